@@ -1,0 +1,288 @@
+// Bitmap fonts: measuring, line breaking, drawing and hit-testing text.
+#include "core/DibFont.h"
+
+#include "core/XQContext.h"
+#include <algorithm>
+#include <cmath>
+
+namespace pimoli {
+
+namespace {
+
+inline bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
+
+} // namespace
+
+// Advance of glyph g before scaling. A space takes the justification, its extra pixel counted
+// down in the drawing or the measuring counter.
+float TDibFont::GlyphAdvance(int g, bool Measuring)
+{
+    const TDibFontGlyph& e = FHeader.dfTable[g];
+    if (e.Width == 0) return 0; // missing glyphs draw nothing and do not advance, measured alike
+    if (g == SpaceGlyph) {
+        TTextJustificationInfo& J = JustificationInfo ? *JustificationInfo : DefaultJustificationInfo;
+        int32_t& running = Measuring ? J.dfJustifyRunningGetWidth : J.dfJustifyRunning;
+        float a = float(e.Width) + float(J.dfJustifyAdd);
+        if (running > 0) {
+            a += 1;
+            --running;
+        }
+        return a;
+    }
+    return float(e.Width) - e.LeftBearing - e.RightBearing - float(Kerning);
+}
+
+float TDibFont::CharWidth(QChar ch)
+{
+    const TCharGlyphs g = CharToGlyphs(ch.unicode());
+    if (g.Base < 0) return 0;
+    return GlyphAdvance(g.Base, true) * FScale;
+}
+
+float TDibFont::TextWidth(const QChar* wst, int Count)
+{
+    if (!wst || Count <= 0) return 0;
+    TTextJustificationInfo& J = JustificationInfo ? *JustificationInfo : DefaultJustificationInfo;
+    const TTextJustificationInfo saved = J;
+    float w = 0;
+    for (int i = 0; i < Count; ++i) w += CharWidth(wst[i]);
+    J.dfJustifyAdd = saved.dfJustifyAdd;
+    J.dfJustifyError = saved.dfJustifyError;
+    J.dfJustifyRunning = saved.dfJustifyRunning;
+    J.dfJustifyRunningGetWidth = saved.dfJustifyRunningGetWidth;
+    return w;
+}
+
+float TDibFont::TextWidth(const QString& st) { return TextWidth(st.constData(), int(st.size())); }
+
+float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, float Y, uint16_t AOpacity, bool IsMark)
+{
+    const TDibFontGlyph& e = FHeader.dfTable[g];
+    if (e.Width == 0) return 0;
+    const float a = GlyphAdvance(g, false);
+    const float left = X - e.LeftBearing;
+    const float top = Y + float(FHeader.dfExternalLeading);
+    // Smooth sampling of a glyph that lands unscaled on whole pixels gives its pixels unchanged:
+    // there the faster nearest sampling draws the same.
+    const bool exact = FPixelExact && left == std::floor(left) && top == std::floor(top);
+    if (exact == FSmoothOn) {
+        FSmoothOn = !exact;
+        P.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothOn);
+    }
+    P.drawImage(QRectF(left, top, e.Width * FScale, FHeader.dfHeight * FScale), Strip,
+                QRectF(e.Left, e.Top, e.Width, FHeader.dfHeight));
+    if (!IsMark && StrokeStyle != 0)
+        DrawStrikeOut(P, left, top, RoundInt(a), Baseline(), uint16_t(StrokeStyle), 0, 1, StrokeColor, AOpacity);
+    return a * FScale;
+}
+
+float TDibFont::DrawPass(QPainter& P, const QImage& Strip, float X, float Y, const QChar* wst, int Count,
+                         uint16_t AOpacity)
+{
+    P.setOpacity(AOpacity / 100.0);
+    float pen = X;
+    for (int i = 0; i < Count; ++i) {
+        const TCharGlyphs g = CharToGlyphs(wst[i].unicode());
+        if (g.Base < 0) continue;
+        const float a = DrawGlyph(P, Strip, g.Base, pen, Y, AOpacity, false);
+        if (g.Mark) {
+            const TDibFontAccent& m = FHeader.dfAccents[g.Row];
+            DrawGlyph(P, Strip, g.Mark, pen + m.dx, Y + m.dy, AOpacity, true);
+        }
+        pen += a;
+    }
+    return pen - X;
+}
+
+float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainter* ACanvas)
+{
+    if (!ACanvas || !ACanvas->isActive() || !wst || Count <= 0) return 0;
+    QPainter& P = *ACanvas;
+    const qreal oldOpacity = P.opacity();
+    const bool oldSmooth = P.testRenderHint(QPainter::SmoothPixmapTransform);
+    P.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    FSmoothOn = true;
+    const QTransform t = P.combinedTransform();
+    FPixelExact = FScale == 1.0f && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
+        && t.dy() == std::floor(t.dy());
+    const bool gpu = DibFontGpuCanvas();
+    const uint16_t shadowOpacity = uint16_t(std::clamp(RoundInt(ShadowOpacity * Opacity / 100.0), 0, 65535));
+
+    // Every pass lays the spaces out alike: each starts from the same justification counter.
+    TTextJustificationInfo& J = JustificationInfo ? *JustificationInfo : DefaultJustificationInfo;
+    const int32_t running = J.dfJustifyRunning;
+
+    if (FSImg && !FSImg->isNull() && FShadow) {
+        J.dfJustifyRunning = running;
+        DrawPass(P, gpu ? Tinted(*FSImg, FShadowColor) : *FSImg, X + FShadX, Y + FShadY, wst, Count, shadowOpacity);
+    }
+    if (FOImg && !FOImg->isNull() && FOutline) {
+        J.dfJustifyRunning = running;
+        DrawPass(P, gpu ? Tinted(*FOImg, FOutlineColor) : *FOImg, X, Y, wst, Count, Opacity);
+    }
+    float width = 0;
+    if (const QImage* strip = FontBitmap(); strip && !strip->isNull()) {
+        J.dfJustifyRunning = running;
+        // A colour strip keeps its own colours; a mask strip takes the text colour.
+        width = DrawPass(P, gpu && !SpecialFontWithAlpha ? Tinted(*strip, FColor) : *strip, X, Y, wst, Count, Opacity);
+    }
+    P.setOpacity(oldOpacity);
+    P.setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
+
+    if (Underline)
+        DrawUnderline(P, X, Y + float(Baseline() + 2 + FHeader.dfExternalLeading), RoundInt(width), 0, UnderlineStyle,
+                      0, 1, UnderlineColor, Opacity);
+    return width;
+}
+
+float TDibFont::WriteText(float X, float Y, const QString& st, QPainter* ACanvas)
+{
+    return WriteText(X, Y, st.constData(), int(st.size()), ACanvas);
+}
+
+// Where the line that starts at st ends when it has to fit Left..Right. A line ends at a space,
+// after a dash inside a word, at LF or at the end; the break char (space, LF) is skipped, a dash
+// stays on its line. A word wider than the whole line stands alone on its line.
+TDibFont::TLineBreak TDibFont::BreakLine(float Left, float Right, const QChar* st, int n)
+{
+    if (!st || n <= 0) return {0, 1};
+    float x = Left, wd = 0;
+    TLineBreak result{n, n + 1};
+    bool haveBreak = false;
+    for (int i = 0; i <= n; ++i) {
+        const char16_t c = i < n ? st[i].unicode() : 0;
+        const bool fits = Right >= x + wd;
+        if (c == 0 || c == 10) {
+            if (fits || !haveBreak) result = {i, i + 1};
+            return result;
+        }
+        if (c == 13) continue;
+        if (c == 32) {
+            if (!fits) {
+                if (!haveBreak) result = {i, i + 1};
+                return result;
+            }
+            result = {i, i + 1};
+            haveBreak = true;
+            x += wd + CharWidth(QChar(u' '));
+            wd = 0;
+        } else if (IsDash(c)) {
+            wd += CharWidth(QChar(c));
+            if (i == 0 || st[i - 1].unicode() == 32) continue;
+            if (Right < x + wd) {
+                if (!haveBreak) result = {i + 1, i + 1};
+                return result;
+            }
+            result = {i + 1, i + 1};
+            haveBreak = true;
+            x += wd;
+            wd = 0;
+        } else {
+            wd += CharWidth(QChar(c));
+        }
+    }
+    return result;
+}
+
+float TDibFont::LineX(const QRectF& Rt, const QChar* st, int k, TDibFontDrawTextOptions Flag)
+{
+    if (Flag.Contains(dtoRight)) return float(Rt.right()) - TextWidth(st, k) - float(RightMargin());
+    if (Flag.Contains(dtoCenter)) return float(Rt.left() + (Rt.width() - TextWidth(st, k)) / 2);
+    return float(Rt.left());
+}
+
+float TDibFont::DrawText(QPainter* ACanvas, const QRectF& Rt, const QChar* st, int Len, TDibFontDrawTextOptions Flag)
+{
+    if (Len < 1 || !ACanvas || !st) return 0;
+    const float th = float(TextHeight());
+    const bool draw = !Flag.Contains(dtoCalculate);
+    if (Flag.Contains(dtoWordBreak)) {
+        float y = float(Rt.top()), total = 0;
+        const QChar* p = st;
+        int remain = Len;
+        while (true) {
+            const TLineBreak br = BreakLine(float(Rt.left()), float(Rt.right()), p, remain);
+            if (br.Length > 0 && draw) WriteText(LineX(Rt, p, br.Length, Flag), y, p, br.Length, ACanvas);
+            total += th;
+            remain -= br.Next;
+            if (remain <= 0) return total;
+            y += th;
+            p += br.Next;
+        }
+    }
+    float y = float(Rt.top());
+    if (Flag.Contains(dtoVCenter)) y = float(Rt.top() + (Rt.height() - th) / 2);
+    else if (Flag.Contains(dtoBottom)) y = float(Rt.bottom()) - th;
+    if (draw) WriteText(LineX(Rt, st, Len, Flag), y, st, Len, ACanvas);
+    return th;
+}
+
+float TDibFont::DrawText(QPainter* ACanvas, const QRectF& Rt, const QString& st, TDibFontDrawTextOptions Flag)
+{
+    return DrawText(ACanvas, Rt, st.constData(), int(st.size()), Flag);
+}
+
+int TDibFont::CalcText(const QRectF& Rt, const QChar* st, int Len)
+{
+    if (!st) return 0;
+    int total = 0;
+    const QChar* p = st;
+    int remain = Len;
+    do {
+        const TLineBreak br = BreakLine(float(Rt.left()), float(Rt.right()), p, std::max(remain, 0));
+        if (br.Length > 0) total += TextHeight();
+        remain -= br.Next;
+        p += br.Next;
+    } while (remain > 0);
+    return total;
+}
+
+int TDibFont::CalcText(const QRectF& Rt, const QString& st) { return CalcText(Rt, st.constData(), int(st.size())); }
+
+// The word of the line's k characters (drawn from x0) under px: words are cut at single spaces.
+QString TDibFont::WordAt(const QChar* st, int k, float x0, float px)
+{
+    const float space = CharWidth(QChar(u' '));
+    int start = 0;
+    for (int i = 0; i <= k; ++i) {
+        if (i < k && st[i].unicode() != 32) continue;
+        const float width = TextWidth(st + start, i - start);
+        if (x0 < px && px <= x0 + width) return QString(st + start, i - start);
+        x0 += width + space;
+        start = i + 1;
+    }
+    return {};
+}
+
+QString TDibFont::GetWordInText(const QRectF& Rt, const QChar* st, int Len, TDibFontDrawTextOptions Flag,
+                                const QPoint& AtPos)
+{
+    if (!st || Len < 1) return {};
+    const float th = float(TextHeight());
+    if (Flag.Contains(dtoWordBreak)) {
+        float y = float(Rt.top());
+        const QChar* p = st;
+        int remain = Len;
+        while (true) {
+            const TLineBreak br = BreakLine(float(Rt.left()), float(Rt.right()), p, remain);
+            if (br.Length > 0 && y < AtPos.y() && AtPos.y() < y + th)
+                return WordAt(p, br.Length, LineX(Rt, p, br.Length, Flag), float(AtPos.x()));
+            remain -= br.Next;
+            p += br.Next;
+            y += th;
+            if (remain <= 0 || AtPos.y() < y) return {};
+        }
+    }
+    float y = float(Rt.top());
+    if (Flag.Contains(dtoVCenter)) y = float(Rt.top() + (Rt.height() - th) / 2);
+    else if (Flag.Contains(dtoBottom)) y = float(Rt.bottom()) - th;
+    if (y <= AtPos.y() && AtPos.y() < y + th) return WordAt(st, Len, LineX(Rt, st, Len, Flag), float(AtPos.x()));
+    return {};
+}
+
+QString TDibFont::GetWordInText(const QRectF& Rt, const QString& st, TDibFontDrawTextOptions Flag, const QPoint& AtPos)
+{
+    return GetWordInText(Rt, st.constData(), int(st.size()), Flag, AtPos);
+}
+
+} // namespace pimoli
