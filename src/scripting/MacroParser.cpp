@@ -215,6 +215,43 @@ std::unique_ptr<TMacroItem> ParseMacroLine(const QString& Line, bool CheckParent
     return item;
 }
 
+// The run state of a macro holds MaxMacroBlockDepth levels each of If, While and Repeat; a For
+// body and each Case of a Select run with levels of their own. Returns the 1-based line of the
+// first block opened past that depth, 0 when the text fits.
+int MacroBlockOverflowLine(const TMacroList& List)
+{
+    struct TLevels { int If = 0, While = 0, Repeat = 0; bool Case = false; };
+    std::vector<TLevels> runs(1);
+    for (int i = 0; i < List.Count(); ++i) {
+        TLevels& run = runs.back();
+        const auto open = [&](int& depth) { return ++depth > MaxMacroBlockDepth; };
+        bool overflow = false;
+        switch (List.GetItem(i)->Command) {
+        case mcIf: overflow = open(run.If); break;
+        case mcEndIf: --run.If; break;
+        case mcWhile: overflow = open(run.While); break;
+        case mcEndWhile: --run.While; break;
+        case mcRepeat: overflow = open(run.Repeat); break;
+        case mcUntil: --run.Repeat; break;
+        case mcFor: runs.emplace_back(); break;
+        case mcEndFor:
+            if (runs.size() > 1 && !run.Case) runs.pop_back();
+            break;
+        case mcCase:
+        case mcCaseElse:
+            if (run.Case) runs.pop_back();
+            runs.emplace_back().Case = true;
+            break;
+        case mcEndSelect:
+            if (run.Case) runs.pop_back();
+            break;
+        default: break;
+        }
+        if (overflow) return i + 1;
+    }
+    return 0;
+}
+
 std::unique_ptr<TMacroList> ParseMacroText(const QString& Text, bool CheckParentheses)
 {
     GMacroErrorLine = 0;
@@ -237,6 +274,7 @@ std::unique_ptr<TMacroList> ParseMacroText(const QString& Text, bool CheckParent
     if (start < text.size()) lines.push_back(text.mid(start));
 
     std::unique_ptr<TMacroList> list;
+    std::vector<int> itemLines; // the source line each item ends on, for the error line
     size_t next = 0;
     while (next < lines.size()) {
         QString statement = MacroTrim(lines[next++]);
@@ -257,6 +295,12 @@ std::unique_ptr<TMacroList> ParseMacroText(const QString& Text, bool CheckParent
         item->Parameter2 = StripBlanksOutsideQuotes(item->Parameter2);
         if (!list) list = std::make_unique<TMacroList>();
         list->Add(std::move(item));
+        itemLines.push_back(int(next));
+    }
+    // Blocks nested deeper than the run state holds are refused here rather than at run time.
+    if (const int overflow = list ? MacroBlockOverflowLine(*list) : 0; overflow > 0) {
+        GMacroErrorLine = itemLines[size_t(overflow - 1)];
+        return nullptr;
     }
     GMacroErrorLine = 0;
     return list;

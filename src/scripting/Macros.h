@@ -183,7 +183,10 @@ QString FormatFormulaText(QStringView Expression);
 // 0 after a successful or empty parse; the 1-based last source line of the statement that failed.
 // Kept per thread, so a procedure running on a worker does not disturb the main thread's value.
 int MacroErrorLine();
+// nullptr when a line does not parse or blocks nest deeper than the run state holds.
 std::unique_ptr<TMacroList> ParseMacroText(const QString& Text, bool CheckParentheses = false);
+inline constexpr int MaxMacroBlockDepth = 20;
+int MacroBlockOverflowLine(const TMacroList& List);
 std::unique_ptr<TMacroItem> ParseMacroLine(const QString& Line, bool CheckParentheses);
 uint16_t FindMacroCommand(QStringView Word);        // 1..119, 0 when unknown
 // Parses with the parenthesis check on, binds to Scene and Obj, runs once with id 0, frees.

@@ -263,3 +263,35 @@ TEST(MacroParser, SupportingRoutines)
     EXPECT_FALSE(MacroSameText(u"\u00E9", u"\u00C9"));   // é and É are not folded
     EXPECT_FALSE(MacroSameText(u"Case", u"Cases"));
 }
+
+// The run state holds 20 levels each of If, While and Repeat; For bodies and Select cases count
+// afresh, so only a text nested past 20 within one run is refused.
+TEST(MacroParser, BlocksNestedPastTheRunStateAreRefused)
+{
+    const auto nested = [](const char* open, const char* close, int depth, const QString& inner = {}) {
+        QString text;
+        for (int i = 0; i < depth; ++i) text += QString::fromLatin1(open) + u'\n';
+        text += inner.isEmpty() ? QStringLiteral("Show Ball\n") : inner;
+        for (int i = 0; i < depth; ++i) text += QString::fromLatin1(close) + u'\n';
+        return text;
+    };
+    struct Case { QString text; bool accepted; int errorLine; };
+    const QString for10 = nested("For $i = 1 to 2", "EndFor", 1, nested("If 1", "EndIf", 10));
+    const Case cases[] = {
+        {nested("If 1", "EndIf", 20), true, 0},
+        {nested("If 1", "EndIf", 21), false, 21},
+        {nested("While 0", "EndWhile", 21), false, 21},
+        {nested("Repeat", "Until 1", 21), false, 21},
+        {nested("If 1", "EndIf", 20, nested("While 0", "EndWhile", 20)), true, 0},
+        {nested("If 1", "EndIf", 15, for10), true, 0}, // the For body starts fresh levels
+        {nested("If 1", "EndIf", 15, QStringLiteral("Select 1\nCase 1\n") + nested("If 1", "EndIf", 20)
+                     + QStringLiteral("Case 2\n") + nested("If 1", "EndIf", 20) + QStringLiteral("EndSelect\n")),
+         true, 0},
+        {QStringLiteral("Select 1\nCase 1\n") + nested("If 1", "EndIf", 21) + QStringLiteral("EndSelect\n"), false, 23},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<TMacroList> list = ParseMacroText(c.text);
+        EXPECT_EQ(list != nullptr, c.accepted) << qPrintable(c.text.left(60));
+        EXPECT_EQ(MacroErrorLine(), c.errorLine) << qPrintable(c.text.left(60));
+    }
+}
