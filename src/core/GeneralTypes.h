@@ -28,6 +28,7 @@ inline constexpr int SystemAnsiCodePage = 1252;
 // Largest block ZDecompressBuffer will produce; a stream that inflates beyond it is refused.
 inline constexpr qsizetype MaxInflatedSize = qsizetype(1) << 30;
 
+using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TSwipeGestureEvent = std::function<void(TObject* Sender, int AStyle, float AVelocity)>;
 
 // Process-wide values, read once on first use.

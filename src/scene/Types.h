@@ -124,7 +124,6 @@ private:
 enum class TMouseTask : uint8_t { mtMove, mtDown, mtUp, mtOver, mtLeave };
 enum class TAnimatorTask : uint8_t { atDraw, atAction };
 
-using TNotifyEvent = std::function<void(TObject* Sender)>;
 using TTalvoErrorEvent = std::function<void(TObject* Sender, int ErrorCode, const QString& Msg)>;
 using TXQSceneLogEvent = std::function<void(TObject* Sender, const QString& Msg)>;
 

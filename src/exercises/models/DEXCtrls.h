@@ -1,0 +1,451 @@
+// Multi-frame DEX picture components, the self-drawn glyph button and the painted panel.
+#pragma once
+
+#include "core/GeneralTypes.h"
+#include "core/XQDibObj.h"
+#include <QAbstractButton>
+#include <QBrush>
+#include <QFlags>
+#include <QImage>
+#include <QIODevice>
+#include <QObject>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pimoli {
+
+class TDibFont;
+class TKQZResourceFile;
+class TXQDibContext;
+
+
+// ---------------------------------------------------------------------------------------------
+// Pictures.
+//
+// Units: a picture holds device pixels; its Scale is device pixels per logical unit, so Width
+// and Height are logical. Every draw samples smoothly and multiplies the painter's current
+// opacity by its own (fractions 0..1 unless a parameter says percent), restoring it afterwards.
+// ---------------------------------------------------------------------------------------------
+
+// One DEX picture, owned, drawn whole or frame by frame.
+class TDEXBitmap : public TObject {
+public:
+    TDEXBitmap() = default;
+    ~TDEXBitmap() override;
+    TDEXBitmap(const TDEXBitmap&) = delete;
+    TDEXBitmap& operator=(const TDEXBitmap&) = delete;
+
+    TDibObject* DEX() const { return FDib.get(); } // null while empty
+    void SetDEX(std::unique_ptr<TDibObject> Value);  // takes it (an empty one counts as none)
+    // Frames of the picture's frame list, 0 without one. Writing is kept only for a picture
+    // without frame list and is overwritten by the next change.
+    int FrameCount() const;
+    void SetFrameCount(int Value);
+    float Scale() const { return FScale; }
+    void SetScale(float Value) { FScale = Value; }
+    int Width() const;  // picture size / Scale, rounded; 0 when empty
+    int Height() const;
+    int FrameWidth() const; // the picture's frame cell in pixels, 0 when empty
+    int FrameHeight() const;
+    TNotifyEvent OnChanged;
+
+    void Clear();
+    bool Empty() const { return !FDib; }
+    // From another bitmap only: a deep copy of its picture; null changes nothing.
+    void Assign(const TDEXBitmap* Source);
+    void AssignDib(const TDibObject* Value);
+    // Every loader clears first, so a failed load leaves the bitmap empty; true when a picture
+    // was taken.
+    bool LoadFromStream(QIODevice& Stream);
+    void SaveToStream(QIODevice& Stream) const; // DEX at quality 100; nothing when empty
+    bool LoadFromFile(const QString& Filename);
+    bool SaveToFile(const QString& Filename) const;
+    bool LoadFromAnyFile(const QString& Filename); // any format the image codecs decode
+    bool LoadFromLib(const QString& ALib, int ID);
+    bool LoadFromResource(TKQZResourceFile* ARes, int ID);
+    bool MakeFromFiles(const QStringList& FileList);
+    // Appends b at the right edge (the height stays); false, nothing changed, when either
+    // picture is empty.
+    bool Add(const TDibObject* b);
+    // Cuts AWidth pixels off the right side when the picture is at least that wide.
+    bool Reduce(int AWidth);
+
+    TDexFrameItem* GetFrameItem(int Index) const;
+    int GetAlphaValue(float X, float Y) const; // at the logical point; 0 when empty
+
+    void Draw(QPainter& ACanvas, float X, float Y) const;
+    void DrawMerge(QPainter& ACanvas, float X, float Y, int AMerge) const; // AMerge percent
+    void StretchDraw(QPainter& ACanvas, const QRectF& Rt) const;
+    // Frame Index (0 outside the frames) at (X, Y) × Scale; a strip draws whole.
+    void DrawFrame(QPainter& ACanvas, float X, float Y, int Index, float AOpacity, float Scale) const;
+    // The trimmed frame at Pt without its trim offset, the whole rectangle × AScale / Scale().
+    void DrawFrameAbsolute(QPainter& ACanvas, const QPointF& Pt, int Index, float AOpacity, float AScale) const;
+
+    void Changed();
+
+private:
+    void Take(std::unique_ptr<TDibObject> Dib);
+
+    std::unique_ptr<TDibObject> FDib;
+    int FFrameCount = 0;
+    float FScale = 1.0f;
+};
+
+class TDEXImage;
+// Told whenever an image changed (the image's change message).
+using TDexImageListener = std::function<void(TDEXImage* Sender)>;
+
+// The picture component: a TDEXBitmap that is either a sprite sheet with a frame list or a
+// horizontal strip of Count equal cells. Owned by its QObject parent, when it has one.
+class TDEXImage : public QObject, public TObject {
+public:
+    explicit TDEXImage(QObject* AOwner = nullptr);
+    ~TDEXImage() override;
+
+    TDEXBitmap* DEXBitmap() const { return FBitmap.get(); }
+    void SetDEXBitmap(const TDEXBitmap* Value);
+    int Count() const { return FNum; }
+    void SetCount(int Value);
+    float Scale() const { return FScale; }
+    void SetScale(float Value); // no change message
+    int Width() const;          // one cell, logical
+    int Height() const;
+    float FrameWidth() const;
+    float FrameHeight() const;
+    TNotifyEvent OnChanged;
+
+    bool IsEmpty() const { return FBitmap->Empty(); }
+    void AssignDib(const TDibObject* Value);
+    std::unique_ptr<QImage> CreateNewBitmap() const; // a copy of the picture; null when none
+
+    void Draw(QPainter& ACanvas, float X, float Y, int Index) const;
+    void Draw(QPainter& ACanvas, float X, float Y, int Index, float AOpacity, float Scale) const;
+    // Frame Index stretched into Rt (a trimmed frame where it sat in its cell), AOpacity percent,
+    // mirrored about Rt's centre on each axis whose flip is 0 or less.
+    void DrawInRect(QPainter& ACanvas, const QRectF& Rt, int AOpacity, int Index, int AFlipX, int AFlipY) const;
+    void DrawEx(QPainter& ACanvas, float X, float Y, float dx, float dy, int Index) const;
+    // Frame Index at (X, Y) scaled by (dx, dy) about its own centre, AMerge percent.
+    void DrawMergeEx(QPainter& ACanvas, float X, float Y, int AMerge, float dx, float dy, int Index) const;
+    void DrawOnContext(TXQDibContext* Context, float X, float Y, int AMerge, float dx, float dy, int Index) const;
+
+    void Add(const TDibObject* DEX); // one more cell; nothing when either picture is empty
+    void Remove(int Num);            // Num cells fewer
+
+    // The change message: every listener hears each change, after which OnChanged runs.
+    int Subscribe(TDexImageListener Listener); // an id for Unsubscribe
+    void Unsubscribe(int Id);
+    void Changed();
+
+private:
+    void BitmapChanged();
+
+    std::unique_ptr<TDEXBitmap> FBitmap;
+    int FNum = 1;
+    float FScale = 1.0f;
+    std::vector<std::pair<int, TDexImageListener>> FListeners;
+    int FNextListener = 1;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Shapes shared by the panel and the button.
+// ---------------------------------------------------------------------------------------------
+
+enum class TCorner : uint8_t { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
+Q_DECLARE_FLAGS(TCorners, TCorner)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TCorners)
+inline constexpr TCorners AllCorners = TCorners::fromInt(15);
+
+enum class TSide : uint8_t { Top = 1, Left = 2, Bottom = 4, Right = 8 };
+Q_DECLARE_FLAGS(TSides, TSide)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TSides)
+inline constexpr TSides AllSides = TSides::fromInt(15);
+
+// Round: convex quarter ellipse; Bevel: straight cut; InnerRound: concave quarter ellipse about
+// the corner point; InnerLine: a square notch.
+enum class TCornerType : uint8_t { Round, Bevel, InnerRound, InnerLine };
+
+// The outline of R with the chosen corners shaped; radii above half the side are cut to it, and
+// a radius of 0 on either axis leaves the corners square.
+QPainterPath ShapeRectPath(const QRectF& R, float XRadius, float YRadius, TCorners Corners, TCornerType CornerType);
+// The open path of the chosen sides of that outline; a shaped corner is part of it only when
+// both its sides are.
+QPainterPath ShapeSidesPath(const QRectF& R, float XRadius, float YRadius, TCorners Corners, TCornerType CornerType,
+                            TSides Sides);
+
+// ---------------------------------------------------------------------------------------------
+// The painted panel: a rectangle shape that holds child widgets. Fill is any brush (a texture
+// brush tiles its picture from the top-left corner), the stroke any pen (Qt::NoPen for none).
+// Opacity fades the panel together with its children. A panel takes the mouse presses that land
+// on it unless HitTest is off.
+// ---------------------------------------------------------------------------------------------
+
+using TAdvPanelPaintEvent = std::function<void(TObject* Sender, QPainter& Canvas, const QRectF& ARect)>;
+
+class TAdvPanel : public QWidget, public TObject {
+public:
+    explicit TAdvPanel(QWidget* AOwner = nullptr);
+
+    const QBrush& Fill() const { return FFill; }
+    void SetFill(const QBrush& Value);
+    void SetFillColor(const QColor& Value) { SetFill(QBrush(Value)); }
+    const QPen& Stroke() const { return FStroke; }
+    void SetStroke(const QPen& Value);
+    float XRadius() const { return FXRadius; }
+    void SetXRadius(float Value);
+    float YRadius() const { return FYRadius; }
+    void SetYRadius(float Value);
+    TCorners Corners() const { return FCorners; }
+    void SetCorners(TCorners Value);
+    TCornerType CornerType() const { return FCornerType; }
+    void SetCornerType(TCornerType Value);
+    TSides Sides() const { return FSides; }
+    void SetSides(TSides Value);
+    float Opacity() const { return FOpacity; }
+    void SetOpacity(float Value);
+    bool HitTest() const { return FHitTest; }
+    void SetHitTest(bool Value);
+    // Replaces the panel's own painting altogether.
+    TAdvPanelPaintEvent OnPaint;
+
+    // The rectangle inside which the stroke is centred: the local rectangle, inset by half the
+    // stroke width when there is a stroke.
+    QRectF ShapeRect() const;
+    // The panel's painting with a tiled bitmap fill.
+    void DoDefaultPaint(QPainter& ACanvas);
+    bool Preparing() const { return FPreparing; }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+
+private:
+    void PaintShape(QPainter& ACanvas, bool Tiled);
+    void StrokeChanged();
+
+    QBrush FFill{QColor(255, 255, 255)};
+    QPen FStroke;
+    float FXRadius = 0;
+    float FYRadius = 0;
+    TCorners FCorners = AllCorners;
+    TCornerType FCornerType = TCornerType::Round;
+    TSides FSides = AllSides;
+    float FOpacity = 1.0f;
+    bool FHitTest = true;
+    bool FPreparing = false;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The glyph button.
+// ---------------------------------------------------------------------------------------------
+
+enum class TPicButtonLayout : uint8_t { blTwoPic, blLeft, blRight, blTop, blBottom, blWrapLeft, blWrapRight };
+enum class TButtonTextAlign : uint8_t { baLeft, baCenter, baRight, baTop, baBottom };
+
+// Button states, as the state pictures and OnDrawItem number them.
+inline constexpr uint8_t dbsNormal = 0;
+inline constexpr uint8_t dbsPressed = 1;
+inline constexpr uint8_t dbsDisabled = 2;
+inline constexpr uint8_t dbsHot = 3;
+
+// Colours are TColor ($00BBGGRR).
+class TDexButtonColorSettings : public TObject {
+public:
+    TColor BackColor() const { return FBackColor; }
+    void SetBackColor(TColor Value) { Set(FBackColor, Value); }
+    TColor OutlineColor() const { return FOutlineColor; }
+    void SetOutlineColor(TColor Value) { Set(FOutlineColor, Value); }
+    TColor HighlightColor() const { return FHighlightColor; }
+    void SetHighlightColor(TColor Value) { Set(FHighlightColor, Value); }
+    TColor HighOutlineColor() const { return FHighOutlineColor; }
+    void SetHighOutlineColor(TColor Value) { Set(FHighOutlineColor, Value); }
+    TColor TextNormal() const { return FNormalColor; }
+    void SetTextNormal(TColor Value) { Set(FNormalColor, Value); }
+    TColor TextPressed() const { return FPressedColor; }
+    void SetTextPressed(TColor Value) { Set(FPressedColor, Value); }
+    TColor TextHot() const { return FHotColor; }
+    void SetTextHot(TColor Value) { Set(FHotColor, Value); }
+    TColor TextDisabled() const { return FDisableColor; }
+    void SetTextDisabled(TColor Value) { Set(FDisableColor, Value); }
+    TNotifyEvent OnChanged;
+
+    void Assign(const TDexButtonColorSettings& Source); // every colour, then one OnChanged
+
+private:
+    void Set(TColor& Field, TColor Value);
+
+    TColor FBackColor = 0xFFFFFF;
+    TColor FOutlineColor = 0;
+    TColor FHighlightColor = 0xC00000;
+    TColor FHighOutlineColor = 0xC00000;
+    TColor FNormalColor = 0;
+    TColor FPressedColor = 0xFFFFFF;
+    TColor FHotColor = 0xE00000;
+    TColor FDisableColor = 0xC0C0C0;
+};
+
+using TDexButtonDrawItem = std::function<void(TObject* Sender, QPainter& ACanvas, uint8_t State)>;
+using TDexButtonPaintingEvent = std::function<void(TObject* Sender, QPainter& Canvas, const QRectF& ARect)>;
+using TDexButtonMouseEvent =
+    std::function<void(TObject* Sender, Qt::MouseButton Button, Qt::KeyboardModifiers Shift, float X, float Y)>;
+
+// A flat button that draws everything itself: background shape, a glyph frame per state from its
+// own Glyph or a linked TDEXImage, and text with a bitmap font or the platform's text. Anything
+// beyond a bare glyph is cached as four state pictures at ContentScale device pixels per unit,
+// rebuilt after every visual change. StaysPressed makes it latch: pressed by a click, released
+// only by SetIsPressed(false).
+class TDexButton : public QAbstractButton, public TObject {
+public:
+    explicit TDexButton(QWidget* AOwner = nullptr);
+    ~TDexButton() override;
+
+    QSize sizeHint() const override { return QSize(64, 25); }
+
+    float GlyphScale() const { return FDexScale; }
+    void SetGlyphScale(float Value);
+    float ContentScale() const { return FContentScale; }
+    void SetContentScale(float Value);
+    TDexButtonColorSettings* Colors() const { return FColors.get(); }
+    void SetColors(const TDexButtonColorSettings& Value) { FColors->Assign(Value); }
+    int OutlineWidth() const { return FLineWidth; }
+    void SetOutlineWidth(int Value);
+    bool Fill() const { return FFill; }
+    void SetFill(bool Value);
+    bool Outline() const { return FHasOutline; }
+    void SetOutline(bool Value);
+    bool CircleShape() const { return FCircle; }
+    void SetCircleShape(bool Value);
+    float XRadius() const { return FXRadius; }
+    void SetXRadius(float Value);
+    float YRadius() const { return FYRadius; }
+    void SetYRadius(float Value);
+    TCorners Corners() const { return FCorners; }
+    void SetCorners(TCorners Value);
+    TCornerType CornerType() const { return FCornerType; }
+    void SetCornerType(TCornerType Value);
+    TDEXBitmap* Glyph() const { return FBitmap.get(); }
+    void SetGlyph(const TDEXBitmap* Value) { FBitmap->Assign(Value); }
+    TDEXImage* Image() const { return FImage; }
+    void SetImage(TDEXImage* Value);
+    int GlyphCount() const { return FNumGlyph; }
+    void SetGlyphCount(int Value);
+    TButtonTextAlign Alignment() const { return FAlign; }
+    void SetAlignment(TButtonTextAlign Value);
+    int GlyphMargin() const { return FMargin; }
+    void SetGlyphMargin(int Value);
+    TPicButtonLayout GlyphLayout() const { return FLayout; }
+    void SetGlyphLayout(TPicButtonLayout Value);
+    bool AlphaSensitive() const { return FAlphaSensitive; }
+    void SetAlphaSensitive(bool Value) { FAlphaSensitive = Value; }
+    QRect SensitiveRegion() const { return FSensitiveRegion; }
+    void SetSensitiveRegion(const QRect& Value) { FSensitiveRegion = Value; }
+    bool OwnerDraw() const { return FOwnerDraw; }
+    void SetOwnerDraw(bool Value);
+    bool UseDibFont() const { return FUseDibFont; }
+    void SetUseDibFont(bool Value);
+    float TextOpacity() const { return FFontOpacity; }
+    void SetTextOpacity(float Value);
+    bool DisableNeeded() const { return FDisableNeeded; }
+    void SetDisableNeeded(bool Value) { FDisableNeeded = Value; }
+    float DisabledOpacity() const { return FDisabledOpacity; }
+    void SetDisabledOpacity(float Value);
+    float Opacity() const { return FOpacity; }
+    void SetOpacity(float Value);
+    // The text's size in logical units: the font's pixel size, or its point size when it has none.
+    float FontSize() const;
+    void SetFontSize(float Value);
+
+    bool StaysPressed() const { return isCheckable(); }
+    void SetStaysPressed(bool Value) { setCheckable(Value); }
+    bool IsPressed() const { return isDown() || (isCheckable() && isChecked()); }
+    void SetIsPressed(bool Value);
+    bool IsTouchedDown() const { return FLeftDown; }
+    bool IsMouseOver() const { return FMouseOver; }
+    uint8_t State() const; // the state the next paint shows
+
+    TDexButtonDrawItem OnDrawItem;
+    TDexButtonPaintingEvent OnPainting; // replaces all painting; no state pictures are kept
+    TDexButtonMouseEvent OnMouseDown;
+    TDexButtonMouseEvent OnMouseUp;
+    TNotifyEvent OnClick;
+
+    void Refresh(); // drops the state pictures and repaints
+    void ReleaseResources();
+    bool HasStatePictures() const { return !FStatePictures[0].isNull(); }
+    // The cached picture of a state (dbsNormal..dbsHot); null until the next paint builds it.
+    const QImage& StatePicture(uint8_t AState) const { return FStatePictures[AState & 3]; }
+    // Which glyph frame a state shows for a glyph of ACount frames.
+    static int GlyphFrameOfState(uint8_t AState, int ACount);
+    QSizeF GlyphSize() const;
+
+protected:
+    void paintEvent(QPaintEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void enterEvent(QEnterEvent* Event) override;
+    void leaveEvent(QEvent* Event) override;
+    void changeEvent(QEvent* Event) override;
+
+private:
+    void GlyphChanged();
+    void ImageMessage(TDEXImage* Sender);
+    void LinkImage(TDEXImage* Value);
+    const TDEXBitmap* SourcePicture() const; // the linked image's, else the own glyph, else null
+    void BuildStatePictures();
+    void RenderState(QImage& Img, uint8_t AState);
+    void DrawBackground(QPainter& P, uint8_t AState) const;
+    void DrawGlyph(QPainter& P, const TDEXBitmap& Pic, int Frame, float X, float Y, float Scale,
+                   float AOpacity) const;
+    void DrawCaption(QPainter& P, uint8_t AState, QRectF Rt, float GlyphHeight);
+    void ReleaseDibFont();
+
+    TDibFont* FDibFont = nullptr;
+    float FDexScale = 1.0f;
+    float FContentScale = DefaultScaleFactor;
+    std::unique_ptr<TDexButtonColorSettings> FColors;
+    int FLineWidth = 1;
+    bool FFill = false;
+    bool FHasOutline = true;
+    bool FCircle = false;
+    float FYRadius = 0;
+    float FXRadius = 0;
+    TCorners FCorners = AllCorners;
+    TCornerType FCornerType = TCornerType::Round;
+    std::unique_ptr<TDEXBitmap> FBitmap;
+    TDEXImage* FImage = nullptr;
+    int FImageListener = 0;
+    QMetaObject::Connection FImageGone;
+    int FNumGlyph = 1;
+    bool FHotTrack = true;
+    TButtonTextAlign FAlign = TButtonTextAlign::baCenter;
+    int FMargin = 4;
+    TPicButtonLayout FLayout = TPicButtonLayout::blTwoPic;
+    bool FAlphaSensitive = true;
+    QRect FSensitiveRegion;
+    bool FOwnerDraw = false;
+    bool FUseDibFont = false;
+    float FFontOpacity = 1.0f;
+    bool FLeftDown = false;
+    bool FMouseOver = false;
+    std::array<QImage, 4> FStatePictures; // indexed by state
+    QString FPicturesText;                // the text the state pictures show
+    bool FDisableNeeded = false;
+    bool FEnableBitmapChanged = true;
+    float FDisabledOpacity = 1.0f;
+    float FOpacity = 1.0f;
+};
+
+} // namespace pimoli
