@@ -1338,10 +1338,11 @@ void TXQObjBase::UpdateChildCenters()
             UpdateParentDistanceForOwnTransform(child);
             continue;
         }
-        // A child without extent on an axis keeps its centre there (the fraction has no meaning).
-        if (child->FWidth != 0) child->SetValue(pnCenterX, (p.x() - child->Fx) / child->FWidth, QString(), nullptr);
-        if (child->FHeight != 0)
-            child->SetValue(pnCenterY, (p.y() - child->Fy) / child->FHeight, QString(), nullptr);
+        // The centre is a fraction of the child's size: a child without width or height keeps
+        // the centre it has.
+        if (child->FWidth == 0 || child->FHeight == 0) continue;
+        child->SetValue(pnCenterX, (p.x() - child->Fx) / child->FWidth, QString(), nullptr);
+        child->SetValue(pnCenterY, (p.y() - child->Fy) / child->FHeight, QString(), nullptr);
     }
 }
 
@@ -1466,13 +1467,13 @@ bool TXQObjBase::SameLevel(const TXQObjBase* Obj) const
 
 TCollideEdges TXQObjBase::Collide(double Dx, double Dy, TXQObjBase*& CObj)
 {
-    if (!FParent || FParent->Designing) return {};
+    if (FParent && FParent->Designing) return {};
     CObj = nullptr;
     if (FHasCollided) {
         FHasCollided = false;
         return {};
     }
-    if (!FEnabled) return {};
+    if (!FEnabled || !FParent) return {};
     return CollideInList(FParent->ObjectList(), Dx, Dy, CObj);
 }
 

@@ -7,6 +7,7 @@
 #include "scripting/Macros.h"
 
 #include <QImage>
+#include <QSize>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -381,8 +382,70 @@ TEST(ObjBaseGeometry, ChildrenTakeTheParentsTransform)
     plain->Told.clear();
     parent->UpdateChildCenters();
     EXPECT_EQ(plain->Told, (std::vector<std::pair<int, double>>{{355, (5.0 - 1) / 4}, {356, (5.0 + 3) / 8}}));
-    plain->Told.clear();
-    plain->SetSize(0, 8);
+    // A child without width or height keeps its centre: the fraction would divide by its size.
+    for (QSize size : {QSize(0, 8), QSize(4, 0), QSize(0, 0)}) {
+        plain->Told.clear();
+        plain->SetSize(size.width(), size.height());
+        parent->UpdateChildCenters();
+        EXPECT_TRUE(plain->Told.empty()) << size.width() << " x " << size.height();
+    }
+    own->Told.clear();
+    own->SetParentDistance(QPointF());
     parent->UpdateChildCenters();
-    EXPECT_EQ(plain->Told, (std::vector<std::pair<int, double>>{{356, (5.0 + 3) / 8}})) << "no width, no x centre";
+    EXPECT_TRUE(own->Told.empty()) << "an own-transform child gets its distance instead";
+    // Measured from where the mirrored turn put it, (-12.5, 3.5); the mirror is not undone.
+    EXPECT_NEAR(own->ParentDistance().x(), 4, 1e-4);
+    EXPECT_NEAR(own->ParentDistance().y(), 21, 1e-4);
+}
+
+TEST(ObjBaseGeometry, OwnTransformChildrenOrbitTheirParent)
+{
+    // Parent 10 x 10 at the origin (centre (5, 5)); a 2 x 2 child at (20, 4) (centre (21, 5))
+    // measured while the parent stands unturned at scale 1. Its distance keeps the child's centre
+    // fractions as pixels, so the child's centre then orbits (5, 5) at s * (15.5, -0.5), turned.
+    struct TCase {
+        float angle, sx, sy;
+        float x, y; // the child's top-left corner afterwards
+    };
+    const TCase cases[] = {
+        {0, 1, 1, 19.5f, 3.5f},   {90, 1, 1, 4.5f, 19.5f},  {180, 1, 1, -11.5f, 4.5f},
+        {270, 1, 1, 3.5f, -11.5f}, {0, 2, 2, 35, 3},        {90, 2, 2, 5, 35},
+        {0, 2, 0.5f, 35, 3.75f},  {-90, 1, 1, 3.5f, -11.5f},
+    };
+    for (const TCase& c : cases) {
+        TXQScene scene;
+        auto* parent = new TTurned;
+        auto* child = new TTurned;
+        auto* plain = new TTurned;
+        for (auto [obj, name] : {std::pair{parent, "Parent"}, {child, "Child"}, {plain, "Plain"}}) {
+            obj->SetObjName(QString::fromUtf8(name));
+            scene.AddObject(obj);
+            obj->SetParent(&scene);
+        }
+        parent->SetSize(10, 10);
+        child->SetSize(2, 2);
+        child->SetPosition(20, 4);
+        child->SetOwnTransform(true);
+        child->SetParentObjName(QStringLiteral("Parent"));
+        plain->SetSize(4, 4);
+        plain->SetPosition(30, 30);
+        plain->SetParentObjName(QStringLiteral("Parent"));
+        parent->UpdateParentDistance();
+
+        parent->Angle = c.angle;
+        parent->Scale = QSizeF(c.sx, c.sy);
+        parent->TransformChildren();
+        EXPECT_NEAR(child->XPos(), c.x, 1e-4) << c.angle << " degrees, scale " << c.sx << " x " << c.sy;
+        EXPECT_NEAR(child->YPos(), c.y, 1e-4) << c.angle << " degrees, scale " << c.sx << " x " << c.sy;
+        EXPECT_TRUE(child->Told.empty()) << "an own-transform child keeps its own angle and scale";
+        EXPECT_EQ(plain->Told, (std::vector<std::pair<int, double>>{{125, c.angle}, {216, c.sx}, {217, c.sy}}));
+        EXPECT_EQ(plain->XPos(), 30) << "a plain child turns in place";
+
+        // A move of the parent carries both children along by the same amount.
+        parent->SetPosition(5, -5);
+        EXPECT_NEAR(child->XPos(), c.x + 5, 1e-4);
+        EXPECT_NEAR(child->YPos(), c.y - 5, 1e-4);
+        EXPECT_EQ(plain->XPos(), 35);
+        EXPECT_EQ(plain->YPos(), 25);
+    }
 }

@@ -257,3 +257,80 @@ TEST(ObjBasePlay, AnimationList)
     obj->ClearAnimations();
     EXPECT_EQ(obj->AnimationsCount(), 0);
 }
+
+namespace {
+
+// A kind that walks its path in its per-frame step, as the moving kinds do.
+class TWalker : public TTestObj {
+public:
+    void Action(TXQDibContext* /*ADib*/) override
+    {
+        ++Actions;
+        if (FPathMoving) PathStep();
+    }
+    int Actions = 0;
+};
+
+// The object part of one logic step: every visible object acts, and an active one then runs its
+// animations.
+void Frame(TXQScene& Scene)
+{
+    for (TXQObjBase* obj : *Scene.ObjectList()) {
+        if (!obj->Visible()) continue;
+        obj->Action(nullptr);
+        if (obj->Active()) obj->AutoAnimations();
+    }
+}
+
+} // namespace
+
+TEST(ObjBasePlay, FrameByFrame)
+{
+    TXQScene scene;
+    auto* walker = new TWalker;
+    walker->SetObjName(QStringLiteral("Walker"));
+    scene.AddObject(walker);
+    walker->SetParent(&scene);
+    walker->PathObject()->CreateLinear(0, 0, 30, 0, 10); // 0, 10, 20, 30
+    walker->AddAnimationFromText(QStringLiteral("Fade;Opacity;1;0;100;0;5;"));
+    walker->macroOnMove = ParseMacroText(QStringLiteral("Show Walker"), false);
+
+    walker->BeforePlay();
+    walker->StartPathMoving();
+    EXPECT_EQ(walker->XPos(), 0);
+    EXPECT_EQ(walker->Transparent(), 0);
+
+    struct TStep {
+        float x;
+        int opacity;
+        bool walking;
+    };
+    // One path point and one fifth of the fade per frame; the walk ends on the frame after it reached
+    // the last point.
+    const TStep steps[] = {{10, 20, true},   {20, 40, true},   {30, 60, true},
+                           {30, 80, false},  {30, 100, false}, {30, 100, false}};
+    scene.SetEventValue3(-1);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        Frame(scene);
+        EXPECT_EQ(walker->XPos(), steps[i].x) << "frame " << i + 1;
+        EXPECT_EQ(walker->Transparent(), steps[i].opacity) << "frame " << i + 1;
+        EXPECT_EQ(walker->PathMoving(), steps[i].walking) << "frame " << i + 1;
+        EXPECT_EQ(scene.EventValue3(), i < 3 ? -1 : 1) << "OnMove only at the end of the path, frame " << i + 1;
+    }
+    EXPECT_EQ(walker->Actions, 6);
+}
+
+TEST(ObjBasePlay, TheStartPositionIsTakenOnceTheAnimationsHaveStarted)
+{
+    TXQScene scene;
+    TTestObj* obj = AddTo(scene, "Obj");
+    obj->SetPosition(7, 8);
+    obj->AddAnimationFromText(QStringLiteral("Slide;XPos;1;50;100;0;5;"));
+    obj->AddAnimationFromText(QStringLiteral("Idle;YPos;0;90;100;0;5;")); // inactive: leaves Y alone
+    obj->BeforePlay();
+    EXPECT_EQ(obj->XPos(), 50);
+    EXPECT_EQ(obj->OrgPos(), QPointF(50, 8)) << "a drag returns to where play really started";
+    obj->AutoAnimations();
+    EXPECT_EQ(obj->XPos(), 60);
+    EXPECT_EQ(obj->YPos(), 8);
+}
