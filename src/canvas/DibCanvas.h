@@ -2,6 +2,7 @@
 // bitmap fonts or the vector text layout.
 #pragma once
 
+#include "canvas/CanvasTypes.h"
 #include "core/DibFont.h"
 #include "core/GeneralTypes.h"
 #include "core/XQContext.h"
@@ -24,16 +25,6 @@ using TFontStyles = uint8_t;
 TFontStyles FontStyles(const QFont& AFont);
 void SetFontStyles(QFont& AFont, TFontStyles AStyles);
 
-// Corners, corner shapes and sides of the rounded rectangles.
-enum TCorner : uint8_t { crTopLeft = 1, crTopRight = 2, crBottomLeft = 4, crBottomRight = 8 };
-using TCorners = uint8_t;
-inline constexpr TCorners AllCorners = 15;
-// Round: elliptic quarter; Bevel: straight cut; InnerRound: quarter hollowed in around the
-// corner point; InnerLine: a square notch of the radii.
-enum class TCornerType { Round, Bevel, InnerRound, InnerLine };
-enum TSide : uint8_t { sdTop = 1, sdLeft = 2, sdBottom = 4, sdRight = 8 };
-using TSides = uint8_t;
-inline constexpr TSides AllSides = 15;
 
 class TCanvasTextLayout;
 

@@ -519,12 +519,12 @@ std::array<TCornerGeometry, 4> CornerGeometry(const QRectF& R, qreal x, qreal y)
 {
     const qreal l = R.left(), t = R.top(), r = R.right(), b = R.bottom();
     return {{
-        {TCorner::TopLeft, {l, t}, {l, t + y}, {l + x, t}, {l, t, 2 * x, 2 * y}, 180, {l - x, t - y, 2 * x, 2 * y}, 270},
-        {TCorner::TopRight, {r, t}, {r - x, t}, {r, t + y}, {r - 2 * x, t, 2 * x, 2 * y}, 90,
+        {crTopLeft, {l, t}, {l, t + y}, {l + x, t}, {l, t, 2 * x, 2 * y}, 180, {l - x, t - y, 2 * x, 2 * y}, 270},
+        {crTopRight, {r, t}, {r - x, t}, {r, t + y}, {r - 2 * x, t, 2 * x, 2 * y}, 90,
          {r - x, t - y, 2 * x, 2 * y}, 180},
-        {TCorner::BottomRight, {r, b}, {r, b - y}, {r - x, b}, {r - 2 * x, b - 2 * y, 2 * x, 2 * y}, 0,
+        {crBottomRight, {r, b}, {r, b - y}, {r - x, b}, {r - 2 * x, b - 2 * y, 2 * x, 2 * y}, 0,
          {r - x, b - y, 2 * x, 2 * y}, 90},
-        {TCorner::BottomLeft, {l, b}, {l + x, b}, {l, b - y}, {l, b - 2 * y, 2 * x, 2 * y}, 270,
+        {crBottomLeft, {l, b}, {l + x, b}, {l, b - y}, {l, b - 2 * y, 2 * x, 2 * y}, 270,
          {l - x, b - y, 2 * x, 2 * y}, 0},
     }};
 }
@@ -568,10 +568,10 @@ QPainterPath ShapeRectPath(const QRectF& R, float XRadius, float YRadius, TCorne
     }
     const auto corners = CornerGeometry(R, x, y);
     const TCornerGeometry& first = corners[0];
-    path.moveTo(Corners.testFlag(first.Flag) ? first.Out : first.Corner);
+    path.moveTo(((Corners & first.Flag) != 0) ? first.Out : first.Corner);
     for (int i = 1; i <= 4; ++i) {
         const TCornerGeometry& c = corners[size_t(i % 4)];
-        if (Corners.testFlag(c.Flag)) {
+        if (((Corners & c.Flag) != 0)) {
             path.lineTo(c.In);
             AppendCorner(path, c, CornerType);
         } else {
@@ -595,9 +595,9 @@ QPainterPath ShapeSidesPath(const QRectF& R, float XRadius, float YRadius, TCorn
     const bool shaped = x > 0 && y > 0;
     const auto corners = CornerGeometry(R, x, y);
     // Side i runs from corner i to corner i + 1.
-    const TSide sides[4] = {TSide::Top, TSide::Right, TSide::Bottom, TSide::Left};
-    auto has = [&](int i) { return Sides.testFlag(sides[i % 4]); };
-    auto curved = [&](int i) { return shaped && Corners.testFlag(corners[size_t(i % 4)].Flag); };
+    const TSide sides[4] = {sdTop, sdRight, sdBottom, sdLeft};
+    auto has = [&](int i) { return ((Sides & sides[i % 4]) != 0); };
+    auto curved = [&](int i) { return shaped && ((Corners & corners[size_t(i % 4)].Flag) != 0); };
     int start = 0;
     while (has(start + 3) || !has(start)) // a side whose predecessor is not drawn
         ++start;
@@ -732,10 +732,10 @@ void TAdvPanel::PaintShape(QPainter& P, bool Tiled)
     if (FSides != AllSides) {
         // The fill reaches the panel's edge on the sides that carry no stroke.
         const qreal off = shape.left();
-        if (!FSides.testFlag(TSide::Top)) fillRect.setTop(fillRect.top() - off);
-        if (!FSides.testFlag(TSide::Left)) fillRect.setLeft(fillRect.left() - off);
-        if (!FSides.testFlag(TSide::Bottom)) fillRect.setBottom(fillRect.bottom() + off);
-        if (!FSides.testFlag(TSide::Right)) fillRect.setRight(fillRect.right() + off);
+        if (!(FSides & sdTop)) fillRect.setTop(fillRect.top() - off);
+        if (!(FSides & sdLeft)) fillRect.setLeft(fillRect.left() - off);
+        if (!(FSides & sdBottom)) fillRect.setBottom(fillRect.bottom() + off);
+        if (!(FSides & sdRight)) fillRect.setRight(fillRect.right() + off);
     }
     if (Tiled) {
         // Tiles at their own size in a grid from the local origin, cut at the rectangle.

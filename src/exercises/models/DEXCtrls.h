@@ -1,6 +1,7 @@
 // Multi-frame DEX picture components, the self-drawn glyph button and the painted panel.
 #pragma once
 
+#include "canvas/CanvasTypes.h"
 #include "core/GeneralTypes.h"
 #include "core/XQDibObj.h"
 #include <QAbstractButton>
@@ -162,19 +163,6 @@ private:
 // Shapes shared by the panel and the button.
 // ---------------------------------------------------------------------------------------------
 
-enum class TCorner : uint8_t { TopLeft = 1, TopRight = 2, BottomLeft = 4, BottomRight = 8 };
-Q_DECLARE_FLAGS(TCorners, TCorner)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TCorners)
-inline constexpr TCorners AllCorners = TCorners::fromInt(15);
-
-enum class TSide : uint8_t { Top = 1, Left = 2, Bottom = 4, Right = 8 };
-Q_DECLARE_FLAGS(TSides, TSide)
-Q_DECLARE_OPERATORS_FOR_FLAGS(TSides)
-inline constexpr TSides AllSides = TSides::fromInt(15);
-
-// Round: convex quarter ellipse; Bevel: straight cut; InnerRound: concave quarter ellipse about
-// the corner point; InnerLine: a square notch.
-enum class TCornerType : uint8_t { Round, Bevel, InnerRound, InnerLine };
 
 // The outline of R with the chosen corners shaped; radii above half the side are cut to it, and
 // a radius of 0 on either axis leaves the corners square.

@@ -891,7 +891,7 @@ TEST(ShapePathTest, CornerTypesShapeTheChosenCorners)
         const QPainterPath path = ShapeRectPath(r, 20, 20, AllCorners, c.type);
         EXPECT_EQ(path.contains(c.point), c.inside) << int(c.type) << " " << c.point.x() << "," << c.point.y();
     }
-    const QPainterPath some = ShapeRectPath(r, 20, 20, TCorner::TopRight | TCorner::BottomLeft, TCornerType::Round);
+    const QPainterPath some = ShapeRectPath(r, 20, 20, crTopRight | crBottomLeft, TCornerType::Round);
     EXPECT_TRUE(some.contains(QPointF(1, 1)));
     EXPECT_FALSE(some.contains(QPointF(99, 1)));
     EXPECT_TRUE(some.contains(QPointF(99, 59)));
@@ -908,13 +908,13 @@ TEST(ShapePathTest, CornerTypesShapeTheChosenCorners)
 TEST(ShapePathTest, SidesPathRunsAlongTheChosenSidesOnly)
 {
     const QRectF r(0, 0, 100, 60);
-    const QPainterPath top = ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, TSide::Top);
+    const QPainterPath top = ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, sdTop);
     EXPECT_EQ(top.pointAtPercent(0), QPointF(0, 0));
     EXPECT_EQ(top.pointAtPercent(1), QPointF(100, 0));
     EXPECT_DOUBLE_EQ(top.length(), 100);
 
     const QPainterPath bottomLeft =
-        ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, TSide::Bottom | TSide::Left);
+        ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, sdBottom | sdLeft);
     EXPECT_EQ(bottomLeft.pointAtPercent(0), QPointF(100, 60));
     EXPECT_EQ(bottomLeft.pointAtPercent(1), QPointF(0, 0));
     EXPECT_DOUBLE_EQ(bottomLeft.length(), 160);
@@ -922,12 +922,12 @@ TEST(ShapePathTest, SidesPathRunsAlongTheChosenSidesOnly)
     // A rounded corner between two drawn sides is part of the run; one beside a missing side
     // only shortens its side.
     const QPainterPath rounded =
-        ShapeSidesPath(r, 10, 10, AllCorners, TCornerType::Round, TSide::Top | TSide::Right);
+        ShapeSidesPath(r, 10, 10, AllCorners, TCornerType::Round, sdTop | sdRight);
     EXPECT_EQ(rounded.pointAtPercent(0), QPointF(10, 0));
     EXPECT_EQ(rounded.pointAtPercent(1), QPointF(100, 50));
     EXPECT_NEAR(rounded.length(), 80 + 40 + M_PI * 10 / 2, 0.1);
 
-    const QPainterPath left = ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, TSide::Left | TSide::Right);
+    const QPainterPath left = ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, sdLeft | sdRight);
     EXPECT_DOUBLE_EQ(left.length(), 120);
     EXPECT_TRUE(ShapeSidesPath(r, 0, 0, AllCorners, TCornerType::Round, TSides()).isEmpty());
 }
@@ -980,7 +980,7 @@ TEST(AdvPanelTest, PartialSidesStrokeOnlyThoseSidesAndFillToTheEdge)
     panel.resize(40, 20);
     panel.SetFillColor(QColor(14, 63, 92));
     panel.SetStroke(QPen(QColor(197, 218, 244), 4));
-    panel.SetSides(TSide::Bottom);
+    panel.SetSides(sdBottom);
     const QImage img = Render(panel);
     EXPECT_TRUE(PixelIs(img, 20, 0, 0xFF0E3F5C)) << "no stroke on top: the fill reaches the edge";
     EXPECT_TRUE(PixelIs(img, 0, 10, 0xFF0E3F5C));
@@ -1386,7 +1386,7 @@ TEST(DexButtonTest, RoundedCornersLeaveThePictureCornersClear)
     EXPECT_EQ(qAlpha(img.pixel(1, 1)), 0);
     EXPECT_EQ(qAlpha(img.pixel(126, 48)), 0);
     EXPECT_TRUE(PixelIs(img, 64, 25, 0xFFFFFFFF));
-    b.SetCorners(TCorner::TopRight);
+    b.SetCorners(crTopRight);
     Render(b);
     EXPECT_TRUE(PixelIs(b.StatePicture(dbsNormal), 1, 1, 0xFF000000)) << "the outline runs through a square corner";
     b.SetXRadius(8.00001f);
