@@ -652,6 +652,11 @@ void TXQObjBase::AnalyzeMacros()
     for (int n = 1; n <= GetCustomMacroCount(); ++n) AnalyzeMacroList(FParent, this, GetCustomMacroIndex(n));
 }
 
+void TXQObjBase::RunEventMacro(TMacroList* List, uint8_t Id)
+{
+    if (List) List->Execute(this, Id);
+}
+
 void TXQObjBase::DoClick()
 {
     if (!EnableClickEvent || !macroOnClick) return;
@@ -659,7 +664,7 @@ void TXQObjBase::DoClick()
         FParent->SetEventValue1(0);
         FParent->SetEventValue2(0);
     }
-    macroOnClick->Execute(this, 1);
+    RunEventMacro(macroOnClick.get(), 1);
 }
 
 void TXQObjBase::DoMove(float Dx, float Dy, bool AtPathEnd)
@@ -670,7 +675,7 @@ void TXQObjBase::DoMove(float Dx, float Dy, bool AtPathEnd)
         FParent->SetEventValue2(Dy);
         FParent->SetEventValue3(AtPathEnd ? 1 : 0);
     }
-    macroOnMove->Execute(this, 2);
+    RunEventMacro(macroOnMove.get(), 2);
 }
 
 void TXQObjBase::DoEnd()
@@ -680,7 +685,7 @@ void TXQObjBase::DoEnd()
         FParent->SetEventValue1(0);
         FParent->SetEventValue2(0);
     }
-    macroOnEnd->Execute(this, 3);
+    RunEventMacro(macroOnEnd.get(), 3);
 }
 
 void TXQObjBase::DoMouseDown(float X, float Y)
@@ -690,7 +695,7 @@ void TXQObjBase::DoMouseDown(float X, float Y)
         FParent->SetEventValue1(X);
         FParent->SetEventValue2(Y);
     }
-    macroOnMouseDown->Execute(this, 4);
+    RunEventMacro(macroOnMouseDown.get(), 4);
 }
 
 void TXQObjBase::DoMouseUp(float X, float Y)
@@ -700,7 +705,7 @@ void TXQObjBase::DoMouseUp(float X, float Y)
         FParent->SetEventValue1(X);
         FParent->SetEventValue2(Y);
     }
-    macroOnMouseUp->Execute(this, 5);
+    RunEventMacro(macroOnMouseUp.get(), 5);
 }
 
 void TXQObjBase::DoCollide(TXQObjBase* Obj, TCollideEdges Edges)
@@ -710,7 +715,7 @@ void TXQObjBase::DoCollide(TXQObjBase* Obj, TCollideEdges Edges)
         FParent->EventObject = Obj;
         FParent->SetEventValue2(Edges.ScriptMask());
     }
-    macroOnCollide->Execute(this, 6);
+    RunEventMacro(macroOnCollide.get(), 6);
 }
 
 void TXQObjBase::DoDrop(TXQObjBase* Target)
@@ -720,14 +725,14 @@ void TXQObjBase::DoDrop(TXQObjBase* Target)
         FParent->EventObject = Target;
         FParent->SetEventValue2(0);
     }
-    macroOnDrop->Execute(this, 8);
+    RunEventMacro(macroOnDrop.get(), 8);
 }
 
 void TXQObjBase::SoundEnded(int SoundID)
 {
     if (!macroOnSoundEnd) return;
     if (FParent) FParent->SetEventValue1(SoundID);
-    macroOnSoundEnd->Execute(this, 9);
+    RunEventMacro(macroOnSoundEnd.get(), 9);
 }
 
 void TXQObjBase::DoShow()
@@ -737,7 +742,7 @@ void TXQObjBase::DoShow()
         FParent->SetEventValue1(0);
         FParent->SetEventValue2(0);
     }
-    macroOnShow->Execute(this, 12);
+    RunEventMacro(macroOnShow.get(), 12);
 }
 
 void TXQObjBase::DoHide()
@@ -747,17 +752,17 @@ void TXQObjBase::DoHide()
         FParent->SetEventValue1(0);
         FParent->SetEventValue2(0);
     }
-    macroOnHide->Execute(this, 13);
+    RunEventMacro(macroOnHide.get(), 13);
 }
 
 void TXQObjBase::DoMouseOver()
 {
-    if (macroOnMouseOver) macroOnMouseOver->Execute(this, 19);
+    if (macroOnMouseOver) RunEventMacro(macroOnMouseOver.get(), 19);
 }
 
 void TXQObjBase::DoMouseLeave()
 {
-    if (macroOnMouseLeave) macroOnMouseLeave->Execute(this, 20);
+    if (macroOnMouseLeave) RunEventMacro(macroOnMouseLeave.get(), 20);
 }
 
 void TXQObjBase::DoMouseWheel(float X, float Y, int Delta)
@@ -768,7 +773,7 @@ void TXQObjBase::DoMouseWheel(float X, float Y, int Delta)
         FParent->SetEventValue2(Y);
         FParent->SetEventString(QString::number(Delta));
     }
-    macroOnMouseWheel->Execute(this, 21);
+    RunEventMacro(macroOnMouseWheel.get(), 21);
 }
 
 void TXQObjBase::DoDblClick(float X, float Y)
@@ -779,7 +784,7 @@ void TXQObjBase::DoDblClick(float X, float Y)
         FParent->SetEventValue2(Y);
         FParent->SetEventString(QString());
     }
-    macroOnDblClk->Execute(this, 24);
+    RunEventMacro(macroOnDblClk.get(), 24);
 }
 
 void TXQObjBase::DoSwipe(float X, float Y, TMouseGestureInfo* Info)
@@ -789,7 +794,7 @@ void TXQObjBase::DoSwipe(float X, float Y, TMouseGestureInfo* Info)
         FParent->SetEventValue1(X);
         FParent->SetEventValue2(Y);
     }
-    macroOnSwipe->Execute(this, 25);
+    RunEventMacro(macroOnSwipe.get(), 25);
     if (Info && FParent && FParent->EventValue1() != 0) {
         Info->SwipingX = false;
         Info->SwipingY = false;
@@ -803,7 +808,7 @@ void TXQObjBase::DoTransform()
         FParent->SetEventValue1(0);
         FParent->SetEventValue2(0);
     }
-    macroOnTransform->Execute(this, 26);
+    RunEventMacro(macroOnTransform.get(), 26);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1649,16 +1654,22 @@ TXQObjBase* TXQObjBase::IntersectWith(TXQObjBase* Obj, const QRect& Rt1)
     return nullptr;
 }
 
+// Left and top edges inside, right and bottom outside.
+static bool PointInRect(const QRectF& R, float X, float Y)
+{
+    return X >= R.left() && X < R.right() && Y >= R.top() && Y < R.bottom();
+}
+
 bool TXQObjBase::MouseWheel(int Delta, float X, float Y)
 {
-    if (!(X >= Fx && X < Fx + FWidth && Y >= Fy && Y < Fy + FHeight) || !macroOnMouseWheel) return false;
+    if (!PointInRect(ObjRect(), X, Y) || !macroOnMouseWheel) return false;
     DoMouseWheel(X - Fx, Y - Fy, Delta);
     return true;
 }
 
 bool TXQObjBase::DoubleClick(float X, float Y)
 {
-    if (!(X >= Fx && X < Fx + FWidth && Y >= Fy && Y < Fy + FHeight) || !macroOnDblClk) return false;
+    if (!PointInRect(ObjRect(), X, Y) || !macroOnDblClk) return false;
     DoDblClick(X - Fx, Y - Fy);
     return true;
 }

@@ -368,6 +368,10 @@ public:
 protected:
     // Event runners: each sets the scene's event values and runs the list of its event id; a list
     // that is not assigned runs nothing and leaves the scene's values alone.
+    // Every runner hands its list here, after the scene's values are set: List runs for this
+    // object with event Id (TMacroList::Execute). Kinds and tracers that watch event macros
+    // override it.
+    virtual void RunEventMacro(TMacroList* List, uint8_t Id);
     void DoClick();
     void DoMove(float Dx, float Dy, bool AtPathEnd);
     void DoEnd();
