@@ -1,9 +1,12 @@
-// The scene: its object list with name lookups and queued changes, focus and caret, pictures,
-// event values and the sound bookkeeping of its objects.
+// The scene: creation and destruction, emptying and play, its object list with name lookups and
+// queued changes, references to objects that leave it, focus and caret, copies and scrolling.
 #include "scene/Scene.h"
 
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
+#include "scene/SceneKinds.h"
+
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +16,6 @@ namespace pimoli {
 namespace {
 
 constexpr uint16_t PropBlinkColor = 207;
-constexpr uint8_t DialogStyle = 35;
 
 int RoundHalfEven(double Value)
 {
@@ -24,38 +26,309 @@ int RoundHalfEven(double Value)
     return int(r);
 }
 
+// Obj and every object inside it, through the child lists of containers, each before its children.
+void CollectTree(TXQObjBase* Root, std::vector<TXQObjBase*>& Out)
+{
+    if (!Root) return;
+    Out.push_back(Root);
+    if (const TXQObjList* children = Root->ObjectList())
+        for (TXQObjBase* child : *children) CollectTree(child, Out);
+}
+
+bool InTree(const std::vector<TXQObjBase*>& Tree, const TObject* Obj)
+{
+    return Obj && std::find(Tree.begin(), Tree.end(), Obj) != Tree.end();
+}
+
+// Every script variable that holds one of these objects lets go of it.
+void ForgetInVariables(const std::vector<TXQObjBase*>& Tree)
+{
+    if (Tree.empty()) return;
+    const std::vector<TObject*> objects(Tree.begin(), Tree.end());
+    ForgetObjectsInVariables(objects);
+}
+
 } // namespace
 
-TXQScene::TXQScene() : SoundManager(std::make_unique<TBassSoundManager>()), FCaret(std::make_unique<TDibCaret>())
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+TXQScene::TXQScene(TCanvasQuality AQuality)
+    : ProcList(std::make_unique<TProcedureList>()), GlobalVarList(std::make_unique<TVariableList>()),
+      SoundManager(std::make_unique<TBassSoundManager>()), FObjManagement(std::make_unique<TXQObjectManager>()),
+      FCanvas(std::make_unique<TDibCanvas>(AQuality)), FCaret(std::make_unique<TDibCaret>())
 {
+    RegisterSceneObjectKinds();
+    FCanvas->SetScaleFactor(1);
     SoundManager->OnStopped = [this](TObject* Sender, TObject* Obj, int ID) { SoundEnded(Sender, Obj, ID); };
     SoundManager->OnPlay = [this](TObject* Sender, TObject* Obj, int ID) { ObjPlayed(Sender, Obj, ID); };
     SoundManager->OnForceStop = [this](TObject* Sender, TObject* Obj, int ID) { ObjStop(Sender, Obj, ID); };
+    ResetSceneState();
 }
 
 TXQScene::~TXQScene()
 {
     // Sounds go silently before their owners do: a stop report would reach freed objects.
     SoundManager->StopAllNonNotify();
-    // Each object before its children, through the child lists of groups.
     auto beforeFree = [](auto& self, const TXQObjList* list) -> void {
         for (TXQObjBase* obj : *list) {
             obj->BeforeFree();
-            if (obj->Style() == 36 || obj->Style() == 57)
-                if (const TXQObjList* children = obj->ObjectList()) self(self, children);
+            if (const TXQObjList* children = obj->ObjectList()) self(self, children);
         }
     };
     beforeFree(beforeFree, &FObjList);
     FControlState = TAnimatorState::anisFreeObjs;
+    FreeMacros();
+    FDibEntries.clear();
+    FSoundEntries.clear();
+    FDeleteds.clear();
+    GlobalVarList->FreeAll();
+    ProcList->FreeAll();
+
+    // Every object this scene frees is forgotten by the variable lists that outlive it (the
+    // player's application variables).
+    std::vector<TXQObjBase*> tree;
+    for (TXQObjBase* obj : FObjList) CollectTree(obj, tree);
+    for (const auto& info : FAddedObjects) CollectTree(info->newObject, tree);
+    for (const auto& kept : FKeptObjects) CollectTree(kept.get(), tree);
+    ForgetInVariables(tree);
+    FFocused = FHotObject = FHotContainer = FCaptureMouseObj = FMouseDownObj = nullptr;
+    CurrentObj = nullptr;
+    FCaret->SetOwner(nullptr);
+    FObjList.Clear();
     // Queued insertions were never placed in a list, so nothing else frees them.
-    for (const auto& info : FAddedObjects)
-        if (info->newObject && !FObjList.Contains(info->newObject)) delete info->newObject;
+    for (const auto& info : FAddedObjects) delete info->newObject;
     FAddedObjects.clear();
+    FKeptObjects.clear();
+    FMoveObjects.clear();
+    FSounds.Clear();
+    FCanvas.reset();
+    FBufferCanvas.reset();
+    FNotes.clear();
+    UserFunctionResultList.clear();
+    FFileHandle.reset();
+    FObjManagement->Clear();
+    MainScene = nullptr;
+}
+
+void TXQScene::ResetSceneState()
+{
+    FObjManagement->Clear();
+    UserFunctionResultList.clear();
+    FFocused = nullptr;
+    FHotObject = nullptr;
+    FEventValue1 = 0;
+    FEventValue2 = 0;
+    FEventString.clear();
+    FPlaying = false;
+    FPaused = false;
+    for (auto& slot : macroUpKeys) slot.reset();
+    for (auto& slot : macroDownKeys) slot.reset();
+    for (auto* slot : {&macroOnInit, &macroProc, &macroOnScroll, &macroOnFadeOut, &macroOnApp, &macroOnClose,
+                       &macroOnMouseDown, &macroOnMouseMove, &macroOnMouseUp, &macroOnResize, &macroOnKeyPressed,
+                       &macroOnGoBack})
+        slot->reset();
+    FFadeDelta = 0;
+    FCurrentFade = 0;
+    GraphX = GraphY = 0;
+    GraphColor = 0;
+    GraphWidth = 1;
+    GraphOpacity = 100;
+    FSceneReady = false;
+    DisableAutoDrawing = false;
+    NoKeyboardProcess = false;
+    HasDeletedObjects = false;
+    NeedDrawNow = true;
+    FKeyBuffer.fill(false);
+    FZoom = 1;
+    FZoomCenter = QPointF();
+    FZoomOrg = QPointF();
+}
+
+void TXQScene::Empty()
+{
+    FObjManagement->Clear();
+    SoundManager->StopAllNonNotify();
+    FControlState = TAnimatorState::anisFreeObjs;
+    FreeMacros();
+
+    FreeObjects();
+    FDibEntries.clear();
+    FSoundEntries.clear();
+    FDeleteds.clear();
+    GlobalVarList->FreeAll();
+    ProcList->FreeAll();
+    FMoveObjects.clear();
+    FSounds.Clear();
+    FNotes.clear();
+    if (OnClose) OnClose(this);
+    FControlState = TAnimatorState::anisOK;
+    UserFunctionResultList.clear();
+    FMouseDownObj = FCaptureMouseObj = FFocused = FHotObject = FHotContainer = nullptr;
+    FBufferCanvas.reset();
+}
+
+void TXQScene::FreeObjects()
+{
+    std::vector<TXQObjBase*> tree;
+    for (TXQObjBase* obj : FObjList) CollectTree(obj, tree);
+    for (const auto& info : FAddedObjects) CollectTree(info->newObject, tree);
+    ForgetInVariables(tree);
+    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
+        if (InTree(tree, *ref)) *ref = nullptr;
+    CurrentObj = nullptr;
+    FMouseDownObj = FCaptureMouseObj = FFocused = FHotObject = FHotContainer = nullptr;
+    if (InTree(tree, FCaret->Owner())) {
+        FCaret->SetOwner(nullptr);
+        FCaret->HideCaret();
+    }
+    for (TXQObjBase* obj : tree) SoundManager->ObjectInvalid(obj);
+    for (const auto& item : FSounds.List)
+        if (InTree(tree, item->Obj)) item->Obj = nullptr;
     FMoveObjects.clear();
     FDeleteds.clear();
-    FFocused = FHotObject = FHotContainer = FCaptureMouseObj = FMouseDownObj = nullptr;
-    FObjList.Clear();
-    FDibs.clear();
+    // Objects whose code may still be running below a step are kept until the step ends.
+    std::vector<std::unique_ptr<TXQObjBase>> freed;
+    while (!FObjList.Empty()) freed.push_back(FObjList.Extract(FObjList.Items(0)));
+    for (const auto& info : FAddedObjects)
+        if (info->newObject) freed.emplace_back(info->newObject);
+    FAddedObjects.clear();
+    if (!tree.empty()) ++FObjectGeneration;
+    for (auto& obj : freed) Discard(std::move(obj));
+}
+
+void TXQScene::CloseScene()
+{
+    Empty();
+    FFileHandle.reset();
+    SceneFilename.clear();
+    RealSceneFilename.clear();
+    ScenePath.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play
+
+void TXQScene::BeforePlay()
+{
+    UserFunctionResultList.clear();
+    GlobalValue1 = GlobalValue2 = GlobalValue3 = 0;
+    GlobalObject1 = GlobalObject2 = GlobalObject3 = nullptr;
+    for (int k = 0; k < SceneKeyCount; ++k) {
+        AnalyzeMacroList(this, nullptr, macroUpKeys[size_t(k)].get());
+        AnalyzeMacroList(this, nullptr, macroDownKeys[size_t(k)].get());
+    }
+    for (TMacroList* list : {macroOnInit.get(), macroProc.get(), macroOnScroll.get(), macroOnFadeOut.get(),
+                             macroOnApp.get(), macroOnClose.get(), macroOnMouseDown.get(), macroOnMouseMove.get(),
+                             macroOnMouseUp.get(), macroOnResize.get(), macroOnKeyPressed.get(), macroOnGoBack.get()})
+        AnalyzeMacroList(this, nullptr, list);
+    for (int i = 0; i < ProcList->Count(); ++i) AnalyzeMacroList(this, nullptr, ProcList->GetItem(i)->piMacro.get());
+    ResetParents();
+    for (int i = 0; i < FObjList.Count(); ++i) {
+        TXQObjBase* obj = FObjList.Items(i);
+        obj->FIndex = i + 1;
+        obj->BeforePlay();
+    }
+    for (int i = 0; i < FObjList.Count(); ++i) FObjList.Items(i)->Initialize();
+    RunMacro(macroOnInit.get(), nullptr, 32, true);
+}
+
+void TXQScene::EndPlay()
+{
+    RunMacro(macroOnClose.get(), nullptr, 38, true);
+    SoundManager->StopAllNonNotify();
+}
+
+void TXQScene::SetPlaying(bool Value)
+{
+    FPlaying = Value;
+    if (!Value) StopSound(nullptr);
+}
+
+void TXQScene::SetPaused(bool Value)
+{
+    if (Value == FPaused) return;
+    FPaused = Value;
+    if (Value)
+        SoundManager->Pause();
+    else
+        SoundManager->Resume();
+}
+
+void TXQScene::Pause()
+{
+    SoundManager->Pause();
+    for (int i = 0; i < FObjList.Count(); ++i) FObjList.Items(i)->Pause();
+}
+
+void TXQScene::Resume()
+{
+    SoundManager->Resume();
+    for (int i = 0; i < FObjList.Count(); ++i) FObjList.Items(i)->Resume();
+}
+
+void TXQScene::RunMacro(TMacroList* List, TXQObjBase* Obj, uint8_t Style, bool ZeroValues)
+{
+    if (!List) return;
+    if (ZeroValues) {
+        FEventValue1 = 0;
+        FEventValue2 = 0;
+    }
+    if (OnMacroRun) OnMacroRun(this, List, Obj, Style);
+    List->Execute(Obj, Style);
+}
+
+void TXQScene::RunResizeMacro() { RunMacro(macroOnResize.get(), nullptr, 39, true); }
+
+void TXQScene::ClearAllMacros()
+{
+    for (TXQObjBase* obj : FObjList) obj->ClearMacros();
+    FreeMacros();
+}
+
+void TXQScene::FreeMacros()
+{
+    for (auto& slot : macroUpKeys) slot.reset();
+    for (auto& slot : macroDownKeys) slot.reset();
+    for (auto* slot : {&macroOnInit, &macroProc, &macroOnScroll, &macroOnFadeOut, &macroOnApp, &macroOnClose,
+                       &macroOnMouseDown, &macroOnMouseMove, &macroOnMouseUp, &macroOnResize, &macroOnKeyPressed,
+                       &macroOnGoBack})
+        slot->reset();
+    ProcList->FreeAll();
+}
+
+std::unique_ptr<TMacroList>* TXQScene::MacroSlotOfCode(uint8_t Code)
+{
+    if (Code >= 1 && Code <= 10) return &macroDownKeys[size_t(Code - 1)];
+    if (Code >= 11 && Code <= 20) return &macroUpKeys[size_t(Code - 11)];
+    switch (Code) {
+    case 30: return &macroProc;
+    case 31: return &macroOnScroll;
+    case 32: return &macroOnInit;
+    case 33: return &macroOnFadeOut;
+    case 34: return &macroOnApp;
+    case 35: return &macroOnMouseDown;
+    case 36: return &macroOnMouseMove;
+    case 37: return &macroOnMouseUp;
+    case 38: return &macroOnClose;
+    case 39: return &macroOnResize;
+    case 61: return &macroOnKeyPressed;
+    case 62: return &macroOnGoBack;
+    default: return nullptr;
+    }
+}
+
+void TXQScene::DibFontChanged()
+{
+    if (FControlState == TAnimatorState::anisFreeObjs) return;
+    auto walk = [](auto& self, const TXQObjList* list) -> void {
+        for (TXQObjBase* obj : *list) {
+            if (obj->Style() != ObjStyle::DibFont) obj->DibFontChanged();
+            if (dynamic_cast<IXQGroupKind*>(obj))
+                if (const TXQObjList* children = obj->ObjectList()) self(self, children);
+        }
+    };
+    walk(walk, &FObjList);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -75,6 +348,7 @@ void TXQScene::SetEnable(int Index, bool Value)
 void TXQScene::AddObject(TXQObjBase* Obj)
 {
     if (!Obj) return;
+    if (Obj->Parent() != this) Obj->SetParent(this);
     if (FPlaying) {
         auto info = std::make_unique<TObjAddInfo>();
         info->newObject = Obj;
@@ -87,6 +361,7 @@ void TXQScene::AddObject(TXQObjBase* Obj)
 void TXQScene::InsertObjectAbove(TXQObjBase* obj, TXQObjBase* newObj)
 {
     if (!newObj) return;
+    if (newObj->Parent() != this) newObj->SetParent(this);
     auto info = std::make_unique<TObjAddInfo>();
     info->newObject = newObj;
     info->posToAdd = obj;
@@ -111,11 +386,34 @@ void TXQScene::PrepareMove(uint8_t APos, TXQObjBase* Obj0, TXQObjBase* Obj1)
     FMoveObjects.push_back(std::move(info));
 }
 
+bool TXQScene::ObjectAlive(const TObject* Obj) const
+{
+    if (!Obj) return false;
+    auto inList = [Obj](auto& self, const TXQObjList* list) -> bool {
+        for (TXQObjBase* o : *list) {
+            if (o == Obj) return true;
+            if (const TXQObjList* children = o->ObjectList(); children && self(self, children)) return true;
+        }
+        return false;
+    };
+    if (inList(inList, &FObjList)) return true;
+    for (const auto& info : FAddedObjects)
+        if (info->newObject == Obj) return true;
+    return false;
+}
+
 TXQObjBase* TXQScene::GetObjectName(const QString& AName) const
 {
     for (int i = 0; i < FObjList.Count(); ++i)
         if (TXQObjBase* found = FObjList.Items(i)->ObjOfName(AName)) return found;
     return nullptr;
+}
+
+bool TXQScene::ObjectNameExists(const QString& AName) const
+{
+    for (TXQObjBase* obj : FObjList)
+        if (MacroSameText(obj->ObjName(), AName)) return true;
+    return false;
 }
 
 std::unique_ptr<TDataStringList> TXQScene::GetListOfObjectNames(const QString& AName) const
@@ -172,6 +470,45 @@ TXQObjBase* TXQScene::SearchObjBelow(TXQObjBase* Obj) const
     return best;
 }
 
+std::unique_ptr<TXQObjBase> TXQScene::CreateNewFrom(const TXQObjBase* Obj) const
+{
+    if (!Obj) return nullptr;
+    const TSceneObjectKind* kind = FindSceneObjectKind(Obj->Style());
+    if (!kind || !kind->Copy) return nullptr;
+    return kind->Copy(Obj);
+}
+
+TXQObjBase* TXQScene::NewFrom(TXQObjBase* Obj)
+{
+    std::unique_ptr<TXQObjBase> made = CreateNewFrom(Obj);
+    if (!made) {
+        CurrentObj = nullptr;
+        return nullptr;
+    }
+    TXQObjBase* copy = made.release();
+    copy->SetParent(this);
+    if (TXQObjBase* group = Obj->FGroup; group && group->ObjectList()) {
+        TXQObjList* children = group->ObjectList();
+        if (dynamic_cast<IXQScrollboxKind*>(group)) {
+            children->Add(copy);
+            copy->FGroup = group;
+        } else if (auto* kind = dynamic_cast<IXQGroupKind*>(group)) {
+            kind->InsertObjectAt(Obj, copy);
+            copy->FGroup = group;
+        } else {
+            const int at = children->IndexOf(Obj);
+            children->Insert(at < 0 ? children->Count() : at + 1, copy);
+            copy->FGroup = group;
+        }
+    } else {
+        const int at = FObjList.IndexOf(Obj);
+        FObjList.Insert(at < 0 ? 0 : at + 1, copy);
+    }
+    copy->Initialize();
+    CurrentObj = copy;
+    return copy;
+}
+
 void TXQScene::BringToFront(TXQObjBase* Obj)
 {
     if (Designing || !Obj) return;
@@ -215,7 +552,7 @@ void TXQScene::ResetParents()
     };
     clear(clear, &FObjList);
     // Second pass: links by name, then the offsets of each list walked.
-    auto link = [this](auto& self, const TXQObjList* list) -> void {
+    auto link = [](auto& self, const TXQObjList* list) -> void {
         for (TXQObjBase* obj : *list) {
             obj->UpdateParent();
             if (const TXQObjList* children = obj->ObjectList()) self(self, children);
@@ -231,27 +568,126 @@ void TXQScene::ChangePosition(QPointF Pt)
     for (TXQObjBase* obj : FObjList) obj->ChangePosition(Pt);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Objects that leave the scene
+
 void TXQScene::ForgetObject(const TXQObjBase* Obj)
 {
+    if (!Obj) return;
     if (FFocused == Obj) FFocused = nullptr;
     if (FHotObject == Obj) FHotObject = nullptr;
     if (FHotContainer == Obj) FHotContainer = nullptr;
     if (FCaptureMouseObj == Obj) FCaptureMouseObj = nullptr;
     if (FMouseDownObj == Obj) FMouseDownObj = nullptr;
     if (CurrentObj == Obj) CurrentObj = nullptr;
-    if (EventObject == Obj) EventObject = nullptr;
-    // Collide partners are plain references into the scene: none may outlive its object.
-    auto forget = [Obj](auto& self, const TXQObjList* list) -> void {
-        for (TXQObjBase* o : *list) {
-            if (o->FWillCollideObj == Obj) o->FWillCollideObj = nullptr;
-            if (const TXQObjList* children = o->ObjectList()) self(self, children);
-        }
+    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
+        if (*ref == Obj) *ref = nullptr;
+    if (FCaret->Owner() == Obj) {
+        FCaret->SetOwner(nullptr);
+        FCaret->HideCaret();
+    }
+    // Collide partners, linked children and tags are plain references into the scene: none may
+    // outlive its object.
+    auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
+        if (o->FWillCollideObj == Obj) o->FWillCollideObj = nullptr;
+        for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
+            if (*ref == Obj) *ref = nullptr;
+        if (o->FChildren) std::erase(*o->FChildren, Obj);
+        if (const TXQObjList* children = o->ObjectList())
+            for (TXQObjBase* child : *children) self(self, child);
     };
-    forget(forget, &FObjList);
+    for (TXQObjBase* o : FObjList) forget(forget, o);
+    for (const auto& info : FAddedObjects)
+        if (info->newObject) forget(forget, info->newObject);
+}
+
+TXQScene::TKeepFreedObjects::TKeepFreedObjects(TXQScene& AScene) : FScene(AScene) { ++FScene.FKeepDepth; }
+
+TXQScene::TKeepFreedObjects::~TKeepFreedObjects()
+{
+    if (--FScene.FKeepDepth == 0) FScene.FreeKeptObjects();
+}
+
+void TXQScene::FreeKeptObjects()
+{
+    std::vector<std::unique_ptr<TXQObjBase>> kept;
+    kept.swap(FKeptObjects);
+}
+
+void TXQScene::Discard(std::unique_ptr<TXQObjBase> Obj)
+{
+    if (!Obj) return;
+    if (FKeepDepth > 0)
+        FKeptObjects.push_back(std::move(Obj));
+    else
+        Obj.reset();
+}
+
+void TXQScene::RemoveObject(TXQObjBase* p, const std::vector<TXQObjBase*>& MarkedInside)
+{
+    std::vector<TXQObjBase*> tree;
+    CollectTree(p, tree);
+    for (TXQObjBase* d : tree) ForgetObject(d);
+    // Its own BeforeFree, then that of every marked object inside it, each before its children.
+    p->BeforeFree();
+    for (TXQObjBase* d : tree)
+        if (d != p && InTree(MarkedInside, d)) d->BeforeFree();
+    for (TXQObjBase* d : tree) SoundManager->ObjectInvalid(d);
+
+    // The queues name no object of the tree from here on: a queued sound plays without an owner,
+    // a queued move is dropped, a deletion mark inside the tree is done with it.
+    for (const auto& item : FSounds.List)
+        if (InTree(tree, item->Obj)) item->Obj = nullptr;
+    std::erase_if(FMoveObjects, [&tree](const std::unique_ptr<TObjMoveInfo>& m) {
+        return InTree(tree, m->omiObj) || InTree(tree, m->omiOrigin);
+    });
+    std::erase_if(FDeleteds, [&tree](TXQObjBase* d) { return InTree(tree, d); });
+
+    std::unique_ptr<TXQObjBase> owned;
+    TXQObjList* list = ListOf(p);
+    if (list->Contains(p)) {
+        // Insertions anchored inside the tree take p's place, in queue order.
+        TXQObjBase* group = p->FGroup && p->FGroup->ObjectList() == list ? p->FGroup : nullptr;
+        for (auto it = FAddedObjects.begin(); it != FAddedObjects.end();) {
+            TObjAddInfo& info = **it;
+            if (!InTree(tree, info.posToAdd) || !info.newObject || InTree(tree, info.newObject)) {
+                ++it;
+                continue;
+            }
+            if (auto* kind = group ? dynamic_cast<IXQGroupKind*>(group) : nullptr) {
+                kind->InsertObjectAt(p, info.newObject);
+            } else {
+                list->Insert(list->IndexOf(p) + 1, info.newObject);
+                if (group) info.newObject->FGroup = group;
+            }
+            it = FAddedObjects.erase(it);
+        }
+        owned = list->Extract(p);
+    } else {
+        // p itself may wait for insertion: what is anchored on it goes where p would have gone.
+        TXQObjBase* anchor = nullptr;
+        for (auto it = FAddedObjects.begin(); it != FAddedObjects.end(); ++it)
+            if ((*it)->newObject == p) {
+                anchor = (*it)->posToAdd;
+                owned.reset(p);
+                FAddedObjects.erase(it);
+                break;
+            }
+        if (InTree(tree, anchor)) anchor = nullptr;
+        for (const auto& info : FAddedObjects)
+            if (InTree(tree, info->posToAdd)) info->posToAdd = anchor;
+    }
+    // An object of the tree that is also queued for insertion (added twice) is not placed again.
+    std::erase_if(FAddedObjects,
+                  [&tree](const std::unique_ptr<TObjAddInfo>& info) { return InTree(tree, info->newObject); });
+
+    ForgetInVariables(tree);
+    ++FObjectGeneration;
+    Discard(std::move(owned));
 }
 
 // ---------------------------------------------------------------------------------------------
-// Focus, caret and cursor
+// Focus and caret
 
 void TXQScene::SetFocus(TXQObjBase* Obj)
 {
@@ -278,144 +714,26 @@ void TXQScene::SetCaretPos(int X, int Y)
     FCaret->SetY(Y);
 }
 
-void TXQScene::ResetCursor()
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TXQScene::SetKeyState(int KeyID, bool ADowned)
 {
-    if (!Designing && OnCRSReset) OnCRSReset(this);
+    if (KeyID >= 1 && KeyID <= SceneKeyCount) FKeyBuffer[size_t(KeyID - 1)] = ADowned;
 }
 
-void TXQScene::NotifyFocusedObjMoved()
+bool TXQScene::KeyBuffer(int KeyID) const
 {
-    if (OnFocusedObjMoved) OnFocusedObjMoved(this);
+    return KeyID >= 1 && KeyID <= SceneKeyCount && FKeyBuffer[size_t(KeyID - 1)];
+}
+
+bool TXQScene::KeyState(int KeyID) const
+{
+    return KeyID >= 1 && KeyID <= SceneKeyCount && KeyStates[size_t(KeyID - 1)];
 }
 
 // ---------------------------------------------------------------------------------------------
-// Pictures
-
-TDibObject* TXQScene::GetDib(int Index) const
-{
-    if (Index < 0 || Index >= DibCount()) return nullptr;
-    return FDibs[size_t(Index)].get();
-}
-
-QString TXQScene::DibName(int Index) const
-{
-    if (Index < 0 || Index >= DibCount()) return {};
-    return FDibNames[size_t(Index)];
-}
-
-int TXQScene::AddDib(std::unique_ptr<TDibObject> Dib, const QString& AName)
-{
-    FDibs.push_back(std::move(Dib));
-    FDibNames.push_back(AName);
-    return DibCount() - 1;
-}
-
-int TXQScene::InsertDib(std::unique_ptr<TDibObject> Dib, int AtIndex)
-{
-    if (AtIndex >= 0 && AtIndex < DibCount() - 1) {
-        FDibs.insert(FDibs.begin() + AtIndex, std::move(Dib));
-        FDibNames.insert(FDibNames.begin() + AtIndex, QString());
-    } else {
-        FDibs.push_back(std::move(Dib));
-        FDibNames.push_back(QString());
-    }
-    return AtIndex;
-}
-
-void TXQScene::RemoveDib(int Index)
-{
-    if (Index >= 0 && Index < DibCount()) {
-        // Objects that show it let it go before it is freed.
-        TDibObject* dib = FDibs[size_t(Index)].get();
-        for (TXQObjBase* obj : FObjList)
-            if (obj->UseDib(dib)) obj->FDib = nullptr;
-        FDibs.erase(FDibs.begin() + Index);
-        FDibNames.erase(FDibNames.begin() + Index);
-    }
-    RevalidatePictures();
-}
-
-void TXQScene::RevalidatePictures()
-{
-    for (int i = 0; i < DibCount(); ++i)
-        for (TXQObjBase* obj : FObjList) obj->ValidateID(GetDib(i), i);
-}
-
-void TXQScene::AssignDibToObject(TXQObjBase* AObj, int AID)
-{
-    TDibObject* dib = GetDib(AID);
-    if (!dib || !AObj) return;
-    AObj->SetDibObject(dib);
-    NeedDrawNow = true;
-}
-
-void TXQScene::UpdateDibEntry(int AID, TDibObject* ADib)
-{
-    if (AID < 0 || AID >= DibCount()) return;
-    for (TXQObjBase* obj : FObjList)
-        if (obj->IsDrawingObject() || obj->Style() == 36 || obj->Style() == 57) obj->ValidateDibID(ADib, AID);
-}
-
-bool TXQScene::PictureInUse(int Index, const TXQObjBase* Obj) const
-{
-    for (TXQObjBase* obj : FObjList)
-        if (obj->UsedDibID(Index, Obj)) return true;
-    return false;
-}
-
-void TXQScene::TryRemoveDib(int Index, TXQObjBase* Obj)
-{
-    if (Designing || Index < 0 || Index >= DibCount()) return;
-    // Entries held here stay in memory for good (none loads when used), so nothing is unloaded.
-    (void)Obj;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Sound bookkeeping
-
-void TXQScene::SoundEnded(TObject* /*Sender*/, TObject* Obj, int ID)
-{
-    auto* owner = dynamic_cast<TXQObjBase*>(Obj);
-    if (!owner) return;
-    owner->FSounding = false;
-    owner->SoundEnded(ID);
-}
-
-void TXQScene::ObjPlayed(TObject* /*Sender*/, TObject* Obj, int /*ID*/)
-{
-    if (auto* owner = dynamic_cast<TXQObjBase*>(Obj)) owner->FSounding = true;
-}
-
-void TXQScene::ObjStop(TObject* /*Sender*/, TObject* Obj, int ID)
-{
-    auto* owner = dynamic_cast<TXQObjBase*>(Obj);
-    if (!owner) return;
-    if (owner->Style() == DialogStyle) owner->SetActive(false);
-    owner->FSounding = false;
-    owner->SoundEnded(ID);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Play state
-
-void TXQScene::SetPlaying(bool Value)
-{
-    FPlaying = Value;
-    if (!Value) SoundManager->StopAll();
-}
-
-void TXQScene::SetPaused(bool Value)
-{
-    if (Value == FPaused) return;
-    FPaused = Value;
-    if (Value)
-        SoundManager->Pause();
-    else
-        SoundManager->Resume();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Size and view
+// Size, view, scrolling and canvas
 
 void TXQScene::SetDibAttr(int w, int h)
 {
@@ -430,6 +748,92 @@ void TXQScene::SetViewSize(int w, int h)
     FViewWidth = w;
     FViewHeight = h;
     FVisibleBounds = QRect(0, 0, w, h);
+}
+
+void TXQScene::SetViewTo(int w, int h)
+{
+    if (w == FCanvas->CanvasWidth() && h == FCanvas->CanvasHeight()) return;
+    SetViewSize(w, h);
+    FCanvas->SetCanvasSize(w, h);
+    RunResizeMacro();
+}
+
+void TXQScene::ResetVisibleBounding(const QRect& R)
+{
+    FVisibleBounds = R;
+    RunResizeMacro();
+}
+
+void TXQScene::Scroll(TXQObjBase* AObj, float Dx, float Dy)
+{
+    if (Designing) return;
+    if (auto* box = dynamic_cast<IXQScrollboxKind*>(AObj)) {
+        box->Scroll(RoundHalfEven(Dx));
+        return;
+    }
+    const QPointF old(FXPos, FYPos);
+    FXPos = float(old.x()) - Dx;
+    FYPos = float(old.y()) - Dy;
+    if (FXPos > 0) FXPos = 0;
+    if (FXPos < float(FViewWidth - FWidth)) FXPos = float(FViewWidth - FWidth);
+    if (FYPos > 0) FYPos = 0;
+    if (FYPos < float(FViewHeight - FHeight)) FYPos = float(FViewHeight - FHeight);
+    const QPointF delta = QPointF(FXPos, FYPos) - old;
+    ChangePosition(delta);
+    FEventValue1 = delta.x();
+    FEventValue2 = delta.y();
+    RunMacro(macroOnScroll.get(), nullptr, 31, false);
+    ResetCursor();
+    NeedDrawNow = true;
+}
+
+void TXQScene::ScrollTo(TXQObjBase* AObj, float X, float Y) { Scroll(AObj, FXPos + X, FYPos + Y); }
+
+TDibCanvas* TXQScene::BufferCanvas()
+{
+    if (!FBufferCanvas) {
+        FBufferCanvas = std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality);
+        FBufferCanvas->SetScaleFactor(1);
+    }
+    if (FBufferCanvas->CanvasWidth() != FCanvas->CanvasWidth() || FBufferCanvas->CanvasHeight() != FCanvas->CanvasHeight())
+        FBufferCanvas->SetCanvasSize(FCanvas->CanvasWidth(), FCanvas->CanvasHeight());
+    return FBufferCanvas.get();
+}
+
+void TXQScene::WorkWith(TXQScene* Ani)
+{
+    if (Ani && Ani != this && Ani->Canvas()->Context())
+        FCanvas->SetCanvasContext(Ani->Canvas()->Context());
+    else
+        FCanvas->SetCanvasSize(FViewWidth, FViewHeight);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders and procedures
+
+void TXQScene::SetDataPath(const QString& APath)
+{
+    QString path = APath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    DataPath = path;
+}
+
+void TXQScene::ChangeScenePath(const QString& APath)
+{
+    QString path = APath;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (QDir::isRelativePath(path)) path = DataPath + path;
+    if (!QDir(path).exists()) return;
+    if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+    ScenePath = path;
+}
+
+TProcedureInfo* TXQScene::AddProcedure(const QString& Declare) { return ProcList->AddProcedure(Declare); }
+
+TProcedureInfo* TXQScene::InsertProcedure(const QString& Declare, int AtIndex)
+{
+    return ProcList->InsertProcedure(Declare, AtIndex);
 }
 
 } // namespace pimoli

@@ -1,0 +1,41 @@
+// The scene's object factory table and its registration list.
+#include "scene/SceneKinds.h"
+
+#include "objects/widgets/DrawObj.h"
+
+#include <array>
+#include <mutex>
+
+namespace pimoli {
+
+namespace {
+
+std::array<TSceneObjectKind, 256>& KindTable()
+{
+    static std::array<TSceneObjectKind, 256> table;
+    return table;
+}
+
+} // namespace
+
+void RegisterSceneObjectKind(uint8_t AStyle, const TSceneObjectKind& AKind) { KindTable()[AStyle] = AKind; }
+
+void UnregisterSceneObjectKind(uint8_t AStyle) { KindTable()[AStyle] = TSceneObjectKind{}; }
+
+const TSceneObjectKind* FindSceneObjectKind(uint8_t AStyle)
+{
+    const TSceneObjectKind& kind = KindTable()[AStyle];
+    return kind.Read ? &kind : nullptr;
+}
+
+void RegisterSceneObjectKinds()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // One line per kind module, in type-byte order. A type byte whose module is not here
+        // reads as a class the engine does not know.
+        RegisterDrawObject(); // 1 TXQObjDraw
+    });
+}
+
+} // namespace pimoli
