@@ -715,24 +715,6 @@ void TXQScene::SetCaretPos(int X, int Y)
 }
 
 // ---------------------------------------------------------------------------------------------
-// Keys
-
-void TXQScene::SetKeyState(int KeyID, bool ADowned)
-{
-    if (KeyID >= 1 && KeyID <= SceneKeyCount) FKeyBuffer[size_t(KeyID - 1)] = ADowned;
-}
-
-bool TXQScene::KeyBuffer(int KeyID) const
-{
-    return KeyID >= 1 && KeyID <= SceneKeyCount && FKeyBuffer[size_t(KeyID - 1)];
-}
-
-bool TXQScene::KeyState(int KeyID) const
-{
-    return KeyID >= 1 && KeyID <= SceneKeyCount && KeyStates[size_t(KeyID - 1)];
-}
-
-// ---------------------------------------------------------------------------------------------
 // Size, view, scrolling and canvas
 
 void TXQScene::SetDibAttr(int w, int h)

@@ -40,6 +40,7 @@ class TDibFont;
 class TDataStringList;
 class TDEXImage;
 class TXQDibContext;
+class TXQTouchItem;
 
 enum class TAnimatorState : uint8_t { anisOK, anisFreeObjs };
 
@@ -249,8 +250,34 @@ public:
     const QString& EventString() const { return FEventString; }
     void SetEventString(const QString& Value) { FEventString = Value; }
 
+    // ---- input ----
+    // Points arrive divided by the scene scale; a zoomed scene maps them into its own picture
+    // first (wheel and double click excepted). Objects are offered the input from the top down.
+    // A paused scene takes nothing, returns false and runs no macro. The results say whether an
+    // object took the action.
+    bool MouseMove(float X, float Y);
+    bool MouseDown(float X, float Y);
+    // To the capturing object, else the pressed one, else the OnMouseUp macro; then neither is
+    // kept. info may be none.
+    void MouseUp(float X, float Y, TMouseGestureInfo* info);
+    bool MouseWheel(int Delta, float X, float Y);
+    bool DoubleClick(float X, float Y);
+    // Touch-manager input; item's Control remembers the object that took its press.
+    bool TouchDown(TXQTouchItem* item, const QPointF& Pt);
+    bool TouchMove(TXQTouchItem* item, const QPointF& Pt);
+    bool TouchUp(TXQTouchItem* item, const QPointF& Pt, TMouseGestureInfo* info);
+    // True when a visible focused object that needs keys consumes Key (never Enter or Escape).
+    bool KeyDown(uint16_t Key, Qt::KeyboardModifiers Shift);
+    // To a visible focused object, else to the OnKeyPressed macro.
+    bool KeyPress(QChar Key);
+    // Runs the down or up macro of scene key KeyID at once.
+    void PerformKeyEvent(int KeyID, bool ADowned);
+    void GoBack(); // the OnGoBack macro
+
     // ---- scene keys 1 Left .. 10 Alt ----
-    void SetKeyState(int KeyID, bool ADowned); // the held state the next logic step reads
+    // The held state the next logic step reads. Kept while paused too, so that a key let go
+    // during a pause is not held for ever after.
+    void SetKeyState(int KeyID, bool ADowned);
     bool KeyBuffer(int KeyID) const;
     bool KeyState(int KeyID) const;           // as the last logic step saw it
 
@@ -522,6 +549,16 @@ private:
     // Runs List for Obj with event Style; with ZeroValues the event values 1 and 2 become 0 first.
     void RunMacro(TMacroList* List, TXQObjBase* Obj, uint8_t Style, bool ZeroValues);
     void RunResizeMacro();
+
+    // Input parts.
+    QPointF MapInputPoint(float X, float Y) const;
+    void RunPointerMacro(TMacroList* List, QPointF Pt, uint8_t Style);
+    // The top-level objects, top first, as they stand when an input event starts.
+    std::vector<TXQObjBase*> InputOrder() const;
+    // Obj of an InputOrder taken at generation Since is still in this scene.
+    bool StillHere(const TXQObjBase* Obj, uint32_t Since) const;
+    TXQObjBase* InputObjectOf(const TObject* Control) const;
+    TXQObjBase* PressTopDown(QPointF Pt);
 
     // Logic step parts.
     void RemoveDeletedObjects();

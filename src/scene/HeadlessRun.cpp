@@ -1,0 +1,250 @@
+// Headless scene runs: scheduling of scripted input, frames on a virtual clock, the picture.
+#include "scene/HeadlessRun.h"
+
+#include "core/PathAlias.h"
+#include "scene/GesRecognizer.h"
+#include "scene/Player.h"
+#include "scene/Scene.h"
+#include "scene/Viewer.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+#include <algorithm>
+
+namespace pimoli {
+
+uint16_t HeadlessKeyCode(const QString& Name)
+{
+    static const struct {
+        const char* Name;
+        uint16_t Code;
+    } names[] = {
+        {"left", vk::Left},     {"right", vk::Right}, {"up", vk::Up},       {"down", vk::Down},
+        {"space", vk::Space},   {"return", vk::Return}, {"enter", vk::Return}, {"escape", vk::Escape},
+        {"esc", vk::Escape},    {"ctrl", vk::Control}, {"shift", vk::Shift}, {"alt", vk::Alt},
+        {"backspace", vk::Back}, {"tab", vk::Tab},    {"home", vk::Home},   {"end", vk::End},
+        {"delete", vk::Delete},
+    };
+    for (const auto& n : names)
+        if (Name.compare(QLatin1String(n.Name), Qt::CaseInsensitive) == 0) return n.Code;
+    if (Name.size() == 1 && Name.at(0).isLetterOrNumber() && Name.at(0).unicode() < 128)
+        return uint16_t(Name.at(0).toUpper().unicode());
+    bool ok = false;
+    const int code = Name.toInt(&ok);
+    return ok && code > 0 && code <= 0xFFFF ? uint16_t(code) : 0;
+}
+
+bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Inputs, QString& Error)
+{
+    const QStringList lines = Text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#'))) continue;
+        auto fail = [&](const QString& Why) {
+            Error = QStringLiteral("line %1: %2").arg(n + 1).arg(Why);
+            return false;
+        };
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (parts.size() < 2) return fail(QStringLiteral("a frame and a command are needed"));
+        bool ok = false;
+        THeadlessInput input;
+        input.Frame = parts[0].toInt(&ok);
+        if (!ok || input.Frame < 0) return fail(QStringLiteral("the frame is not a number of 0 or more"));
+        const QString command = parts[1].toLower();
+        std::vector<double> numbers;
+        auto readNumbers = [&](int From, int Needed, int Optional) {
+            const int count = int(parts.size()) - From;
+            if (count < Needed || count > Needed + Optional) return false;
+            for (int i = From; i < parts.size(); ++i) {
+                const double v = parts[i].toDouble(&ok);
+                if (!ok) return false;
+                numbers.push_back(v);
+            }
+            return true;
+        };
+        if (command == QLatin1String("tap")) {
+            if (!readNumbers(2, 2, 0)) return fail(QStringLiteral("tap takes X Y"));
+            input.Kind = THeadlessInput::TKind::Tap;
+            input.From = QPointF(numbers[0], numbers[1]);
+        } else if (command == QLatin1String("drag")) {
+            if (!readNumbers(2, 4, 1)) return fail(QStringLiteral("drag takes X1 Y1 X2 Y2 [FRAMES]"));
+            input.Kind = THeadlessInput::TKind::Drag;
+            input.From = QPointF(numbers[0], numbers[1]);
+            input.To = QPointF(numbers[2], numbers[3]);
+            input.Frames = numbers.size() > 4 ? int(numbers[4]) : 10;
+            if (input.Frames < 1) return fail(QStringLiteral("a drag lasts at least 1 frame"));
+        } else if (command == QLatin1String("key") || command == QLatin1String("keydown")
+                   || command == QLatin1String("keyup")) {
+            if (parts.size() != 3) return fail(command + QStringLiteral(" takes one key name"));
+            input.Kind = command == QLatin1String("key")       ? THeadlessInput::TKind::Key
+                : command == QLatin1String("keydown") ? THeadlessInput::TKind::KeyDown
+                                                      : THeadlessInput::TKind::KeyUp;
+            input.Key = HeadlessKeyCode(parts[2]);
+            if (input.Key == 0) return fail(QStringLiteral("unknown key \"%1\"").arg(parts[2]));
+        } else if (command == QLatin1String("text")) {
+            const qsizetype at = line.indexOf(parts[1], parts[0].size()) + parts[1].size() + 1;
+            input.Kind = THeadlessInput::TKind::Text;
+            input.Text = line.mid(at);
+            if (input.Text.isEmpty()) return fail(QStringLiteral("text takes the characters to type"));
+        } else {
+            return fail(QStringLiteral("unknown command \"%1\"").arg(parts[1]));
+        }
+        Inputs.push_back(input);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+THeadlessRun::THeadlessRun()
+{
+    FAlias = std::make_unique<TPathAlias>();
+    FViewer = std::make_unique<TXQViewer>();
+    FViewer->setAttribute(Qt::WA_DontShowOnScreen);
+    // Gestures measure time on the run's own clock: a frame lasts Speed ms however fast it runs.
+    GestureRecognizer().SetClock([this] { return FClockMs; });
+}
+
+THeadlessRun::~THeadlessRun()
+{
+    GestureRecognizer().SetClock({});
+    FViewer.reset();
+}
+
+TXQPlayer* THeadlessRun::Player() const { return FViewer->Player(); }
+
+bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, const QString& UserFolder,
+                        QSize ViewerSize)
+{
+    FLastError.clear();
+    FOpen = false;
+    FAlias->SetPath(DataFolder);
+    FViewer->SetAlias(FAlias.get());
+    FViewer->SetStartSceneName(SceneFile);
+    FViewer->OnError = [this](TObject*, int Code, const QString& Msg) {
+        if (FLastError.isEmpty()) FLastError = QStringLiteral("error %1: %2").arg(Code).arg(Msg);
+    };
+    FViewer->CreatePlayer();
+    Player()->SetClock([this] { return FClockMs; });
+    Player()->SetDataPath(UserFolder);
+    const QString file = QFileInfo(SceneFile).isAbsolute() ? SceneFile : FAlias->GetFullPath(SceneFile);
+    if (!FViewer->LoadFromFile(file)) {
+        if (FLastError.isEmpty()) FLastError = QStringLiteral("cannot open %1").arg(file);
+        return false;
+    }
+    const TXQScene* scene = Player()->MainScene();
+    const QSize size = ViewerSize.isValid() && !ViewerSize.isEmpty() ? ViewerSize
+                                                                     : QSize(scene->ViewWidth(), scene->ViewHeight());
+    if (!size.isEmpty()) FViewer->resize(size);
+    FViewer->CheckResize();
+    FViewer->Play();
+    FOpen = true;
+    return true;
+}
+
+void THeadlessRun::AddInputs(const std::vector<THeadlessInput>& Inputs)
+{
+    FInputs.insert(FInputs.end(), Inputs.begin(), Inputs.end());
+}
+
+void THeadlessRun::Schedule(const THeadlessInput& Input)
+{
+    using K = TEvent::TKind;
+    switch (Input.Kind) {
+    case THeadlessInput::TKind::Tap:
+        FEvents.push_back({K::Press, Input.Frame, Input.From, 0, QChar()});
+        FEvents.push_back({K::Release, Input.Frame + 1, Input.From, 0, QChar()});
+        break;
+    case THeadlessInput::TKind::Drag: {
+        const int frames = std::max(1, Input.Frames);
+        FEvents.push_back({K::Press, Input.Frame, Input.From, 0, QChar()});
+        for (int i = 1; i <= frames; ++i) {
+            const double t = double(i) / frames;
+            const QPointF p = Input.From + (Input.To - Input.From) * t;
+            FEvents.push_back({K::Move, Input.Frame + i, p, 0, QChar()});
+        }
+        FEvents.push_back({K::Release, Input.Frame + frames, Input.To, 0, QChar()});
+        break;
+    }
+    case THeadlessInput::TKind::Key:
+        FEvents.push_back({K::KeyDown, Input.Frame, {}, Input.Key, QChar()});
+        FEvents.push_back({K::KeyUp, Input.Frame + 1, {}, Input.Key, QChar()});
+        break;
+    case THeadlessInput::TKind::KeyDown: FEvents.push_back({K::KeyDown, Input.Frame, {}, Input.Key, QChar()}); break;
+    case THeadlessInput::TKind::KeyUp: FEvents.push_back({K::KeyUp, Input.Frame, {}, Input.Key, QChar()}); break;
+    case THeadlessInput::TKind::Text:
+        for (QChar c : Input.Text) FEvents.push_back({K::Char, Input.Frame, {}, 0, c});
+        break;
+    }
+}
+
+void THeadlessRun::Apply(const TEvent& Event)
+{
+    switch (Event.Kind) {
+    case TEvent::TKind::Press: Press(Event.Pt); break;
+    case TEvent::TKind::Move: Move(Event.Pt); break;
+    case TEvent::TKind::Release: Release(Event.Pt); break;
+    case TEvent::TKind::KeyDown: KeyDown(Event.Key); break;
+    case TEvent::TKind::KeyUp: KeyUp(Event.Key); break;
+    case TEvent::TKind::Char: KeyDown(0, Event.Char); break;
+    }
+}
+
+void THeadlessRun::RunFrames(int Count)
+{
+    // Inputs added since the last run join the schedule, which keeps the order they came in.
+    for (; FScheduled < FInputs.size(); ++FScheduled) Schedule(FInputs[FScheduled]);
+    std::stable_sort(FEvents.begin(), FEvents.end(), [](const TEvent& a, const TEvent& b) { return a.Frame < b.Frame; });
+    TXQPlayer* player = Player();
+    for (int i = 0; i < Count; ++i) {
+        while (!FEvents.empty() && FEvents.front().Frame <= FFrame) {
+            const TEvent event = FEvents.front();
+            FEvents.erase(FEvents.begin());
+            Apply(event);
+        }
+        if (player) player->RunFrame();
+        ++FFrame;
+        FClockMs += player ? player->Speed() : TXQPlayer::DefaultSpeed;
+    }
+}
+
+void THeadlessRun::Press(QPointF Pt)
+{
+    FViewer->MouseMove(float(Pt.x()), float(Pt.y()));
+    FViewer->MouseDown(float(Pt.x()), float(Pt.y()));
+}
+
+void THeadlessRun::Move(QPointF Pt) { FViewer->MouseMove(float(Pt.x()), float(Pt.y())); }
+
+void THeadlessRun::Release(QPointF Pt) { FViewer->MouseUp(float(Pt.x()), float(Pt.y())); }
+
+void THeadlessRun::KeyDown(uint16_t Key, QChar Char)
+{
+    uint16_t key = Key;
+    QChar c = Char;
+    FViewer->KeyDown(key, c, Qt::NoModifier);
+}
+
+void THeadlessRun::KeyUp(uint16_t Key, QChar Char)
+{
+    uint16_t key = Key;
+    QChar c = Char;
+    FViewer->KeyUp(key, c, Qt::NoModifier);
+}
+
+QImage THeadlessRun::Picture() const
+{
+    const TXQPlayer* player = Player();
+    if (!FOpen || !player) return QImage();
+    const TDibCanvas* canvas = player->MainScene()->Canvas();
+    return canvas && canvas->Bitmap() ? canvas->Bitmap()->copy() : QImage();
+}
+
+bool THeadlessRun::SavePicture(const QString& PngFile) const
+{
+    const QImage picture = Picture();
+    return !picture.isNull() && picture.save(PngFile, "PNG");
+}
+
+} // namespace pimoli

@@ -1,0 +1,110 @@
+// Headless scene runs: a scene file played through a hidden viewer and its player, frame by frame
+// on a virtual clock, with scripted taps, drags and keys, and the main scene's picture as result.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace pimoli {
+
+class TPathAlias;
+class TXQPlayer;
+class TXQViewer;
+
+// One scripted input, applied before the logic of frame Frame (0 is the first frame played).
+struct THeadlessInput {
+    enum class TKind : uint8_t {
+        Tap,     // press at Frame, release at Frame + 1, at From
+        Drag,    // press at From at Frame, moves towards To over Frames frames, release at To
+        Key,     // key down at Frame, up at Frame + 1
+        KeyDown,
+        KeyUp,
+        Text,    // each character typed at Frame
+    };
+    TKind Kind = TKind::Tap;
+    int Frame = 0;
+    QPointF From;
+    QPointF To;
+    int Frames = 1;
+    uint16_t Key = 0; // platform key code (Key, KeyDown, KeyUp)
+    QString Text;     // Text; a key that types a character keeps it here
+};
+
+// The script form, one input per line (blank lines and lines starting with "#" are skipped):
+//   FRAME tap X Y
+//   FRAME drag X1 Y1 X2 Y2 [FRAMES]        (FRAMES 10 when left out)
+//   FRAME key NAME | keydown NAME | keyup NAME
+//   FRAME text CHARACTERS...               (the rest of the line, blanks included)
+// NAME is Left, Right, Up, Down, Space, Return, Escape, Ctrl, Shift, Alt, Backspace, Tab, Home,
+// End, Delete, a single letter or digit, or a decimal key code.
+// False, with Error saying which line and why, on the first bad line.
+bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Inputs, QString& Error);
+// A key name as the script spells it; 0 when it names no key.
+uint16_t HeadlessKeyCode(const QString& Name);
+
+class THeadlessRun {
+public:
+    THeadlessRun();
+    ~THeadlessRun();
+    THeadlessRun(const THeadlessRun&) = delete;
+    THeadlessRun& operator=(const THeadlessRun&) = delete;
+
+    // Opens SceneFile (a name inside DataFolder, or a full path) with UserFolder as the scenes'
+    // data folder, as the program opens its start scene, and starts play. ViewerSize empty: the
+    // viewer takes the scene's view size, so one viewer pixel is one scene unit.
+    bool Open(const QString& SceneFile, const QString& DataFolder, const QString& UserFolder,
+              QSize ViewerSize = QSize());
+    const QString& LastError() const { return FLastError; }
+
+    void AddInput(const THeadlessInput& Input) { FInputs.push_back(Input); }
+    void AddInputs(const std::vector<THeadlessInput>& Inputs);
+    // Plays Count frames: the inputs due at each frame, then the frame itself; the virtual clock
+    // (gesture recogniser, ProcessLoop) advances by the player's Speed per frame.
+    void RunFrames(int Count);
+    int FrameIndex() const { return FFrame; }
+    int64_t ClockMs() const { return FClockMs; }
+
+    // Immediate input in viewer pixels.
+    void Press(QPointF Pt);
+    void Move(QPointF Pt);
+    void Release(QPointF Pt);
+    void KeyDown(uint16_t Key, QChar Char = QChar());
+    void KeyUp(uint16_t Key, QChar Char = QChar());
+
+    // A copy of the main scene's picture; null unless a scene is open.
+    QImage Picture() const;
+    bool SavePicture(const QString& PngFile) const;
+
+    TXQViewer* Viewer() const { return FViewer.get(); }
+    TXQPlayer* Player() const;
+
+private:
+    // One scheduled pointer or key event, ordered by frame.
+    struct TEvent {
+        enum class TKind : uint8_t { Press, Move, Release, KeyDown, KeyUp, Char };
+        TKind Kind;
+        int Frame;
+        QPointF Pt;
+        uint16_t Key;
+        QChar Char;
+    };
+    void Schedule(const THeadlessInput& Input);
+    void Apply(const TEvent& Event);
+
+    std::unique_ptr<TPathAlias> FAlias;
+    std::unique_ptr<TXQViewer> FViewer;
+    std::vector<THeadlessInput> FInputs;
+    std::vector<TEvent> FEvents;
+    size_t FScheduled = 0; // inputs already turned into events
+    bool FOpen = false;
+    int FFrame = 0;
+    int64_t FClockMs = 0;
+    QString FLastError;
+};
+
+} // namespace pimoli
