@@ -34,8 +34,6 @@ constexpr std::array<const char*, MacroCommandCount> CommandNames = {
 // Largest text a record can hold: N = length + 1 must fit 16 bits.
 constexpr qsizetype MaxMacroBytes = 65534;
 
-char16_t FoldAZ(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
-
 // Record text: bytes up to the first 0, each widened to the character of the same code, then
 // the "&#" code "#" entities undone.
 QString DecodeRecordText(const QByteArray& Bytes)
@@ -144,13 +142,6 @@ QString MacroTrim(QStringView Text)
     return Text.mid(b, e - b).toString();
 }
 
-bool MacroSameText(QStringView A, QStringView B)
-{
-    if (A.size() != B.size()) return false;
-    for (qsizetype i = 0; i < A.size(); ++i)
-        if (FoldAZ(A[i].unicode()) != FoldAZ(B[i].unicode())) return false;
-    return true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // TMacroItem
@@ -181,6 +172,19 @@ void TMacroItem::CopyFrom(const TMacroItem* ASource)
     FProc = ASource->FProc;
     Formula1.reset();
     Formula2.reset();
+    // What analysis found belongs to the source's binding; the copy is analysed on its own.
+    FSwitchedOff = false;
+    FTargetVar.clear();
+    FBoundObj = nullptr;
+    FBoundGeneration = 0;
+    FCaseValues.clear();
+    FFast1.reset();
+    FFast2.reset();
+    FBlock.reset();
+    FBlockState = 0;
+    FTargetItem = nullptr;
+    FTargetEpoch = 0;
+    FTargetVars = nullptr;
 }
 
 QString TMacroItem::ToText(int& IndentChange) const
@@ -245,18 +249,19 @@ QString TMacroItem::ToText() const
     return ToText(change);
 }
 
-// Compiling the parameters and binding the target against the scene is the interpreter's
-// analysis; until it is linked in, a prepared line keeps no bound object and no formulas.
-void TMacroItem::Prepare(TXQObjBase* /*Obj*/)
-{
-    Obj0 = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TMacroList
 
 TMacroList::TMacroList() = default;
-TMacroList::~TMacroList() = default;
+
+TMacroList::~TMacroList()
+{
+    // Runs still using the list (below a wait or a command that freed it) end when they see this.
+    for (TMacroListWatch* w = FWatches; w; w = w->Next) {
+        w->Gone = true;
+        w->List = nullptr;
+    }
+}
 
 TMacroItem* TMacroList::GetItem(int Index) const
 {
@@ -264,7 +269,12 @@ TMacroItem* TMacroList::GetItem(int Index) const
     return FList[size_t(Index)].get();
 }
 
-void TMacroList::Clear() { FList.clear(); }
+void TMacroList::Clear()
+{
+    FList.clear();
+    FAnalyzed = false;
+    ++FVersion;
+}
 
 void TMacroList::Assign(const TMacroList* ASource)
 {
@@ -281,7 +291,10 @@ void TMacroList::Assign(const TMacroList* ASource)
 
 void TMacroList::Add(std::unique_ptr<TMacroItem> Item)
 {
-    if (Item) FList.push_back(std::move(Item));
+    if (!Item) return;
+    FList.push_back(std::move(Item));
+    FAnalyzed = false;
+    ++FVersion;
 }
 
 TMacroItem* TMacroList::AddMacro(uint16_t ACommand, const QString& AName, const QString& APara1,
@@ -295,6 +308,8 @@ TMacroItem* TMacroList::AddMacro(uint16_t ACommand, const QString& AName, const 
     item->Parameter2 = APara2;
     TMacroItem* result = item.get();
     FList.push_back(std::move(item));
+    FAnalyzed = false;
+    ++FVersion;
     return result;
 }
 
@@ -302,6 +317,7 @@ void TMacroList::Remove(int Index)
 {
     if (Index < 0 || Index >= Count()) return;
     FList.erase(FList.begin() + Index);
+    ++FVersion;
 }
 
 void TMacroList::Analyze(TXQObjBase* Obj)
@@ -310,14 +326,13 @@ void TMacroList::Analyze(TXQObjBase* Obj)
         item->SetParent(FParent);
         item->Prepare(Obj);
     }
+    FAnalyzed = true;
+    ++FVersion;
 }
-
-// Running a list is the interpreter's; until it is linked in, a run does nothing.
-void TMacroList::Execute(TXQObjBase* /*Obj*/, uint8_t /*Style*/) {}
-void TMacroList::ExecuteCustom(TXQObjBase* /*Obj*/, TVariableList* /*VarList*/) {}
 
 QString TMacroList::Decode(int StartLineIndex)
 {
+    ++FVersion;   // the line numbers change
     QString out;
     int indent = 0;
     for (size_t i = 0; i < FList.size(); ++i) {

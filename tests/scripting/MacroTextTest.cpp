@@ -1,5 +1,6 @@
 // Macro lists: rebuilt lines and texts, indentation, expression spacing, copies and list operations,
 // and the number text of the label objects.
+#include "scene/Scene.h"
 #include "scripting/Macros.h"
 
 #include <gtest/gtest.h>
@@ -223,7 +224,7 @@ TEST(MacroText, ItemCopies)
 {
     auto scene = reinterpret_cast<TXQScene*>(&GFormulasFreed);
     auto other = reinterpret_cast<TXQScene*>(&GFormulasFreed + 1);
-    auto obj = reinterpret_cast<TXQObjBase*>(&GFormulasFreed);
+    auto obj = reinterpret_cast<TObject*>(&GFormulasFreed);
     auto proc = reinterpret_cast<TProcedureInfo*>(&GFormulasFreed);
     auto value = reinterpret_cast<TObject*>(&GFormulasFreed);
 
@@ -342,19 +343,26 @@ TEST(MacroText, ListOperations)
 
 TEST(MacroText, AnalyzeBindsListAndItems)
 {
-    auto scene = reinterpret_cast<TXQScene*>(&GFormulasFreed);
+    TXQScene sceneObject;
+    TXQScene* scene = &sceneObject;
     std::unique_ptr<TMacroList> list = ParseMacroText(QStringLiteral("Show a\nHide b"), false);
     ASSERT_TRUE(list);
+    EXPECT_FALSE(list->Analyzed());
+    const uint32_t version = list->Version();
     AnalyzeMacroList(scene, nullptr, list.get());
     EXPECT_EQ(list->Parent(), scene);
+    EXPECT_TRUE(list->Analyzed());
+    EXPECT_NE(list->Version(), version);
     for (int i = 0; i < list->Count(); ++i) EXPECT_EQ(list->GetItem(i)->Parent(), scene);
     AnalyzeMacroList(scene, nullptr, nullptr);  // no list: nothing
-    // Until the interpreter runs lists, running is a no-op that leaves the items alone.
+    // A scene that does not play runs nothing and leaves the items alone.
     list->Execute(nullptr, 1);
     list->ExecuteCustom(nullptr, nullptr);
     RunMacroText(scene, nullptr, QStringLiteral("Show a"));
     RunMacroText(scene, nullptr, QStringLiteral("  \r\n "));
     EXPECT_EQ(list->Count(), 2);
+    list->AddMacro(mcHide, QStringLiteral("c"), QString(), QString());
+    EXPECT_FALSE(list->Analyzed()) << "a new item must be analysed";
 }
 
 TEST(MacroText, FloatToTextWithDecimalChar)

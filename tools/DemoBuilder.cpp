@@ -1,0 +1,46 @@
+// pimoli-demo: builds the demo content (Data/User.gmf and the parts' Start.gmf) from the greeting
+// sound, drawing every picture itself.
+#include "DemoScenes.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+
+using namespace pimoli;
+
+namespace {
+
+constexpr const char* Usage = "usage: pimoli-demo GREETING.wav DATA-FOLDER\n"
+                              "Writes User.gmf into DATA-FOLDER and Start.gmf into its English, ABC and Math\n"
+                              "folders, with the WAV file as the scenes' greeting sound.\n";
+
+int Fail(const QString& Message)
+{
+    std::fprintf(stderr, "pimoli-demo: %s\n", qPrintable(Message));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The pictures are painted off screen; no display is needed.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() != 3) {
+        std::fputs(Usage, stderr);
+        return 2;
+    }
+
+    QFile wav(args[1]);
+    if (!wav.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot read %1").arg(args[1]));
+    const QByteArray greeting = wav.readAll();
+    if (greeting.size() < 44 || !greeting.startsWith("RIFF") || greeting.mid(8, 4) != "WAVE")
+        return Fail(QStringLiteral("%1 is not a WAV file").arg(args[1]));
+
+    QString error;
+    if (!demo::WriteDemoData(args[2], greeting, error)) return Fail(error);
+    return 0;
+}

@@ -1,0 +1,594 @@
+// The demo scenes: pictures painted with QPainter, placed as picture objects with their macros.
+#include "DemoScenes.h"
+
+#include "core/XQDibObj.h"
+#include "objects/widgets/DrawObj.h"
+#include "objects/widgets/SoundEntry.h"
+#include "scene/Scene.h"
+#include "scripting/Macros.h"
+
+#include <QDir>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QtMath>
+#include <cmath>
+#include <vector>
+
+namespace pimoli::demo {
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Painting. Every picture starts transparent and is painted antialiased.
+
+class TCanvas {
+public:
+    TCanvas(int W, int H) : FImage(new QImage(W, H, QImage::Format_ARGB32_Premultiplied))
+    {
+        FImage->fill(Qt::transparent);
+        FPainter.begin(FImage);
+        FPainter.setRenderHint(QPainter::Antialiasing);
+        FPainter.setRenderHint(QPainter::TextAntialiasing);
+    }
+    QPainter& P() { return FPainter; }
+    // The finished picture, owned by a new image object.
+    std::unique_ptr<TDibObject> Take()
+    {
+        FPainter.end();
+        auto dib = std::make_unique<TDibObject>(true);
+        dib->AssignBitmap(FImage, true);
+        FImage = nullptr;
+        return dib;
+    }
+    ~TCanvas()
+    {
+        if (FPainter.isActive()) FPainter.end();
+        delete FImage;
+    }
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+private:
+    QImage* FImage;
+    QPainter FPainter;
+};
+
+QFont BigFont(int PixelSize)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(PixelSize);
+    f.setBold(true);
+    return f;
+}
+
+// Text as a path whose box starts at (0, 0).
+QPainterPath TextPath(const QString& Text, const QFont& Font)
+{
+    QPainterPath path;
+    path.addText(0, 0, Font, Text);
+    const QRectF box = path.boundingRect();
+    return path.translated(-box.topLeft());
+}
+
+// Filled text with a thick white rim and a soft shadow, centred in Box.
+void DrawOutlinedText(QPainter& P, const QRectF& Box, const QString& Text, const QFont& Font, const QColor& Fill,
+                      qreal Rim)
+{
+    QPainterPath path = TextPath(Text, Font);
+    const QRectF b = path.boundingRect();
+    path.translate(Box.center() - b.center());
+    P.save();
+    P.setBrush(Qt::NoBrush);
+    P.setPen(QPen(QColor(0, 0, 0, 60), Rim * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.drawPath(path.translated(Rim * 0.6, Rim * 0.8));
+    P.setPen(QPen(Qt::white, Rim * 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.drawPath(path);
+    P.setPen(Qt::NoPen);
+    P.setBrush(Fill);
+    P.drawPath(path);
+    P.restore();
+}
+
+// A sky from Top to Bottom, soft clouds, and a green hill along the bottom.
+std::unique_ptr<TDibObject> PaintBackground(const QColor& Top, const QColor& Bottom)
+{
+    TCanvas c(SceneWidth, SceneHeight);
+    QPainter& p = c.P();
+    QLinearGradient sky(0, 0, 0, SceneHeight);
+    sky.setColorAt(0, Top);
+    sky.setColorAt(1, Bottom);
+    p.fillRect(0, 0, SceneWidth, SceneHeight, sky);
+
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 220));
+    const QPointF clouds[] = {{330, 120}, {980, 90}, {660, 60}};
+    for (const QPointF& at : clouds) {
+        p.drawEllipse(at, 60, 30);
+        p.drawEllipse(at + QPointF(-45, 10), 40, 25);
+        p.drawEllipse(at + QPointF(45, 8), 45, 26);
+    }
+
+    QLinearGradient grass(0, SceneHeight - 170, 0, SceneHeight);
+    grass.setColorAt(0, QColor(120, 210, 90));
+    grass.setColorAt(1, QColor(60, 160, 60));
+    p.setBrush(grass);
+    QPainterPath hill;
+    hill.moveTo(0, SceneHeight - 120);
+    hill.cubicTo(300, SceneHeight - 190, 600, SceneHeight - 90, 850, SceneHeight - 140);
+    hill.cubicTo(1050, SceneHeight - 180, 1200, SceneHeight - 130, SceneWidth, SceneHeight - 150);
+    hill.lineTo(SceneWidth, SceneHeight);
+    hill.lineTo(0, SceneHeight);
+    hill.closeSubpath();
+    p.drawPath(hill);
+    return c.Take();
+}
+
+// The scene's title: large bold letters with a white rim.
+std::unique_ptr<TDibObject> PaintTitle(const QString& Text, const QColor& Fill)
+{
+    const QFont font = BigFont(80);
+    const QRectF box = TextPath(Text, font).boundingRect();
+    const int rim = 8;
+    const int w = int(std::ceil(box.width())) + 4 * rim, h = int(std::ceil(box.height())) + 4 * rim;
+    TCanvas c(w, h);
+    DrawOutlinedText(c.P(), QRectF(0, 0, w, h), Text, font, Fill, rim);
+    return c.Take();
+}
+
+// A small caption under a picture.
+std::unique_ptr<TDibObject> PaintLabel(const QString& Text, const QColor& Fill)
+{
+    const QFont font = BigFont(44);
+    const QRectF box = TextPath(Text, font).boundingRect();
+    const int rim = 5;
+    const int w = int(std::ceil(box.width())) + 4 * rim, h = int(std::ceil(box.height())) + 4 * rim;
+    TCanvas c(w, h);
+    DrawOutlinedText(c.P(), QRectF(0, 0, w, h), Text, font, Fill, rim);
+    return c.Take();
+}
+
+// A smiling sun with twelve rays.
+std::unique_ptr<TDibObject> PaintSun(int Size)
+{
+    TCanvas c(Size, Size);
+    QPainter& p = c.P();
+    const QPointF mid(Size / 2.0, Size / 2.0);
+    const qreal r = Size * 0.30;
+    p.setPen(QPen(QColor(255, 150, 0), Size * 0.05, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 12; ++i) {
+        const qreal a = qDegreesToRadians(30.0 * i);
+        const QPointF dir(std::cos(a), std::sin(a));
+        p.drawLine(mid + dir * (r * 1.2), mid + dir * (Size * 0.46));
+    }
+    QRadialGradient body(mid - QPointF(r * 0.3, r * 0.3), r * 1.3);
+    body.setColorAt(0, QColor(255, 250, 150));
+    body.setColorAt(1, QColor(255, 200, 0));
+    p.setPen(QPen(QColor(255, 160, 0), Size * 0.02));
+    p.setBrush(body);
+    p.drawEllipse(mid, r, r);
+    // Face: two eyes, rosy cheeks, a smile.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(90, 60, 20));
+    p.drawEllipse(mid + QPointF(-r * 0.35, -r * 0.2), r * 0.1, r * 0.14);
+    p.drawEllipse(mid + QPointF(r * 0.35, -r * 0.2), r * 0.1, r * 0.14);
+    p.setBrush(QColor(255, 120, 100, 150));
+    p.drawEllipse(mid + QPointF(-r * 0.55, r * 0.2), r * 0.16, r * 0.1);
+    p.drawEllipse(mid + QPointF(r * 0.55, r * 0.2), r * 0.16, r * 0.1);
+    p.setPen(QPen(QColor(90, 60, 20), Size * 0.025, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(mid.x() - r * 0.45, mid.y() - r * 0.25, r * 0.9, r * 0.8), -20 * 16, -140 * 16);
+    return c.Take();
+}
+
+// One beach ball of colour Main with white stripes, filling a Cell x Cell square at Origin.
+void DrawBall(QPainter& p, const QPointF& Origin, int Cell, const QColor& Main)
+{
+    const QPointF mid = Origin + QPointF(Cell / 2.0, Cell / 2.0);
+    const qreal r = Cell * 0.45;
+    QPainterPath disc;
+    disc.addEllipse(mid, r, r);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(Main);
+    p.drawPath(disc);
+    p.setClipPath(disc);
+    p.setBrush(Qt::white);
+    p.drawEllipse(mid, r * 0.35, r * 1.1);
+    p.setBrush(Main.darker(115));
+    p.drawEllipse(mid, r * 0.12, r * 1.1);
+    p.setClipping(false);
+    QRadialGradient shine(mid - QPointF(r * 0.4, r * 0.45), r * 0.6);
+    shine.setColorAt(0, QColor(255, 255, 255, 170));
+    shine.setColorAt(1, QColor(255, 255, 255, 0));
+    p.setBrush(shine);
+    p.drawPath(disc);
+    p.setPen(QPen(Main.darker(150), Cell * 0.025));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(disc);
+    p.restore();
+}
+
+// The ball colours of the sprite sheet, one frame each, left to right.
+struct TBallColour {
+    const char* Name;
+    QRgb Colour;
+};
+constexpr TBallColour BallColours[] = {
+    {"red", 0xFFE53935}, {"blue", 0xFF1E88E5}, {"green", 0xFF43A047}, {"orange", 0xFFFB8C00},
+};
+constexpr int BallFrameCount = int(std::size(BallColours));
+
+// A sprite sheet of balls in a row, its frame list naming each colour.
+std::unique_ptr<TDibObject> PaintBallSheet(int Cell)
+{
+    TCanvas c(Cell * BallFrameCount, Cell);
+    for (int i = 0; i < BallFrameCount; ++i) DrawBall(c.P(), QPointF(i * Cell, 0), Cell, QColor(BallColours[i].Colour));
+    std::unique_ptr<TDibObject> dib = c.Take();
+    dib->SetFrameDimension(Cell, Cell);
+    for (int i = 0; i < BallFrameCount; ++i)
+        dib->AddFrameInfo(QPoint(i * Cell, 0), QPoint(0, 0), QSize(Cell, Cell), QSize(Cell, Cell),
+                          QString::fromLatin1(BallColours[i].Name));
+    return dib;
+}
+
+// A house: red roof, yellow walls, a door and a window, a chimney.
+std::unique_ptr<TDibObject> PaintHouse(int Size)
+{
+    TCanvas c(Size, Size);
+    QPainter& p = c.P();
+    const qreal s = Size;
+    const QPen outline(QColor(80, 50, 30), s * 0.015, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(outline);
+    p.setBrush(QColor(150, 90, 60));
+    p.drawRect(QRectF(s * 0.66, s * 0.12, s * 0.1, s * 0.22));
+    p.setBrush(QColor(255, 224, 130));
+    p.drawRect(QRectF(s * 0.16, s * 0.45, s * 0.68, s * 0.5));
+    QPolygonF roof;
+    roof << QPointF(s * 0.06, s * 0.48) << QPointF(s * 0.5, s * 0.08) << QPointF(s * 0.94, s * 0.48);
+    p.setBrush(QColor(229, 57, 53));
+    p.drawPolygon(roof);
+    p.setBrush(QColor(141, 85, 36));
+    p.drawRoundedRect(QRectF(s * 0.42, s * 0.64, s * 0.18, s * 0.31), s * 0.03, s * 0.03);
+    p.setBrush(QColor(144, 202, 249));
+    const QRectF window(s * 0.22, s * 0.55, s * 0.15, s * 0.15);
+    p.drawRect(window);
+    p.drawLine(QPointF(window.center().x(), window.top()), QPointF(window.center().x(), window.bottom()));
+    p.drawLine(QPointF(window.left(), window.center().y()), QPointF(window.right(), window.center().y()));
+    return c.Take();
+}
+
+// A rounded card of colour Fill with Text large and white in it, and an optional row of Dots.
+std::unique_ptr<TDibObject> PaintCard(int W, int H, const QColor& Fill, const QString& Text, int TextSize,
+                                      const QString& Caption = QString())
+{
+    TCanvas c(W, H);
+    QPainter& p = c.P();
+    const QRectF card(6, 6, W - 12, H - 14);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawRoundedRect(card.translated(0, 6), 30, 30);
+    QLinearGradient g(card.topLeft(), card.bottomLeft());
+    g.setColorAt(0, Fill.lighter(125));
+    g.setColorAt(1, Fill);
+    p.setBrush(g);
+    p.setPen(QPen(Qt::white, 6));
+    p.drawRoundedRect(card, 30, 30);
+    QRectF textBox = card;
+    if (!Caption.isEmpty()) textBox.setBottom(card.bottom() - H * 0.28);
+    DrawOutlinedText(p, textBox, Text, BigFont(TextSize), Fill.darker(140), 6);
+    if (!Caption.isEmpty()) {
+        QRectF capBox = card;
+        capBox.setTop(textBox.bottom() - 10);
+        p.setPen(Qt::white);
+        QFont f = BigFont(34);
+        p.setFont(f);
+        p.drawText(capBox, Qt::AlignCenter, Caption);
+    }
+    return c.Take();
+}
+
+// A five-petal flower: the tile of the row along the grass.
+std::unique_ptr<TDibObject> PaintFlower(int Size, const QColor& Petal)
+{
+    TCanvas c(Size, Size);
+    QPainter& p = c.P();
+    const QPointF mid(Size / 2.0, Size * 0.42);
+    p.setPen(QPen(QColor(56, 142, 60), Size * 0.06, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(mid, QPointF(mid.x(), Size * 0.97));
+    p.setPen(Qt::NoPen);
+    p.setBrush(Petal);
+    for (int i = 0; i < 5; ++i) {
+        const qreal a = qDegreesToRadians(72.0 * i - 90);
+        p.drawEllipse(mid + QPointF(std::cos(a), std::sin(a)) * (Size * 0.2), Size * 0.15, Size * 0.15);
+    }
+    p.setBrush(QColor(255, 213, 79));
+    p.drawEllipse(mid, Size * 0.13, Size * 0.13);
+    return c.Take();
+}
+
+// A five-pointed star: the tile of the row in the letter and number parts.
+std::unique_ptr<TDibObject> PaintStar(int Size, const QColor& Fill)
+{
+    TCanvas c(Size, Size);
+    QPainter& p = c.P();
+    QPolygonF star;
+    const QPointF mid(Size / 2.0, Size / 2.0 + Size * 0.04);
+    for (int i = 0; i < 10; ++i) {
+        const qreal a = qDegreesToRadians(36.0 * i - 90);
+        const qreal r = (i % 2 == 0 ? 0.47 : 0.2) * Size;
+        star << mid + QPointF(std::cos(a), std::sin(a)) * r;
+    }
+    p.setPen(QPen(Fill.darker(130), Size * 0.04, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Fill);
+    p.drawPolygon(star);
+    return c.Take();
+}
+
+// The way back: a round green button with a white arrow pointing left.
+std::unique_ptr<TDibObject> PaintBackButton(int Size)
+{
+    TCanvas c(Size, Size);
+    QPainter& p = c.P();
+    const QPointF mid(Size / 2.0, Size / 2.0);
+    const qreal r = Size * 0.45;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0, 0, 0, 50));
+    p.drawEllipse(mid + QPointF(0, Size * 0.03), r, r);
+    p.setPen(QPen(Qt::white, Size * 0.05));
+    p.setBrush(QColor(67, 160, 71));
+    p.drawEllipse(mid, r, r);
+    QPolygonF arrow;
+    const qreal u = Size / 100.0;
+    arrow << QPointF(22 * u, 50 * u) << QPointF(50 * u, 24 * u) << QPointF(50 * u, 40 * u) << QPointF(76 * u, 40 * u)
+          << QPointF(76 * u, 60 * u) << QPointF(50 * u, 60 * u) << QPointF(50 * u, 76 * u);
+    p.setPen(QPen(Qt::white, Size * 0.02, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::white);
+    p.drawPolygon(arrow);
+    return c.Take();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Placing.
+
+class TBuilder {
+public:
+    explicit TBuilder(const QByteArray& Greeting) : FScene(std::make_unique<TXQScene>())
+    {
+        FScene->SetDibAttr(SceneWidth, SceneHeight);
+        FScene->SetViewTo(SceneWidth, SceneHeight);
+        TSoundEntry* entry = FScene->AddSound(Greeting);
+        entry->SoundName = QString::fromLatin1(GreetingName);
+        entry->LoadWhenUsed = true;
+    }
+
+    int Picture(std::unique_ptr<TDibObject> Dib, const QString& Name) { return FScene->AddDib(std::move(Dib), Name); }
+
+    // A picture object showing picture Pic whole, top left at (X, Y).
+    TXQObjDraw* Place(int Pic, const QString& Name, int X, int Y)
+    {
+        auto owned = std::make_unique<TXQObjDraw>();
+        TXQObjDraw* obj = owned.get();
+        obj->SetObjName(Name);
+        FScene->AddObject(std::move(owned));
+        obj->SetID(int16_t(Pic));
+        FScene->AssignDibToObject(obj, Pic);
+        obj->SetPosition(float(X), float(Y));
+        return obj;
+    }
+    // Centred on X instead.
+    TXQObjDraw* PlaceCentred(int Pic, const QString& Name, int CentreX, int Y)
+    {
+        return Place(Pic, Name, CentreX - FScene->GetDib(Pic)->Width() / 2, Y);
+    }
+    // One frame of a sprite sheet: the object crops the sheet to the frame's cell.
+    TXQObjDraw* PlaceFrame(int Pic, int Frame, const QString& Name, int X, int Y)
+    {
+        TXQObjDraw* obj = Place(Pic, Name, X, Y);
+        const TDexFrameItem* it = FScene->GetDib(Pic)->GetFrameInfo(Frame);
+        obj->SetOriginX(it->Position.x());
+        obj->SetOriginY(it->Position.y());
+        obj->SetSize(it->Size.width(), it->Size.height());
+        return obj;
+    }
+    // Picture Pic repeated Count times in a row, Spacing apart.
+    TXQObjDraw* PlaceRow(int Pic, const QString& Name, int X, int Y, int Count, int Spacing)
+    {
+        TXQObjDraw* obj = Place(Pic, Name, X, Y);
+        obj->SetSpacing(Spacing);
+        obj->SetOrientation(0);
+        obj->SetRepeatTime(Count);
+        return obj;
+    }
+
+    static void OnTap(TXQObjBase* Obj, const QString& Macro)
+    {
+        Obj->macroOnClick = ParseMacroText(Macro);
+        Obj->SetIgnoreClick(false);
+        Obj->SetSensitive(true);
+    }
+
+    // The background, the title and the row of tiles every scene has.
+    void Frame(const QColor& SkyTop, const QColor& SkyBottom, const QString& Title, const QColor& TitleColour,
+               std::unique_ptr<TDibObject> Tile, int TileSpacing)
+    {
+        Place(Picture(PaintBackground(SkyTop, SkyBottom), QStringLiteral("background")), QStringLiteral("Background"), 0, 0);
+        PlaceCentred(Picture(PaintTitle(Title, TitleColour), QStringLiteral("title")), QStringLiteral("Title"),
+                     SceneWidth / 2, 18);
+        const int tileW = Tile->Width(), tileH = Tile->Height();
+        const int pic = Picture(std::move(Tile), QStringLiteral("tile"));
+        const int count = SceneWidth / (tileW + TileSpacing) + 1;
+        PlaceRow(pic, QStringLiteral("Row"), 10, SceneHeight - tileH - 8, count, TileSpacing);
+    }
+
+    // The back button of a part, top left inside the part of the scene every screen shows.
+    void BackButton()
+    {
+        TXQObjDraw* back = Place(Picture(PaintBackButton(110), QStringLiteral("back")), QStringLiteral("Back"), 150, 24);
+        OnTap(back, BackMacro());
+    }
+
+    TXQScene& Scene() { return *FScene; }
+    std::unique_ptr<TXQScene> Finish()
+    {
+        FScene->SetSceneReady(true);
+        return std::move(FScene);
+    }
+
+private:
+    std::unique_ptr<TXQScene> FScene;
+};
+
+// The menu: a greeting sun, a ball, and one card per part.
+void BuildUser(TBuilder& b)
+{
+    b.Frame(QColor(100, 181, 246), QColor(225, 245, 254), QStringLiteral("Chào bé!"), QColor(255, 112, 67),
+            PaintFlower(70, QColor(236, 64, 122)), 30);
+    TBuilder::OnTap(b.Place(b.Picture(PaintSun(170), QStringLiteral("sun")), QStringLiteral("Sun"), 140, 10), GreetingMacro());
+    TBuilder::OnTap(b.PlaceFrame(b.Picture(PaintBallSheet(130), QStringLiteral("balls")), 3, QStringLiteral("Ball"), 1030, 40),
+                    GreetingMacro());
+
+    struct Card {
+        const char* Name;
+        QRgb Colour;
+        const char* Text;
+        int TextSize;
+        const char* Caption;
+        int Part;
+    };
+    const Card cards[] = {
+        {"English", 0xFFFFA726, "Hello", 62, "Tiếng Anh", 1},
+        {"ABC", 0xFF42A5F5, "A B C", 72, "Chữ cái", 2},
+        {"Math", 0xFF66BB6A, "1 2 3", 72, "Con số", 3},
+    };
+    const int w = 280, h = 250, gap = 50;
+    int x = (SceneWidth - (3 * w + 2 * gap)) / 2;
+    for (const Card& c : cards) {
+        const QString name = QString::fromLatin1(c.Name);
+        const int pic = b.Picture(PaintCard(w, h, QColor(c.Colour), QString::fromUtf8(c.Text), c.TextSize,
+                                            QString::fromUtf8(c.Caption)),
+                                  QStringLiteral("card_") + name.toLower());
+        TBuilder::OnTap(b.Place(pic, QStringLiteral("Card") + name, x, 190), OpenPartMacro(c.Part));
+        x += w + gap;
+    }
+}
+
+// Three things and their words.
+void BuildEnglish(TBuilder& b)
+{
+    b.Frame(QColor(255, 213, 79), QColor(255, 248, 225), QStringLiteral("English"), QColor(30, 136, 229),
+            PaintFlower(70, QColor(171, 71, 188)), 30);
+    b.BackButton();
+    const int balls = b.Picture(PaintBallSheet(170), QStringLiteral("balls"));
+    struct Thing {
+        const char* Word;
+        int CentreX;
+    };
+    const Thing things[] = {{"sun", 340}, {"ball", 650}, {"house", 960}};
+    const QColor wordColour(229, 57, 53);
+    for (const Thing& t : things) {
+        const QString word = QString::fromLatin1(t.Word);
+        const QString name = word.left(1).toUpper() + word.mid(1);
+        TXQObjDraw* obj = nullptr;
+        if (word == u"sun")
+            obj = b.PlaceCentred(b.Picture(PaintSun(220), word), name, t.CentreX, 140);
+        else if (word == u"ball")
+            obj = b.PlaceFrame(balls, 0, name, t.CentreX - 85, 165);
+        else
+            obj = b.PlaceCentred(b.Picture(PaintHouse(220), word), name, t.CentreX, 130);
+        TBuilder::OnTap(obj, GreetingMacro());
+        b.PlaceCentred(b.Picture(PaintLabel(word, wordColour), QStringLiteral("word_") + word), name + QStringLiteral("Word"),
+                       t.CentreX, 365);
+    }
+}
+
+// Three big letters.
+void BuildABC(TBuilder& b)
+{
+    b.Frame(QColor(244, 143, 177), QColor(252, 228, 236), QStringLiteral("A B C"), QColor(123, 31, 162),
+            PaintStar(64, QColor(255, 202, 40)), 36);
+    b.BackButton();
+    struct Letter {
+        const char* Text;
+        QRgb Colour;
+    };
+    const Letter letters[] = {{"A", 0xFFE53935}, {"B", 0xFF1E88E5}, {"C", 0xFF43A047}};
+    const int size = 230, gap = 70;
+    int x = (SceneWidth - (3 * size + 2 * gap)) / 2;
+    for (const Letter& l : letters) {
+        const QString text = QString::fromLatin1(l.Text);
+        const int pic = b.Picture(PaintCard(size, size, QColor(l.Colour), text, 170), QStringLiteral("letter_") + text);
+        TBuilder::OnTap(b.Place(pic, QStringLiteral("Letter") + text, x, 160), GreetingMacro());
+        x += size + gap;
+    }
+}
+
+// Three numbers, each with as many balls under it: every ball a frame of one sheet.
+void BuildMath(TBuilder& b)
+{
+    b.Frame(QColor(128, 222, 234), QColor(224, 247, 250), QStringLiteral("1 2 3"), QColor(245, 124, 0),
+            PaintStar(64, QColor(255, 112, 67)), 36);
+    b.BackButton();
+    const int cell = 80;
+    const int balls = b.Picture(PaintBallSheet(cell), QStringLiteral("balls"));
+    const QRgb colours[] = {0xFFAB47BC, 0xFF29B6F6, 0xFFFFCA28};
+    const int size = 200, gap = 110;
+    int x = (SceneWidth - (3 * size + 2 * gap)) / 2;
+    for (int n = 1; n <= 3; ++n) {
+        const QString digit = QString::number(n);
+        const int pic = b.Picture(PaintCard(size, size, QColor(colours[n - 1]), digit, 150), QStringLiteral("number_") + digit);
+        TBuilder::OnTap(b.Place(pic, QStringLiteral("Number") + digit, x, 140), GreetingMacro());
+        const int rowW = n * cell + (n - 1) * 10;
+        int bx = x + (size - rowW) / 2;
+        for (int i = 0; i < n; ++i) {
+            b.PlaceFrame(balls, (n - 1 + i) % BallFrameCount, QStringLiteral("Ball%1_%2").arg(n).arg(i + 1), bx, 360);
+            bx += cell + 10;
+        }
+        x += size + gap;
+    }
+}
+
+} // namespace
+
+QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
+
+QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }
+
+QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEvent); }
+
+std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
+{
+    TBuilder b(Greeting);
+    switch (Part) {
+    case TDemoPart::User: BuildUser(b); break;
+    case TDemoPart::English: BuildEnglish(b); break;
+    case TDemoPart::ABC: BuildABC(b); break;
+    case TDemoPart::Math: BuildMath(b); break;
+    }
+    return b.Finish();
+}
+
+bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QString& Error)
+{
+    const QDir data(DataFolder);
+    for (const TDemoFile& file : DemoFiles) {
+        const QString folder = data.filePath(QString::fromLatin1(file.Folder));
+        if (!QDir().mkpath(folder)) {
+            Error = QStringLiteral("cannot make the folder %1").arg(folder);
+            return false;
+        }
+        const QString name = QDir(folder).filePath(QString::fromLatin1(file.FileName));
+        std::unique_ptr<TXQScene> scene = BuildDemoScene(file.Part, Greeting);
+        if (!scene->SaveToFile(name)) {
+            Error = QStringLiteral("cannot write %1 (save error %2)").arg(name).arg(int(scene->SaveError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace pimoli::demo

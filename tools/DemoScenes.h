@@ -1,0 +1,58 @@
+// The demo content that `make run` plays: the start menu and the three parts' start scenes, with
+// every picture drawn here and the greeting sound handed in, built in memory and written as scene
+// files.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace pimoli {
+
+class TXQScene;
+
+namespace demo {
+
+// Every demo scene has this size and shows all of it (one view).
+inline constexpr int SceneWidth = 1300;
+inline constexpr int SceneHeight = 600;
+
+// The sound table's one entry, the greeting, by this name.
+inline constexpr const char* GreetingName = "XinChao";
+
+// The user events the host answers: 101 opens part N (1 English, 2 ABC, 3 Math), 102 goes back to
+// the start menu.
+inline constexpr int OpenPartEvent = 101;
+inline constexpr int BackEvent = 102;
+
+enum class TDemoPart { User, English, ABC, Math };
+
+// Where a part's scene goes inside the Data folder: Folder empty for Data itself.
+struct TDemoFile {
+    TDemoPart Part;
+    const char* Folder;
+    const char* FileName;
+};
+inline constexpr std::array<TDemoFile, 4> DemoFiles = {{
+    {TDemoPart::User, "", "User.gmf"},
+    {TDemoPart::English, "English", "Start.gmf"},
+    {TDemoPart::ABC, "ABC", "Start.gmf"},
+    {TDemoPart::Math, "Math", "Start.gmf"},
+}};
+
+// The macro texts the demo's pictures carry.
+QString GreetingMacro();           // tapping plays the greeting, owned by the tapped picture
+QString OpenPartMacro(int APart);  // tapping opens part APart
+QString BackMacro();               // tapping goes back to the start menu
+
+// The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
+// greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
+std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);
+
+// Builds and writes all four scene files under DataFolder, making the part folders. False, with
+// Error saying which file and why, on the first that cannot be written.
+bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QString& Error);
+
+} // namespace demo
+} // namespace pimoli
