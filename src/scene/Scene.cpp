@@ -1,6 +1,7 @@
 // The scene: creation and destruction, emptying and play, its object list with name lookups and
 // queued changes, references to objects that leave it, focus and caret, copies and scrolling.
 #include "scene/Scene.h"
+#include "scripting/Macros.h"
 
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
@@ -68,6 +69,7 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
 
 TXQScene::~TXQScene()
 {
+    ForgetQueuedThreadProcedures(this);
     // Sounds go silently before their owners do: a stop report would reach freed objects.
     SoundManager->StopAllNonNotify();
     auto beforeFree = [](auto& self, const TXQObjList* list) -> void {
@@ -147,6 +149,7 @@ void TXQScene::ResetSceneState()
 
 void TXQScene::Empty()
 {
+    ForgetQueuedThreadProcedures(this);
     FObjManagement->Clear();
     SoundManager->StopAllNonNotify();
     FControlState = TAnimatorState::anisFreeObjs;

@@ -1,6 +1,7 @@
 // The scene's frame: the logic step (queued removals and insertions, finished sounds, key macros,
 // object actions, z-order moves, queued sounds) and the draw step with its fade overlay and zoom.
 #include "scene/Scene.h"
+#include "scripting/Macros.h"
 
 #include "core/XQContext.h"
 #include "scene/SceneKinds.h"
@@ -30,6 +31,8 @@ void TXQScene::DoAction(TXQDibContext* ADib)
     TKeepFreedObjects keep(*this);
     RemoveDeletedObjects();
     InsertAddedObjects();
+    // Procedures that scripts started with DoThread run here, on the main thread, under the lock.
+    RunQueuedThreadProcedures(this);
     if (!ADib) return;
     SoundManager->Check();
     RunKeyMacros();

@@ -14,7 +14,6 @@
 
 #include <QRectF>
 #include <algorithm>
-#include <cmath>
 
 namespace pimoli {
 

@@ -24,8 +24,6 @@
 
 #include <cmath>
 #include <deque>
-#include <mutex>
-#include <unordered_map>
 
 namespace pimoli {
 

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <cmath>
 #include <mutex>
 #include <unordered_map>
 

@@ -566,6 +566,22 @@ TEST_F(InterpreterProcedures, DoThreadRunsAtTheNextLogicStep)
     EXPECT_EQ(QueuedThreadProcedureCount(&Scene), 0);
 }
 
+TEST_F(InterpreterProcedures, TheLogicStepRunsQueuedProceduresAndEmptyDropsThem)
+{
+    Proc("Sub Later ($n Number)", "Out.Value := $n");
+    Scene.SetSceneReady(true);
+    Run("DoThread Later 5");
+    Trace().clear();
+    Scene.DoAction(nullptr);
+    EXPECT_EQ(Joined(), "5");
+    EXPECT_EQ(QueuedThreadProcedureCount(&Scene), 0);
+
+    Run("DoThread Later 6");
+    EXPECT_EQ(QueuedThreadProcedureCount(&Scene), 1);
+    Scene.Empty();
+    EXPECT_EQ(QueuedThreadProcedureCount(&Scene), 0);
+}
+
 TEST_F(InterpreterProcedures, AQueuedProcedureWaitsThroughTheFrames)
 {
     Proc("Sub Walk", "While Ball.XPos < 3|ProcessLoop|EndWhile|Out.Text := 'done'");
