@@ -461,6 +461,8 @@ public:
     // ---- public fields ----
     bool Designing = false;
     bool Debugging = false;
+    bool EnableExecuteCode = false; // macros run while the scene is not playing
+    bool MacrosMayRun() const { return FPlaying || EnableExecuteCode; }
     std::unique_ptr<TProcedureList> ProcList;
     TVariableList* AppVarList = nullptr; // the player's; not owned
     std::unique_ptr<TVariableList> GlobalVarList;

@@ -829,7 +829,7 @@ struct TMacroInterpreter {
         // A numeric body runs without the general path: nothing in it can stop the scene or
         // free the list, so the checks of a nested run are made once.
         if (TNumericBlock* block = BlockOf(C, item, At + 1, end - 1); block && BindBlock(C, *block)) {
-            if (!C.Scene->Playing() || C.Watch->Gone) return false;
+            if (!C.Scene->MacrosMayRun() || C.Watch->Gone) return false;
             TVmLoop& loop = block->Loops[0];
             loop.K = first;
             loop.Last = last;
@@ -1300,7 +1300,7 @@ template <bool Checked>
 bool TMacroInterpreter::Run(const Ctx& C, int First, int Last)
 {
     TXQScene* scene = C.Scene;
-    if (!scene || !scene->Playing() || C.Watch->Gone) return false;
+    if (!scene || !scene->MacrosMayRun() || C.Watch->Gone) return false;
     const TDepthGuard depth;
     if (!depth.Ok()) return false;
 

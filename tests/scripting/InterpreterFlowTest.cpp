@@ -279,6 +279,9 @@ TEST_F(InterpreterFlow, RunConditions)
     Scene.Designing = false;
     Scene.SetPlaying(false);
     EXPECT_EQ(Run(text), "") << "nothing runs in a scene that does not play";
+    Scene.EnableExecuteCode = true;
+    EXPECT_EQ(Run(text), "ran") << "unless the scene lets its code run";
+    Scene.EnableExecuteCode = false;
     Scene.SetPlaying(true);
     EXPECT_EQ(Run(text), "ran");
 
