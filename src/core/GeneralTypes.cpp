@@ -14,7 +14,11 @@ namespace pimoli {
 
 int RoundInt(double Value)
 {
-    return int(std::nearbyint(Value));
+    if (std::isnan(Value)) return 0;
+    const double r = std::nearbyint(Value);
+    if (r <= double(INT32_MIN)) return INT32_MIN;
+    if (r >= double(INT32_MAX)) return INT32_MAX;
+    return int(r);
 }
 
 float ScreenScale()

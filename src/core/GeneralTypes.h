@@ -112,7 +112,8 @@ QString GetAppVersionText();
 uint32_t GetAppVersion();
 uint32_t VersionTextToWord(const QString& Text); // the rule of GetAppVersion for any text
 
-// Round halves to the even neighbour, as every stored coordinate and size is rounded.
+// Round halves to the even neighbour, as every stored coordinate and size is rounded; values
+// beyond the integer range are held at its ends, NaN gives 0.
 int RoundInt(double Value);
 
 } // namespace pimoli

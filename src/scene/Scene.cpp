@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint16_t PropBlinkColor = 207;
 
-int RoundHalfEven(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= -2147483648.0) return INT32_MIN;
-    if (r >= 2147483647.0) return INT32_MAX;
-    return int(r);
-}
-
 // Obj and every object inside it, through the child lists of containers, each before its children.
 void CollectTree(TXQObjBase* Root, std::vector<TXQObjBase*>& Out)
 {
@@ -456,15 +447,15 @@ TXQObjBase* TXQScene::SearchObjBelow(TXQObjBase* Obj) const
     const int below = list->IndexOf(Obj) - 1;
     if (below < 0) return nullptr;
     const QRectF r = Obj->ObjRect();
-    const QRect probe(QPoint(RoundHalfEven(r.left()), RoundHalfEven(r.top())),
-                      QPoint(RoundHalfEven(r.right()) - 1, RoundHalfEven(r.bottom()) - 1));
+    const QRect probe(QPoint(RoundInt(r.left()), RoundInt(r.top())),
+                      QPoint(RoundInt(r.right()) - 1, RoundInt(r.bottom()) - 1));
     TXQObjBase* best = nullptr;
     int bestArea = 0;
     for (int i = below; i >= 0; --i) {
         TXQObjBase* candidate = list->Items(i)->IntersectWith(Obj, probe);
         if (!candidate) continue;
         const QRectF overlap = candidate->ObjRect().intersected(r);
-        const int area = overlap.isEmpty() ? 0 : RoundHalfEven(overlap.width() * overlap.height());
+        const int area = overlap.isEmpty() ? 0 : RoundInt(overlap.width() * overlap.height());
         if (area > bestArea) { // nearer candidates come first and keep ties
             best = candidate;
             bestArea = area;
@@ -702,7 +693,7 @@ void TXQScene::SetFocus(TXQObjBase* Obj)
             QString text;
             TObject* object = nullptr;
             Obj->GetValue(PropBlinkColor, value, text, object);
-            FCaret->SetColor(TColor(RoundHalfEven(value)));
+            FCaret->SetColor(TColor(RoundInt(value)));
         } else {
             FFocused = nullptr;
         }
@@ -753,7 +744,7 @@ void TXQScene::Scroll(TXQObjBase* AObj, float Dx, float Dy)
 {
     if (Designing) return;
     if (auto* box = dynamic_cast<IXQScrollboxKind*>(AObj)) {
-        box->Scroll(RoundHalfEven(Dx));
+        box->Scroll(RoundInt(Dx));
         return;
     }
     const QPointF old(FXPos, FYPos);

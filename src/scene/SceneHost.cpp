@@ -10,15 +10,6 @@ namespace {
 
 constexpr uint8_t AppMacroEvent = 34;
 
-int RoundToInt(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= -2147483648.0) return INT32_MIN;
-    if (r >= 2147483647.0) return INT32_MAX;
-    return int(r);
-}
-
 } // namespace
 
 void TXQScene::SetAppData(int AppID, int AppValue)
@@ -35,7 +26,7 @@ int TXQScene::SetAppDataEx(int AppID, int AppValue)
     if (!FSceneReady || !macroOnApp) return 0;
     SetAppData(AppID, AppValue);
     // The macro answers through $ApplicationValue, which its runner leaves in EventValue2.
-    return RoundToInt(FEventValue2);
+    return RoundInt(FEventValue2);
 }
 
 void TXQScene::SetAppString(int AppID, const QString& AppStr)

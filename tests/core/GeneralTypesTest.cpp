@@ -2,6 +2,7 @@
 #include "core/GeneralTypes.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 using namespace pimoli;
 
@@ -188,6 +189,9 @@ TEST(GeneralTypes, OtherRoutines)
     EXPECT_EQ(RoundInt(2.5), 2);
     EXPECT_EQ(RoundInt(3.5), 4);
     EXPECT_EQ(RoundInt(-2.5), -2);
+    EXPECT_EQ(RoundInt(1e12), INT32_MAX);
+    EXPECT_EQ(RoundInt(-1e12), INT32_MIN);
+    EXPECT_EQ(RoundInt(std::nan("")), 0);
     EXPECT_FLOAT_EQ(DefaultScaleFactor, 2.0f);
     EXPECT_GT(ScreenScale(), 0.0f);
 }
