@@ -14,6 +14,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -166,5 +168,26 @@ inline bool WaitUntil(const std::function<bool()>& pred,
     }
     return true;
 }
+
+// Sets SDL's audio driver for one test and puts the old value back.
+class TDriverScope {
+public:
+    explicit TDriverScope(const char* driver)
+    {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) FOld = old, FHad = true;
+        setenv("SDL_AUDIODRIVER", driver, 1);
+    }
+    ~TDriverScope()
+    {
+        if (FHad)
+            setenv("SDL_AUDIODRIVER", FOld.c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    std::string FOld;
+    bool FHad = false;
+};
 
 } // namespace pimoli::test

@@ -10,27 +10,6 @@ namespace {
 
 using namespace pimoli::test;
 
-// Sets SDL's audio driver for one test and puts the old value back.
-class TDriverScope {
-public:
-    explicit TDriverScope(const char* driver)
-    {
-        if (const char* old = std::getenv("SDL_AUDIODRIVER")) FOld = old, FHad = true;
-        setenv("SDL_AUDIODRIVER", driver, 1);
-    }
-    ~TDriverScope()
-    {
-        if (FHad)
-            setenv("SDL_AUDIODRIVER", FOld.c_str(), 1);
-        else
-            unsetenv("SDL_AUDIODRIVER");
-    }
-
-private:
-    std::string FOld;
-    bool FHad = false;
-};
-
 class SoundOutputStart : public testing::Test {
 protected:
     void TearDown() override
