@@ -43,16 +43,6 @@ constexpr uint8_t GroupStyle = 36;
 constexpr uint8_t ScrollboxStyle = 57;
 constexpr uint8_t HostObjectStyle = 255;
 
-// Halves to even, clamped into the int range; not-a-number gives 0.
-int RoundToInt(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return int(r);
-}
-
 TColor RoundToColor(double Value)
 {
     if (std::isnan(Value)) return 0;
@@ -99,7 +89,7 @@ struct TIntRect {
 
 TIntRect RoundRect(const QRectF& R)
 {
-    return {RoundToInt(R.left()), RoundToInt(R.top()), RoundToInt(R.right()), RoundToInt(R.bottom())};
+    return {RoundInt(R.left()), RoundInt(R.top()), RoundInt(R.right()), RoundInt(R.bottom())};
 }
 
 TIntRect Intersect(const TIntRect& A, const TIntRect& B)
@@ -1039,7 +1029,7 @@ void TXQObjBase::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
     const bool on = IValue != 0;
     switch (pn) {
     case pnInfo: SetInfo(SValue); break;
-    case pnLevel: FLevel = int16_t(RoundToInt(IValue)); break;
+    case pnLevel: FLevel = int16_t(RoundInt(IValue)); break;
     case pnCollision:
         FCollide = on;
         FHasCollided = false;
@@ -1047,14 +1037,14 @@ void TXQObjBase::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
     case pnActive: SetActive(on); break;
     case pnXPos: SetXPos(float(IValue)); break;
     case pnYPos: SetYPos(float(IValue)); break;
-    case pnWidth: SetWidth(RoundToInt(IValue)); break;
-    case pnHeight: SetHeight(RoundToInt(IValue)); break;
+    case pnWidth: SetWidth(RoundInt(IValue)); break;
+    case pnHeight: SetHeight(RoundInt(IValue)); break;
     case pnVisible: SetVisible(on); break;
-    case pnOriginX: SetOriginX(RoundToInt(IValue)); break;
-    case pnOriginY: SetOriginY(RoundToInt(IValue)); break;
-    case pnFlipX: SetFlipX(RoundToInt(IValue)); break;
-    case pnFlipY: SetFlipY(RoundToInt(IValue)); break;
-    case pnOpacity: SetTransparent(RoundToInt(IValue)); break;
+    case pnOriginX: SetOriginX(RoundInt(IValue)); break;
+    case pnOriginY: SetOriginY(RoundInt(IValue)); break;
+    case pnFlipX: SetFlipX(RoundInt(IValue)); break;
+    case pnFlipY: SetFlipY(RoundInt(IValue)); break;
+    case pnOpacity: SetTransparent(RoundInt(IValue)); break;
     case pnCanFloat:
         FFloatWhenClick = on;
         if (on) {
@@ -1065,7 +1055,7 @@ void TXQObjBase::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
         break;
     case pnSensitive: SetSensitive(on); break;
     case pnTag:
-        FTag = RoundToInt(IValue);
+        FTag = RoundInt(IValue);
         FObjTag = ObjValue;
         break;
     case pnEnableClickEvent:
@@ -1091,7 +1081,7 @@ void TXQObjBase::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
         FObjStore2 = ObjValue;
         break;
     case pnShowHottrack: FShowHotrack = on; break;
-    case pnHotCursor: FHotCursor = int16_t(RoundToInt(IValue)); break;
+    case pnHotCursor: FHotCursor = int16_t(RoundInt(IValue)); break;
     case pnHottrackColor: FHottrackColor = RoundToColor(IValue); break;
     case pnIgnoreClick: SetIgnoreClick(on); break;
     case pnLocked: FLocked = on; break;
@@ -1101,13 +1091,13 @@ void TXQObjBase::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
     case pnDragRight: FDragRegion.setRight(float(IValue)); break;
     case pnDragBottom: FDragRegion.setBottom(float(IValue)); break;
     case pnAutoMoveFront: FAutoToFront = on; break;
-    case pnPathIndex: SetPathIndex(RoundToInt(IValue)); break;
+    case pnPathIndex: SetPathIndex(RoundInt(IValue)); break;
     case pnTagFloat: FTagFloat = IValue; break;
     case pnNegCollide: FNegCollide = on; break;
     case pnCollidedObj: SetCollideObjName(SValue); break;
     case pnOwnTransform: FOwnTransform = on; break;
     case pnAutoDragDrop: FAutoDragDrop = on; break;
-    case pnFloatID: FFloatID = RoundToInt(IValue); break;
+    case pnFloatID: FFloatID = RoundInt(IValue); break;
     case pnDragOrgX: FOrgPos.setX(float(IValue)); break;
     case pnDragOrgY: FOrgPos.setY(float(IValue)); break;
     case pnContainerName: SetContainerName(SValue); break;
@@ -1389,7 +1379,7 @@ void TXQObjBase::ChangeFlipChildren()
 bool TXQObjBase::PtInObject(float X, float Y)
 {
     if (FStyle != HostObjectStyle && !FDib) return false;
-    const int x = RoundToInt(double(X) - Fx), y = RoundToInt(double(Y) - Fy);
+    const int x = RoundInt(double(X) - Fx), y = RoundInt(double(Y) - Fy);
     if (FStyle == HostObjectStyle) return x >= 0 && y >= 0 && x < FWidth && y < FHeight;
     QPoint des;
     if (!FDib->PosInFrame(QPoint(x, y), -1, 0, false, FFlipX, FFlipY, des)) return false;
@@ -1401,8 +1391,8 @@ bool TXQObjBase::IsSolidAt(float X, float Y)
     if (FStyle != HostObjectStyle && !FDib) return false;
     if (!(X >= 0 && X < FWidth && Y >= 0 && Y < FHeight)) return false;
     if (FStyle == HostObjectStyle) return true;
-    const int col = FFlipX < 0 ? FWidth - RoundToInt(X) : RoundToInt(X);
-    const int row = FFlipY < 0 ? FHeight - RoundToInt(Y) : RoundToInt(Y);
+    const int col = FFlipX < 0 ? FWidth - RoundInt(X) : RoundInt(X);
+    const int row = FFlipY < 0 ? FHeight - RoundInt(Y) : RoundInt(Y);
     return FDib->AlphaAt(col, row) != 0;
 }
 
@@ -1410,7 +1400,7 @@ uint8_t TXQObjBase::AlphaAt(float X, float Y) const
 {
     if (!FDib) return 0;
     QPoint des;
-    if (!FDib->PosInFrame(QPoint(RoundToInt(X), RoundToInt(Y)), -1, 0, false, FFlipX, FFlipY, des)) return 0;
+    if (!FDib->PosInFrame(QPoint(RoundInt(X), RoundInt(Y)), -1, 0, false, FFlipX, FFlipY, des)) return 0;
     return uint8_t(FDib->AlphaAt(des.x(), des.y()));
 }
 

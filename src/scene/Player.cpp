@@ -27,16 +27,6 @@ namespace {
 constexpr uint8_t VarNumber = 2;
 constexpr uint8_t VarString = 3;
 
-// Halves to even, kept inside the 32-bit range.
-int RoundArg(double Value)
-{
-    if (!std::isfinite(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    return int(r);
-}
-
 // "\" becomes the platform delimiter and a trailing delimiter is added; empty stays empty.
 QString NormalizedFolder(const QString& APath)
 {
@@ -525,8 +515,8 @@ void TXQPlayer::ResetVisibleBounding()
     const double top = y / FScaleY;
     const double right = std::min((x + parentSize.width()) / FScaleX, double(sceneWidth));
     const double bottom = std::min((y + parentSize.height()) / FScaleY, double(sceneHeight));
-    const int l = RoundArg(left), t = RoundArg(top);
-    const QRect bounds(QPoint(l, t), QSize(std::max(0, RoundArg(right) - l), std::max(0, RoundArg(bottom) - t)));
+    const int l = RoundInt(left), t = RoundInt(top);
+    const QRect bounds(QPoint(l, t), QSize(std::max(0, RoundInt(right) - l), std::max(0, RoundInt(bottom) - t)));
     for (TXQScene* s : {FMainScene.get(), FSubScene.get()}) {
         TSceneBusy busy(*this, s);
         s->ResetVisibleBounding(bounds);
@@ -709,8 +699,8 @@ void TXQPlayer::DrawEngineCursor(TXQDibContext* Context)
 {
     if (!FUseDibCursor || !FDibCursor || !FCursorVisible) return;
     if (FViewerControl) FCursorPos = FViewerControl->mapFromGlobal(QCursor::pos());
-    FDibCursor->SetX(RoundArg(FCursorPos.x() / FScaleX));
-    FDibCursor->SetY(RoundArg(FCursorPos.y() / FScaleY));
+    FDibCursor->SetX(RoundInt(FCursorPos.x() / FScaleX));
+    FDibCursor->SetY(RoundInt(FCursorPos.y() / FScaleY));
     FDibCursor->Action(Context);
 }
 
@@ -775,12 +765,12 @@ void TXQPlayer::SceneTask(TObject* Sender, int TaskID, double IPara1, double IPa
     switch (code) {
     case 6:
     case 7:
-        num1 = RoundArg(IPara1);
-        num2 = RoundArg(IPara2);
+        num1 = RoundInt(IPara1);
+        num2 = RoundInt(IPara2);
         break;
     case 8:
     case 9:
-        num1 = RoundArg(IPara1);
+        num1 = RoundInt(IPara1);
         data = SPara;
         break;
     default: data = SPara; break;
@@ -925,7 +915,7 @@ bool TXQPlayer::GestureMove(QPointF Pt)
 {
     const QPointF p(float(Pt.x() / FScaleX), float(Pt.y() / FScaleY));
     FLastMousePos = p;
-    FCursorPos = QPoint(RoundArg(p.x()), RoundArg(p.y()));
+    FCursorPos = QPoint(RoundInt(p.x()), RoundInt(p.y()));
     auto moveTo = [this, p](TXQScene* s) {
         TSceneBusy busy(*this, s);
         return s->MouseMove(float(p.x()), float(p.y()));

@@ -34,19 +34,6 @@ constexpr std::array<const char*, MacroCommandCount> CommandNames = {
 // Largest text a record can hold: N = length + 1 must fit 16 bits.
 constexpr qsizetype MaxMacroBytes = 65534;
 
-// Record text: bytes up to the first 0, each widened to the character of the same code, then
-// the "&#" code "#" entities undone.
-QString DecodeRecordText(const QByteArray& Bytes)
-{
-    QString widened;
-    widened.reserve(Bytes.size());
-    for (char b : Bytes) {
-        if (b == 0) break;
-        widened += QChar(char16_t(uint8_t(b)));
-    }
-    return DecodeCharEntities(widened);
-}
-
 QByteArray RecordField(const QString& Text)
 {
     const QByteArray bytes = EncodeMacroBytes(Text);
@@ -125,6 +112,18 @@ QString GeneralFloatText(double Value)
 }
 
 } // namespace
+
+QString DecodeRecordText(const QByteArray& Bytes)
+{
+    QString widened;
+    widened.reserve(Bytes.size());
+    for (char b : Bytes) {
+        if (b == 0) break;
+        widened += QChar(char16_t(uint8_t(b)));
+    }
+    return DecodeCharEntities(widened);
+}
+
 
 std::span<const char* const> MacroCommandNames() { return CommandNames; }
 

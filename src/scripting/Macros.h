@@ -245,6 +245,9 @@ QString ReadMacroString(TByteReader& Stream);
 // The bytes of the text field without N: entities, one byte per character, at most 65,534 bytes
 // (a longer text is cut after its last whole line that fits).
 QByteArray EncodeMacroBytes(const QString& Text);
+// Stored record text back to a string: bytes up to the first 0, each the character of the same
+// code, then the "&#" code "#" entities undone.
+QString DecodeRecordText(const QByteArray& Bytes);
 
 // General number format with 15 significant digits, each "." or "," replaced by DecimalChar
 // ("," when it is empty).

@@ -41,26 +41,13 @@ const QString StringWord = QStringLiteral("String");
 
 QString TypeWord(uint8_t Type) { return Type == vkNumber ? NumberWord : StringWord; }
 
-// The text of a stored string field: bytes up to the first 0, each the character of the same
-// code, then the entities undone.
-QString DecodeFieldBytes(const QByteArray& Bytes)
-{
-    QString widened;
-    widened.reserve(Bytes.size());
-    for (char b : Bytes) {
-        if (b == 0) break;
-        widened += QChar(char16_t(uint8_t(b)));
-    }
-    return DecodeCharEntities(widened);
-}
-
 bool ReadField(QIODevice& Stream, QString& Text)
 {
     uint16_t n = 0;
     if (!ReadLE(Stream, n)) return false;
     const QByteArray bytes = Stream.read(n);
     if (bytes.size() != n) return false;
-    Text = DecodeFieldBytes(bytes);
+    Text = DecodeRecordText(bytes);
     return true;
 }
 
@@ -69,7 +56,7 @@ bool ReadField(TByteReader& Stream, QString& Text)
     const uint16_t n = Stream.Get<uint16_t>();
     const QByteArray bytes = Stream.ReadBytes(n);
     if (!Stream.Ok()) return false;
-    Text = DecodeFieldBytes(bytes);
+    Text = DecodeRecordText(bytes);
     return true;
 }
 

@@ -40,16 +40,6 @@ QStringList SplitLines(const QString& Text)
     return lines;
 }
 
-// Rounding of script numbers to whole ones: halves to even, clamped into the int range.
-int RoundToInt(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return int(r);
-}
-
 // A stored or scripted duration below 0 counts as 0, which the model raises to its minimum.
 uint32_t DurationOf(int Value) { return Value < 0 ? 0u : uint32_t(Value); }
 
@@ -194,15 +184,15 @@ bool TXQAnimator::SetValueString(const QString& propName, float AValue)
     else if (MacroSameText(propName, u"StartFromCurrent"))
         FModel->SetStartFromCurrent(AValue != 0);
     else if (MacroSameText(propName, u"Duration"))
-        FModel->SetDuration(DurationOf(RoundToInt(AValue)));
+        FModel->SetDuration(DurationOf(RoundInt(AValue)));
     else if (MacroSameText(propName, u"AutoReverse"))
         FModel->SetAutoReverse(AValue != 0);
     else if (MacroSameText(propName, u"Loop"))
         FModel->SetLoop(AValue != 0);
     else if (MacroSameText(propName, u"Type"))
-        FModel->SetAnimationTypeIndex(RoundToInt(AValue));
+        FModel->SetAnimationTypeIndex(RoundInt(AValue));
     else if (MacroSameText(propName, u"Interpolation"))
-        FModel->SetInterpolationIndex(RoundToInt(AValue));
+        FModel->SetInterpolationIndex(RoundInt(AValue));
     else
         return false;
     return true;

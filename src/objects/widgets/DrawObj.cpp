@@ -21,16 +21,6 @@ enum : uint16_t {
     pnMarginLeft = 422, pnMarginTop = 423, pnMarginRight = 424, pnMarginBottom = 425,
 };
 
-// Halves to even, clamped into the int range; not-a-number gives 0.
-int RoundToInt(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= double(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-    if (r >= double(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-    return int(r);
-}
-
 // Out-of-range values are held at the field's limits rather than wrapped into another number.
 int16_t ToRepeat(int Value)
 {
@@ -165,13 +155,13 @@ void TXQObjDraw::SetValue(uint16_t pn, double IValue, const QString& SValue, TOb
 {
     switch (pn) {
     case pnAutoDie: FAutoDie = IValue != 0; break;
-    case pnRepeat: SetRepeatTime(RoundToInt(IValue)); break;
-    case pnOrientation: SetOrientation(RoundToInt(IValue)); break;
-    case pnSpacing: SetSpacing(RoundToInt(IValue)); break;
-    case pnMarginLeft: FCollideRect.setLeft(RoundToInt(IValue)); break;
-    case pnMarginTop: FCollideRect.setTop(RoundToInt(IValue)); break;
-    case pnMarginRight: FCollideRect.setRight(RoundToInt(IValue)); break;
-    case pnMarginBottom: FCollideRect.setBottom(RoundToInt(IValue)); break;
+    case pnRepeat: SetRepeatTime(RoundInt(IValue)); break;
+    case pnOrientation: SetOrientation(RoundInt(IValue)); break;
+    case pnSpacing: SetSpacing(RoundInt(IValue)); break;
+    case pnMarginLeft: FCollideRect.setLeft(RoundInt(IValue)); break;
+    case pnMarginTop: FCollideRect.setTop(RoundInt(IValue)); break;
+    case pnMarginRight: FCollideRect.setRight(RoundInt(IValue)); break;
+    case pnMarginBottom: FCollideRect.setBottom(RoundInt(IValue)); break;
     default: TXQObjBase::SetValue(pn, IValue, SValue, ObjValue); break;
     }
 }
@@ -278,7 +268,7 @@ bool TXQObjDraw::IsSolidAt(float X, float Y)
 {
     if (!FDib) return false;
     if (!(X >= 0 && X < FWidth && Y >= 0 && Y < FHeight)) return false;
-    int x = RoundToInt(X), y = RoundToInt(Y);
+    int x = RoundInt(X), y = RoundInt(Y);
     // Into the tile under the point. A period of zero or less (the gap swallows the picture)
     // leaves the point where it is.
     if (FOrient == 0) {
