@@ -115,12 +115,7 @@ void TXQScene::ResetSceneState()
     FEventString.clear();
     FPlaying = false;
     FPaused = false;
-    for (auto& slot : macroUpKeys) slot.reset();
-    for (auto& slot : macroDownKeys) slot.reset();
-    for (auto* slot : {&macroOnInit, &macroProc, &macroOnScroll, &macroOnFadeOut, &macroOnApp, &macroOnClose,
-                       &macroOnMouseDown, &macroOnMouseMove, &macroOnMouseUp, &macroOnResize, &macroOnKeyPressed,
-                       &macroOnGoBack})
-        slot->reset();
+    ResetMacroLists();
     FFadeDelta = 0;
     FCurrentFade = 0;
     GraphX = GraphY = 0;
@@ -280,7 +275,7 @@ void TXQScene::ClearAllMacros()
     FreeMacros();
 }
 
-void TXQScene::FreeMacros()
+void TXQScene::ResetMacroLists()
 {
     for (auto& slot : macroUpKeys) slot.reset();
     for (auto& slot : macroDownKeys) slot.reset();
@@ -288,6 +283,11 @@ void TXQScene::FreeMacros()
                        &macroOnMouseDown, &macroOnMouseMove, &macroOnMouseUp, &macroOnResize, &macroOnKeyPressed,
                        &macroOnGoBack})
         slot->reset();
+}
+
+void TXQScene::FreeMacros()
+{
+    ResetMacroLists();
     ProcList->FreeAll();
 }
 

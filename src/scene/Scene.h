@@ -206,6 +206,7 @@ public:
     void DibFontChanged();           // every object but the font providers looks its font up again
     void ClearAllMacros();
     void FreeMacros();
+    void ResetMacroLists(); // the key and named scene macro lists, not the procedures
 
     // While one of these lives, objects that leave the scene are kept (unreachable, every
     // reference cleared) until the last one ends: code of an object may still be running below.

@@ -16,6 +16,8 @@
 
 namespace pimoli {
 
+using namespace builtin;
+
 // ---------------------------------------------------------------------------------------------
 // The table
 
@@ -195,17 +197,6 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;
 
-uint8_t Number(double& Value, double V)
-{
-    Value = V;
-    return vkNumber;
-}
-
-uint8_t Text(QString& St, QString S)
-{
-    St = std::move(S);
-    return vkString;
-}
 
 // A result outside the function's domain (a negative root, the logarithm of 0) reads 0, so that a
 // script goes on with a plain number.

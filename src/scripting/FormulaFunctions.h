@@ -89,4 +89,18 @@ bool DaysToDate(double Days, QDate& Date);
 double CurrentDateTimeDays();     // now, local time
 double CurrentDateDays();         // today at 0:00
 
+// Result helpers of the built-ins: store the value, give its kind.
+namespace builtin {
+inline uint8_t Number(double& Value, double V)
+{
+    Value = V;
+    return vkNumber;
+}
+inline uint8_t Text(QString& St, QString S)
+{
+    St = std::move(S);
+    return vkString;
+}
+} // namespace builtin
+
 } // namespace pimoli

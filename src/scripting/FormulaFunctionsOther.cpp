@@ -15,19 +15,10 @@
 
 namespace pimoli {
 
+using namespace builtin;
+
 namespace {
 
-uint8_t Number(double& Value, double V)
-{
-    Value = V;
-    return vkNumber;
-}
-
-uint8_t Text(QString& St, QString S)
-{
-    St = std::move(S);
-    return vkString;
-}
 
 // ---- objects and rectangles ----
 
