@@ -5,7 +5,7 @@
 #include "app/HostRules.h"
 #include "app/MainData.h"
 #include "app/QVMessages.h"
-#include "exercises/models/DEXCtrls.h"
+#include "exercises/models/DexButton.h"
 
 #include <QDebug>
 #include <QEasingCurve>

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/GeneralTypes.h"
-#include "exercises/models/DEXCtrls.h"
+#include "exercises/models/DexButton.h"
 #include <QLabel>
 #include <QString>
 #include <QToolButton>

@@ -630,7 +630,7 @@ float TDibCanvas::TextOutOn(QPainter* ACanvas, float X, float Y, const QChar* AT
         FTextLayout->Opacity = FOpacity / 100.0;
         if (FTextAlign.Contains(dtoBaseline)) py -= FBaseline;
         if (FTextAlign.Contains(dtoRight)) px -= TextWidth(AText, ACount) * FScale;
-        if (ACanvas) FTextLayout->DrawLine(*ACanvas, text, QPointF(RoundInt(px), RoundInt(py) + shift));
+        if (ACanvas) FTextLayout->DrawLine(*ACanvas, text, QPointF(RoundInt(px) + 0.5, RoundInt(py) + 0.5 + shift));
         advance = float(FTextLayout->Advance(text) + FSpaceWidth * (n - trimmed));
     } else {
         if (FTextAlign.Contains(dtoBaseline)) py -= FBaseline;
@@ -726,7 +726,7 @@ float TDibCanvas::DrawTextIn(const QRectF& Rt, const QChar* AText, int ACount, T
         qreal top = RoundInt(r.top());
         if (FTextLayout->VAlign == Qt::AlignVCenter) top += (r.height() - height) / 2;
         else if (FTextLayout->VAlign == Qt::AlignBottom) top += r.height() - height;
-        FTextLayout->Render(*P, L, QPointF(RoundInt(r.left()), top));
+        FTextLayout->Render(*P, L, QPointF(RoundInt(r.left()) + 0.5, top + 0.5));
     }
     return float(height / s);
 }
@@ -736,8 +736,11 @@ float TDibCanvas::CalcText(const QRectF& Rt, const QChar* st, uint32_t Len)
     const int count = int(std::min<uint32_t>(Len, uint32_t(std::numeric_limits<int>::max())));
     const QRectF r = ScaleRectF(Rt, FScale);
     if (UsingDibFontNow()) return float(FCurrentDibFont->CalcText(r, st, count)) / FScale;
+    // The layout is at most 500 pixels tall, so taller text measures 500.
+    constexpr qreal MaxCalcHeight = 500;
     QTextLayout L;
-    return float(FTextLayout->Lay(L, QString(st, count), r.width(), true, Qt::AlignLeft) / FScale);
+    return float(std::min(FTextLayout->Lay(L, QString(st, count), r.width(), true, Qt::AlignLeft), MaxCalcHeight)
+                 / FScale);
 }
 
 // ---- justification ---------------------------------------------------------------------------------
@@ -797,7 +800,7 @@ float TDibCanvas::DoDrawJustifyText(float x, float y, const QChar* AText, int Co
     int wordStart = 0;
     auto drawWord = [&](int end) {
         const QString word(AText + wordStart, end - wordStart);
-        if (P) FTextLayout->DrawLine(*P, word, QPointF(RoundInt(x), RoundInt(y)));
+        if (P) FTextLayout->DrawLine(*P, word, QPointF(RoundInt(x) + 0.5, RoundInt(y) + 0.5));
         return FTextLayout->Advance(word);
     };
     for (int i = 0; i < Count; ++i) {

@@ -369,9 +369,8 @@ bool ReadOldStrip(QIODevice& f, const TDibFontFileHeader& H, std::unique_ptr<QIm
     if (w * h > MaxStripPixels || Remaining(f) < stride * h) return false;
     const QByteArray bytes = f.read(stride * h);
     if (bytes.size() != stride * h) return false;
-    // Old strips take the ink of the canvas too, so that their colour is applied as with 4.0 fonts.
-    Out = StripFromCoverage(reinterpret_cast<const uint8_t*>(bytes.constData()), int(w), int(h), stride, true,
-                            StripInk());
+    // Old strips are black on either canvas: the GPU tint leaves them black, as they always looked.
+    Out = StripFromCoverage(reinterpret_cast<const uint8_t*>(bytes.constData()), int(w), int(h), stride, true, 0);
     return Out != nullptr;
 }
 
@@ -408,11 +407,11 @@ std::unique_ptr<QImage> StripFromPicture(const QString& AName)
     if (pic.isNull()) return nullptr;
     auto img = std::make_unique<QImage>(pic.size(), StripFormat);
     if (img->isNull()) return nullptr;
-    const TColor ink = StripInk();
+    // Black ink on either canvas, like the strips of the old font files.
     for (int y = 0; y < pic.height(); ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(pic.constScanLine(y));
         QRgb* d = reinterpret_cast<QRgb*>(img->scanLine(y));
-        for (int x = 0; x < pic.width(); ++x) d[x] = PremulPixel(ink, qRed(s[x]));
+        for (int x = 0; x < pic.width(); ++x) d[x] = PremulPixel(0, qRed(s[x]));
     }
     return img;
 }
@@ -785,11 +784,12 @@ void TDibFont::ChangeColor(TColor AColor)
 {
     if (AColor == FColor) return;
     FColor = AColor;
-    // The GPU canvas keeps its strips white, and a colour strip keeps its own colours.
-    if (SpecialFontWithAlpha || DibFontGpuCanvas()) return;
+    // The strip in use takes the colour on either canvas and whatever its kind; on the GPU canvas
+    // the tint then applies on top of it.
     if (QImage* img = FontBitmap()) {
         RecolorStrip(*img, AColor);
         FColorItems[size_t(FFontItem)]->SetColor(AColor); // its label follows its pixels
+        FTints.clear();
     }
 }
 
@@ -821,12 +821,7 @@ void TDibFont::LoadCaches(const QString& APath)
         return;
     }
     FFontItem = 0;
-    if (!DibFontGpuCanvas())
-        for (size_t i = 0; i < FColorItems.size(); ++i)
-            if (FColorItems[i]->IsColor(FColor)) {
-                FFontItem = int(i);
-                break;
-            }
+    FTints.clear();
 }
 
 void TDibFont::SetFontScale(float Value)

@@ -123,8 +123,8 @@ float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainte
     float width = 0;
     if (const QImage* strip = FontBitmap(); strip && !strip->isNull()) {
         J.dfJustifyRunning = running;
-        // A colour strip keeps its own colours; a mask strip takes the text colour.
-        width = DrawPass(P, gpu && !SpecialFontWithAlpha ? Tinted(*strip, FColor) : *strip, X, Y, wst, Count, Opacity);
+        // The tint applies to colour strips too: white text colour leaves their colours as they are.
+        width = DrawPass(P, gpu ? Tinted(*strip, FColor) : *strip, X, Y, wst, Count, Opacity);
     }
     P.setOpacity(oldOpacity);
     P.setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);

@@ -2,7 +2,6 @@
 #include "core/XQDibObj.h"
 #include "core/GeneralTypes.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -367,6 +366,15 @@ void TDibObject::FreeAlphaBuffer()
     FAlphaBuffer.shrink_to_fit();
 }
 
+// A stored plane stays only when UseAlphaBuffer asks for one and it is not all opaque (a plane is
+// never kept for an opaque picture, so a re-save writes none).
+void TDibObject::KeepPlaneIfNeeded()
+{
+    if (!FAlphaBufferNeeded
+        || std::all_of(FAlphaBuffer.begin(), FAlphaBuffer.end(), [](uint8_t a) { return a == 255; }))
+        FreeAlphaBuffer();
+}
+
 void TDibObject::ApplyAlphaPlane()
 {
     if (FAlphaBuffer.empty() || !FImage || FImage->isNull() || FWidth <= 0 || FHeight <= 0)
@@ -444,8 +452,7 @@ bool TDibObject::ReadBody(const TDexHeader& H, TByteReader& Body)
             ApplyPlaneToOpaque(*FImage, FAlphaBuffer.data());
         else if (plane)
             ApplyAlphaPlane();
-        if (!FAlphaBufferNeeded)
-            FreeAlphaBuffer();
+        KeepPlaneIfNeeded();
     }
     return !H.HasFrames || ReadFrames(Body);
 }
@@ -500,8 +507,7 @@ bool TDibObject::ReadOldBody(const TDexHeader& H, TByteReader& Body)
         for (uint64_t y = 0; y < Hh; ++y)
             std::memcpy(FAlphaBuffer.data() + y * W, a + start + (Hh - 1 - y) * stride, size_t(W));
         ApplyAlphaPlane();
-        if (!FAlphaBufferNeeded)
-            FreeAlphaBuffer();
+        KeepPlaneIfNeeded();
     }
     if (H.HasFrames && !ReadFrames(Body))
         return false;
@@ -556,19 +562,8 @@ bool TDibObject::LoadFromStream(QIODevice& f)
 {
     Clear();
     FReadSize = 0;
-    // A memory device is read in place, without copying the encoded picture.
-    if (auto* mem = qobject_cast<QBuffer*>(&f); mem && mem->isReadable()) {
-        const QByteArray& data = mem->data();
-        const qint64 pos = mem->pos();
-        if (pos < 0 || pos > data.size())
-            return false;
-        TByteReader r(reinterpret_cast<const uint8_t*>(data.constData()) + pos, size_t(data.size() - pos));
-        const bool ok = ReadDex(r);
-        const qint64 consumed = ok ? qint64(r.Pos()) : std::min<qint64>(DexHeaderBytes, data.size() - pos);
-        mem->seek(pos + consumed);
-        return ok;
-    }
-
+    // Every device is read as a stream (a memory device too): a frame list whose header is
+    // rejected has still been read past.
     uint8_t head[DexHeaderBytes];
     if (!ReadBytes(f, head, DexHeaderBytes))
         return false;

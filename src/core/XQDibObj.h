@@ -176,7 +176,8 @@ public:
 
     // Reading. Every reader starts by clearing and answers false with the object empty when the
     // data is rejected, truncated or undecodable. The memory readers move Buf past the image only
-    // when it was read.
+    // when it was read, and not past a frame list whose header is rejected; LoadFromStream reads
+    // any device as a stream, which has moved past such a header's 20 bytes.
     bool LoadFromStream(QIODevice& f);
     bool LoadFromBuffer(TByteReader& Buf);
     bool LoadFromBuffer(const uint8_t*& Buf, size_t& Size); // Buf and Size move together
@@ -242,6 +243,7 @@ private:
     bool ReadFrames(TByteReader& Body);
     bool TakeDecoded(QImage&& Decoded);
     void ApplyAlphaPlane();
+    void KeepPlaneIfNeeded();
     bool BuildDex(uint16_t Quality, TDexHeader& H, QByteArray& Picture, QByteArray& Alpha,
                   QByteArray& FrameBytes) const;
     void ReplaceImage(QImage&& Img);

@@ -282,9 +282,10 @@ std::unique_ptr<TDibObject> TDibObject::CloneFrame(int index) const
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.drawImage(it->Offset, *FImage, QRect(it->Position, it->Size));
     }
-    // Rebuilt whatever UseAlphaBuffer is: the plane SetSize left holds zeros, which would make
-    // every pixel of the copy miss its hit test.
-    dib->CreateAlphaBuffer();
+    // Without UseAlphaBuffer the copy keeps the plane SetSize made for the cleared bitmap, as
+    // stored content expects of its hit tests.
+    if (FAlphaBufferNeeded)
+        dib->CreateAlphaBuffer();
     return dib;
 }
 

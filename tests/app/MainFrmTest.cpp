@@ -8,7 +8,7 @@
 #include "app/MainData.h"
 #include "app/QVMessages.h"
 #include "core/GeneralTypes.h"
-#include "exercises/models/DEXCtrls.h"
+#include "exercises/models/DexButton.h"
 
 #include <QApplication>
 #include <QDir>

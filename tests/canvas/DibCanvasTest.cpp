@@ -414,7 +414,7 @@ TEST(DibCanvasLayoutText, ScriptModeShiftsText)
         l.createLine().setLineWidth(1000);
         l.endLayout();
         p.setPen(Qt::black);
-        l.draw(&p, QPointF(0, 40 - b / 3));
+        l.draw(&p, QPointF(0.5, 40 - b / 3 + 0.5));
     }
     EXPECT_EQ(InkBounds(sup), InkBounds(ref));
     c.SetScriptMode(-1);
@@ -469,6 +469,54 @@ TEST(DibCanvasLayoutText, DrawTextAlignment)
     EXPECT_NEAR(vcentre.top() - topLeft.top(), (180 - h) / 2, 1.5);
     EXPECT_GE(topLeft.left(), 20);
     EXPECT_GE(topLeft.top(), 20);
+}
+
+// Vector text has its top left half a pixel into the rounded device point, in every drawing
+// path: one line, text in a rectangle and justified words.
+TEST(DibCanvasLayoutText, VectorTextStartsHalfAPixelIn)
+{
+    TDibCanvas c;
+    c.SetCanvasSize(300, 80);
+    auto reference = [&](const QString& Text, QPointF TopLeft) {
+        QImage ref(c.Bitmap()->size(), QImage::Format_ARGB32_Premultiplied);
+        ref.fill(Qt::transparent);
+        QPainter p(&ref);
+        p.setRenderHint(QPainter::Antialiasing);
+        QTextLayout l(Text, c.LayoutFont());
+        l.beginLayout();
+        l.createLine().setLineWidth(65535);
+        l.endLayout();
+        p.setPen(Qt::black);
+        l.draw(&p, TopLeft);
+        return ref;
+    };
+    const QString word = QStringLiteral("Hig");
+    // Logical (3.3, 4.2) is device (6.6, 8.4), rounded (7, 8).
+    const QImage line = Render(c, [&] { c.TextOut(3.3f, 4.2f, word); });
+    EXPECT_EQ(line, reference(word, QPointF(7.5, 8.5)));
+    EXPECT_NE(line, reference(word, QPointF(7, 8)));
+    const QImage box = Render(c, [&] { c.DrawText(QRectF(3.3f, 4.2f, 100, 30), word, TDibFontDrawTextOptions{}); });
+    EXPECT_EQ(box, reference(word, QPointF(7.5, 8.5)));
+    // A justified line of one word draws that word alone, placed the same way.
+    const QImage justified = Render(c, [&] { c.DrawJustifyText(word + " ", QPoint(3, 4), 10); });
+    c.SetTextJustification(0, 0);
+    EXPECT_EQ(justified, reference(word, QPointF(6.5, 8.5)));
+}
+
+// The layout that CalcText measures with is at most 500 device pixels tall.
+TEST(DibCanvasLayoutText, CalcTextStopsAt500Pixels)
+{
+    TDibCanvas c;
+    const float lh = c.TextHeight();
+    QString many;
+    for (int i = 0; i < 60; ++i) many += QStringLiteral("w\n");
+    const QRectF r(0, 0, 100, 10);
+    const int lines = int(std::floor(500 / (lh * 2)));
+    const QString few = many.left(2 * (lines - 1) - 1); // no line break after the last line
+    EXPECT_FLOAT_EQ(c.CalcText(r, few.constData(), uint32_t(few.size())), float(lines - 1) * lh);
+    EXPECT_FLOAT_EQ(c.CalcText(r, many.constData(), uint32_t(many.size())), 250.0f); // 500 pixels at scale 2
+    // Text in a rectangle is not held to it.
+    EXPECT_GT(c.DrawText(QRectF(0, 0, 100, 1000), many, TDibFontDrawTextOptions{dtoWordBreak, dtoCalculate}), 250.0f);
 }
 
 TEST(DibCanvasLayoutText, AdvTextOutDecorationsRunUnderTheText)
@@ -852,6 +900,26 @@ TEST(DibCanvasBitmapFont, RegistryFontsFollowScaleAndStyle)
         EXPECT_EQ(DibFontManager->LoadedCount(), 1);
     }
     EXPECT_EQ(DibFontManager->LoadedCount(), 0); // the canvas gave its fonts back
+}
+
+// The space width is measured with the script mode already handed to the font, so that it is
+// the width of the spaces the font draws in that mode.
+TEST(DibCanvasBitmapFont, SpaceWidthIsMeasuredInTheScriptMode)
+{
+    TRegisteredPackage package({24});
+    TDibCanvas c;
+    QFont f = c.Font();
+    f.setFamily(QStringLiteral("TestBlock"));
+    c.SetFont(f);
+    c.SetUseDibFont(true);
+    ASSERT_NE(c.DibFont(), nullptr);
+    const float normal = c.SpaceWidth();
+    ASSERT_GT(normal, 0);
+    c.SetScriptMode(1);
+    EXPECT_FLOAT_EQ(c.SpaceWidth(), normal * 0.6666667f);
+    EXPECT_FLOAT_EQ(c.SpaceWidth(), c.TextWidth(QStringLiteral(" ")));
+    c.SetScriptMode(0);
+    EXPECT_FLOAT_EQ(c.SpaceWidth(), normal);
 }
 
 // ---- formatted text (plain text for now) ----------------------------------------------------------

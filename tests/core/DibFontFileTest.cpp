@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace pimoli {
 namespace {
@@ -306,8 +307,64 @@ TEST(DibFontFile, EveryTruncationFailsCleanly)
     }
 }
 
+// What the font loader promises: false (or the old-version error) leaves no strip; true gives a
+// 4.0 header whose channel bits match the strips held, strips of a real size (the old forms' as
+// the header says), every glyph filled from the default entry, and glyph lookups whose drawing
+// advances as far as measuring says.
+void ExpectWholeOrEmpty(TDibFont& f, bool Loaded, bool Old, const QString& Text, QPainter& p)
+{
+    if (!Loaded) {
+        EXPECT_EQ(f.FontBitmap(), nullptr);
+        EXPECT_EQ(f.OutlineBitmap(), nullptr);
+        EXPECT_EQ(f.ShadowBitmap(), nullptr);
+        EXPECT_EQ(f.ColorItemCount(), 0);
+        return;
+    }
+    const TDibFontFileHeader& h = f.Header();
+    EXPECT_STREQ(h.dfIdentifier, "DFONTFMX");
+    EXPECT_EQ(h.dfVersion, DibFontVersion);
+    EXPECT_GE(h.dfChannels, 2);
+    EXPECT_EQ(f.OldVersion(), Old);
+    EXPECT_EQ(f.SpecialFontWithAlpha, bool(h.dfChannels & dfcColorStrip));
+    EXPECT_EQ(f.ColorItemCount(), f.FontBitmap() ? 1 : 0);
+    if (f.OutlineBitmap()) {
+        EXPECT_TRUE(h.dfChannels & dfcOutline);
+    }
+    if (f.ShadowBitmap()) {
+        EXPECT_TRUE(h.dfChannels & dfcShadow);
+    }
+    for (const QImage* strip : {f.FontBitmap(), f.OutlineBitmap(), f.ShadowBitmap()}) {
+        if (!strip) continue;
+        EXPECT_FALSE(strip->isNull());
+        EXPECT_EQ(strip->format(), QImage::Format_ARGB32_Premultiplied);
+        if (Old) {
+            EXPECT_EQ(strip->size(), QSize(int(h.dfMaxWidth), h.dfHeight));
+        }
+    }
+    const int defaults = h.dfTable[DefaultGlyph].Width | h.dfTable[QuestionGlyph].Width | h.dfTable[SpaceGlyph].Width;
+    for (int g = 0; g < GlyphCount; ++g)
+        if (defaults) {
+            ASSERT_NE(h.dfTable[g].Width, 0) << g;
+        }
+    int ascent = 0;
+    for (const auto& a : h.dfAccents) ascent = std::min<int>(ascent, a.dy);
+    EXPECT_EQ(f.tmAscent, ascent);
+    for (QChar ch : Text) {
+        const TCharGlyphs g = CharToGlyphs(ch.unicode());
+        EXPECT_LT(g.Base, GlyphCount);
+        EXPECT_TRUE(g.Mark == 0 || (g.Mark >= 232 && g.Mark <= 236));
+        EXPECT_LT(g.Row, LetterGlyphCount);
+    }
+    const float measured = f.TextWidth(Text);
+    EXPECT_TRUE(std::isfinite(measured));
+    const float drawn = f.WriteText(1, 1, Text, &p);
+    if (f.FontBitmap()) {
+        EXPECT_FLOAT_EQ(drawn, measured);
+    }
+}
+
 // Damaged bytes anywhere (header values, table entries, sizes, strip data) load or fail without
-// harm, and whatever loads draws without reading outside its strips.
+// harm, and whatever loads is a whole font that draws without reading outside its strips.
 TEST(DibFontFile, MutatedFilesLoadOrFailWithoutHarm)
 {
     TTestFontSpec small;
@@ -326,6 +383,7 @@ TEST(DibFontFile, MutatedFilesLoadOrFailWithoutHarm)
     int drawn = 0;
     for (const QByteArray& source : sources) {
         for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(round);
             QByteArray bytes = source;
             const int changes = 1 + int(next() % 8);
             for (int i = 0; i < changes; ++i) {
@@ -335,16 +393,20 @@ TEST(DibFontFile, MutatedFilesLoadOrFailWithoutHarm)
             }
             if (next() % 5 == 0) bytes.truncate(qsizetype(next() % uint32_t(bytes.size())));
             TDibFont f;
+            bool loaded = false;
             try {
-                if (!LoadFontBytes(f, bytes)) continue;
+                loaded = LoadFontBytes(f, bytes);
             } catch (const EDibFontError&) {
-                continue;
+                loaded = false;
             }
+            // A damaged identification text may name another form than the source's.
+            const bool isOld = !bytes.startsWith("DFONTFMX");
+            ExpectWholeOrEmpty(f, loaded, isOld, text, p);
+            if (!loaded) continue;
             f.SetOutline(true);
             f.SetShadow(true);
             f.Underline = true;
             f.StrokeStyle = 1;
-            f.WriteText(1, 1, text, &p);
             f.DrawText(&p, QRectF(0, 0, 40, 30), text, {dtoWordBreak, dtoCenter});
             f.CalcText(QRectF(0, 0, 20, 30), text);
             ++drawn;
@@ -488,7 +550,7 @@ TEST(DibFontFile, StripsFromPictures)
         EXPECT_EQ(img->size(), QSize(3, 2));
         EXPECT_EQ(qAlpha(img->pixel(0, 0)), 0);
         EXPECT_EQ(qAlpha(img->pixel(1, 0)), 200);
-        EXPECT_EQ(img->pixel(2, 1), 0xFFFFFFFFu); // white ink while colour is applied in drawing
+        EXPECT_EQ(img->pixel(2, 1), 0xFF000000u); // black ink, on the GPU canvas too
     }
     f->LoadOutlineImage(dir.filePath("none.png"));
     EXPECT_EQ(f->OutlineBitmap(), nullptr);
@@ -551,12 +613,35 @@ TEST(DibFontColor, GpuCanvasKeepsStripsWhite)
     const QPoint p(GlyphLeft({}, 33) + 1, GlyphTop);
     for (TColor c : {0x0000FFu, 0x00FF00u, 0x123456u}) f->SetFontColor(c);
     f->SetOutlineColor(0x0000FF);
-    f->ChangeColor(0xABCDEF);
     EXPECT_EQ(f->ColorItemCount(), 1);
-    EXPECT_EQ(f->FontColor(), 0xABCDEFu);
+    EXPECT_EQ(f->FontColor(), 0x123456u);
     EXPECT_EQ(f->FontBitmap()->pixel(p), 0xFFFFFFFFu);
     EXPECT_EQ(f->OutlineBitmap()->pixel(p), 0xFFFFFFFFu);
     EXPECT_EQ(f->ColorItem(0)->SpecName, "Test-12-1");
+}
+
+// ChangeColor recolours the strip in use on the GPU canvas as well, mask or colour strip; the
+// drawing tint then multiplies the recoloured pixels by the same colour.
+TEST(DibFontColor, ChangeColorRecoloursTheStripInUseOnTheGpuCanvas)
+{
+    for (bool colour : {false, true}) {
+        SCOPED_TRACE(colour);
+        TTestFontSpec s;
+        s.ColorStrip = colour;
+        auto f = LoadedFont(s);
+        ASSERT_NE(f, nullptr);
+        const QPoint p(GlyphLeft(s, 33) + 1, GlyphTop + 1); // a fully inked pixel of "A"
+        f->ChangeColor(0x0080FF);                          // TColor: red FF, green 80, blue 00
+        EXPECT_EQ(f->FontColor(), 0x0080FFu);
+        EXPECT_EQ(f->ColorItemCount(), 1);
+        EXPECT_EQ(f->FontBitmap()->pixel(p), 0xFFFF8000u);
+        EXPECT_EQ(qAlpha(f->FontBitmap()->pixel(GlyphLeft(s, 33) + 1, 0)), 0); // transparent stays so
+        QImage out = Canvas(20, 20);
+        QPainter painter(&out);
+        f->WriteText(0, 0, QStringLiteral("A"), &painter);
+        painter.end();
+        EXPECT_EQ(out.pixel(1, GlyphTop + 1), 0xFFFF4000u); // 0x80 x 0x80 / 255 = 0x40
+    }
 }
 
 TEST(DibFontColor, FirstTimeFollowsColourChanges)
@@ -625,7 +710,9 @@ TEST(DibFontCache, ParksAndTakesBackEveryCopy)
     b->LoadCaches(dir.path());
     EXPECT_EQ(*a->ColorItem(0)->Bitmap(), redA);
     EXPECT_EQ(*a->ColorItem(1)->Bitmap(), greenA);
-    EXPECT_EQ(a->FontBitmap(), a->ColorItem(1)->Bitmap()); // the copy of the current colour
+    // Item 0 is the strip again, whatever the colour last set.
+    EXPECT_EQ(a->FontColor(), 0x00FF00u);
+    EXPECT_EQ(a->FontBitmap(), a->ColorItem(0)->Bitmap());
     EXPECT_NE(b->ColorItem(1)->Bitmap(), nullptr);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
 }

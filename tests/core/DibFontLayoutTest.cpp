@@ -1,6 +1,7 @@
 // Bitmap fonts: measuring, line breaking, alignment, word lookup and drawn pixels.
 #include "DibFontTest.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pimoli {
@@ -473,26 +474,64 @@ TEST_F(DibFontDraw, TintedDrawingMatchesRecolouredStrips)
     EXPECT_NE(gpu, Canvas(120, 40, 0xFFFFFFFF));
 }
 
-TEST_F(DibFontDraw, ColourStripKeepsItsColours)
+// On the GPU canvas the glyph pass tints a colour strip with the text colour as it tints a mask
+// strip: white leaves its colours, red keeps only their red. The plain canvas keeps them.
+TEST_F(DibFontDraw, ColourStripTakesTheTextColourTint)
 {
     TTestFontSpec s;
     s.ColorStrip = true;
-    auto f = LoadedFont(s);
-    f->SetFontColor(RedC);
-    const QImage out = Draw(*f, QStringLiteral("A"), 0, 0);
     const QImage strip = *ColorStrip(s);
     const int left = GlyphLeft(s, 33);
-    for (int y = 0; y < 12; ++y)
-        for (int x = 0; x < 10; ++x) ASSERT_EQ(out.pixel(x, y), strip.pixel(left + x, y)) << x << "," << y;
+    struct TCase {
+        bool Gpu;
+        TColor Color;
+        QRgb Mask; // the channels of the strip that stay
+    };
+    const TCase cases[] = {
+        {true, 0xFFFFFF, 0xFFFFFFFFu},
+        {true, RedC, 0xFFFF0000u},
+        {true, 0x000000, 0xFF000000u},
+        {false, RedC, 0xFFFFFFFFu},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Gpu << " " << c.Color);
+        TCanvasModeGuard mode(c.Gpu);
+        auto f = LoadedFont(s);
+        f->SetFontColor(c.Color);
+        const QImage out = Draw(*f, QStringLiteral("A"), 0, 0);
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 10; ++x) ASSERT_EQ(out.pixel(x, y), strip.pixel(left + x, y) & c.Mask) << x << "," << y;
+    }
 }
 
-TEST_F(DibFontDraw, OldFontsTakeTheTextColour)
+// Strips of the old font files and strips made from pictures are black, and stay black under the
+// GPU canvas's tint; the plain canvas recolours them.
+TEST_F(DibFontDraw, OldAndPictureStripsAreBlackOnTheGpuCanvas)
 {
+    QTemporaryDir dir;
     TTestFontSpec s;
-    auto f = std::make_unique<TDibFont>();
-    ASSERT_TRUE(LoadFontBytes(*f, OldFontBytes(2, s, dfcReadable)));
-    f->SetFontColor(RedC);
-    EXPECT_EQ(Draw(*f, QStringLiteral("A"), 0, 0).pixel(5, 6), Red);
+    const QImage cover = *MaskStrip(s, 0);
+    QImage pic(cover.size(), QImage::Format_RGB32);
+    for (int y = 0; y < pic.height(); ++y)
+        for (int x = 0; x < pic.width(); ++x) pic.setPixel(x, y, qRgb(qAlpha(cover.pixel(x, y)), 0, 0));
+    ASSERT_TRUE(pic.save(dir.filePath("strip.png")));
+    for (bool gpu : {true, false}) {
+        TCanvasModeGuard mode(gpu);
+        for (int kind : {2, 3, 0}) { // DFONTEX, DFONTU, a strip from a picture
+            SCOPED_TRACE(testing::Message() << "gpu " << gpu << " kind " << kind);
+            auto f = std::make_unique<TDibFont>();
+            if (kind) {
+                ASSERT_TRUE(LoadFontBytes(*f, OldFontBytes(kind, s, dfcReadable)));
+            } else {
+                f = LoadedFont(s);
+                f->LoadFontImage(dir.filePath("strip.png"));
+            }
+            EXPECT_EQ(f->FontBitmap()->pixel(GlyphLeft(s, 33) + 1, GlyphTop), 0xFF000000u);
+            f->SetFontColor(RedC);
+            const QImage out = Draw(*f, QStringLiteral("A"), 3, 0);
+            EXPECT_EQ(out.pixel(5, 6), gpu ? 0xFF000000u : Red);
+        }
+    }
 }
 
 TEST_F(DibFontDraw, ScaledGlyphsInScriptMode)

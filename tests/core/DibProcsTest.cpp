@@ -362,14 +362,40 @@ TEST_F(DibProcs, HostilePackagesDoNotCrash)
             }
         TKQZResourceFile pack(Write(bytes));
         ASSERT_TRUE(pack.IsValid());
+        // Each answer is whole or nothing: data and streams only for entries inside the file,
+        // pictures whose size is their bitmap's.
         for (int id = 0; id <= 7; ++id) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " id " << id);
+            const TResourceInfo info = pack.GetResources(id);
+            const bool inside = id >= 1 && id <= pack.Count() && qint64(info.Position) + info.Size <= bytes.size();
             QString name;
             qint64 size = 0;
             const QByteArray data = pack.GetResourceData(id, name, &size);
             EXPECT_EQ(size, data.size());
-            pack.GetResourceDataStream(id);
-            pack.GetDibObject(id);
-            pack.GetBitmap(id);
+            EXPECT_EQ(!data.isNull(), inside && info.Size > 41);
+            if (!data.isNull()) {
+                EXPECT_EQ(data, bytes.mid(qsizetype(info.Position) + 41, qsizetype(info.Size) - 41));
+            }
+            QIODevice* stream = pack.GetResourceDataStream(id);
+            EXPECT_EQ(stream != nullptr, inside && info.Size >= 41);
+            if (stream) {
+                EXPECT_EQ(stream->pos(), qint64(info.Position) + 41);
+            }
+            const std::unique_ptr<TDibObject> dib = pack.GetDibObject(id);
+            EXPECT_EQ(dib != nullptr, inside && info.Style <= 1);
+            const bool picture = dib && !dib->IsEmpty();
+            if (picture) {
+                EXPECT_EQ(QSize(dib->Width(), dib->Height()), dib->Image()->size());
+                EXPECT_FALSE(dib->HasAlphaChannel());
+            } else if (dib) {
+                EXPECT_EQ(dib->Width(), 0);
+                EXPECT_EQ(dib->CapInsets(), QMargins());
+            }
+            const std::unique_ptr<QImage> bitmap = pack.GetBitmap(id);
+            EXPECT_EQ(bitmap != nullptr, picture);
+            if (bitmap && picture) {
+                EXPECT_EQ(*bitmap, *dib->Image());
+            }
         }
     }
 }

@@ -239,21 +239,26 @@ TEST(XQDibObjOps, FrameBuilders)
     EXPECT_EQ(other.FrameWidth(), 7);
     EXPECT_EQ(other.FrameCount(), 0);
 
-    // CloneFrame puts the trimmed rectangle at its offset inside the untrimmed cell.
-    auto sheet = DibOf(Coordinates(60, 30), false);
-    sheet->SetFrameDimension(12, 10);
-    sheet->AddFrameInfo(QPoint(40, 5), QPoint(2, 3), QSize(6, 4), QSize(12, 10), QStringLiteral("t"));
-    EXPECT_EQ(sheet->CloneFrame(1), nullptr);
-    EXPECT_EQ(sheet->CloneFrame(-1), nullptr);
-    const auto clone = sheet->CloneFrame(0);
-    ASSERT_EQ(clone->Width(), 12);
-    ASSERT_EQ(clone->Height(), 10);
-    for (int y = 0; y < 10; ++y)
-        for (int x = 0; x < 12; ++x) {
-            const bool inside = x >= 2 && x < 8 && y >= 3 && y < 7;
-            ASSERT_EQ(clone->Image()->pixel(x, y), inside ? qRgba(40 + x - 2, 5 + y - 3, 99, 255) : 0u);
-            ASSERT_EQ(clone->AlphaAt(x, y), inside ? 255 : 0);
-        }
+    // CloneFrame puts the trimmed rectangle at its offset inside the untrimmed cell. Only with
+    // UseAlphaBuffer is the copy's plane rebuilt; without, it keeps the zeros of SetSize.
+    for (bool useAlpha : {true, false}) {
+        SCOPED_TRACE(useAlpha);
+        auto sheet = DibOf(Coordinates(60, 30), useAlpha);
+        sheet->SetFrameDimension(12, 10);
+        sheet->AddFrameInfo(QPoint(40, 5), QPoint(2, 3), QSize(6, 4), QSize(12, 10), QStringLiteral("t"));
+        EXPECT_EQ(sheet->CloneFrame(1), nullptr);
+        EXPECT_EQ(sheet->CloneFrame(-1), nullptr);
+        const auto clone = sheet->CloneFrame(0);
+        ASSERT_EQ(clone->Width(), 12);
+        ASSERT_EQ(clone->Height(), 10);
+        EXPECT_TRUE(clone->HasAlphaChannel());
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const bool inside = x >= 2 && x < 8 && y >= 3 && y < 7;
+                ASSERT_EQ(clone->Image()->pixel(x, y), inside ? qRgba(40 + x - 2, 5 + y - 3, 99, 255) : 0u);
+                ASSERT_EQ(clone->AlphaAt(x, y), inside && useAlpha ? 255 : 0);
+            }
+    }
 }
 
 TEST(XQDibObjOps, MakeFramesFromFiles)

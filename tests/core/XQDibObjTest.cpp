@@ -520,12 +520,72 @@ TEST(XQDibObjDex, EveryTruncationIsRejected)
     }
 }
 
+namespace {
+
+// What a DEX reader promises: false leaves the object wholly empty; true gives a picture whose
+// size is its bitmap's, a plane only when UseAlphaBuffer asks for one (never all opaque, and never
+// below the alpha of the pixel it covers, so a hit test finds every visible pixel), and frames as
+// whole items.
+void ExpectWholeOrEmpty(const TDibObject& dib, bool ok, bool UseAlpha)
+{
+    if (!ok) {
+        EXPECT_TRUE(dib.IsEmpty());
+        EXPECT_EQ(dib.Width(), 0);
+        EXPECT_EQ(dib.Height(), 0);
+        EXPECT_EQ(dib.Frames(), nullptr);
+        EXPECT_FALSE(dib.HasAlphaChannel());
+        return;
+    }
+    ASSERT_FALSE(dib.IsEmpty());
+    const QImage& img = *dib.Image();
+    EXPECT_EQ(img.format(), QImage::Format_ARGB32_Premultiplied);
+    ASSERT_GT(dib.Width(), 0);
+    ASSERT_EQ(dib.Width(), img.width());
+    ASSERT_EQ(dib.Height(), img.height());
+    if (!UseAlpha) {
+        EXPECT_FALSE(dib.HasAlphaChannel());
+    } else if (dib.HasAlphaChannel()) {
+        bool allOpaque = true;
+        for (int y = 0; y < dib.Height(); ++y)
+            for (int x = 0; x < dib.Width(); ++x) {
+                const int a = dib.AlphaAt(x, y);
+                allOpaque = allOpaque && a == 255;
+                ASSERT_GE(a, qAlpha(img.pixel(x, y))) << x << "," << y;
+            }
+        EXPECT_FALSE(allOpaque);
+    }
+    if (const TDexFrameList* frames = dib.Frames()) {
+        EXPECT_LE(frames->Count(), MaxDexFrames);
+        for (int i = 0; i < frames->Count(); ++i) {
+            const TDexFrameItem* it = frames->GetFrameItem(i);
+            ASSERT_NE(it, nullptr);
+            EXPECT_EQ(it->flipOffset, QPoint(it->OriginSize.width() - it->Offset.x() - it->Size.width(),
+                                             it->OriginSize.height() - it->Offset.y() - it->Size.height()));
+        }
+    }
+}
+
+// The same picture, plane and frames from two readers.
+void ExpectSameObject(const TDibObject& a, const TDibObject& b)
+{
+    ASSERT_EQ(a.IsEmpty(), b.IsEmpty());
+    if (a.IsEmpty())
+        return;
+    EXPECT_EQ(*a.Image(), *b.Image());
+    EXPECT_EQ(a.HasAlphaChannel(), b.HasAlphaChannel());
+    ExpectSameFrames(a, b);
+}
+
+} // namespace
+
 TEST(XQDibObjDex, RandomDamageGivesAnImageOrNothing)
 {
     std::mt19937 rng(1234);
+    int loaded = 0, refused = 0;
     for (const auto& [name, file] : ValidFiles()) {
         SCOPED_TRACE(name);
         for (int round = 0; round < 300; ++round) {
+            SCOPED_TRACE(round);
             QByteArray b = file;
             // Mostly the header and the tail (plane, frame list), where lengths and offsets live.
             const int flips = 1 + int(rng() % 4);
@@ -533,21 +593,32 @@ TEST(XQDibObjDex, RandomDamageGivesAnImageOrNothing)
                 const int at = rng() % 2 ? int(rng() % 24) : int(b.size() - 1 - int(rng() % std::min<qsizetype>(b.size(), 160)));
                 b[at] = char(rng());
             }
-            TDibObject dib(true);
+            const bool useAlpha = round % 3 != 0;
+            TDibObject dib(useAlpha);
             TByteReader r(b);
             const bool ok = dib.LoadFromBuffer(r);
-            EXPECT_EQ(ok, !dib.IsEmpty());
+            ExpectWholeOrEmpty(dib, ok, useAlpha);
+            ++(ok ? loaded : refused);
+            EXPECT_EQ(r.Pos(), ok ? size_t(dib.ReadSize()) : 0u);
             EXPECT_LE(r.Pos(), size_t(b.size()));
+
+            // Streams read the same object, and at least as far (past a rejected frame header).
+            QBuffer buffer(&b);
+            buffer.open(QIODevice::ReadOnly);
+            TDibObject viaBuffer(useAlpha), viaSeq(useAlpha);
+            EXPECT_EQ(viaBuffer.LoadFromStream(buffer), ok);
+            ExpectSameObject(dib, viaBuffer);
             if (ok) {
-                EXPECT_EQ(dib.Width(), dib.Image()->width());
-                if (dib.HasAlphaChannel()) {
-                    EXPECT_EQ(dib.AlphaAt(dib.Width() - 1, dib.Height() - 1), qAlpha(dib.Image()->pixel(dib.Width() - 1, dib.Height() - 1)));
-                }
+                EXPECT_GE(buffer.pos(), qint64(r.Pos()));
+                EXPECT_EQ(buffer.pos(), qint64(viaBuffer.ReadSize()));
             }
             TSequentialDevice seq(b);
-            EXPECT_EQ(dib.LoadFromStream(seq), ok);
+            EXPECT_EQ(viaSeq.LoadFromStream(seq), ok);
+            ExpectSameObject(dib, viaSeq);
         }
     }
+    EXPECT_GT(loaded, 300); // the invariants are held to on damaged objects that load, not only refusals
+    EXPECT_GT(refused, 300);
 }
 
 TEST(XQDibObjDex, DamagedHeadersAndBodies)
@@ -633,6 +704,107 @@ TEST(XQDibObjDex, DamagedHeadersAndBodies)
         EXPECT_FALSE(dib.LoadFromBytes(b));
         EXPECT_TRUE(dib.IsEmpty());
         EXPECT_FALSE(dib.IsOldFormat());
+    }
+}
+
+// A stored plane of nothing but 255 describes an opaque picture: it is dropped on reading, in
+// either format, so that the object has no plane and writes none again.
+TEST(XQDibObjDex, StoredOpaquePlaneIsDropped)
+{
+    const QImage opaque = MakePicture(12, 8, false);
+    const QByteArray bare = MakeDib(opaque, true)->SaveDexToBytes(80);
+    ASSERT_EQ(U32(bare, 18), 0u);
+    QByteArray withPlane = bare;
+    const QByteArray plane = Packed(QByteArray(12 * 8, char(255)));
+    withPlane.insert(24 + int(U32(bare, 14)), plane);
+    SetU32(withPlane, 18, uint32_t(plane.size()));
+    SetU32(withPlane, 8, uint32_t(withPlane.size()));
+    const QByteArray pic = Dib24(5, 3, OldColour);
+    const std::pair<const char*, QByteArray> files[] = {
+        {"current", withPlane},
+        {"old 2.0", OldDex(0x00020000u, Packed(pic), Packed(Dib8(5, 3, 0, [](int, int) { return uint8_t(255); })), {})},
+    };
+    for (const auto& [name, file] : files) {
+        SCOPED_TRACE(name);
+        TDibObject dib(true);
+        ASSERT_TRUE(dib.LoadFromBytes(file));
+        EXPECT_FALSE(dib.HasAlphaChannel());
+        EXPECT_EQ(dib.AlphaAt(dib.Width() - 1, dib.Height() - 1), 255);
+        const QByteArray again = dib.SaveDexToBytes(80);
+        EXPECT_EQ(U32(again, 18), 0u); // no plane written
+    }
+    // A plane with a single byte below 255 is kept.
+    QByteArray nearly = withPlane;
+    QByteArray almost(12 * 8, char(255));
+    almost[5] = char(254);
+    const QByteArray plane2 = Packed(almost);
+    nearly.replace(24 + int(U32(bare, 14)), plane.size(), plane2);
+    SetU32(nearly, 18, uint32_t(plane2.size()));
+    TDibObject kept(true);
+    ASSERT_TRUE(kept.LoadFromBytes(nearly));
+    EXPECT_TRUE(kept.HasAlphaChannel());
+    EXPECT_EQ(kept.AlphaAt(5, 0), 254);
+}
+
+// A frame list whose header is rejected: the memory reader stops before its 20 bytes, a stream
+// (a memory device, a file or a sequential device alike) has read them.
+TEST(XQDibObjDex, RejectedFrameListHeaderIsReadPastOnEveryStream)
+{
+    auto src = MakeDib(MakePicture(24, 16, true), true);
+    AddTwoFrames(*src);
+    for (uint16_t quality : {uint16_t(75), uint16_t(100)}) {
+        SCOPED_TRACE(quality);
+        QByteArray b = src->SaveDexToBytes(quality);
+        const int framesAt = 24 + int(U32(b, 14)) + int(U32(b, 18));
+        SetU16(b, framesAt + 12, 24); // header size 24: rejected
+        b += "tail";
+
+        TDibObject mem(true);
+        TByteReader r(b);
+        ASSERT_TRUE(mem.LoadFromBuffer(r));
+        EXPECT_EQ(mem.FrameCount(), 0);
+        EXPECT_EQ(r.Pos(), size_t(framesAt));
+
+        QBuffer buffer(&b);
+        buffer.open(QIODevice::ReadOnly);
+        TDibObject viaBuffer(true);
+        ASSERT_TRUE(viaBuffer.LoadFromStream(buffer));
+        EXPECT_EQ(viaBuffer.FrameCount(), 0);
+        EXPECT_EQ(buffer.pos(), framesAt + 20);
+
+        QTemporaryDir dir;
+        QFile file(dir.filePath("rejected.dex"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(b);
+        file.close();
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        TDibObject viaFile(true);
+        ASSERT_TRUE(viaFile.LoadFromStream(file));
+        EXPECT_EQ(file.pos(), framesAt + 20);
+
+        TSequentialDevice seq(b);
+        TDibObject viaSeq(true);
+        ASSERT_TRUE(viaSeq.LoadFromStream(seq));
+        EXPECT_EQ(seq.readAll(), b.mid(framesAt + 20));
+
+        // The frame list's own readers: the same split.
+        const QByteArray list = b.mid(framesAt);
+        TDexFrameList l;
+        TByteReader lr(list);
+        EXPECT_EQ(l.LoadFromBuffer(lr), 0);
+        EXPECT_EQ(lr.Pos(), 0u);
+        QBuffer lb;
+        lb.setData(list);
+        lb.open(QIODevice::ReadOnly);
+        EXPECT_EQ(l.LoadFromStream(lb), 0);
+        EXPECT_EQ(lb.pos(), 20);
+        QFile lf(dir.filePath("list.bin"));
+        ASSERT_TRUE(lf.open(QIODevice::WriteOnly));
+        lf.write(list);
+        lf.close();
+        ASSERT_TRUE(lf.open(QIODevice::ReadOnly));
+        EXPECT_EQ(l.LoadFromStream(lf), 0);
+        EXPECT_EQ(lf.pos(), 20);
     }
 }
 

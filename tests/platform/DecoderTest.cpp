@@ -301,7 +301,10 @@ TEST(AudioDecoder, DamagedFilesNeverCrash)
     for (const auto& [name, base] : bases) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(base.isEmpty());
+        TDecodedSound whole;
+        ASSERT_EQ(DecodeSoundFromMemory(base.constData(), size_t(base.size()), whole), TDecodeResult::Ok);
         for (int round = 0; round < 60; ++round) {
+            SCOPED_TRACE(round);
             QByteArray bytes = base;
             const int kind = round % 3;
             if (kind == 0) {            // flip bytes
@@ -315,10 +318,17 @@ TEST(AudioDecoder, DamagedFilesNeverCrash)
             }
             TDecodedSound sound;
             const TDecodeResult r = DecodeSoundFromMemory(bytes.constData(), size_t(bytes.size()), sound);
-            if (r == TDecodeResult::Ok)
+            if (r == TDecodeResult::Ok) {
+                // Whole stereo frames, within the limit; a file cut short never plays longer than
+                // the whole one.
+                EXPECT_EQ(sound.Samples.size() % kMixChannels, 0u);
                 EXPECT_LE(sound.Frames(), kMaxDecodedFrames);
-            else
+                if (kind == 1) {
+                    EXPECT_LE(sound.Frames(), whole.Frames());
+                }
+            } else {
                 EXPECT_TRUE(sound.Samples.empty());
+            }
         }
     }
 }
