@@ -292,6 +292,14 @@ TEST_F(FormulaLanguage, Variables)
     EXPECT_EQ(r.Object, Ball);
     EXPECT_EQ(Run(u"$o.XPos"_s).Number, 10);   // the variable's object
     EXPECT_EQ(Run(u"$a.XPos"_s).Number, 0);    // a number has no object
+    // An unknown property is still a property: a number has no object for it, so 0; an object
+    // variable gives its object, as a named object does.
+    r = Run(u"$a.NoSuchProp"_s);
+    EXPECT_EQ(r.Kind, vkNumber);
+    EXPECT_EQ(r.Number, 0);
+    r = Run(u"$o.NoSuchProp"_s);
+    EXPECT_EQ(r.Kind, vkObject);
+    EXPECT_EQ(r.Object, Ball);
     r = Run(u"$b"_s);                           // another type gives nothing, with its kind
     EXPECT_EQ(r.Kind, vkBoolean);
     EXPECT_EQ(r.Number, 0);
@@ -527,7 +535,9 @@ TEST(FormulaLimits, MalformedTextsAreTolerated)
     for (const char16_t* text : {u")", u"(", u",", u"))((", u",,(,)", u"\"", u"F(", u"F(,", u"((", u"!"})
         Evaluate(QString::fromUtf16(text));
 
-    // Random texts over the language's characters: every one compiles, binds and evaluates.
+    // Random texts over the language's characters: every one compiles, binds and evaluates. A
+    // refused text is an empty formula worth the number 0; any other gives nothing or a value of
+    // a known kind (an object only the one there is), the same on every evaluation.
     TFakeScene scene;
     TFakeObject* a = scene.AddObject(u"a"_s);
     a->Props[idXPos] = {vkNumber, 3, {}, nullptr};
@@ -542,12 +552,25 @@ TEST(FormulaLimits, MalformedTextsAreTolerated)
     for (int i = 0; i < 20000; ++i) {
         QString text;
         for (int n = length(gen); n > 0; --n) text += alphabet[pick(gen)];
-        auto f = ParseFormula(text);
+        bool refused = true;
+        auto f = ParseFormula(text, &refused);
+        ASSERT_NE(f, nullptr) << text.toStdString();
         f->Prepare(&scene);
-        double v = 0;
-        QString st;
-        TObject* obj = nullptr;
-        EvaluateFormula(&scene, a, &vars, f.get(), v, st, obj);
+        TResult r[2];
+        for (TResult& x : r) x.Kind = EvaluateFormula(&scene, a, &vars, f.get(), x.Number, x.Text, x.Object);
+        const std::string what = text.toStdString();
+        if (refused) {
+            EXPECT_EQ(f->Count(), 0) << what;
+            EXPECT_EQ(r[0].Kind, vkNumber) << what;
+            EXPECT_EQ(r[0].Number, 0) << what;
+        }
+        EXPECT_TRUE(r[0].Kind == vkNone || (r[0].Kind >= vkNumber && r[0].Kind <= vkObject))
+            << what << " kind " << int(r[0].Kind);
+        EXPECT_TRUE(r[0].Object == nullptr || r[0].Object == a) << what;
+        EXPECT_EQ(r[0].Kind, r[1].Kind) << what;
+        EXPECT_TRUE(r[0].Number == r[1].Number || (std::isnan(r[0].Number) && std::isnan(r[1].Number))) << what;
+        EXPECT_EQ(r[0].Text, r[1].Text) << what;
+        if (HasFailure()) break;
     }
 }
 
