@@ -17,6 +17,8 @@ const char* const Description = R"(Plays a scene file headless and writes the ma
 The frame clock is driven directly: N frames take as long as they compute, while the
 scene (and the gesture recogniser) see 30 ms pass per frame. Input is scripted per frame;
 frame 0 is the first frame played. Each input is applied before that frame's logic step.
+Sounds play silently on the same clock, so they end (and their end macros run) after as
+many frames as they last. Scripts reach the Data and User folders and the scene's own.
 
 Input options (repeatable, in viewer pixels; without --size one pixel is one scene unit):
   --tap F,X,Y               press at frame F, release at frame F+1

@@ -2,10 +2,13 @@
 #include "scene/HeadlessRun.h"
 
 #include "core/PathAlias.h"
+#include "objects/widgets/SoundManager.h"
+#include "platform/audio/Bass.h"
 #include "scene/GesRecognizer.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"
 #include "scene/Viewer.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -119,6 +122,10 @@ bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, con
 {
     FLastError.clear();
     FOpen = false;
+    // Sound as the program has it, on a clock this run drives: queued sounds start, last their
+    // length in frames and end, so their end macros run.
+    InitBassAudio(nullptr, nullptr, TBassOutputStart::Manual);
+    FMixSound = BASS_GetOutputDriver() == "manual";
     FAlias->SetPath(DataFolder);
     FViewer->SetAlias(FAlias.get());
     FViewer->SetStartSceneName(SceneFile);
@@ -129,6 +136,9 @@ bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, con
     Player()->SetClock([this] { return FClockMs; });
     Player()->SetDataPath(UserFolder);
     const QString file = QFileInfo(SceneFile).isAbsolute() ? SceneFile : FAlias->GetFullPath(SceneFile);
+    // Scripts reach these folders as the program's reach Data and User; a scene named by a full
+    // path elsewhere keeps its own folder too.
+    SetScriptRootFolders({DataFolder, UserFolder, QFileInfo(file).absolutePath()});
     if (!FViewer->LoadFromFile(file)) {
         if (FLastError.isEmpty()) FLastError = QStringLiteral("cannot open %1").arg(file);
         return false;
@@ -205,7 +215,13 @@ void THeadlessRun::RunFrames(int Count)
         }
         if (player) player->RunFrame();
         ++FFrame;
-        FClockMs += player ? player->Speed() : TXQPlayer::DefaultSpeed;
+        const int ms = player ? player->Speed() : TXQPlayer::DefaultSpeed;
+        FClockMs += ms;
+        // Sound hears the same time pass; frames left over from a rounding come in the next step.
+        if (FMixSound) {
+            const int64_t due = FClockMs * MixRate / 1000;
+            if (due > FSoundFrames) FSoundFrames += BASS_MixFrames(nullptr, uint32_t(due - FSoundFrames));
+        }
     }
 }
 

@@ -55,8 +55,10 @@ public:
     THeadlessRun& operator=(const THeadlessRun&) = delete;
 
     // Opens SceneFile (a name inside DataFolder, or a full path) with UserFolder as the scenes'
-    // data folder, as the program opens its start scene, and starts play. ViewerSize empty: the
-    // viewer takes the scene's view size, so one viewer pixel is one scene unit.
+    // data folder, as the program opens its start scene, and starts play. The two folders and the
+    // scene's own become the ones scripts may reach; the sound output starts unless it runs
+    // already (a manual one, mixed as the frames pass). ViewerSize empty: the viewer takes the
+    // scene's view size, so one viewer pixel is one scene unit.
     bool Open(const QString& SceneFile, const QString& DataFolder, const QString& UserFolder,
               QSize ViewerSize = QSize());
     const QString& LastError() const { return FLastError; }
@@ -101,9 +103,12 @@ private:
     std::vector<THeadlessInput> FInputs;
     std::vector<TEvent> FEvents;
     size_t FScheduled = 0; // inputs already turned into events
+    static constexpr int64_t MixRate = 44100;
     bool FOpen = false;
+    bool FMixSound = false;     // the sound output is ours to advance with the clock
     int FFrame = 0;
     int64_t FClockMs = 0;
+    int64_t FSoundFrames = 0;   // sound frames mixed so far
     QString FLastError;
 };
 

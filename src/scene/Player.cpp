@@ -5,10 +5,12 @@
 #include "core/XQDibObj.h"
 #include "scene/Multitouch.h"
 #include "scene/Viewer.h"
+#include "scripting/ScriptPaths.h"
 #include "scripting/Variables.h"
 
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPainter>
@@ -787,8 +789,23 @@ QString TXQPlayer::ResolveSceneName(const QString& AName) const
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot > slash) name.truncate(dot);
     name += FFileExtension;
-    if (!QFileInfo::exists(name)) name = FMainScene->ScenePath + name.mid(slash + 1);
-    return name;
+    QFileInfo info(name);
+    if (!info.exists()) info.setFile(FMainScene->ScenePath + name.mid(slash + 1));
+    // Scripts name these scenes: whichever place is taken must lie inside their folders.
+    const QString full = QDir::cleanPath(info.absoluteFilePath());
+    return InsideScriptFolders(full) ? full : QString();
+}
+
+bool TXQPlayer::ResolveTaskScene(TXQSceneTaskInfo& Task, int ErrorCode)
+{
+    const QString name = ResolveSceneName(Task.TaskData());
+    if (name.isEmpty()) {
+        FErrorString = Task.TaskData();
+        if (OnError) OnError(this, ErrorCode, Task.TaskData());
+        return false;
+    }
+    Task.SetTaskData(name);
+    return true;
 }
 
 void TXQPlayer::RunSceneTasks()
@@ -824,9 +841,8 @@ void TXQPlayer::CarryOut(TXQSceneTaskInfo& Task)
 
 void TXQPlayer::LoadMainSceneTask(TXQSceneTaskInfo& Task)
 {
-    if (Task.TaskData().isEmpty()) return;
-    const QString name = ResolveSceneName(Task.TaskData());
-    Task.SetTaskData(name);
+    if (Task.TaskData().isEmpty() || !ResolveTaskScene(Task, 1)) return;
+    const QString name = Task.TaskData();
     bool canLoad = true;
     if (OnPrepareLoad) OnPrepareLoad(this, name, canLoad);
     if (!canLoad) return;
@@ -855,9 +871,8 @@ void TXQPlayer::LoadMainSceneTask(TXQSceneTaskInfo& Task)
 
 void TXQPlayer::LoadSubSceneTask(TXQSceneTaskInfo& Task)
 {
-    if (Task.TaskData().isEmpty()) return;
-    const QString name = ResolveSceneName(Task.TaskData());
-    Task.SetTaskData(name);
+    if (Task.TaskData().isEmpty() || !ResolveTaskScene(Task, 2)) return;
+    const QString name = Task.TaskData();
     if (name.compare(FSubScene->SceneFilename, Qt::CaseInsensitive) == 0) return;
     bool ok;
     {

@@ -133,7 +133,8 @@ public:
     void RunSceneTasks();
     TXQSceneTaskList* TaskList() const { return FTaskList.get(); }
     // A task's scene name: "\" becomes the path delimiter, the extension becomes FileExtension();
-    // when no such file exists, the main scene's folder followed by the bare file name.
+    // when no such file exists, the main scene's folder followed by the bare file name. Empty when
+    // the place taken lies outside the folders scripts may reach.
     QString ResolveSceneName(const QString& AName) const;
     const QString& FileExtension() const { return FFileExtension; }
     const QString& ErrorString() const { return FErrorString; }
@@ -244,6 +245,8 @@ private:
     void CarryOut(TXQSceneTaskInfo& Task);
     void LoadMainSceneTask(TXQSceneTaskInfo& Task);
     void LoadSubSceneTask(TXQSceneTaskInfo& Task);
+    // Resolves the task's scene name in place; a refused one goes to OnError with ErrorCode.
+    bool ResolveTaskScene(TXQSceneTaskInfo& Task, int ErrorCode);
     void DrawScenes(TXQDibContext* Context, bool WithZoom);
     void DrawEngineCursor(TXQDibContext* Context);
     void RequestRepaint();

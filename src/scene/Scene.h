@@ -410,7 +410,8 @@ public:
     void PlayMSSoundItem(TXQObjBase* Obj, int ID, const QString& AName, bool Loop);
     void PlaySoundData(const QByteArray& Bytes, TXQObjBase* Obj, int ID);
     void PlaySoundData(const TXQData* data, TXQObjBase* Obj, int ID);
-    // The file as given, else its bare name in ScenePath, then in DataPath.
+    // The file as given, else its bare name in ScenePath, then in DataPath; only a file inside the
+    // folders scripts may reach plays.
     void PlaySoundFile(const QString& AFile, bool Loop, TXQObjBase* Obj, int ID);
     void StopSound(TXQObjBase* AObj); // none: every sound
     void StopMSSound();               // every sound that does not loop

@@ -4,6 +4,7 @@
 
 #include "core/XQDibObj.h"
 #include "scene/SceneKinds.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -252,15 +253,17 @@ void TXQScene::PlaySoundData(const TXQData* data, TXQObjBase* Obj, int ID)
 
 void TXQScene::PlaySoundFile(const QString& AFile, bool Loop, TXQObjBase* Obj, int ID)
 {
+    // Scripts name these files: every place tried must lie inside the folders scripts may reach.
+    auto playable = [](const QString& Path) { return QFileInfo(Path).isFile() && InsideScriptFolders(Path); };
     QString path = AFile;
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (!QFileInfo(path).isFile()) {
+    if (!playable(path)) {
         const QString name = QFileInfo(path).fileName();
         path.clear();
         for (const QString& folder : {ScenePath, DataPath}) {
             if (name.isEmpty() || folder.isEmpty()) continue;
             const QString candidate = folder + name;
-            if (QFileInfo(candidate).isFile()) {
+            if (playable(candidate)) {
                 path = candidate;
                 break;
             }

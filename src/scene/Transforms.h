@@ -19,8 +19,8 @@ namespace pimoli {
 // - values are single precision: each step is computed in double and stored as float;
 // - each scene-to-local routine is the exact inverse of its forward routine (the skewed families
 //   undo the shear first, then the rotation, then the scale).
-// A scale of 0 collapses the object so that no scene point reaches it: the scene-to-local routines
-// that take scales then give (-1, -1), outside every object.
+// A scale of 0 has no inverse: the scene-to-local routines that take scales leave the point
+// unscaled on that axis (as if the scale were 1) and still undo the rest.
 
 // What the routines read of an object. Any object class with the accessors XPos(), YPos(),
 // Width(), Height(), FlipX(), FlipY() and ObjRect() converts to it implicitly.

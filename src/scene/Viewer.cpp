@@ -420,12 +420,12 @@ void TXQViewer::DblClick()
 
 void TXQViewer::MouseWheelTurn(int WheelDelta)
 {
-    if (FPlayer) FPlayer->MouseWheel(WheelDelta);
+    if (!FMultiTouchEnabled && FPlayer) FPlayer->MouseWheel(WheelDelta);
 }
 
 void TXQViewer::DoMouseLeave()
 {
-    if (FPlayer) FPlayer->DoMouseLeave();
+    if (!FMultiTouchEnabled && FPlayer) FPlayer->DoMouseLeave();
 }
 
 void TXQViewer::mousePressEvent(QMouseEvent* Event)

@@ -547,8 +547,9 @@ uint8_t FnStrings(const TFormulaCall& C, double&, QString& St, TObject*&)
 {
     if (C.Count() != 2) return vkString;
     const TFormulaValue s = C.Arg(0);
+    if (!s.IsText()) return vkString;   // the position is then never evaluated
     const TFormulaValue pos = C.Arg(1);
-    if (!s.IsText() || !pos.IsNumber()) return vkString;
+    if (!pos.IsNumber()) return vkString;
     const int64_t i = FormulaRoundInt64(pos.Number);
     if (i < 1 || i > s.Text.size()) return vkString;
     return Text(St, QString(s.Text[qsizetype(i - 1)]));

@@ -573,7 +573,9 @@ uint8_t TToken::OperandValue(const TProccessInfo& Info, double& Value, QString& 
         } else if (scene) {
             scene->LogMacroLine(QStringLiteral("Variable not found: ") + ttkString);
         }
-        if (ttkFunction == 0) return kind;
+        // A plain name is the variable's value; with a property after it (even one that names
+        // no property) the value comes from the variable's object below.
+        if (FVariablePath.isEmpty()) return kind;
         if (var && ttkObjStyle == osVariable && *var.ObjValue && scene && scene->IsSceneObject(*var.ObjValue))
             target = *var.ObjValue;
     }

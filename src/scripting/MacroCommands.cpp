@@ -10,6 +10,7 @@
 #include "scripting/FormulaFunctions.h"
 #include "scripting/FormulaRandom.h"
 #include "scripting/SceneFormulaAdapter.h"
+#include "scripting/ScriptPaths.h"
 #include "scripting/Variables.h"
 
 #include <QRectF>

@@ -1,13 +1,10 @@
-// The formula language's view of a scene, and the folders scripts may reach.
+// The formula language's view of a scene.
 #include "scripting/SceneFormulaAdapter.h"
 
-#include "core/PathAlias.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <mutex>
 #include <unordered_map>
 
@@ -24,33 +21,6 @@ TAdapterRegistry& Registry()
 {
     static TAdapterRegistry registry;
     return registry;
-}
-
-struct TRootFolders {
-    std::mutex Lock;
-    bool Set = false;
-    QStringList Folders;   // clean absolute paths ending with "/"
-};
-
-TRootFolders& Roots()
-{
-    static TRootFolders roots;
-    return roots;
-}
-
-QString AsFolder(const QString& Path)
-{
-    QString clean = QDir::cleanPath(QDir::fromNativeSeparators(Path));
-    if (!clean.endsWith(u'/')) clean += u'/';
-    return clean;
-}
-
-bool InsideRoot(const QString& Path, const QStringList& Roots)
-{
-    const QString folder = AsFolder(Path);
-    for (const QString& root : Roots)
-        if (folder.startsWith(root)) return true;
-    return false;
 }
 
 } // namespace
@@ -164,61 +134,5 @@ uint8_t TSceneFormulaAdapter::CallUserFunction(TProcedureInfo* Proc, const TProc
 
 void TSceneFormulaAdapter::LogMacroLine(const QString& Text) { pimoli::LogMacroLine(FScene, Text); }
 bool TSceneFormulaAdapter::MacroDiagnostics() { return pimoli::MacroDiagnostics(); }
-
-// ---------------------------------------------------------------------------------------------
-// Script folders
-
-void SetScriptRootFolders(const QStringList& Folders)
-{
-    TRootFolders& r = Roots();
-    std::lock_guard guard(r.Lock);
-    r.Folders.clear();
-    for (const QString& f : Folders) {
-        if (f.isEmpty()) continue;
-        r.Folders << AsFolder(QFileInfo(f).absoluteFilePath());
-        // A root reached through a link is allowed by its real place too.
-        const QString real = QFileInfo(f).canonicalFilePath();
-        if (!real.isEmpty()) r.Folders << AsFolder(real);
-    }
-    r.Set = true;
-}
-
-QStringList ScriptRootFolders()
-{
-    {
-        TRootFolders& r = Roots();
-        std::lock_guard guard(r.Lock);
-        if (r.Set) return r.Folders;
-    }
-    const QString base = TPathAlias::GetDefaultPath();
-    SetScriptRootFolders({base + QStringLiteral("Data"), base + QStringLiteral("User")});
-    TRootFolders& r = Roots();
-    std::lock_guard guard(r.Lock);
-    return r.Folders;
-}
-
-QString ResolveScriptPath(const QString& Name, const QString& BaseFolder)
-{
-    const QStringList roots = ScriptRootFolders();
-    if (roots.isEmpty()) return {};
-    QString name = Name;
-    name.replace(u'\\', u'/');
-    if (MacroTrim(name).isEmpty()) return {};
-    QString full = name;
-    if (QDir::isRelativePath(name)) {
-        const QString base = BaseFolder.isEmpty() ? roots.first() : AsFolder(QDir::fromNativeSeparators(BaseFolder));
-        full = base + name;
-    }
-    full = QDir::cleanPath(full);
-    if (QDir::isRelativePath(full) || !InsideRoot(full, roots)) return {};
-    // An existing name, or the folder it would be made in, must also stay inside after links.
-    QFileInfo info(full);
-    QString real = info.canonicalFilePath();
-    if (real.isEmpty()) real = QFileInfo(info.absolutePath()).canonicalFilePath();
-    if (!real.isEmpty() && !InsideRoot(real, roots)) return {};
-    // Keep a folder's trailing delimiter the way it was written.
-    if (name.endsWith(u'/') && !full.endsWith(u'/')) full += u'/';
-    return full;
-}
 
 } // namespace pimoli

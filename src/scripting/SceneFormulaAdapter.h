@@ -1,11 +1,10 @@
 // What formulas and macros see of a scene: the formula language's scene interface over a
-// TXQScene, and the folders scripts may reach.
+// TXQScene.
 #pragma once
 
 #include "scripting/Formulas.h"
 
 #include <QString>
-#include <QStringList>
 
 namespace pimoli {
 
@@ -66,14 +65,5 @@ private:
 // The adapter of Scene, made on first use and kept for the life of the program (formulas bound to
 // it keep its address); none for none.
 TSceneFormulaAdapter* SceneFormulas(TXQScene* Scene);
-
-// Folders scripts may reach with file names (sounds played by name, the data and scene folders
-// they set). By default the executable's "Data" and "User" folders.
-void SetScriptRootFolders(const QStringList& Folders);
-QStringList ScriptRootFolders();
-// Name as a script means it: "\" becomes "/", a relative name is taken inside BaseFolder (the
-// scene's data folder; the first root folder when that is empty). Empty when the result lies
-// outside every root folder, also through "..", or through a link that points outside.
-QString ResolveScriptPath(const QString& Name, const QString& BaseFolder);
 
 } // namespace pimoli

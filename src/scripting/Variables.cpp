@@ -13,7 +13,9 @@ namespace pimoli {
 namespace {
 
 // Every live TVariableList, linked through its own two pointers so a macro run's local list joins
-// and leaves in constant time.
+// and leaves in constant time. Lock guards the links and the item vector of every list: the walk
+// that forgets an object and every change of a list's items take it, so a list may be filled on
+// one thread while another thread frees an object.
 struct TListRegistry {
     std::mutex Lock;
     TVariableList* Head = nullptr;
@@ -177,18 +179,29 @@ TVariableItem* TVariableList::GetItem(int Index) const
     return FList[size_t(Index)].get();
 }
 
-void TVariableList::FreeAll() { FList.clear(); }
+void TVariableList::FreeAll()
+{
+    std::vector<std::unique_ptr<TVariableItem>> gone;
+    {
+        std::lock_guard guard(Registry().Lock);
+        gone.swap(FList);
+    }
+}
 
 void TVariableList::Add(std::unique_ptr<TVariableItem> Item)
 {
-    if (Item) FList.push_back(std::move(Item));
+    if (!Item) return;
+    std::lock_guard guard(Registry().Lock);
+    FList.push_back(std::move(Item));
 }
 
 TVariableItem* TVariableList::AddVar(const QString& AName, uint8_t AType, double AValue,
                                      const QString& ASt, TObject* AObj)
 {
-    FList.push_back(std::make_unique<TVariableItem>(AName, AType, AValue, ASt, AObj));
-    return FList.back().get();
+    auto item = std::make_unique<TVariableItem>(AName, AType, AValue, ASt, AObj);
+    TVariableItem* added = item.get();
+    Add(std::move(item));
+    return added;
 }
 
 TVariableItem* TVariableList::GetVar(QStringView AName) const
@@ -206,9 +219,14 @@ TVariableItem* TVariableList::GetVar(QStringView AName) const
 void TVariableList::Assign(const TVariableList* Source)
 {
     if (Source == this) return;
-    FList.clear();
+    std::vector<std::unique_ptr<TVariableItem>> gone;   // freed after the lock is let go
+    std::lock_guard guard(Registry().Lock);
+    gone.swap(FList);
     if (!Source) return;
-    for (const auto& v : Source->FList) AddVar(v->Name, v->VarType, v->Value, v->StValue, v->ObjValue);
+    // Under the lock, so that no object is forgotten in Source halfway through the copy.
+    FList.reserve(Source->FList.size());
+    for (const auto& v : Source->FList)
+        FList.push_back(std::make_unique<TVariableItem>(v->Name, v->VarType, v->Value, v->StValue, v->ObjValue));
 }
 
 TVariableItem* TVariableList::Declare(const QString& AName, uint8_t AType, bool Unique)
@@ -222,6 +240,12 @@ TVariableItem* TVariableList::Declare(const QString& AName, uint8_t AType, bool 
 void TVariableList::ForgetObject(const TObject* Obj)
 {
     if (!Obj) return;
+    std::lock_guard guard(Registry().Lock);
+    ForgetObjectLocked(Obj);
+}
+
+void TVariableList::ForgetObjectLocked(const TObject* Obj)
+{
     for (const auto& item : FList) {
         if (item->ObjValue != Obj) continue;
         item->ObjValue = nullptr;
@@ -255,7 +279,7 @@ void ForgetObjectInVariables(const TObject* Obj)
     if (!Obj) return;
     TListRegistry& r = Registry();
     std::lock_guard guard(r.Lock);
-    for (TVariableList* list = r.Head; list; list = list->FNextList) list->ForgetObject(Obj);
+    for (TVariableList* list = r.Head; list; list = list->FNextList) list->ForgetObjectLocked(Obj);
 }
 
 void ForgetObjectsInVariables(std::span<TObject* const> Objs)

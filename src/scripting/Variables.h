@@ -96,6 +96,9 @@ private:
     friend void ForgetObjectInVariables(const TObject* Obj);
     friend void ForgetObjectsInVariables(std::span<TObject* const> Objs);
 
+    void ForgetObjectLocked(const TObject* Obj);   // the registry's lock held
+
+    // Changed only under the registry's lock (read freely by the list's own thread).
     std::vector<std::unique_ptr<TVariableItem>> FList;
     // Links of the process-wide registry of lists.
     TVariableList* FPrevList = nullptr;
@@ -108,8 +111,9 @@ TVariableItem* FindVariable(QStringView Name, const TVariableList* Local, const 
                             const TVariableList* App);
 
 // What the scene calls when it frees an object (deletion step, emptying, closing): every variable
-// of every list that holds the object lets go of it. Safe from any thread; the lists' contents
-// are otherwise not locked, like every variable access.
+// of every list that holds the object lets go of it. Safe from any thread: the walk and every
+// change of a list's items (Add, AddVar, Declare, Assign, FreeAll, ForgetObject) take one lock.
+// The values inside the items are not locked, like every variable access.
 void ForgetObjectInVariables(const TObject* Obj);
 void ForgetObjectsInVariables(std::span<TObject* const> Objs);
 

@@ -2,10 +2,13 @@
 // on a clock the test sets.
 #include "scene/GesRecognizer.h"
 #include "scene/ObjBase.h"
+#include "scene/Viewer.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace pimoli {
 namespace {
@@ -91,14 +94,18 @@ TEST_F(GestureTest, TimesFarBeyondOneDayMeasureNormally)
     }
 }
 
+// Without a clock set the recogniser reads the system's steady clock in milliseconds: it follows
+// real time, and an emptied clock goes back to it.
 TEST_F(GestureTest, DefaultClockIsMonotonic)
 {
     TGestureRecognizer plain;
     const int64_t a = plain.MilisecondOfNow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     const int64_t b = plain.MilisecondOfNow();
-    EXPECT_LE(a, b);
-    G.SetClock({});   // back to the system clock
-    EXPECT_GE(G.MilisecondOfNow(), a);
+    EXPECT_GE(b - a, 29);
+    EXPECT_EQ(G.MilisecondOfNow(), Now);
+    G.SetClock({});
+    EXPECT_GE(G.MilisecondOfNow(), b);
 }
 
 TEST_F(GestureTest, ReleaseWithoutPressKeepsPreviousGesture)
@@ -246,9 +253,28 @@ TEST_F(GestureTest, GestureInfoCopiesTheResult)
     EXPECT_TRUE(G.GestureInfo().JustTapped);
 }
 
+// Every viewer feeds the one recogniser that GestureRecognizer() gives, on the clock set there:
+// what one viewer's gesture left, the next viewer's gesture replaces.
 TEST(GestureRecognizerGlobal, IsOneSharedInstance)
 {
-    EXPECT_EQ(&GestureRecognizer(), &GestureRecognizer());
+    int64_t now = 5000;
+    GestureRecognizer().SetClock([&now] { return now; });
+    TXQViewer a, b;
+    a.CreatePlayer();
+    b.CreatePlayer();
+    a.MouseDown(10, 10);
+    now += 100;
+    a.MouseUp(200, 10);
+    EXPECT_TRUE(GestureRecognizer().SwipedX());
+    EXPECT_DOUBLE_EQ(GestureRecognizer().VelocityX(), 1900);
+    now += 1000;
+    b.MouseDown(10, 10);
+    now += 100;
+    b.MouseUp(12, 10);
+    EXPECT_FALSE(GestureRecognizer().SwipedX());
+    EXPECT_TRUE(GestureRecognizer().JustTapped());
+    EXPECT_DOUBLE_EQ(GestureRecognizer().VelocityX(), 20);
+    GestureRecognizer().SetClock({});
 }
 
 } // namespace

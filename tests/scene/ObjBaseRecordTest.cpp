@@ -389,11 +389,14 @@ TEST(ObjBaseRecord, DamagedRecordsEndTheReadWithoutHarm)
     for (qsizetype cut = 3; cut < record.size(); ++cut) {
         bool ok = true;
         auto back = ReadRecord<TTestObj>(record.left(cut), &scene, &ok);
-        EXPECT_FALSE(ok) << cut;
+        EXPECT_FALSE(ok) << cut;   // the scene's reader then discards the object
+        EXPECT_EQ(scene.ObjectCount(), 0) << cut;
+        EXPECT_EQ(scene.DibCount(), 0) << cut;
     }
     bool ok = false;
-    ReadRecord<TTestObj>(record, &scene, &ok);
+    auto whole = ReadRecord<TTestObj>(record, &scene, &ok);
     EXPECT_TRUE(ok);
+    EXPECT_EQ(RecordOf(*whole), record) << "the whole object, byte for byte";
 
     // A count that promises more entries than the stream holds.
     QByteArray bytes = record;

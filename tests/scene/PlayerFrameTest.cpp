@@ -88,7 +88,7 @@ protected:
     }
     static QImage Picture(TXQPlayer& p) { return p.MainScene()->Canvas()->Bitmap()->copy(); }
 
-    QTemporaryDir Dir;
+    TScriptDir Dir;
 };
 
 TEST_F(PlayerFrame, RunsLogicThenDrawingThenTasks)

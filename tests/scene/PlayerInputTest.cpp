@@ -111,7 +111,7 @@ protected:
         return dynamic_cast<TTaker*>(s->GetObjectName(QString::fromUtf8(Name)));
     }
 
-    QTemporaryDir Dir;
+    TScriptDir Dir;
 };
 
 TEST_F(PlayerInput, PressMoveAndReleaseGoToTheScenesInTheirOrder)
@@ -215,6 +215,35 @@ TEST_F(PlayerInput, ViewerPixelsBecomeSceneUnits)
     EXPECT_EQ(p->CursorPos(), QPoint(10, 4)); // halves to even
     p->DoMouseLeave();
     EXPECT_EQ(p->CursorPos(), QPoint(64, 40));
+}
+
+// With multi-touch on, no mouse input reaches the scenes: presses, moves, releases, double
+// clicks, wheel turns and the pointer leaving the viewer; with it off, all of it does.
+TEST_F(PlayerInput, MultiTouchTurnsEveryMouseInputOff)
+{
+    TXQViewer v;
+    ASSERT_TRUE(v.LoadFromFile(Write(QStringLiteral("main.gmf"), "m")));
+    v.Play();
+    TXQPlayer* p = v.Player();
+    for (bool touch : {true, false}) {
+        v.SetMultiTouchEnabled(touch);
+        p->GestureMove(QPointF(10, 20));
+        const QPoint inside = p->CursorPos();
+        Log().clear();
+        v.MouseDown(5, 6);
+        v.MouseMove(7, 8);
+        v.MouseUp(7, 8);
+        v.DblClick();
+        v.MouseWheelTurn(120);
+        v.DoMouseLeave();
+        if (touch) {
+            EXPECT_EQ(Seq(), "");
+            EXPECT_EQ(p->CursorPos(), inside) << "the pointer's leave is ignored too";
+        } else {
+            EXPECT_EQ(Seq(), "main.m down,main.m move,main.m up,main.m dbl 0.7 0.9,main.m wheel 120 0.7 0.9");
+            EXPECT_EQ(p->CursorPos(), QPoint(64, 40));
+        }
+    }
 }
 
 TEST_F(PlayerInput, EdgePressOnAnObjectHoldsNoKey)

@@ -9,6 +9,7 @@
 #include "scripting/Variables.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -88,7 +89,7 @@ protected:
     // The scene macro runs reported so far, comma-separated.
     static std::string Macros() { return MacroList().join(QLatin1Char(',')).toStdString(); }
 
-    QTemporaryDir Dir;
+    TScriptDir Dir;
 };
 
 TEST_F(PlayerTasks, RecordsEachTaskAsTheTableSays)
@@ -194,6 +195,54 @@ TEST_F(PlayerTasks, SceneNamesTakeTheExtensionAndFallBackToTheSceneFolder)
         {QStringLiteral("Other.txt"), d + QStringLiteral("/Other.gmf")},
     };
     for (const auto& c : cases) EXPECT_EQ(p.ResolveSceneName(c.Name), c.Resolved) << c.Name.toStdString();
+}
+
+TEST_F(PlayerTasks, ScenesOutsideTheScriptFoldersAreRefused)
+{
+    TXQPlayer p;
+    Open(p);
+    QStringList events;
+    p.OnPrepareLoad = [&](TObject*, const QString& File, bool&) { events << QStringLiteral("prepare ") + File; };
+    p.OnError = [&](TObject*, int Code, const QString& Msg) { events << QStringLiteral("error %1 %2").arg(Code).arg(Msg); };
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    const QString far = outside.filePath(QStringLiteral("far.gmf"));
+    ASSERT_TRUE(QFile::copy(Write(QStringLiteral("tmp/far.gmf"), "far1"), far));
+    const bool linked = QFile::link(far, Dir.filePath(QStringLiteral("link.gmf")));
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(outside.path()));
+
+    const struct {
+        int Task;
+        QString Name;
+    } cases[] = {
+        {1, far},                                              // a full path elsewhere
+        {2, QString(far).replace(QLatin1Char('/'), QLatin1Char('\\'))},
+        {1, QStringLiteral("far")},                            // the process's current folder
+        {2, QStringLiteral("far.scn")},
+        {1, QStringLiteral("gone\\link")},                     // a link in the scene folder
+        {2, QStringLiteral("link")},
+    };
+    for (const auto& c : cases) {
+        if (c.Name.contains(QLatin1String("link")) && !linked) continue;
+        events.clear();
+        p.SceneTask(p.MainScene(), c.Task, 0, 0, c.Name);
+        p.RunFrame();
+        const std::string what = c.Name.toStdString();
+        EXPECT_EQ(events, QStringList({QStringLiteral("error %1 %2").arg(c.Task).arg(c.Name)})) << what;
+        EXPECT_EQ(p.ErrorString(), c.Name) << what;
+        EXPECT_TRUE(p.Active()) << what;
+        EXPECT_NE(Recorder(p.MainScene(), "m1"), nullptr) << what;
+        EXPECT_NE(Recorder(p.SubScene(), "s1"), nullptr) << what;
+    }
+    EXPECT_EQ(Macros(), "") << "no scene was closed or started";
+    QDir::setCurrent(cwd);
+
+    // A scene inside the folder still loads by its bare name.
+    Write(QStringLiteral("next.gmf"), "n1");
+    p.SceneTask(p.MainScene(), 1, 0, 0, QStringLiteral("next"));
+    p.RunFrame();
+    EXPECT_NE(Recorder(p.MainScene(), "n1"), nullptr);
 }
 
 TEST_F(PlayerTasks, LoadingTheMainScene)

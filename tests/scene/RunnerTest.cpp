@@ -3,6 +3,7 @@
 // virtual clock, and taps through the viewer.
 #include "SceneTestKinds.h"
 
+#include "objects/widgets/SoundManager.h"
 #include "scene/HeadlessRun.h"
 #include "scene/Player.h"
 #include "scene/Viewer.h"
@@ -78,12 +79,14 @@ protected:
     {
         RegisterTestKinds();
         RegisterSceneObjectKind(BlockStyle, SceneObjectKindOf<TBlock>("TBlock", false));
+        DoneBassAudio();   // each run starts its own output
         ASSERT_TRUE(Dir.isValid());
         DataDir = Dir.filePath(QStringLiteral("Data"));
         UserDir = Dir.filePath(QStringLiteral("User"));
         QDir().mkpath(DataDir);
         QDir().mkpath(UserDir);
     }
+    void TearDown() override { DoneBassAudio(); }
 
     // White 64 x 40 with a red block at (10, 10) moving Step per frame and a blue one at (40, 5).
     void WriteStart(int Step, const std::function<void(TXQScene&)>& More = {})
@@ -100,7 +103,7 @@ protected:
         ASSERT_TRUE(s.SaveToFile(QDir(DataDir).filePath(QStringLiteral("Start.gmf"))));
     }
 
-    QTemporaryDir Dir;
+    TScriptDir Dir;
     QString DataDir, UserDir;
 };
 
@@ -234,6 +237,28 @@ TEST_F(Runner, TapsReachTheObjectUnderThePointerInSceneUnits)
     EXPECT_EQ(run.Picture().pixel(45, 10), Blue);
     run.RunFrames(3);
     EXPECT_EQ(run.Picture().pixel(45, 10), 0xFF00FF00);
+}
+
+// The run drives the sound output with its frame clock: a sound of 0.15 s started in the first
+// frame plays through five frames, and its end macro runs in the sixth.
+TEST_F(Runner, SoundsEndInFrameTimeAndRunTheirEndMacros)
+{
+    WriteStart(0, [](TXQScene& s) {
+        s.AddSound(ShortWav(44100 * 150 / 1000));
+        s.macroOnInit = ParseMacroText(QStringLiteral("PlaySound red 0, 7"));
+        s.GetObjectName(QStringLiteral("red"))->macroOnSoundEnd = ParseMacroText(QStringLiteral("Hide red"));
+    });
+    THeadlessRun run;
+    ASSERT_TRUE(run.Open(QStringLiteral("Start.gmf"), DataDir, UserDir)) << run.LastError().toStdString();
+    TXQScene* scene = run.Player()->MainScene();
+    std::vector<int> shown;
+    for (int i = 0; i < 8; ++i) {
+        run.RunFrames(1);
+        shown.push_back(run.Picture().pixel(15, 15) == Red);
+    }
+    EXPECT_EQ(shown, std::vector<int>({1, 1, 1, 1, 1, 0, 0, 0}));
+    EXPECT_EQ(scene->EventValue1(), 7) << "the end macro saw the sound's id";
+    EXPECT_EQ(scene->SoundManager->Count(), 0);
 }
 
 } // namespace

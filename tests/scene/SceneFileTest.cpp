@@ -421,14 +421,32 @@ TEST_F(SceneFile, CutShortAtEveryLength)
     BuildRich(src);
     const QByteArray full = SaveBytes(src);
     ASSERT_FALSE(full.isEmpty());
+    // The file loader's false leaves an empty scene, whatever was read before the cut (the stream
+    // reader alone keeps what it read); true gives the whole scene.
+    auto empty = [](const TXQScene& s) {
+        return s.ObjectCount() == 0 && s.DibCount() == 0 && s.SoundCount() == 0 && s.ProcList->Count() == 0 &&
+               !s.macroOnInit && !s.macroDownKeys[0] && !s.SceneReady();
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Cut.gmf"));
     for (qsizetype cut = 0; cut < full.size(); ++cut) {
         TXQScene s;
         s.Designing = true;
+        Add<TPlain>(s, "Old");
         ASSERT_FALSE(LoadBytes(s, full.left(cut))) << "cut at " << cut;
+        // Before the version word is whole the stream is no scene, and the scene stays as it was.
+        if (cut < HeaderAt) {
+            ASSERT_EQ(Order(s), QStringLiteral("Old")) << "cut at " << cut;
+        }
+        ASSERT_TRUE(WriteFile(file, full.left(cut)));
+        ASSERT_FALSE(s.LoadFromFile(file)) << "cut at " << cut;
+        ASSERT_TRUE(empty(s)) << "cut at " << cut;
     }
     TXQScene s;
     s.Designing = true;
     EXPECT_TRUE(LoadBytes(s, full));
+    EXPECT_EQ(Order(s), QStringLiteral("A B"));
+    EXPECT_EQ(SaveBytes(s), full) << "the whole scene, byte for byte";
 }
 
 TEST_F(SceneFile, UnknownTypeByteEndsTheObjects)

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(Scene.LoadFromFile(File));
     }
 
-    QTemporaryDir Dir;
+    TScriptDir Dir;
     QString File;
     TXQScene Scene;
 };

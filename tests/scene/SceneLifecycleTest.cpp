@@ -56,8 +56,9 @@ TEST_F(SceneLifecycle, StartAndEndOfPlay)
     Scene.SetEventValue2(3);
     Scene.EndPlay();
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("macro 38 0 0")}));
-    Scene.SetPlaying(false);
-    EXPECT_FALSE(Scene.Playing());
+    Log().clear();
+    Scene.SetPlaying(false);   // stops the sounds (see SceneObjects); the close macro is EndPlay's
+    EXPECT_TRUE(Log().isEmpty());
 }
 
 TEST_F(SceneLifecycle, EmptyingAndClosing)
@@ -140,9 +141,10 @@ TEST_F(SceneLifecycle, PausingAndFonts)
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("pause A"), QStringLiteral("pause Provider"), QStringLiteral("resume A"),
                                   QStringLiteral("resume Provider")}));
     EXPECT_FALSE(Scene.Paused()) << "the flag is the setter's";
+    Log().clear();
     Scene.SetPaused(true);
-    Scene.SetPaused(true);
-    EXPECT_TRUE(Scene.Paused());
+    EXPECT_TRUE(Log().isEmpty()) << "the flag pauses the sounds (see SceneObjects), never the objects";
+    Scene.SetPaused(false);
     Log().clear();
     Scene.DibFontChanged();
     EXPECT_EQ(Log(), (QStringList{QStringLiteral("font A"), QStringLiteral("font Child")}))

@@ -1,10 +1,12 @@
 // The scene's object services: adding and queued changes, deletion marks, focus and caret, name
 // lookups and duplicate names, the object below a dragged one, z-order, parent links, pictures
 // and the sound bookkeeping of objects.
-#include "scene/Scene.h"
+#include "SceneTestKinds.h"
 
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
+#include "objects/widgets/SoundManager.h"
+#include "platform/audio/Bass.h"
 #include "scripting/Macros.h"
 
 #include <QImage>
@@ -324,14 +326,51 @@ TEST(SceneObjects, SoundManagerReportsReachTheOwners)
     scene.SoundManager->Stop(owner, 2);
     EXPECT_FALSE(owner->Sounding());
     EXPECT_EQ(scene.EventValue1(), 0);
+}
+
+// Pausing the scene pauses its sounds where they are and resuming lets them go on; stopping play
+// stops every sound. The sounds run on a manual output, mixed here.
+TEST(SceneObjects, PausedAndStoppedSceneSounds)
+{
+    DoneBassAudio();
+    ASSERT_EQ(InitBassAudio(nullptr, nullptr, TBassOutputStart::Manual), BassInitOk);
+    TXQScene scene;
+    TTestObj* a = AddTo(scene, "A");
+    TTestObj* b = AddTo(scene, "B");
+    scene.SetPlaying(true);
+    ASSERT_NE(scene.SoundManager->Play(scenetest::ShortWav(44100), a, 1, false), nullptr);
+    ASSERT_NE(scene.SoundManager->Play(scenetest::ShortWav(44100), b, 2, true), nullptr);
+    BASS_MixFrames(nullptr, 441);
+    auto states = [&] {
+        std::vector<uint32_t> out;
+        for (int i = 0; i < scene.SoundManager->Count(); ++i)
+            out.push_back(BASS_ChannelIsActive(scene.SoundManager->Items(i)->Stream()));
+        return out;
+    };
+    auto position = [&] { return BASS_ChannelGetPosition(scene.SoundManager->Items(0)->Stream(), BASS_POS_BYTE); };
+    const std::vector<uint32_t> playing(2, BASS_ACTIVE_PLAYING), paused(2, BASS_ACTIVE_PAUSED);
+    ASSERT_EQ(states(), playing);
+    const uint64_t before = position();
+    EXPECT_GT(before, 0u);
 
     scene.SetPaused(true);
     scene.SetPaused(true);
-    EXPECT_TRUE(scene.Paused());
+    EXPECT_EQ(states(), paused);
+    BASS_MixFrames(nullptr, 441);
+    EXPECT_EQ(position(), before) << "a paused sound stays where it was";
     scene.SetPaused(false);
-    scene.SetPlaying(true);
+    EXPECT_EQ(states(), playing);
+    BASS_MixFrames(nullptr, 441);
+    EXPECT_GT(position(), before);
+    scene.SetPaused(false);   // no change: nothing happens
+    EXPECT_EQ(states(), playing);
+
+    std::vector<HSTREAM> streams;
+    for (int i = 0; i < 2; ++i) streams.push_back(scene.SoundManager->Items(i)->Stream());
     scene.SetPlaying(false);
-    EXPECT_FALSE(scene.Playing());
+    EXPECT_EQ(scene.SoundManager->Count(), 0);
+    for (HSTREAM h : streams) EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    DoneBassAudio();
 }
 
 TEST(SceneObjects, OwningAndNamingObjectLists)

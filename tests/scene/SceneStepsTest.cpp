@@ -6,7 +6,6 @@
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
 
-#include <QtEndian>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
@@ -15,28 +14,6 @@ using namespace pimoli;
 using namespace scenetest;
 
 namespace {
-
-// A mono 16-bit PCM WAV of Frames silent frames at 44100 Hz.
-QByteArray ShortWav(uint32_t Frames)
-{
-    QByteArray b;
-    auto put16 = [&b](uint16_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&b](uint32_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 4); };
-    b.append("RIFF", 4);
-    put32(36 + Frames * 2);
-    b.append("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(1);
-    put32(44100);
-    put32(44100 * 2);
-    put16(2);
-    put16(16);
-    b.append("data", 4);
-    put32(Frames * 2);
-    b.append(QByteArray(int(Frames * 2), '\0'));
-    return b;
-}
 
 class SceneSteps : public ::testing::Test {
 protected:

@@ -8,10 +8,13 @@
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QBuffer>
 #include <QImage>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QtEndian>
 #include <functional>
 #include <memory>
 
@@ -22,6 +25,41 @@ using namespace pimoli;
 inline constexpr uint8_t RecorderStyle = 200; // registered, receives its record's picture
 inline constexpr uint8_t PlainStyle = 201;    // registered, receives none
 inline constexpr uint8_t UnknownStyle = 202;  // never registered
+
+// A temporary folder that is the one folder scripts may reach while it lives (scenes and sounds
+// that scripts name must lie inside).
+class TScriptDir : public QTemporaryDir {
+public:
+    TScriptDir() : FBefore(ScriptRootFolders()) { SetScriptRootFolders({path()}); }
+    ~TScriptDir() { SetScriptRootFolders(FBefore); }
+    TScriptDir(const TScriptDir&) = delete;
+    TScriptDir& operator=(const TScriptDir&) = delete;
+
+private:
+    QStringList FBefore;
+};
+
+// A mono 16-bit PCM WAV of Frames silent frames at 44100 Hz.
+inline QByteArray ShortWav(uint32_t Frames)
+{
+    QByteArray b;
+    auto put16 = [&b](uint16_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&b](uint32_t v) { v = qToLittleEndian(v); b.append(reinterpret_cast<const char*>(&v), 4); };
+    b.append("RIFF", 4);
+    put32(36 + Frames * 2);
+    b.append("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(44100);
+    put32(44100 * 2);
+    put16(2);
+    put16(16);
+    b.append("data", 4);
+    put32(Frames * 2);
+    b.append(QByteArray(int(Frames * 2), '\0'));
+    return b;
+}
 
 // What the test objects and the scene's macro hook report, in order.
 inline QStringList& Log()

@@ -240,7 +240,13 @@ TEST_F(FormulaFunctions, Colours)
 {
     EXPECT_EQ(RunNumber(u"HLS(0, 128, 255)"_s), double(HLSToColor(0, 128, 255)));
     EXPECT_EQ(RunNumber(u"HLS(85.4, 100, 200)"_s), double(HLSToColor(85, 100, 200)));
-    RunNumber(u"HLS(1e9, 0-1e9, 1e300)"_s);   // no overflow on absurd inputs
+    // Absurd inputs are held at +-65535 before the colour arithmetic, so nothing overflows.
+    const double held = double(HLSToColor(65535, -65535, 65535));
+    EXPECT_EQ(RunNumber(u"HLS(100000, 0-100000, 99999999999999999999)"_s), held);
+    EXPECT_EQ(RunNumber(u"HLS(65535.4, 0-65535, 65535)"_s), held);
+    EXPECT_LE(held, double(0xFFFFFF));
+    EXPECT_EQ(RunNumber(u"HLS(170, 99999999999999999999, 0)"_s), double(0xFFFFFF));   // grey at full light
+    EXPECT_EQ(RunNumber(u"HLS(170, 0-99999999999999999999, 0)"_s), 0);
     EXPECT_EQ(ByteToBinText(5), u"00000101"_s);
     EXPECT_EQ(ByteToBinText(0x1FF), u"11111111"_s);
     EXPECT_EQ(IntToHexText(-1), u"FFFFFFFF"_s);
@@ -262,6 +268,10 @@ TEST_F(FormulaFunctions, ArgumentsEvaluatedAsStated)
     // Functions that need a kind stop at the first argument of another kind.
     EXPECT_EQ(RunText(u"STRDELETE(5, F(1), F(2))"_s), QString());
     EXPECT_EQ(F->Calls, 3);
+    EXPECT_EQ(RunText(u"STRINGS(5, F(1))"_s), QString());
+    EXPECT_EQ(F->Calls, 3);
+    EXPECT_EQ(RunText(u"STRINGS(\"abc\", F(1) - 8)"_s), u"b"_s);
+    EXPECT_EQ(F->Calls, 4);
     // VUPPER works on a copy.
     EXPECT_EQ(RunText(u"VUPPER($s)"_s), u"ĐA"_s);
     EXPECT_EQ(Locals.Get(u"$s")->StValue, u"đa"_s);

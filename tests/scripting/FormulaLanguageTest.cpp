@@ -292,6 +292,14 @@ TEST_F(FormulaLanguage, Variables)
     EXPECT_EQ(r.Object, Ball);
     EXPECT_EQ(Run(u"$o.XPos"_s).Number, 10);   // the variable's object
     EXPECT_EQ(Run(u"$a.XPos"_s).Number, 0);    // a number has no object
+    // An unknown property is still a property: a number has no object for it, so 0; an object
+    // variable gives its object, as a named object does.
+    r = Run(u"$a.NoSuchProp"_s);
+    EXPECT_EQ(r.Kind, vkNumber);
+    EXPECT_EQ(r.Number, 0);
+    r = Run(u"$o.NoSuchProp"_s);
+    EXPECT_EQ(r.Kind, vkObject);
+    EXPECT_EQ(r.Object, Ball);
     r = Run(u"$b"_s);                           // another type gives nothing, with its kind
     EXPECT_EQ(r.Kind, vkBoolean);
     EXPECT_EQ(r.Number, 0);
@@ -524,10 +532,11 @@ TEST(FormulaLimits, MalformedTextsAreTolerated)
     EXPECT_EQ(Evaluate(u"1)+2"_s).Number, 1);
     EXPECT_EQ(Evaluate(u"1,2"_s).Number, 1);
     EXPECT_EQ(Evaluate(u"(1,2)"_s).Number, 1);
-    for (const char16_t* text : {u")", u"(", u",", u"))((", u",,(,)", u"\"", u"F(", u"F(,", u"((", u"!"})
-        Evaluate(QString::fromUtf16(text));
 
-    // Random texts over the language's characters: every one compiles, binds and evaluates.
+    // Malformed, over-deep and random texts over the language's characters: every one compiles,
+    // binds and evaluates. A refused text is an empty formula worth the number 0; any other gives
+    // nothing or a value of a known kind (an object only the one there is), the same on every
+    // evaluation.
     TFakeScene scene;
     TFakeObject* a = scene.AddObject(u"a"_s);
     a->Props[idXPos] = {vkNumber, 3, {}, nullptr};
@@ -536,18 +545,41 @@ TEST(FormulaLimits, MalformedTextsAreTolerated)
     scene.AddProc(u"a"_s, vkNumber, [](const TProccessInfo& Info, const TToken& Call, TFormulaValue& R) {
         R.Number = CallArgument(Info, Call, 0).NumberOf() + CallArgument(Info, Call, 1).NumberOf();
     });
+    auto check = [&](const QString& Text) {
+        bool refused = true;
+        auto f = ParseFormula(Text, &refused);
+        const std::string what = Text.left(80).toStdString();
+        if (!f) {
+            ADD_FAILURE() << "no formula for " << what;
+            return false;
+        }
+        f->Prepare(&scene);
+        TResult r[2];
+        for (TResult& x : r) x.Kind = EvaluateFormula(&scene, a, &vars, f.get(), x.Number, x.Text, x.Object);
+        if (refused) {
+            EXPECT_EQ(f->Count(), 0) << what;
+            EXPECT_EQ(r[0].Kind, vkNumber) << what;
+            EXPECT_EQ(r[0].Number, 0) << what;
+        }
+        EXPECT_TRUE(r[0].Kind == vkNone || (r[0].Kind >= vkNumber && r[0].Kind <= vkObject))
+            << what << " kind " << int(r[0].Kind);
+        EXPECT_TRUE(r[0].Object == nullptr || r[0].Object == a) << what;
+        EXPECT_EQ(r[0].Kind, r[1].Kind) << what;
+        EXPECT_TRUE(r[0].Number == r[1].Number || (std::isnan(r[0].Number) && std::isnan(r[1].Number))) << what;
+        EXPECT_EQ(r[0].Text, r[1].Text) << what;
+        return refused;
+    };
+    for (const char16_t* text : {u")", u"(", u",", u"))((", u",,(,)", u"\"", u"F(", u"F(,", u"((", u"!"})
+        EXPECT_FALSE(check(QString::fromUtf16(text)));
+    EXPECT_TRUE(check(QStringLiteral("SIN(").repeated(MaxFormulaCalls + 1) + u'1' + QString(MaxFormulaCalls + 1, u')')));
+
     const QString alphabet = u"()()\"\",,+-*/%:^&|!~<>=#$@.a1 9xa.XPosSIN(IIF(LEFT("_s;
     std::mt19937 gen(12345);
     std::uniform_int_distribution<int> pick(0, int(alphabet.size()) - 1), length(0, 40);
-    for (int i = 0; i < 20000; ++i) {
+    for (int i = 0; i < 20000 && !::testing::Test::HasFailure(); ++i) {
         QString text;
         for (int n = length(gen); n > 0; --n) text += alphabet[pick(gen)];
-        auto f = ParseFormula(text);
-        f->Prepare(&scene);
-        double v = 0;
-        QString st;
-        TObject* obj = nullptr;
-        EvaluateFormula(&scene, a, &vars, f.get(), v, st, obj);
+        check(text);
     }
 }
 

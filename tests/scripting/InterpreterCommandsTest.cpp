@@ -9,6 +9,7 @@
 #include "scripting/FormulaRandom.h"
 #include "scripting/Macros.h"
 #include "scripting/SceneFormulaAdapter.h"
+#include "scripting/ScriptPaths.h"
 #include "scripting/Variables.h"
 
 #include <QDir>
@@ -468,8 +469,15 @@ TEST_F(InterpreterCommands, SoundsAndHandles)
     ASSERT_GT(handle, 0);
     Run(QStringLiteral("AppVar $h Number|$h := %1|FreeData Ball|FreeData $h.Value").arg(handle).toUtf8().constData());
     EXPECT_NE(Scene.ObjectManager()->GetData(handle), nullptr) << "only a variable alone names a handle";
-    Run("FreeData $h|SetArray $h 1, 2|FreeArray $h");
+    Run("FreeData $h");
     EXPECT_EQ(Scene.ObjectManager()->GetData(handle), nullptr);
+
+    // A data buffer is no array: SetArray and FreeArray leave it whole and unchanged.
+    const int kept = Scene.ObjectManager()->AddDataFromBuffer(QByteArray("data"));
+    ASSERT_GT(kept, 0);
+    Run(QStringLiteral("$h := %1|SetArray $h 1, 2|SetArray $h 0, 65|FreeArray $h").arg(kept).toUtf8().constData());
+    ASSERT_NE(Scene.ObjectManager()->GetData(kept), nullptr);
+    EXPECT_EQ(Scene.ObjectManager()->GetData(kept)->Bytes(), QByteArray("data"));
 }
 
 TEST_F(InterpreterCommands, ScriptFoldersStayInside)
@@ -506,10 +514,15 @@ TEST_F(InterpreterCommands, ScriptFoldersStayInside)
     EXPECT_EQ(ResolveScriptPath(dir.filePath(QStringLiteral("Data/Part/../../Outside/e.wav")), data), QString());
     EXPECT_EQ(ResolveScriptPath(data + QStringLiteral("Part"), user), data + QStringLiteral("Part"));
 
-    // A link inside a root that points outside does not take a script out.
-    const QString link = data + QStringLiteral("Away");
-    if (QFile::link(dir.filePath(QStringLiteral("Outside")), link)) {
-        EXPECT_EQ(ResolveScriptPath(QStringLiteral("Away/f.wav"), data), QString());
+    // A link inside a root that points outside does not take a script out, nor does one that
+    // points nowhere yet (it may come to point anywhere), whether it is the name or a folder on it.
+    const QString outside = dir.filePath(QStringLiteral("Outside/"));
+    const bool linked = QFile::link(outside, data + QStringLiteral("Away")) &&
+                        QFile::link(outside + QStringLiteral("Later"), data + QStringLiteral("Future")) &&
+                        QFile::link(outside + QStringLiteral("soon.wav"), data + QStringLiteral("soon.wav"));
+    if (linked) {
+        for (const char* name : {"Away/f.wav", "Away", "Future/f.wav", "Future/deeper/f.wav", "Future", "soon.wav"})
+            EXPECT_EQ(ResolveScriptPath(QString::fromLatin1(name), data), QString()) << name;
     }
 
     Scene.SetDataPath(data);
@@ -519,7 +532,33 @@ TEST_F(InterpreterCommands, ScriptFoldersStayInside)
     Run("@DataPath := '..\\..\\..\\Outside'|@ScenePath := '/tmp'|@ScenePath := 'NoSuchFolder'");
     EXPECT_EQ(Scene.DataPath, data + QStringLiteral("Part/"));
     EXPECT_EQ(Scene.ScenePath, data + QStringLiteral("Part/Scenes/"));
-    Run("PlayFile Ball '../../../Outside/x.wav', 1|PlayFileLoop NULL '/etc/passwd'|StopFile");
+
+    // Sounds: nothing outside plays, neither as named nor through the fallback to the scene folder.
+    auto touch = [](const QString& Name) {
+        QFile f(Name);
+        return f.open(QIODevice::WriteOnly) && f.write("RIFF") == 4;
+    };
+    ASSERT_TRUE(touch(outside + QStringLiteral("x.wav")));
+    ASSERT_TRUE(touch(outside + QStringLiteral("evil.wav")));
+    ASSERT_TRUE(touch(Scene.ScenePath + QStringLiteral("good.wav")));
+    const bool evil = QFile::link(outside + QStringLiteral("evil.wav"), Scene.ScenePath + QStringLiteral("evil.wav"));
+    const struct {
+        const char* Script;
+        int Played;
+    } sounds[] = {
+        {"PlayFile Ball '../../../Outside/x.wav', 1", 0},
+        {"PlayFileLoop NULL '/etc/passwd'", 0},
+        {"PlayFileLoop NULL '%1x.wav'", 0},            // the outside file by its full name
+        {"PlayFile Ball 'nowhere/evil.wav', 1", 0},    // a link in the scene folder
+        {"PlayFile Ball 'nowhere/good.wav', 1", 1},
+    };
+    for (const auto& c : sounds) {
+        if (!evil && QByteArray(c.Script).contains("evil")) continue;
+        Scene.SoundManager->StopAllNonNotify();
+        const QString script = QString::fromLatin1(c.Script).replace(QLatin1String("%1"), outside);
+        Run(script.toUtf8().constData());
+        EXPECT_EQ(Scene.SoundManager->Count(), c.Played) << c.Script;
+    }
     SetScriptRootFolders(before);
 }
 

@@ -309,6 +309,9 @@ TEST_F(InterpreterFlow, LogLinesOnlyInADebuggingScene)
     EXPECT_TRUE(Log.isEmpty());
     EXPECT_EQ(quiet->Decode(0), QStringLiteral("Log \"hello\"\r\nLog 2.5\r\nOut.Text := \"x\""))
         << "a switched-off line keeps its text";
+    // It keeps its command too, so that the scene, once debugging, runs it after a new analysis
+    // without the text being parsed again.
+    EXPECT_EQ(quiet->Items(0)->Command, mcLog);
     Scene.Debugging = true;
     AnalyzeMacroList(&Scene, nullptr, quiet);
     quiet->Decode(4);

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -294,25 +295,44 @@ TEST(VariableObjects, ManyObjectsAtOnce)
     ForgetObjectsInVariables({});
 }
 
-TEST(VariableObjects, ListsComeAndGoOnOtherThreads)
+// Lists made, filled, copied and emptied on other threads while objects are forgotten: run under
+// ThreadSanitizer this shows that the walk and the changes share one lock.
+TEST(VariableObjects, ListsChangeOnOtherThreadsWhileObjectsAreForgotten)
 {
-    TObject obj;
+    TObject obj, other;
     std::atomic<bool> stop{false};
+    TVariableList kept[3];
+    std::atomic<int> turns[3] = {0, 0, 0};
     std::vector<std::thread> workers;
     for (int t = 0; t < 3; ++t)
-        workers.emplace_back([&] {
+        workers.emplace_back([&, kept = &kept[t], turn = &turns[t]] {
             while (!stop) {
                 TVariableList locals;
                 locals.AddVar("$o", vkObject, 1, {}, &obj);
+                locals.Declare("$d", vkNumber);
+                locals.Add(std::make_unique<TVariableItem>("$p", vkObject, 1, QString(), &other));
+                TVariableList copy;
+                copy.Assign(&locals);
+                copy.ForgetObject(&other);
+                copy.FreeAll();
+                if (kept->Count() < 500) kept->AddVar("$k", vkObject, 1, {}, &obj);
+                ++*turn;
             }
         });
-    for (int i = 0; i < 2000; ++i) ForgetObjectInVariables(&obj);
+    TObject* many[] = {&other};
+    // Until every worker has had its turns: the threads overlap whatever the machine's speed.
+    auto allHadTurns = [&] { return std::all_of(std::begin(turns), std::end(turns), [](const auto& n) { return n >= 100; }); };
+    for (int i = 0; i < 2000 || !allHadTurns(); ++i) {
+        ForgetObjectInVariables(&obj);
+        ForgetObjectsInVariables(many);
+    }
     stop = true;
     for (std::thread& w : workers) w.join();
-    TVariableList after;
-    after.AddVar("$o", vkObject, 1, {}, &obj);
     ForgetObjectInVariables(&obj);
-    EXPECT_EQ(after.GetItem(0)->ObjValue, nullptr);
+    for (const TVariableList& list : kept) {
+        ASSERT_GT(list.Count(), 0);
+        for (int i = 0; i < list.Count(); ++i) EXPECT_EQ(list.GetItem(i)->ObjValue, nullptr);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -86,7 +86,7 @@ void TXQAnimator::SetActive(bool Value)
     if (Value == FActive) return;
     FActive = Value;
     TXQScene* scene = FObj ? FObj->Parent() : nullptr;
-    if (Value && scene && !scene->Designing) {
+    if (Value && scene) {
         BindProperty();
         if (FPropIdx < 0)
             FActive = false;

@@ -32,7 +32,7 @@ public:
     const QString& PropertyName() const { return FPropname; }
     void SetPropertyName(const QString& Value) { FPropname = Value; }
     bool Active() const { return FActive; }
-    // Switching on in a scene (outside design mode) binds the property and starts the model, or
+    // Switching on with an owner in a scene binds the property and starts the model, or
     // switches off again when no property is named; otherwise the model stops where it is.
     void SetActive(bool Value);
     TAnimationModel* Model() const { return FModel.get(); }

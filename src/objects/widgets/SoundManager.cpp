@@ -287,7 +287,7 @@ TBassOutputKind BassOutputKind()
     return silent ? TBassOutputKind::Silent : TBassOutputKind::Device;
 }
 
-int InitBassAudio(void* Window, TBassOutputKind* AKind)
+int InitBassAudio(void* Window, TBassOutputKind* AKind, TBassOutputStart Start)
 {
     TAudioStart& s = AudioStart();
     auto result = [&](int code) {
@@ -295,7 +295,9 @@ int InitBassAudio(void* Window, TBassOutputKind* AKind)
         return code;
     };
     if (s.Started) return result(BassInitOk);
-    if (!BASS_Init(BASS_DEVICE_DEFAULT, 44100, 0, Window, nullptr)) {
+    const bool manual = Start == TBassOutputStart::Manual;
+    if (!BASS_Init(manual ? BASS_DEVICE_SILENT : BASS_DEVICE_DEFAULT, 44100, manual ? BASS_DEVICE_MANUAL : 0, Window,
+                   nullptr)) {
         if (BASS_ErrorGetCode() != BASS_ERROR_ALREADY) return result(BassInitNoOutput);
         s.Started = true;   // someone opened it before us; it is theirs to close
         s.Owned = false;

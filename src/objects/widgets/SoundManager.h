@@ -135,11 +135,16 @@ enum class TBassOutputKind { None, Device, Silent };
 inline constexpr int BassInitOk = 0;
 inline constexpr int BassInitNoOutput = -1;   // the output cannot run at all
 
+// How InitBassAudio starts the output. Manual: neither device nor clock; whoever plays the frames
+// advances it (BASS_MixFrames), so that a headless run, whose frames take as long as they compute,
+// still hears each sound last its length in frame time and end.
+enum class TBassOutputStart { Device, Manual };
+
 // Starts the sound output once per process (the default device at 44100 Hz, a 1000 ms buffer).
 // 0 when sound works: on a device, or, when no device opens, on the silent clock that still lets
 // sounds play for their length and end; AKind says which. BassInitNoOutput when the output cannot
 // start. A second call returns 0 at once without touching the output.
-int InitBassAudio(void* Window, TBassOutputKind* AKind = nullptr);
+int InitBassAudio(void* Window, TBassOutputKind* AKind = nullptr, TBassOutputStart Start = TBassOutputStart::Device);
 // What drives the output now (a lost device hands over to the silent clock); None before start.
 TBassOutputKind BassOutputKind();
 // Closes what InitBassAudio started, so that the next call starts it anew. The program never

@@ -190,11 +190,11 @@ TEST(Animator, SwitchingOnAndOff)
     a->Action();
     EXPECT_EQ(obj->Written.size(), writes);
 
-    // In design mode switching on only stores the flag.
+    // Design mode makes no difference: an owner in a scene is all switching on needs.
     scene.Designing = true;
     a->SetActive(true);
     EXPECT_TRUE(a->Active());
-    EXPECT_FALSE(a->Model()->Running());
+    EXPECT_TRUE(a->Model()->Running());
 }
 
 TEST(Animator, AnimatorsThatCannotRunSwitchThemselvesOff)

@@ -1,9 +1,11 @@
-// Tests of the scene's text caret: its defaults, the line it draws, when it is drawn and the
-// steady blink of 12 draw calls shown and 12 hidden.
+// Tests of the scene's text caret: its defaults, the line it draws, when it is drawn, the steady
+// blink of 12 draw calls shown and 12 hidden, and the first phase after ShowCaret.
 #include "objects/widgets/Caret.h"
 #include "core/XQContext.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace pimoli {
 namespace {
@@ -16,6 +18,20 @@ protected:
         Surface.Clear();
         C.Draw(&Surface);
         return qAlpha(Surface.Bitmap()->pixel(5, 10)) != 0;
+    }
+
+    // Lengths of the phases seen over Calls draw calls, the first one starting visible.
+    std::vector<int> Runs(int Calls)
+    {
+        std::vector<int> runs;
+        bool last = true;
+        for (int call = 0; call < Calls; ++call) {
+            const bool shown = DrawOnce();
+            if (runs.empty() || shown != last) runs.push_back(0);
+            ++runs.back();
+            last = shown;
+        }
+        return runs;
     }
 
     TXQDibContext Surface{20, 30};
@@ -76,19 +92,33 @@ TEST_F(Caret, DrawnOnlyWithAnOwnerWhileSwitchedOn)
 TEST_F(Caret, BlinksTwelveCallsOnAndTwelveOff)
 {
     C.SetX(5);
-    C.ShowCaret(&Owner, 20);
-    std::vector<int> runs;   // lengths of the phases seen, the first one starting visible
-    bool last = true;
-    for (int call = 0; call < 100; ++call) {
-        const bool shown = DrawOnce();
-        if (runs.empty() || shown != last) runs.push_back(0);
-        ++runs.back();
-        last = shown;
+    C.ShowCaret(&Owner, 20);   // a new caret's counter is full
+    EXPECT_EQ(Runs(72), std::vector<int>({12, 12, 12, 12, 12, 12}));
+}
+
+// Showing the caret starts a visible phase at once but keeps the counter: the phase lasts the
+// calls left in it.
+TEST_F(Caret, ShowingKeepsTheCounter)
+{
+    const struct {
+        const char* What;
+        int CallsBefore;   // draw calls after a first ShowCaret on a new caret
+        std::vector<int> Runs;
+    } cases[] = {
+        {"right after the counter reloaded", 12, {12, 12, 12}},
+        {"right before it reaches 0", 23, {1, 12, 12}},
+        {"in the middle of a visible phase", 5, {7, 12, 12}},
+    };
+    for (const auto& c : cases) {
+        C = TDibCaret();
+        C.SetX(5);
+        C.ShowCaret(&Owner, 20);
+        for (int i = 0; i < c.CallsBefore; ++i) DrawOnce();
+        C.ShowCaret(&Owner, 20);
+        int calls = 0;
+        for (int n : c.Runs) calls += n;
+        EXPECT_EQ(Runs(calls), c.Runs) << c.What;
     }
-    ASSERT_GE(runs.size(), 6u);
-    // The first phase lasts what was left in the counter; the ones after it are whole.
-    EXPECT_LE(runs.front(), 12);
-    for (size_t i = 1; i + 1 < runs.size(); ++i) EXPECT_EQ(runs[i], 12) << "phase " << i;
 }
 
 } // namespace

@@ -1,0 +1,24 @@
+// The folders that scripts may reach with file names, and the one check every such name passes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace pimoli {
+
+// Folders scripts may reach with file names (sounds played by name, scenes they load, the data and
+// scene folders they set). By default the executable's "Data" and "User" folders.
+void SetScriptRootFolders(const QStringList& Folders);
+QStringList ScriptRootFolders();
+
+// True when the absolute Path lies inside a root folder both as written (after "..") and after
+// every link on it. A name that does not exist yet is judged by its nearest existing parent; a
+// link that leads nowhere counts as outside, since it may come to point anywhere.
+bool InsideScriptFolders(const QString& Path);
+
+// Name as a script means it: "\" becomes "/", a relative name is taken inside BaseFolder (the
+// scene's data folder; the first root folder when that is empty). Empty when the result is not
+// InsideScriptFolders.
+QString ResolveScriptPath(const QString& Name, const QString& BaseFolder);
+
+} // namespace pimoli
