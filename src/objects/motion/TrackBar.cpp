@@ -69,7 +69,6 @@ TXQObjTrackBar::~TXQObjTrackBar()
 {
     // The picture reference goes first; the scene's thumb is not ours to free.
     FDib = nullptr;
-    FBoxDib = nullptr;
 }
 
 std::unique_ptr<TXQObjBase> TXQObjTrackBar::NewInstance() const { return std::make_unique<TXQObjTrackBar>(); }
@@ -82,7 +81,6 @@ void TXQObjTrackBar::CopyFrom(const TXQObjBase* AObj)
     FTrackDib.reset();
     FFillDib.reset();
     FAutoBoxDib.reset();
-    FBoxDib = nullptr;
     if (const auto* src = dynamic_cast<const TXQObjTrackBar*>(AObj); src && src != this) {
         if (src->TrackGenerated()) FDib = nullptr;
         FBoxDibID = src->FBoxDibID;
@@ -113,9 +111,17 @@ bool TXQObjTrackBar::ReadFromStream(QIODevice& f, uint32_t Version)
 // ---------------------------------------------------------------------------------------------
 // Value, thumb and parts
 
+const TDibObject* TXQObjTrackBar::Thumb() const
+{
+    if (FBoxDibID >= 0 && FParent)
+        if (const TDibEntry* entry = FParent->GetDibEntry(FBoxDibID); entry && entry->Dib()) return entry->Dib();
+    return FAutoBoxDib.get();
+}
+
 QSize TXQObjTrackBar::ThumbSize() const
 {
-    return FBoxDib ? QSize(FBoxDib->FrameWidth(), FBoxDib->FrameHeight()) : QSize(0, 0);
+    const TDibObject* thumb = Thumb();
+    return thumb ? QSize(thumb->FrameWidth(), thumb->FrameHeight()) : QSize(0, 0);
 }
 
 QPointF TXQObjTrackBar::ThumbPos() const
@@ -260,16 +266,18 @@ void TXQObjTrackBar::UpdateImages()
     if (!FParent) return;
     if (!FDib) MakeTrack();
     FAutoBoxDib.reset();
-    FBoxDib = FBoxDibID >= 0 ? FParent->GetDib(FBoxDibID) : nullptr;
-    if (!FBoxDib) MakeThumb();
+    if (!(FBoxDibID >= 0 && FParent->GetDib(FBoxDibID))) MakeThumb();
     PlaceThumb();
 }
 
 void TXQObjTrackBar::RefreshThumb()
 {
-    if (FBoxDibID < 0 || !FParent) return;
-    const TDibObject* want = FParent->GetDib(FBoxDibID);
-    if (want ? want != FBoxDib : FBoxDib != FAutoBoxDib.get()) UpdateImages();
+    if (!FParent) return;
+    if (FBoxDibID >= 0 && FParent->GetDib(FBoxDibID))
+        FAutoBoxDib.reset();
+    else if (!FAutoBoxDib)
+        MakeThumb();
+    PlaceThumb();
 }
 
 void TXQObjTrackBar::MakeTrack()
@@ -323,7 +331,6 @@ void TXQObjTrackBar::MakeThumb()
         p.setPen(QPen(ring, 1));
         p.drawEllipse(all.adjusted(1.5, 1.5, -1.5, -1.5));
     });
-    FBoxDib = FAutoBoxDib.get();
 }
 
 void TXQObjTrackBar::RedrawTrack()
@@ -334,7 +341,7 @@ void TXQObjTrackBar::RedrawTrack()
 
 void TXQObjTrackBar::RedrawThumb()
 {
-    if (FAutoBoxDib && FBoxDib == FAutoBoxDib.get()) MakeThumb();
+    if (FAutoBoxDib) MakeThumb();
     PlaceThumb();
     Redraw();
 }
@@ -382,11 +389,12 @@ void TXQObjTrackBar::ValidateDibID(TDibObject* ADib, int AID)
     UpdateImages();
 }
 
-bool TXQObjTrackBar::UseDib(const TDibObject* ADib) const { return ADib == FDib || (ADib && ADib == FBoxDib); }
+bool TXQObjTrackBar::UseDib(const TDibObject* ADib) const { return ADib == FDib || (ADib && ADib == Thumb()); }
 
 bool TXQObjTrackBar::UsedDibID(int AID, const TXQObjBase* Obj) const
 {
-    return TXQObjBase::UsedDibID(AID, Obj) || (this != Obj && FEnabled && AID >= 0 && AID == FBoxDibID && FBoxDib);
+    // Also while hidden: input may reach the bar again before it is next drawn.
+    return TXQObjBase::UsedDibID(AID, Obj) || (this != Obj && AID >= 0 && AID == FBoxDibID);
 }
 
 void TXQObjTrackBar::BeforePlay()
@@ -497,12 +505,13 @@ void TXQObjTrackBar::Draw(TXQDibContext* ADib)
             }
         }
     }
-    if (FActive && FBoxDib && !FBoxDib->IsEmpty()) {
+    const TDibObject* thumb = Thumb();
+    if (FActive && thumb && !thumb->IsEmpty()) {
         const QPointF thumbAt = at + FBoxPos;
-        if (FBoxDib->FrameCount() > 1)
-            ADib->DrawFrame(FBoxDib, thumbAt, FPressed != tpNone ? 1 : 0, QPointF(1, 1), 100);
+        if (thumb->FrameCount() > 1)
+            ADib->DrawFrame(thumb, thumbAt, FPressed != tpNone ? 1 : 0, QPointF(1, 1), 100);
         else
-            ADib->DrawDib(FBoxDib, float(thumbAt.x()), float(thumbAt.y()), 100);
+            ADib->DrawDib(thumb, float(thumbAt.x()), float(thumbAt.y()), 100);
     }
 }
 

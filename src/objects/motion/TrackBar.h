@@ -70,7 +70,9 @@ public:
     // State the tests and the scene look at.
     uint8_t Pressed() const { return FPressed; }
     QPointF BoxPos() const { return FBoxPos; } // thumb top-left relative to the object
-    const TDibObject* Thumb() const { return FBoxDib; }
+    // The thumb in use: the scene's picture BoxID as the entry holds it now, else the generated one.
+    // Looked up every time, so that no reloaded or removed entry leaves a stale picture here.
+    const TDibObject* Thumb() const;
     const TDibObject* FillDib() const { return FFillDib.get(); }
     bool TrackGenerated() const { return FTrackDib && FDib == FTrackDib.get(); }
     QPointF ThumbPos() const;         // from the value; (0, 0) when Max is 0 or less
@@ -115,14 +117,14 @@ private:
     void RedrawThumb(); // the generated thumb when the object uses it
     QSize ThumbSize() const;
     void PlaceThumb() { FBoxPos = ThumbPos(); }
-    void RefreshThumb(); // the scene's thumb entry may have been reloaded or replaced
+    // Before drawing: the scene's thumb loaded when it was let go, or the generated one made.
+    void RefreshThumb();
     void DoChange();
     void Redraw();
 
     std::unique_ptr<TDibObject> FTrackDib;
     std::unique_ptr<TDibObject> FFillDib;
-    TDibObject* FBoxDib = nullptr; // the scene's picture FBoxDibID, or FAutoBoxDib
-    std::unique_ptr<TDibObject> FAutoBoxDib;
+    std::unique_ptr<TDibObject> FAutoBoxDib; // generated while the scene has no picture BoxID
     uint8_t FOrient = 0;
     int16_t FBoxDibID = -1;
     int FMax = 100;

@@ -316,6 +316,14 @@ TEST_F(TrackBars, AuthorsPicturesWithTheFilledSecondFrame)
     Scene.ReplaceDibEntry(knob, Solid(6, 20, {0xFF0000FF}));
     EXPECT_EQ(b->Thumb(), Scene.GetDib(knob));
     EXPECT_EQ(Render().pixel(100, 10), 0xFF0000FFu);
+
+    // Once the entry is gone the bar falls back on its own round thumb.
+    Scene.RemoveDib(knob);
+    ASSERT_NE(b->Thumb(), nullptr);
+    EXPECT_EQ(b->Thumb()->Width(), 20);
+    Render();
+    EXPECT_TRUE(Scene.MouseDown(float(b->BoxPos().x() + 10), 10));
+    Scene.MouseUp(float(b->BoxPos().x() + 10), 10, nullptr);
 }
 
 TEST_F(TrackBars, CopiesLookLikeTheirSourceAndKeepTheValue)
