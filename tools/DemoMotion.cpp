@@ -1,9 +1,11 @@
-// The motion page of the demo: a track bar drives a car along the road, a timer blinks the lamp of
-// a street light, and an animation object floats a balloon up and down (tapping it pauses it).
+// The motion page of the demo: a track bar drives a car along the road to a finish flag, where a
+// marker meets the car and cheers; a timer blinks the lamp of a street light; an animation object
+// floats a balloon up and down (tapping it pauses it).
 #include "DemoScenes.h"
 
 #include "core/XQDibObj.h"
 #include "objects/motion/Animation.h"
+#include "objects/motion/Marker.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
 #include "objects/widgets/DrawObj.h"
@@ -16,6 +18,8 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 
+#include <cmath>
+
 namespace pimoli::demo {
 
 namespace {
@@ -23,7 +27,8 @@ namespace {
 // Where things stand on the page.
 constexpr int CarLeft = 150, CarTop = 370, CarStep = 7; // the car's x is CarLeft + value x CarStep
 constexpr int SliderLeft = 250, SliderTop = 470, SliderWidth = 800, SliderHeight = 44;
-constexpr int BalloonLeft = 1030, BalloonHigh = 150, BalloonLow = 230;
+constexpr int BalloonLeft = 1150, BalloonHigh = 150, BalloonLow = 230;
+constexpr int FinishLeft = 990; // the car's front reaches it near the slider's end
 
 std::unique_ptr<TDibObject> PaintCar()
 {
@@ -95,6 +100,38 @@ std::unique_ptr<TDibObject> PaintLamp()
     });
 }
 
+// A chequered flag on a pole.
+std::unique_ptr<TDibObject> PaintFlag()
+{
+    return PaintPicture(70, 170, [](QPainter& p) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(93, 64, 55));
+        p.drawRect(QRectF(4, 0, 7, 170));
+        const int cell = 12;
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 5; ++col) {
+                p.setBrush((row + col) % 2 ? Qt::black : Qt::white);
+                p.drawRect(QRectF(11 + col * cell, 4 + row * cell, cell, cell));
+            }
+    });
+}
+
+// A gold star that shows when the car arrives.
+std::unique_ptr<TDibObject> PaintCheer()
+{
+    return PaintPicture(90, 90, [](QPainter& p) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = (36.0 * i - 90) * 3.14159265358979 / 180;
+            const double r = i % 2 == 0 ? 43 : 18;
+            star << QPointF(45 + r * std::cos(a), 47 + r * std::sin(a));
+        }
+        p.setPen(QPen(QColor(245, 124, 0), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(QColor(255, 213, 79));
+        p.drawPolygon(star);
+    });
+}
+
 // The menu's card: a small slider under the page's name.
 std::unique_ptr<TDibObject> PaintDoor()
 {
@@ -146,7 +183,26 @@ void BuildMotionPage(TXQScene& Scene)
     bar->SetColor(0xFFFFFF);
     bar->SetBorderColor(0x7A8B00);   // teal
     bar->SetPassColor(0x26A7FF);     // orange
-    bar->macroOnClick = ParseMacroText(QStringLiteral("Car.XPos := %1 + THIS.Position * %2").arg(CarLeft).arg(CarStep));
+    // Back near the start, the finish is armed again for the next arrival.
+    bar->macroOnClick = ParseMacroText(QStringLiteral("Car.XPos := %1 + THIS.Position * %2\n"
+                                                      "If THIS.Position < 10\n"
+                                                      "Hide Cheer\n"
+                                                      "Finish.Collision := 1\n"
+                                                      "EndIf")
+                                           .arg(CarLeft)
+                                           .arg(CarStep));
+
+    // The finish: a flag, and a marker that meets the car once and cheers.
+    PlacePicture(Scene, PaintFlag(), QStringLiteral("Flag"), FinishLeft + 10, CarTop - 80);
+    PlacePicture(Scene, PaintCheer(), QStringLiteral("Cheer"), FinishLeft - 10, CarTop - 180)->SetVisible(false);
+    auto finish = std::make_unique<TXQObjMarker>();
+    TXQObjMarker* marker = finish.get();
+    finish->SetObjName(QStringLiteral("Finish"));
+    finish->SetCollideObjName(QStringLiteral("Car"));
+    finish->SetCollision(true);
+    finish->macroOnCollide = ParseMacroText(QStringLiteral("PlaySound THIS \"%1\", 1\nShow Cheer").arg(QString::fromLatin1(GreetingName)));
+    Scene.AddObject(std::move(finish));
+    marker->SetPosition(float(FinishLeft), float(CarTop + 10));
 
     // The lamp blinks: the timer shows and hides it every 15 frames, started by the page.
     PlacePicture(Scene, PaintLampPost(), QStringLiteral("LampPost"), 40, 190);

@@ -3,6 +3,7 @@
 #include "DemoScenes.h"
 
 #include "objects/motion/Animation.h"
+#include "objects/motion/Marker.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
 #include "platform/SoundFixtures.h"
@@ -63,6 +64,11 @@ TEST_F(DemoMotion, ThePageHoldsATrackBarATimerAndAnAnimation)
     EXPECT_TRUE(floating->Active());
     EXPECT_EQ(floating->AffectObjName(), QStringLiteral("Balloon"));
     EXPECT_TRUE(floating->Model()->Loop());
+    auto* finish = dynamic_cast<TXQObjMarker*>(s.GetObjectName(QStringLiteral("Finish")));
+    ASSERT_NE(finish, nullptr);
+    EXPECT_TRUE(finish->Collision());
+    EXPECT_EQ(finish->CollideObjName(), QStringLiteral("Car"));
+    EXPECT_FALSE(s.GetObjectName(QStringLiteral("Cheer"))->Visible());
     EXPECT_NE(s.GetObjectName(QStringLiteral("Back")), nullptr);
 }
 
@@ -131,4 +137,29 @@ TEST_F(DemoMotion, PlayedTheBalloonFloatsTheLampBlinksAndTheSliderDrivesTheCar)
     run.RunFrames(12);
     EXPECT_EQ(slider->Position(), 50);
     EXPECT_EQ(car->XPos(), startX + 50 * 7);
+
+    // On to the end of the road: the finish marker meets the car once and cheers; back at the
+    // start, the finish is armed again.
+    TXQObjBase* cheer = s->GetObjectName(QStringLiteral("Cheer"));
+    auto* finish = dynamic_cast<TXQObjMarker*>(s->GetObjectName(QStringLiteral("Finish")));
+    ASSERT_TRUE(cheer && finish);
+    EXPECT_FALSE(cheer->Visible());
+    auto dragThumb = [&](double Dx) {
+        const QPointF from = QPointF(slider->XPos(), slider->YPos()) + slider->BoxPos()
+                             + QPointF(slider->Thumb()->Width() / 2.0, slider->Thumb()->Height() / 2.0);
+        THeadlessInput d = drag;
+        d.Frame = run.FrameIndex();
+        d.From = from;
+        d.To = from + QPointF(Dx, 0);
+        run.AddInput(d);
+        run.RunFrames(12);
+    };
+    dragThumb(slider->Width());
+    EXPECT_EQ(slider->Position(), 100);
+    EXPECT_TRUE(cheer->Visible());
+    EXPECT_FALSE(finish->Collision()) << "it fires once";
+    dragThumb(-slider->Width());
+    EXPECT_EQ(slider->Position(), 0);
+    EXPECT_FALSE(cheer->Visible());
+    EXPECT_TRUE(finish->Collision());
 }

@@ -285,7 +285,7 @@ TEST_F(DemoScenes, FirstFrameIsBrightAndEveryPictureShows)
 
         // Each picture changes what is shown where it lies: hidden, its pixels go back.
         for (TXQObjBase* obj : *s->ObjectList()) {
-            if (obj->ObjName() == u"Background" || !obj->IsDrawingObject()) continue;
+            if (obj->ObjName() == u"Background" || !obj->IsDrawingObject() || !obj->Visible()) continue;
             SCOPED_TRACE(obj->ObjName().toStdString());
             obj->SetVisible(false);
             const QImage without = Render(*s);

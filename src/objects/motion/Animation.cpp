@@ -183,7 +183,7 @@ void TXQObjAnimation::ModelProcess(float Value)
 void TXQObjAnimation::ModelFinish()
 {
     FActive = false;
-    DoEnd();
+    if (macroOnEnd) RunEventMacro(macroOnEnd.get(), 3);
 }
 
 // ---------------------------------------------------------------------------------------------
