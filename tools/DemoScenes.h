@@ -1,6 +1,6 @@
-// The demo content that `make run` plays: the start menu and the three parts' start scenes, with
-// every picture drawn here and the greeting sound handed in, built in memory and written as scene
-// files.
+// The demo content that `make run` plays: the start menu, the three parts' start scenes and the
+// pages the menu opens, with every picture drawn here and the greeting sound handed in, built in
+// memory and written as scene files.
 #pragma once
 
 #include <QByteArray>
@@ -59,8 +59,8 @@ std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
 void OnTap(TXQObjBase* Obj, const QString& Macro);
 
-// The motion page (DemoMotion.cpp): a track bar that drives a car, a timer that blinks a star and
-// an animation object that floats a balloon; and the menu's way there.
+// The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
+// blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
 void BuildMotionPage(TXQScene& Scene);
 void AddMotionDoor(TXQScene& Scene);
 QString OpenMotionMacro();
