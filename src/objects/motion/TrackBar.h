@@ -41,6 +41,7 @@ public:
     TXQObjTrackBar(); // Create: 100 x 20, Max 100, white track, blue fill, takes clicks
     ~TXQObjTrackBar() override;
 
+    // The value. SetPosition(X, Y) of the base class still places the object.
     using TXQObjBase::SetPosition;
     float Position() const { return FPosition; }
     // Ignored while a part is pressed; held within 0 .. Max; runs no macro.
