@@ -83,7 +83,7 @@ void TXQObjMarker::Action(TXQDibContext* /*ADib*/)
 
 void RegisterMarkerObject()
 {
-    RegisterSceneObjectKind(TXQObjMarker::MarkerStyle, SceneObjectKindOf<TXQObjMarker>("TXQObjMarker", true));
+    RegisterSceneObjectKind(TXQObjMarker::MarkerStyle, SceneObjectKindOf<TXQObjMarker>("TXQObjMarker", false));
 }
 
 } // namespace pimoli

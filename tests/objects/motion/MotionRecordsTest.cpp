@@ -31,6 +31,7 @@ QByteArray RecordOf(TXQObjBase& Obj)
 struct TKindCase {
     const char* ClassName;
     uint8_t Style;
+    bool ReceivesPicture; // of its record's picture index, when read
     std::function<std::unique_ptr<TXQObjBase>()> Make; // an object with settings off their defaults
 };
 
@@ -81,10 +82,10 @@ std::unique_ptr<TXQObjBase> MakeAnimation()
 }
 
 const TKindCase Kinds[] = {
-    {"TXQObjMarker", 28, MakeMarker},
-    {"TXQObjTimer", 37, MakeTimer},
-    {"TXQObjTrackBar", 44, MakeTrackBar},
-    {"TXQObjAnimation", 59, MakeAnimation},
+    {"TXQObjMarker", 28, false, MakeMarker},
+    {"TXQObjTimer", 37, false, MakeTimer},
+    {"TXQObjTrackBar", 44, true, MakeTrackBar},
+    {"TXQObjAnimation", 59, false, MakeAnimation},
 };
 
 using MotionRecords = MotionScene;
@@ -97,6 +98,7 @@ TEST_F(MotionRecords, EveryKindIsRegisteredUnderItsTypeByte)
         const TSceneObjectKind* kind = FindSceneObjectKind(k.Style);
         ASSERT_NE(kind, nullptr) << k.ClassName;
         EXPECT_STREQ(kind->ClassName, k.ClassName);
+        EXPECT_EQ(kind->ReceivesPicture, k.ReceivesPicture) << k.ClassName;
         EXPECT_EQ(k.Make()->Style(), k.Style);
     }
 }

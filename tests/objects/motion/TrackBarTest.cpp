@@ -326,6 +326,32 @@ TEST_F(TrackBars, AuthorsPicturesWithTheFilledSecondFrame)
     Scene.MouseUp(float(b->BoxPos().x() + 10), 10, nullptr);
 }
 
+TEST_F(TrackBars, AnAuthorsTrackComesBackFromTheSceneFile)
+{
+    TXQScene s;
+    s.SetDibAttr(400, 100);
+    const int track = s.AddDib(Solid(200, 20, {0xFFFF0000, 0xFF00FF00}), QStringLiteral("track"));
+    auto owned = std::make_unique<TXQObjTrackBar>();
+    TXQObjTrackBar* b = owned.get();
+    s.AddObject(std::move(owned));
+    b->SetID(int16_t(track));
+    s.AssignDibToObject(b, track);
+    b->SetBoxID(7); // no such entry: the generated thumb
+    const QByteArray bytes = SceneBytes(s);
+
+    TXQScene back;
+    ASSERT_TRUE(LoadScene(back, bytes));
+    auto* read = dynamic_cast<TXQObjTrackBar*>(back.GetObject(0));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->DibObject(), back.GetDib(track)) << "the kind receives its record's picture";
+    EXPECT_FALSE(read->TrackGenerated());
+    EXPECT_EQ(read->Width(), 200);
+    ASSERT_NE(read->Thumb(), nullptr);
+    EXPECT_EQ(read->Thumb()->Width(), 20);
+    EXPECT_EQ(read->BoxID(), 7);
+    EXPECT_EQ(SceneBytes(back), bytes);
+}
+
 TEST_F(TrackBars, CopiesLookLikeTheirSourceAndKeepTheValue)
 {
     TXQObjTrackBar* b = Bar();
