@@ -1,5 +1,5 @@
-// pimoli-demo: builds the demo content (Data/User.gmf and the parts' Start.gmf) from the greeting
-// sound, drawing every picture itself.
+// pimoli-demo: builds the demo content (Data/User.gmf, Data/Motion.gmf and the parts' Start.gmf)
+// from the greeting sound, drawing every picture itself.
 #include "DemoScenes.h"
 
 #include <QFile>
@@ -12,8 +12,8 @@ using namespace pimoli;
 namespace {
 
 constexpr const char* Usage = "usage: pimoli-demo GREETING.wav DATA-FOLDER\n"
-                              "Writes User.gmf into DATA-FOLDER and Start.gmf into its English, ABC and Math\n"
-                              "folders, with the WAV file as the scenes' greeting sound.\n";
+                              "Writes User.gmf and Motion.gmf into DATA-FOLDER and Start.gmf into its English,\n"
+                              "ABC and Math folders, with the WAV file as the scenes' greeting sound.\n";
 
 int Fail(const QString& Message)
 {

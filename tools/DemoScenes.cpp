@@ -355,6 +355,19 @@ std::unique_ptr<TDibObject> PaintBackButton(int Size)
 // ---------------------------------------------------------------------------------------------
 // Placing.
 
+// A picture object showing picture Pic of Scene whole, top left at (X, Y).
+TXQObjDraw* PlaceEntry(TXQScene& Scene, int Pic, const QString& Name, int X, int Y)
+{
+    auto owned = std::make_unique<TXQObjDraw>();
+    TXQObjDraw* obj = owned.get();
+    obj->SetObjName(Name);
+    Scene.AddObject(std::move(owned));
+    obj->SetID(int16_t(Pic));
+    Scene.AssignDibToObject(obj, Pic);
+    obj->SetPosition(float(X), float(Y));
+    return obj;
+}
+
 class TBuilder {
 public:
     explicit TBuilder(const QByteArray& Greeting) : FScene(std::make_unique<TXQScene>())
@@ -369,17 +382,7 @@ public:
     int Picture(std::unique_ptr<TDibObject> Dib, const QString& Name) { return FScene->AddDib(std::move(Dib), Name); }
 
     // A picture object showing picture Pic whole, top left at (X, Y).
-    TXQObjDraw* Place(int Pic, const QString& Name, int X, int Y)
-    {
-        auto owned = std::make_unique<TXQObjDraw>();
-        TXQObjDraw* obj = owned.get();
-        obj->SetObjName(Name);
-        FScene->AddObject(std::move(owned));
-        obj->SetID(int16_t(Pic));
-        FScene->AssignDibToObject(obj, Pic);
-        obj->SetPosition(float(X), float(Y));
-        return obj;
-    }
+    TXQObjDraw* Place(int Pic, const QString& Name, int X, int Y) { return PlaceEntry(*FScene, Pic, Name, X, Y); }
     // Centred on X instead.
     TXQObjDraw* PlaceCentred(int Pic, const QString& Name, int CentreX, int Y)
     {
@@ -405,12 +408,7 @@ public:
         return obj;
     }
 
-    static void OnTap(TXQObjBase* Obj, const QString& Macro)
-    {
-        Obj->macroOnClick = ParseMacroText(Macro);
-        Obj->SetIgnoreClick(false);
-        Obj->SetSensitive(true);
-    }
+    static void OnTap(TXQObjBase* Obj, const QString& Macro) { demo::OnTap(Obj, Macro); }
 
     // The background, the title and the row of tiles every scene has.
     void Frame(const QColor& SkyTop, const QColor& SkyBottom, const QString& Title, const QColor& TitleColour,
@@ -451,6 +449,7 @@ void BuildUser(TBuilder& b)
     TBuilder::OnTap(b.Place(b.Picture(PaintSun(170), QStringLiteral("sun")), QStringLiteral("Sun"), 140, 10), GreetingMacro());
     TBuilder::OnTap(b.PlaceFrame(b.Picture(PaintBallSheet(130), QStringLiteral("balls")), 3, QStringLiteral("Ball"), 1030, 40),
                     GreetingMacro());
+    AddMotionDoor(b.Scene());
 
     struct Card {
         const char* Name;
@@ -554,6 +553,26 @@ void BuildMath(TBuilder& b)
 
 } // namespace
 
+std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint)
+{
+    TCanvas c(W, H);
+    Paint(c.P());
+    return c.Take();
+}
+
+TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y)
+{
+    const int pic = Scene.AddDib(std::move(Dib), Name.toLower());
+    return PlaceEntry(Scene, pic, Name, X, Y);
+}
+
+void OnTap(TXQObjBase* Obj, const QString& Macro)
+{
+    Obj->macroOnClick = ParseMacroText(Macro);
+    Obj->SetIgnoreClick(false);
+    Obj->SetSensitive(true);
+}
+
 QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
 
 QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }
@@ -568,6 +587,12 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::English: BuildEnglish(b); break;
     case TDemoPart::ABC: BuildABC(b); break;
     case TDemoPart::Math: BuildMath(b); break;
+    case TDemoPart::Motion:
+        b.Frame(QColor(129, 212, 250), QColor(232, 245, 233), QStringLiteral("Chuyển động"), QColor(0, 137, 123),
+                PaintStar(64, QColor(255, 167, 38)), 36);
+        b.BackButton();
+        BuildMotionPage(b.Scene());
+        break;
     }
     return b.Finish();
 }

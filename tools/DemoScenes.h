@@ -1,15 +1,21 @@
-// The demo content that `make run` plays: the start menu and the three parts' start scenes, with
-// every picture drawn here and the greeting sound handed in, built in memory and written as scene
-// files.
+// The demo content that `make run` plays: the start menu, the three parts' start scenes and the
+// pages the menu opens, with every picture drawn here and the greeting sound handed in, built in
+// memory and written as scene files.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <functional>
 #include <memory>
+
+class QPainter;
 
 namespace pimoli {
 
+class TDibObject;
+class TXQObjBase;
+class TXQObjDraw;
 class TXQScene;
 
 namespace demo {
@@ -26,7 +32,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math };
+enum class TDemoPart { User, English, ABC, Math, Motion };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -34,17 +40,30 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 4> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 5> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
     {TDemoPart::Math, "Math", "Start.gmf"},
+    {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
 }};
 
 // The macro texts the demo's pictures carry.
 QString GreetingMacro();           // tapping plays the greeting, owned by the tapped picture
 QString OpenPartMacro(int APart);  // tapping opens part APart
 QString BackMacro();               // tapping goes back to the start menu
+
+// For pages built in sources of their own: a W x H picture, transparent, painted antialiased by
+// Paint; a picture object showing it whole with its top left at (X, Y); a tap macro.
+std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
+TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
+void OnTap(TXQObjBase* Obj, const QString& Macro);
+
+// The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
+// blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
+void BuildMotionPage(TXQScene& Scene);
+void AddMotionDoor(TXQScene& Scene);
+QString OpenMotionMacro();
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

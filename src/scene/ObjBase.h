@@ -387,6 +387,8 @@ protected:
 
     bool ReadMacros(QIODevice& f);
     QString GetAnimationsText() const;
+    // Appends one property-text line: Key, ":", Value and CR.
+    static void AddPropLine(QString& Out, const char* Key, const QString& Value);
     void PathStep();
     // Takes over a path mover's point list (the part of PathFrom after the kind test).
     void PathFromList(const TPathItemList* AList, bool AAutoRotate);

@@ -168,15 +168,18 @@ QString TXQObjBase::GetAnimationsText() const
     return out;
 }
 
+void TXQObjBase::AddPropLine(QString& Out, const char* Key, const QString& Value)
+{
+    Out += QLatin1String(Key);
+    Out += QLatin1Char(':');
+    Out += Value;
+    Out += QLatin1Char('\r');
+}
+
 QString TXQObjBase::GetPropText()
 {
     QString out;
-    auto line = [&out](const char* key, const QString& value) {
-        out += QLatin1String(key);
-        out += QLatin1Char(':');
-        out += value;
-        out += QLatin1Char('\r');
-    };
+    auto line = [&out](const char* key, const QString& value) { AddPropLine(out, key, value); };
     auto num = [](qint64 v) { return QString::number(v); };
     line("Name", SingleLine(FName));
     line("Text", SingleLine(FTextID));

@@ -1,6 +1,10 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/motion/Animation.h"
+#include "objects/motion/Marker.h"
+#include "objects/motion/Timer.h"
+#include "objects/motion/TrackBar.h"
 #include "objects/widgets/DrawObj.h"
 
 #include <array>
@@ -35,6 +39,10 @@ void RegisterSceneObjectKinds()
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
         RegisterDrawObject(); // 1 TXQObjDraw
+        RegisterMarkerObject(); // 28 TXQObjMarker
+        RegisterTimerObject(); // 37 TXQObjTimer
+        RegisterTrackBarObject(); // 44 TXQObjTrackBar
+        RegisterAnimationObject(); // 59 TXQObjAnimation
     });
 }
 

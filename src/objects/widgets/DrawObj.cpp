@@ -108,12 +108,7 @@ void TXQObjDraw::ReleaseResource()
 QString TXQObjDraw::GetPropText()
 {
     QString out = TXQObjBase::GetPropText();
-    auto line = [&out](const char* key, const QString& value) {
-        out += QLatin1String(key);
-        out += QLatin1Char(':');
-        out += value;
-        out += QLatin1Char('\r');
-    };
+    auto line = [&out](const char* key, const QString& value) { AddPropLine(out, key, value); };
     line("AutoDie", PropBoolToText(FAutoDie));
     line("Repeat", QString::number(FRepeat));
     line("Spacing", QString::number(FRepSpace));
