@@ -1,6 +1,9 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/motion/Button.h"
+#include "objects/motion/ButtonEx.h"
+#include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
 
 #include <array>
@@ -34,7 +37,10 @@ void RegisterSceneObjectKinds()
     std::call_once(once, [] {
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
-        RegisterDrawObject(); // 1 TXQObjDraw
+        RegisterDrawObject();     // 1 TXQObjDraw
+        RegisterSpriteObject();   // 12 TXQObjSprite
+        RegisterButtonObject();   // 25 TXQObjButton
+        RegisterButtonExObject(); // 27 TXQObjButtonEx
     });
 }
 
