@@ -176,7 +176,7 @@ TEST_F(MotionKindsRecord, NewFromCopiesEverySettingAndTheMacros)
             EXPECT_EQ(sprite->CurrentFrame(), sprite->PlayFrom());
             EXPECT_EQ(sprite->Loop(), 0);
         }
-        Scene.Empty();
+        Reset();
     }
 }
 
@@ -244,7 +244,7 @@ TEST_F(MotionKindsRecord, SpriteScriptProperties)
         TObject* o = nullptr;
         EXPECT_EQ(s->GetValue(c.Id, v, text, o), TXQObjBase::vkNumber) << c.Id;
         EXPECT_FLOAT_EQ(float(v), float(c.Read)) << "id " << c.Id << " written with " << c.Write;
-        Scene.Empty();
+        Reset();
     }
 
     // StandFrames: the numbers in range, each followed by a comma, as a text.

@@ -98,6 +98,13 @@ protected:
         Scene.SetPlaying(true);
         Events.clear();
     }
+    // Back to an empty scene that does not play, for the next case of a table.
+    void Reset()
+    {
+        Scene.SetPlaying(false);
+        Scene.Empty();
+        Events.clear();
+    }
     void Step(int N = 1)
     {
         for (int i = 0; i < N; ++i) Scene.DoAction(&Ctx);
