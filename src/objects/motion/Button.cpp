@@ -459,8 +459,7 @@ void TXQObjButton::Draw(TXQDibContext* ADib)
     FWidth = FDib->FrameWidth();
     FHeight = FDib->FrameHeight();
     FCurrentFrame = ClampedFrame();
-    ADib->DrawFrameScaleRotate(FDib, FCurrentFrame - 1, Fx, Fy, FScaleX, FScaleY, FAngle, FCenterPos, opacity,
-                               QPointF(FFlipX, FFlipY));
+    DrawSheetFrame(ADib, FCurrentFrame - 1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Scaled and rotated frame objects: transform setters, local bounds, hit tests, stored forms.
 #include "objects/motion/ScaledObject.h"
 
+#include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
 #include "scene/Transforms.h"
@@ -76,7 +77,14 @@ QPointF TXQScaledObject::AbsolutePoint(float X, float Y) const
     return SceneToLocalScaledRotated(X, Y, *this, FCenterPos, FAngle, FScaleX, FScaleY);
 }
 
-void TXQScaledObject::UpdateLocalRect() { FLocalRect = ScaledRotatedBounds(*this, FCenterPos, FAngle, FScaleX, FScaleY); }
+void TXQScaledObject::UpdateLocalRect()
+{
+    // Unturned and unscaled, the bounds are the object's own rectangle, mirrored or not.
+    if (FAngle == 0 && FScaleX == 1 && FScaleY == 1)
+        FLocalRect = ObjRect();
+    else
+        FLocalRect = ScaledRotatedBounds(*this, FCenterPos, FAngle, FScaleX, FScaleY);
+}
 
 bool TXQScaledObject::HitsFrame(float X, float Y, int FrameIndex, int MaxFrames) const
 {
@@ -89,6 +97,18 @@ bool TXQScaledObject::HitsFrame(float X, float Y, int FrameIndex, int MaxFrames)
     QPoint des;
     if (!FDib->PosInFrame(QPoint(x, y), FrameIndex, MaxFrames, false, 1, 1, des)) return false;
     return FDib->AlphaAt(des.x(), des.y()) != 0;
+}
+
+void TXQScaledObject::DrawSheetFrame(TXQDibContext* ADib, int FrameIndex) const
+{
+    const uint16_t opacity = uint16_t(std::clamp<int>(FTrans, 0, 100));
+    const QPointF flip(FFlipX, FFlipY);
+    // Untransformed, the frame's pixels go straight onto the page: the same picture without the
+    // cost of resampling.
+    if (FAngle == 0 && FScaleX == 1 && FScaleY == 1)
+        ADib->DrawFrame(FDib, QPointF(Fx, Fy), FrameIndex, flip, opacity);
+    else
+        ADib->DrawFrameScaleRotate(FDib, FrameIndex, Fx, Fy, FScaleX, FScaleY, FAngle, FCenterPos, opacity, flip);
 }
 
 void TXQScaledObject::FrameChanged(int OldFrame, int NewFrame)

@@ -11,6 +11,8 @@
 
 namespace pimoli {
 
+class TXQDibContext;
+
 // Script property ids of the sprite, button and moving-button kinds.
 namespace spriteprop {
 enum : uint16_t {
@@ -80,6 +82,9 @@ protected:
     // MaxFrames cells when it has no frame list: inside the object's size and, with
     // AlphaSensitive, on a pixel that is not transparent.
     bool HitsFrame(float X, float Y, int FrameIndex, int MaxFrames) const;
+    // Frame FrameIndex of the picture's frame list at the object's position, scaled and turned
+    // about the centre, mirrored by the flips, at the object's opacity.
+    void DrawSheetFrame(TXQDibContext* ADib, int FrameIndex) const;
     // The frame-change macro (the OnUser list, shown as "OnFrameChange", event id 17) with
     // $OldFrame and $NewFrame, then a redraw.
     void FrameChanged(int OldFrame, int NewFrame);

@@ -451,8 +451,7 @@ void TXQObjSprite::Draw(TXQDibContext* ADib)
         return;
     }
     FMaxCount = ToInt16(FDib->FrameCount());
-    ADib->DrawFrameScaleRotate(FDib, FCount - 1, Fx, Fy, FScaleX, FScaleY, FAngle, FCenterPos, opacity,
-                               QPointF(FFlipX, FFlipY));
+    DrawSheetFrame(ADib, FCount - 1);
 }
 
 bool TXQObjSprite::PtInObject(float X, float Y) { return HitsFrame(X, Y, FCount - 1, FMaxCount); }
