@@ -475,6 +475,7 @@ void BuildUser(TBuilder& b)
         TBuilder::OnTap(b.Place(pic, QStringLiteral("Card") + name, x, 190), OpenPartMacro(c.Part));
         x += w + gap;
     }
+    AddCountingEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -554,6 +555,8 @@ void BuildMath(TBuilder& b)
 
 } // namespace
 
+QFont DemoFont(int PixelSize) { return BigFont(PixelSize); }
+
 QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
 
 QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }
@@ -562,12 +565,14 @@ QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEve
 
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
 {
+    if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
     case TDemoPart::English: BuildEnglish(b); break;
     case TDemoPart::ABC: BuildABC(b); break;
     case TDemoPart::Math: BuildMath(b); break;
+    case TDemoPart::Counting: break;
     }
     return b.Finish();
 }

@@ -4,6 +4,7 @@
 
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
+#include "objects/motion/ScaledObject.h"
 #include "objects/widgets/DrawObj.h"
 #include "platform/SoundFixtures.h"
 #include "scene/HeadlessRun.h"
@@ -122,7 +123,8 @@ TEST_F(DemoScenes, EveryFileLoadsBackWithPicturesAndTheGreeting)
         EXPECT_EQ(s.GetObject(0)->ObjName(), QStringLiteral("Background")) << "drawn first, under everything";
         for (TXQObjBase* obj : *s.ObjectList()) {
             SCOPED_TRACE(obj->ObjName().toStdString());
-            EXPECT_NE(dynamic_cast<TXQObjDraw*>(obj), nullptr);
+            EXPECT_TRUE(dynamic_cast<TXQObjDraw*>(obj) || dynamic_cast<TXQScaledObject*>(obj))
+                << "picture objects, sprites and buttons";
             ASSERT_NE(obj->DibObject(), nullptr);
             EXPECT_FALSE(obj->DibObject()->IsEmpty());
             EXPECT_GT(obj->Width(), 0);
