@@ -261,12 +261,12 @@ std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting)
     const int back = s.AddDib(PaintPushButton(110, 110, QColor(67, 160, 71), LeftArrow), QStringLiteral("back"));
     PlacePushButton<TXQObjButton>(s, back, QStringLiteral("Back"), 150, 24, BackMacro());
 
-    // A star that wanders along the top and greets when tapped.
-    auto* star = PlaceOn<TXQObjButtonEx>(s, s.AddDib(PaintStarButton(), QStringLiteral("star")), QStringLiteral("Star"), 900, 150);
+    // A star that wanders beside the tap button and greets when tapped.
+    auto* star = PlaceOn<TXQObjButtonEx>(s, s.AddDib(PaintStarButton(), QStringLiteral("star")), QStringLiteral("Star"), 900, 140);
     star->SetFrames(2);
     star->SetSize(90, 90);
     star->SetStates(1, 1, 1, 1, 2, 2);
-    star->SetRegion(QRectF(QPointF(260, 130), QPointF(1100, 250)));
+    star->SetRegion(QRectF(QPointF(820, 130), QPointF(1010, 200))); // clear of the tap button and the digits
     star->SetAutoMove(true);
     star->SetStep(2);
     star->macroOnClick = ParseMacroText(GreetingMacro());
