@@ -3,6 +3,7 @@
 // moving button's movement.
 #include "SpriteFixture.h"
 
+#include "objects/widgets/DrawObj.h"
 #include "scripting/FormulaRandom.h"
 
 #include <string>
@@ -250,4 +251,33 @@ TEST_F(ButtonPlay, MovingButtonMoveToAndCopies)
     EXPECT_NE(copy->PathObject(), m->PathObject());
     EXPECT_EQ(copy->Dx(), m->Dx());
     EXPECT_EQ(copy->Region(), m->Region());
+}
+
+TEST_F(ButtonPlay, AutoMovingButtonTurnsItsFlipsAwayFromAHit)
+{
+    RandSeed(9);
+    auto* wall = Place<TXQObjDraw>(Picture(MakeStrip(1, 20, 400)), QStringLiteral("Wall"), 300, 0);
+    wall->SetCollision(true);
+    auto* m = Button<TXQObjButtonEx>(QStringLiteral("M"), 200);
+    m->SetRegion(QRectF(0, 0, 600, 200));
+    m->SetFlip(true);
+    m->SetCollision(true);
+    m->SetValue(402, 0, QString(), nullptr); // every colliding object
+    Play();
+
+    // Moving by script: off without AutoMove sets DX and DY to 0; on with AutoMove picks a target.
+    m->SetDx(3);
+    m->SetValue(364, 0, QString(), nullptr);
+    EXPECT_FLOAT_EQ(m->Dx(), 0);
+    m->SetAutoMove(true);
+    m->SetValue(364, 1, QString(), nullptr);
+    EXPECT_TRUE(m->AutoMoving());
+
+    m->MoveTo(500, 0); // through the wall
+    Step(30);
+    EXPECT_LE(m->XPos() + 40, 301) << "it never gets through";
+    EXPECT_EQ(m->FlipX(), -1) << "a hit on its right turns it round";
+    const TXQPathObject* path = m->PathObject();
+    ASSERT_GT(path->MaxPoint(), 0);
+    EXPECT_LE(path->GetPoint(path->MaxPoint() - 1).x(), 300) << "the new target lies on the free side";
 }

@@ -381,3 +381,74 @@ TEST_F(SpritePlay, StripAndSheetDrawingAndHits)
     EXPECT_TRUE(sheet->PtInObject(330, 85));
     EXPECT_FALSE(sheet->PtInObject(302, 110));
 }
+
+TEST_F(SpritePlay, SourceFrameGivesTheSizeAndTheFrame)
+{
+    // Frames of one sheet with different untrimmed sizes.
+    std::unique_ptr<TDibObject> dib = MakeStrip(3, 30, 30);
+    dib->SetFrameDimension(30, 30);
+    const QSize origins[] = {{30, 30}, {24, 18}, {12, 28}};
+    for (int i = 0; i < 3; ++i)
+        dib->AddFrameInfo(QPoint(i * 30, 0), QPoint(0, 0), QSize(30, 30), origins[i], QString());
+    auto* s = Place<TXQObjSprite>(Picture(std::move(dib)), QStringLiteral("Spr"));
+    EXPECT_EQ(QSize(s->Width(), s->Height()), QSize(30, 30)) << "the sheet's cell";
+
+    struct Case {
+        int Write;
+        int Source;
+        QSize Size;
+        int Frame;
+    };
+    const Case cases[] = {
+        {2, 2, {24, 18}, 2}, {3, 3, {12, 28}, 3},
+        {4, 3, {12, 28}, 3},  // beyond the frame count: ignored
+        {-1, 3, {12, 28}, 3}, // below 0: ignored
+        {0, 0, {30, 30}, 3},  // 0: the sheet's cell again, the frame stays
+    };
+    for (const Case& c : cases) {
+        s->SetValue(421, c.Write, QString(), nullptr);
+        EXPECT_EQ(s->SourceFrame(), c.Source) << c.Write;
+        EXPECT_EQ(QSize(s->Width(), s->Height()), c.Size) << c.Write;
+        EXPECT_EQ(s->CurrentFrame(), c.Frame) << c.Write;
+    }
+}
+
+TEST_F(SpritePlay, AutoMoveTurnsAwayFromAnObjectItHits)
+{
+    RandSeed(5);
+    auto* wall = Place<TXQObjDraw>(Picture(MakeStrip(1, 20, 400)), QStringLiteral("Wall"), 300, 0);
+    wall->SetCollision(true);
+    auto* s = Place<TXQObjSprite>(Picture(MakeStrip(1, 20, 20)), QStringLiteral("Spr"), 250, 100);
+    s->SetPropText(QStringLiteral("Region"), QStringLiteral("0,0,640,400"));
+    s->SetCollision(true);
+    s->SetValue(402, 0, QString(), nullptr); // every colliding object
+    Play();
+    s->SetAutoMove(true);
+    s->MoveTo(600, 100); // through the wall
+    Step(40);
+    EXPECT_LE(s->XPos() + 20, 301) << "it never gets through";
+    EXPECT_TRUE(s->AutoMoving());
+    const TXQPathObject* path = s->PathObject();
+    ASSERT_GT(path->MaxPoint(), 0);
+    EXPECT_LE(path->GetPoint(path->MaxPoint() - 1).x(), 300) << "the new target lies on the free side";
+}
+
+TEST_F(SpritePlay, TheRegionFollowsTheScrollUnlessLocked)
+{
+    Scene.SetDibAttr(1280, 400);
+    auto* s = Place<TXQObjSprite>(Picture(MakeStrip(1, 20, 20)), QStringLiteral("Spr"), 100, 100);
+    auto* locked = Place<TXQObjSprite>(Picture(MakeStrip(1, 20, 20)), QStringLiteral("Pinned"), 100, 200);
+    locked->SetLocked(true);
+    for (TXQObjSprite* x : {s, locked}) x->SetRegion(QRectF(50, 50, 200, 300));
+    Play();
+    Scene.Scroll(nullptr, 40, 0);
+    EXPECT_FLOAT_EQ(s->XPos(), 60);
+    EXPECT_EQ(s->Region(), QRectF(10, 50, 200, 300));
+    EXPECT_FLOAT_EQ(locked->XPos(), 100);
+    EXPECT_EQ(locked->Region(), QRectF(50, 50, 200, 300));
+    // Move targets are content positions: placed with the scroll offset added.
+    s->SetStep(1);
+    s->MoveTo(100, 100);
+    Step(40);
+    EXPECT_FLOAT_EQ(s->XPos(), 60);
+}
