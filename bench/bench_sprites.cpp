@@ -134,19 +134,20 @@ template <void (*Build)(TXQScene&, bool)> void PageFrames(benchmark::State& Stat
 }
 
 void BM_PicturePageFrame(benchmark::State& State) { PageFrames<BuildPicturePage>(State); }
-BENCHMARK(BM_PicturePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The machine is shared with builds: the median of several runs is what the ratio compares.
+BENCHMARK(BM_PicturePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SpritePageFrame(benchmark::State& State) { PageFrames<BuildSpritePage>(State); }
-BENCHMARK(BM_SpritePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpritePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The console report, and the mean time of each run kept for the ratio.
+// The console report, and the median time of each benchmark kept for the ratio.
 class TRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Iteration && r.iterations > 0)
-                Millis[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+                Millis[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(Runs);
     }
     std::map<std::string, double> Millis; // per iteration, in the runs' unit: milliseconds
