@@ -424,7 +424,7 @@ void TXQObjSprite::Action(TXQDibContext* /*ADib*/)
     if (!FEnabled) return;
     if (!FDib && FParent) FDib = FParent->Reload(FID);
     if (!FDib || !FActive) return;
-    FSpeedCount = int16_t(FSpeedCount - 1);
+    FSpeedCount = int16_t(std::max(FSpeedCount - 1, -32768)); // held, not wrapped, for a stored -32768
     if (!TurnStep() && FCanMove && (!FMoveByFrame || FSpeedCount <= 0)) {
         const float oldX = Fx, oldY = Fy;
         MoveOneStep();

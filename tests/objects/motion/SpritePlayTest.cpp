@@ -452,3 +452,28 @@ TEST_F(SpritePlay, TheRegionFollowsTheScrollUnlessLocked)
     Step(40);
     EXPECT_FLOAT_EQ(s->XPos(), 60);
 }
+
+// Values no editor writes, as a damaged or hostile file may hold them: held at the fields' limits,
+// nothing divides by zero, and a sprite whose stored speed is 0 or less changes its frame every step.
+TEST_F(SpritePlay, ExtremeStoredValuesPlayAndDraw)
+{
+    auto* s = Sprite(4, {{"MaxCount", "-7"}, {"Speed", "-32768"}, {"StartFrame", "40000"}, {"EndFrame", "-40000"},
+                         {"LoopCount", "99999"}, {"ScaleX", "0"}, {"Step", "-5"}, {"SourceFrame", "77"}, {"DX", "1e30"}});
+    auto* b = Place<TXQObjButton>(Picture(MakeStrip(3, 10, 10)), QStringLiteral("B"), 100, 100);
+    for (const auto& [key, value] : {std::pair{"Frames", "-5"}, {"NStart", "70000"}, {"NEnd", "-3"}, {"Speed", "-1"}})
+        b->SetPropText(QString::fromLatin1(key), QString::fromLatin1(value));
+    EXPECT_EQ(s->MaxFrames(), 1);
+    EXPECT_EQ(s->PlayFrom(), 32767);
+    Play();
+    std::vector<int> frames;
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        frames.push_back(s->CurrentFrame());
+    }
+    EXPECT_NE(frames[0], frames[1]) << "every step changes the frame";
+    Render();
+    EXPECT_EQ(b->Frames(), 1) << "drawing a strip counts at least one frame";
+    EXPECT_EQ(b->CurrentFrame(), 1) << "and keeps the frame inside it";
+    s->MoveTo(50, 50);
+    Step(3);
+}
