@@ -474,6 +474,7 @@ void BuildUser(TBuilder& b)
         TBuilder::OnTap(b.Place(pic, QStringLiteral("Card") + name, x, 190), OpenPartMacro(c.Part));
         x += w + gap;
     }
+    AddCountingEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -573,6 +574,8 @@ void OnTap(TXQObjBase* Obj, const QString& Macro)
     Obj->SetSensitive(true);
 }
 
+QFont DemoFont(int PixelSize) { return BigFont(PixelSize); }
+
 QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
 
 QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }
@@ -581,6 +584,7 @@ QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEve
 
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
 {
+    if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -593,6 +597,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         b.BackButton();
         BuildMotionPage(b.Scene());
         break;
+    case TDemoPart::Counting: break;
     }
     return b.Finish();
 }

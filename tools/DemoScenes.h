@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFont>
 #include <QString>
 #include <array>
 #include <functional>
@@ -32,7 +33,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -40,13 +41,17 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 5> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 6> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
     {TDemoPart::Math, "Math", "Start.gmf"},
     {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
+    {TDemoPart::Counting, "", "Counting.gmf"},
 }};
+
+// The demo's lettering: bold DejaVu Sans of that pixel size.
+QFont DemoFont(int PixelSize);
 
 // The macro texts the demo's pictures carry.
 QString GreetingMacro();           // tapping plays the greeting, owned by the tapped picture
@@ -64,6 +69,15 @@ void OnTap(TXQObjBase* Obj, const QString& Macro);
 void BuildMotionPage(TXQScene& Scene);
 void AddMotionDoor(TXQScene& Scene);
 QString OpenMotionMacro();
+
+// The counting page (tools/DemoSprites.cpp): sprites and buttons. The menu opens it with a
+// button that AddCountingEntry places; its tap button plays the ball's bounce, and each bounce
+// that ends counts one on the digit sprite.
+QString OpenCountingMacro(); // the menu's button: LoadScene "Counting"
+QString TapCountMacro();     // the tap button: the ball plays its bounce
+QString CountUpMacro();      // the ball's OnEnd: the counter's next digit, 9 wraps to 0
+void AddCountingEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting);
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

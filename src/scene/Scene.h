@@ -189,6 +189,14 @@ public:
     // CurrentObj; none when no copy could be made.
     TXQObjBase* NewFrom(TXQObjBase* Obj);
 
+    // The frame and move operations of the kinds that have them (IXQFramePlayKind, IXQMoveToKind,
+    // IXQPathToKind; a dialog plays its sounds); nothing for other objects or none. MoveTo and
+    // PathTo move the drawing pen to (X, Y) in every case.
+    void PlayFrames(TXQObjBase* Obj, int Start, int Stop);
+    void PlayFramesEx(TXQObjBase* Obj, int Start, int Stop);
+    void MoveTo(TXQObjBase* Obj, float X, float Y);
+    void PathTo(TXQObjBase* Obj, float X, float Y);
+
     // Immediate z-order changes within the first object's list (its group's when it has one);
     // nothing in design mode or without a first object.
     void BringToFront(TXQObjBase* Obj);

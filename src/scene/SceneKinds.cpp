@@ -5,6 +5,9 @@
 #include "objects/motion/Marker.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
+#include "objects/motion/Button.h"
+#include "objects/motion/ButtonEx.h"
+#include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
 
 #include <array>
@@ -38,10 +41,13 @@ void RegisterSceneObjectKinds()
     std::call_once(once, [] {
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
-        RegisterDrawObject(); // 1 TXQObjDraw
-        RegisterMarkerObject(); // 28 TXQObjMarker
-        RegisterTimerObject(); // 37 TXQObjTimer
-        RegisterTrackBarObject(); // 44 TXQObjTrackBar
+        RegisterDrawObject();      // 1 TXQObjDraw
+        RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterButtonObject();    // 25 TXQObjButton
+        RegisterButtonExObject();  // 27 TXQObjButtonEx
+        RegisterMarkerObject();    // 28 TXQObjMarker
+        RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterAnimationObject(); // 59 TXQObjAnimation
     });
 }

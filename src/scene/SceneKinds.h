@@ -122,6 +122,31 @@ public:
     virtual void ReleaseResource() = 0;
 };
 
+// Kinds that play frame ranges (sprites; posed sprites): the scene's PlayFrames and PlayFramesEx.
+// A Start or Stop of 0 or less takes the kind's own default.
+class IXQFramePlayKind {
+public:
+    virtual ~IXQFramePlayKind() = default;
+    virtual void PlayFrames(int Start, int Stop) = 0;
+    virtual void PlayFramesEx(int Start, int Stop) = 0;
+};
+
+// Kinds that move to a point by themselves (sprites, moving buttons; posed sprites): the scene's
+// MoveTo. X and Y are content positions.
+class IXQMoveToKind {
+public:
+    virtual ~IXQMoveToKind() = default;
+    virtual void MoveTo(float X, float Y) = 0;
+};
+
+// Kinds that walk a path to a point (sprites, moving buttons; posed sprites, path movers): the
+// scene's PathTo.
+class IXQPathToKind {
+public:
+    virtual ~IXQPathToKind() = default;
+    virtual void PathTo(float X, float Y) = 0;
+};
+
 // Sound players (type 45).
 class IXQSoundPlayerKind {
 public:

@@ -192,15 +192,16 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         }
         break;
     case mcPlayFrames:
+        scene->PlayFrames(T, N1, N2);
+        break;
     case mcPlayFramesEx:
-        // Frame ranges belong to sprites, posed sprites and dialogs, which are not part of the
-        // scene yet: no target plays frames.
+        scene->PlayFramesEx(T, N1, N2);
         break;
     case mcMoveTo:
+        scene->MoveTo(T, float(X1), float(X2));
+        break;
     case mcPathTo:
-        // Moving kinds (sprites, moving buttons, path movers) are not part of the scene yet; the
-        // pen goes to the point in every case.
-        PenMove(scene, X1, X2);
+        scene->PathTo(T, float(X1), float(X2));
         break;
     case mcPathFrom:
         if (T) T->PathFrom(O1, X2 != 0);
