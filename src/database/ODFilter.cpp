@@ -5,6 +5,7 @@
 #include "database/ODFProcs.h"
 #include <QBuffer>
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 
 namespace pimoli {
@@ -98,8 +99,10 @@ bool TODFFilter::Edit(const std::function<void(std::vector<uint32_t>&)>& Change)
         buffer->open(QIODevice::ReadWrite);
         Handle = std::move(buffer);
     }
+    // The view's count follows the change; in write mode the header itself waits for Finish.
+    const int64_t delta = int64_t(entries.size()) - n;
+    Header.ftiQuantity = uint32_t(std::max<int64_t>(0, int64_t(Header.ftiQuantity) + delta));
     if (FMode == 1) Count = uint32_t(entries.size());
-    else Header.ftiQuantity = uint32_t(entries.size());
     const qint64 size = FilterHeaderSize + 4 * qint64(entries.size());
     return ResizeStream(*Handle, size) && (FMode == 1 || WriteHeader()) && Handle->seek(FilterHeaderSize) &&
            WriteBytes(*Handle, entries.data(), 4 * qint64(entries.size()));
