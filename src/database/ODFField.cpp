@@ -77,6 +77,11 @@ void TStructItem::WriteRaw(const void* Src, size_t N)
     if (const size_t n = Span(N)) std::memcpy(FInfo.fiBuffer, Src, n);
 }
 
+std::span<const uint8_t> TStructItem::Bytes() const
+{
+    return {FInfo.fiBuffer, Span(FInfo.fiField.ofLength)};
+}
+
 QByteArray TStructItem::fs() const
 {
     const size_t len = Span(FInfo.fiField.ofLength);

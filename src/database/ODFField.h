@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace pimoli {
@@ -50,6 +51,7 @@ public:
 
     uint8_t fc() const { return Get<uint8_t>(); }
     void SetFc(uint8_t V) { Put(V); }
+    std::span<const uint8_t> Bytes() const;   // the field's bytes in the record buffer
     QByteArray fs() const;                    // the bytes up to the NUL or the field's end
     void SetFs(const QByteArray& Text);       // up to its first NUL, with the NUL, cut to the field
     QString fu() const;                       // the UTF-16 text up to the NUL or the field's end

@@ -7,20 +7,121 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
-#include <atomic>
+#include <mutex>
+#include <sys/stat.h>
+#include <cerrno>
+#include <unistd.h>
 #include <cstring>
 
 namespace pimoli {
 
 namespace {
 
-// Bumped by every write of any data file object, so that read-ahead never outlives a change.
-std::atomic<uint64_t> WriteGeneration{1};
-
-constexpr qint64 SequentialChunk = 64 * 1024;
-constexpr qint64 RandomWindow = 4 * 1024;
+constexpr qint64 PageSize = 4096;
+constexpr size_t CacheSlots = 8192; // 32 MiB at most for the process, allocated as pages are met
 constexpr char KorveltaCode[] = "Korvelta DBF";
 constexpr char QJCode[] = "QJ Database File";
+
+// One read at an offset, without moving the device: the page cache's only way to the file.
+qint64 ReadAt(QFile& File, qint64 Offset, uint8_t* Dst, qint64 N)
+{
+    const int fd = File.handle();
+    if (fd < 0) return File.seek(Offset) ? File.read(reinterpret_cast<char*>(Dst), N) : -1;
+    for (;;) {
+        const ssize_t got = ::pread(fd, Dst, size_t(N), off_t(Offset));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Pages of the open data files, shared by every file object of the process, so that what one
+// object writes is what the others read; writes go to the file and into the pages they touch.
+// Direct-mapped by file and page. Another program's writes are seen once the file is opened
+// again, as the open drops the file's pages.
+class TDataPages {
+public:
+    static TDataPages& Instance()
+    {
+        static TDataPages pages;
+        return pages;
+    }
+
+    bool Read(QFile& File, uint64_t Device, uint64_t Inode, qint64 Pos, void* Dst, qint64 N)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto* dst = static_cast<uint8_t*>(Dst);
+        while (N > 0) {
+            const qint64 number = Pos / PageSize, offset = Pos % PageSize;
+            const qint64 take = std::min(N, PageSize - offset);
+            std::unique_ptr<TPage>& page = FSlots[SlotOf(Device, Inode, number)];
+            if (!page) page = std::make_unique<TPage>();
+            if (!page->Holds(Device, Inode, number) || offset + take > page->Valid) {
+                page->Number = -1;
+                const qint64 got = ReadAt(File, number * PageSize, page->Bytes, PageSize);
+                if (got < offset + take) return false;
+                page->Device = Device;
+                page->Inode = Inode;
+                page->Number = number;
+                page->Valid = got;
+            }
+            std::memcpy(dst, page->Bytes + offset, size_t(take));
+            dst += take;
+            Pos += take;
+            N -= take;
+        }
+        return true;
+    }
+
+    // After Src went to the file at Pos: the pages that hold those bytes take them.
+    void Written(uint64_t Device, uint64_t Inode, qint64 Pos, const void* Src, qint64 N)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (qint64 number = Pos / PageSize; number * PageSize < Pos + N; ++number) {
+            const std::unique_ptr<TPage>& page = FSlots[SlotOf(Device, Inode, number)];
+            if (!page || !page->Holds(Device, Inode, number)) continue;
+            const qint64 base = number * PageSize;
+            const qint64 from = std::max(Pos, base) - base, to = std::min(Pos + N, base + PageSize) - base;
+            if (from > page->Valid) {
+                page->Number = -1; // the bytes between would be unknown
+                continue;
+            }
+            std::memcpy(page->Bytes + from, static_cast<const uint8_t*>(Src) + (base + from - Pos), size_t(to - from));
+            page->Valid = std::max(page->Valid, to);
+        }
+    }
+
+    void Forget(uint64_t Device, uint64_t Inode)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (const std::unique_ptr<TPage>& page : FSlots)
+            if (page && page->Device == Device && page->Inode == Inode) page->Number = -1;
+    }
+
+private:
+    struct TPage {
+        uint64_t Device = 0, Inode = 0;
+        qint64 Number = -1;
+        qint64 Valid = 0;
+        uint8_t Bytes[PageSize];
+        bool Holds(uint64_t D, uint64_t I, qint64 N) const { return Number == N && Inode == I && Device == D; }
+    };
+    TDataPages() : FSlots(CacheSlots) {}
+    static size_t SlotOf(uint64_t Device, uint64_t Inode, qint64 Number)
+    {
+        const uint64_t h = (Inode * 0x9E3779B97F4A7C15ULL) ^ (Device * 0xC2B2AE3D27D4EB4FULL);
+        return size_t((h + uint64_t(Number)) % CacheSlots);
+    }
+
+    std::mutex FLock;
+    std::vector<std::unique_ptr<TPage>> FSlots;
+};
+
+// The identity of an open file; 0, 0 when the system gives none.
+std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
+{
+    struct stat st {};
+    if (File.handle() < 0 || fstat(File.handle(), &st) != 0) return {0, 0};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
 
 QString MemoPathOf(const QString& Path)
 {
@@ -65,6 +166,8 @@ void TODFFile::OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, b
     const uint16_t share = (AMode & 0x70) ? (AMode & 0x70) : fmShareDenyNone;
     if (AtPosition < 0 || !OpenShared(*handle, AccessOf(AMode) | QIODevice::ExistingOnly, share)) return;
     odfHandle = std::move(handle);
+    std::tie(FDevice, FInode) = IdentityOf(*odfHandle);
+    DataChanged();
     odfMode = InFile ? 0 : AMode;
     const qint64 size = odfHandle->size();
 
@@ -184,6 +287,8 @@ std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_
     if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
     if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
     file->odfHandle = std::move(handle);
+    std::tie(file->FDevice, file->FInode) = IdentityOf(*file->odfHandle);
+    file->DataChanged();
     file->odfMode = 2;
     file->odfState = 0;
     if (s->HasMemo() && !CreateMemoFile(file->odfMemoFile)) file->odfState = -2;
@@ -227,46 +332,21 @@ uint32_t TODFFile::Reccount() const
 
 void TODFFile::DataChanged()
 {
-    FCache.clear();
-    ++WriteGeneration;
+    if (FInode) TDataPages::Instance().Forget(FDevice, FInode);
 }
 
 bool TODFFile::ReadData(qint64 Pos, void* Dst, qint64 N) const
 {
-    const uint64_t generation = WriteGeneration.load(std::memory_order_relaxed);
-    const bool sequential = Pos == FLastReadEnd;
-    FLastReadEnd = Pos + N;
-    if (FCacheGeneration != generation || Pos < FCacheStart || Pos + N > FCacheStart + qint64(FCache.size())) {
-        const qint64 start = sequential ? Pos : Pos - Pos % RandomWindow;
-        const qint64 want = sequential ? std::max(SequentialChunk, N)
-                                       : ((Pos + N - start + RandomWindow - 1) / RandomWindow) * RandomWindow;
-        FCache.resize(size_t(want));
-        const qint64 got = odfHandle->seek(start) ? odfHandle->read(reinterpret_cast<char*>(FCache.data()), want) : -1;
-        if (got < Pos + N - start) {
-            FCache.clear();
-            return false;
-        }
-        FCache.resize(size_t(got));
-        FCacheStart = start;
-        FCacheGeneration = generation;
-    }
-    std::memcpy(Dst, FCache.data() + (Pos - FCacheStart), size_t(N));
-    return true;
+    if (!FInode) return ReadAt(*odfHandle, Pos, static_cast<uint8_t*>(Dst), N) == N;
+    return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N);
 }
 
 bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
 {
-    const bool fresh = FCacheGeneration == WriteGeneration.load(std::memory_order_relaxed);
     const bool written = odfHandle->seek(Pos) && WriteBytes(*odfHandle, Src, N);
-    const uint64_t generation = ++WriteGeneration;
-    // Our own read-ahead stays good when nobody else wrote since it was read: it takes the bytes.
-    if (written && fresh && !FCache.empty()) {
-        const qint64 from = std::max(Pos, FCacheStart), to = std::min(Pos + N, FCacheStart + qint64(FCache.size()));
-        if (from < to)
-            std::memcpy(FCache.data() + (from - FCacheStart), static_cast<const uint8_t*>(Src) + (from - Pos),
-                        size_t(to - from));
-        FCacheGeneration = generation;
-    }
+    if (!FInode) return written;
+    if (written) TDataPages::Instance().Written(FDevice, FInode, Pos, Src, N);
+    else DataChanged();
     return written;
 }
 

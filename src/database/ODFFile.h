@@ -134,7 +134,7 @@ public:
     qint64 MemoPositionInFile(const QString& AName) const;
     bool MemoExists() const { return odfStructure && odfStructure->HasMemo(); }
 
-    // Drops what this object has read ahead of the data file; for callers that wrote to it
+    // Drops what the process holds of the data file's pages; for callers that wrote to it
     // through ODFStream().
     void DataChanged();
 
@@ -183,11 +183,11 @@ private:
     int32_t odfState = -1;
     bool idxRemoveBlank = false;
 
-    // Read-ahead of the data file, dropped whenever any database file object writes.
-    mutable std::vector<uint8_t> FCache;
-    mutable qint64 FCacheStart = 0;
-    mutable uint64_t FCacheGeneration = 0;
-    mutable qint64 FLastReadEnd = -1;
+    // Pages of the data file as last read, direct-mapped; every write by any database file
+    // object drops them, except that this object's own writes update its pages in place.
+    // Identity of the open data file, under which its pages are shared (0, 0: not shared).
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
 };
 
 } // namespace pimoli

@@ -236,6 +236,25 @@ TEST_F(ODFNavigationTest, FilterFileAndIndexFileReplaceEachOther)
     EXPECT_EQ(F->Reccount(), 5u);
 }
 
+TEST_F(ODFNavigationTest, TwoObjectsOnOneFileSeeEachOthersFlushedRecords)
+{
+    TODFFile reader(Path("nav.odf"), 0);
+    for (uint32_t p = 1; p <= 5; ++p) reader.Go(p); // everything read once
+    F->Go(3);
+    F->SetStringValue("NAME", "changed");
+    F->Flush();
+    reader.Go(3);
+    EXPECT_EQ(reader.GetStringValue("NAME"), "changed");
+    EXPECT_TRUE(F->AppendBlank());
+    F->SetStringValue("NAME", "sixth");
+    F->Flush();
+    TODFFile later(Path("nav.odf"), 0);
+    later.Go(6);
+    EXPECT_EQ(later.GetStringValue("NAME"), "sixth");
+    F->Go(3); // the writer's own pages took its writes
+    EXPECT_EQ(F->GetStringValue("NAME"), "changed");
+}
+
 TEST_F(ODFNavigationTest, FortyOneOpenFilesShareFortySlots)
 {
     F.reset();
