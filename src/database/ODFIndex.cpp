@@ -182,7 +182,9 @@ bool TODFIndex::ReadHeader(qint64 AtPosition)
         FOffset = AtPosition + qint64(sizeof FInfo);
         FOldLayout = false;
     } else {
-        if (!s.seek(AtPosition) || !ReadBytes(s, FInfo.idxFieldName, 11) || !ReadLE(s, FInfo.idxCount)) return false;
+        uint32_t count = 0;
+        if (!s.seek(AtPosition) || !ReadBytes(s, FInfo.idxFieldName, 11) || !ReadLE(s, count)) return false;
+        FInfo.idxCount = count;
         FInfo.idxVersion = MakeLong(0, 2);
         FInfo.idxCaseSensitive = 1;
         FOffset = AtPosition + OldHeaderSize;

@@ -200,7 +200,8 @@ bool FreeMemoChain(QIODevice& Stream, uint32_t Position)
     for (uint32_t p = Position; p && seen.insert(p).second;) {
         TMemoBlock b;
         if (!ReadBlock(Stream, fileSize, p, b)) break;
-        h.mhUsed -= std::min(h.mhUsed, b.mbUsed);
+        const uint32_t total = h.mhUsed, used = b.mbUsed;
+        h.mhUsed = total - std::min(total, used);
         if (b.mbUsed && !WriteBlock(Stream, p, TMemoBlock{b.mbCapacity, 0, b.mbNext})) return false;
         p = b.mbNext;
     }
