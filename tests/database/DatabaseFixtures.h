@@ -31,6 +31,19 @@ template <class T> T At(const QByteArray& Bytes, qsizetype Offset)
     return v;
 }
 
+// A key file of text keys (kind 0): record i + 1 keyed by Keys[i].
+inline void WriteTextKeys(const QString& Path, const QStringList& Keys)
+{
+    QByteArray b;
+    for (int i = 0; i < Keys.size(); ++i) {
+        TIdxRec r{};
+        r.Position = uint32_t(i + 1);
+        std::strncpy(r.Contents, Keys[i].toLatin1().constData(), 255);
+        b.append(reinterpret_cast<const char*>(&r), sizeof r);
+    }
+    WriteAll(Path, b);
+}
+
 struct TFieldSpec {
     uint8_t Type;
     const char* Name;

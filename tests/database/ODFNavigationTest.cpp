@@ -6,19 +6,6 @@
 namespace pimoli::test {
 namespace {
 
-// Key file of text keys (kind 0) for the given records, in record order.
-void WriteTextKeys(const QString& Path, const QStringList& Keys)
-{
-    QByteArray b;
-    for (int i = 0; i < Keys.size(); ++i) {
-        TIdxRec r{};
-        r.Position = uint32_t(i + 1);
-        std::strncpy(r.Contents, Keys[i].toLatin1().constData(), 255);
-        b.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    WriteAll(Path, b);
-}
-
 class ODFNavigationTest : public DatabaseTest {
 protected:
     void SetUp() override

@@ -50,14 +50,7 @@ TEST_F(ODFSeedsTest, SeedsAreWholeFilesOfEachKind)
     ASSERT_EQ(check.ReadFromMemo("M"), QByteArray(40, 'b'));
     Seed("memo.bin", 1, QByteArray(reinterpret_cast<const char*>(&ref), sizeof ref) + ReadAll(Path("all.odm")));
 
-    QByteArray keys;
-    for (uint32_t i = 1; i <= 3; ++i) {
-        TIdxRec r{};
-        r.Position = i;
-        r.Contents[0] = char('d' - i);
-        keys.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    WriteAll(Path("k.tmp"), keys);
+    WriteTextKeys(Path("k.tmp"), {"c", "b", "a"});
     auto index = TODFIndex::Create("S", Path("all.idx"), Path("k.tmp"), 3, ikText, false);
     ASSERT_NE(index, nullptr);
     index.reset();

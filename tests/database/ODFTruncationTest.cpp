@@ -84,14 +84,7 @@ TEST_F(ODFTruncationTest, MemoFileCutAnywhereReadsPrefixesOnly)
 
 TEST_F(ODFTruncationTest, IndexFileCutAnywhereMapsNothing)
 {
-    QByteArray keys;
-    for (uint32_t i = 1; i <= 4; ++i) {
-        TIdxRec r{};
-        r.Position = i;
-        r.Contents[0] = char('z' - i);
-        keys.append(reinterpret_cast<const char*>(&r), sizeof r);
-    }
-    WriteAll(Path("k.tmp"), keys);
+    WriteTextKeys(Path("k.tmp"), {"y", "x", "w", "v"});
     TODFIndex::Create("NAME", Path("full.idx"), Path("k.tmp"), 4, ikText, true).reset();
     const QByteArray full = ReadAll(Path("full.idx"));
     ASSERT_EQ(full.size(), 23 + 16);
