@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,6 +132,36 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
     }
     EXPECT_GT(flushed, 0u);
     EXPECT_GT(killedWhileWriting, Rounds / 2);
+}
+
+// Writes that the system refuses (here: beyond a file size limit) come back as results.
+TEST(ODFKillTest, RefusedWritesAreResultsNotFailures)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("full.odf");
+    TODFFile::CreateNew(path, MakeStructure({{ftString, "NAME", 200, 0}, {ftMemo, "DATA", 0, 0}})).reset();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TODFFile f(path, 2);
+        int appended = 0;
+        while (appended < 100 && f.AppendBlank()) ++appended;
+        if (appended == 0 || appended == 100) _exit(10); // the limit must have refused one
+        const QByteArray big(8000, 'x');
+        if (f.SaveToMemo("DATA", big.constData(), uint32_t(big.size()), 1) != -1) _exit(11);
+        f.SetStringValue("NAME", "kept in the buffer");
+        _exit(f.Flush() ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    TODFFile f(path, 0);
+    EXPECT_EQ(f.State(), 0);
+    EXPECT_GT(f.FullReccount(), 0u);
 }
 
 // A memory device that stops taking writes after a given number of them, as a writer that was

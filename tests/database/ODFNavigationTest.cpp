@@ -139,6 +139,17 @@ TEST_F(ODFNavigationTest, InsertBlankUpdatesAnIndexFileItBuilt)
     EXPECT_EQ(entries, (std::vector<uint32_t>{5, 2, 3, 6, 4, 1}));
 }
 
+TEST_F(ODFNavigationTest, InsertBlankWithoutACurrentRecord)
+{
+    auto empty = TODFFile::CreateNew(Path("empty.odf"), MakeStructure({{ftByte, "B", 0, 0}}));
+    ASSERT_TRUE(empty->InsertBlank()); // an empty file: the blank becomes record 1
+    EXPECT_EQ(empty->FullReccount(), 1u);
+    EXPECT_EQ(empty->Position(), 1u);
+    F->SetFilterTo(MemoryFilter({99}));
+    EXPECT_FALSE(F->InsertBlank()); // records, but none current
+    EXPECT_EQ(F->FullReccount(), 5u);
+}
+
 TEST_F(ODFNavigationTest, AppendBlankJoinsTheEndOfTheActiveOrder)
 {
     for (bool filtered : {false, true}) {
