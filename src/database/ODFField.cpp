@@ -202,7 +202,10 @@ QString TStructItem::GetDataStr() const
     case ftReal: case ftExtended:
         return QString::number(FieldType() == ftReal ? fr() : fe(), 'f', FInfo.fiField.ofDecimal);
     case ftLogical: return flog() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftDate: return PackedDateToText(fd().Packed());
+    case ftDate: {
+        const uint32_t packed = fd().Packed();
+        return packed ? PackedDateToText(packed) : QString(); // an empty date shows as nothing
+    }
     case ftMemo: {
         const TMemoField m = fm();
         return m.mfSize == 0 ? MemoStyleText(0) : MemoStyleText(m.mfStyle);

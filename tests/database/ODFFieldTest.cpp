@@ -124,6 +124,7 @@ TEST_F(ODFFieldTest, DateFieldValueIsZeroAndIsNotWritten)
     s.UpdatePosition();
     std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
     s.SetBuffer(buf.data());
+    EXPECT_EQ(d->GetDataStr(), ""); // the empty date
     d->SetFd(TODFDate{2024, 3, 7});
     d->SetValue(12345);
     EXPECT_EQ(d->Value(), QVariant(0));
