@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// Fields of packed records are compared as +(field): a copy, as a reference to them may be
+// misaligned.
 namespace pimoli::test {
 
 inline QByteArray ReadAll(const QString& Path)

@@ -54,8 +54,8 @@ TEST_F(ODFFieldTest, EveryTypeWritesReadsAndDisplaysThroughItsAccessor)
     EXPECT_NEAR(r.GetFr("R"), -12.3456, 1e-9);
     EXPECT_EQ(r.GetFd("D").ToInt(), 132645125);
     const TMemoField m = r.GetFm("M");
-    EXPECT_EQ(m.mfStyle, 5);
-    EXPECT_EQ(m.mfPosition, 58u);
+    EXPECT_EQ(+(m.mfStyle), 5);
+    EXPECT_EQ(+(m.mfPosition), 58u);
     EXPECT_EQ(r.GetStructOfName("M")->GetDataValue(), 0);
     EXPECT_EQ(r.GetStructOfName("G")->GetDataValue(), 1);
     EXPECT_EQ(r.GetStringValue("G"), "True");
@@ -73,8 +73,8 @@ TEST_F(ODFFieldTest, FieldBoundsHoldForTextsAndNarrowFields)
     std::vector<uint8_t> buf(size_t(s.RecordSize()) + 4, 0xEE);
     s.SetBuffer(buf.data());
     EXPECT_EQ(word->FieldLength(), 2);
-    EXPECT_EQ(word->FieldInfo().fiField.ofDecimal, 0);
-    EXPECT_EQ(real->FieldInfo().fiField.ofDecimal, 2);
+    EXPECT_EQ(+(word->FieldInfo().fiField.ofDecimal), 0);
+    EXPECT_EQ(+(real->FieldInfo().fiField.ofDecimal), 2);
     EXPECT_EQ(uni->FieldLength(), 10);
 
     str->SetFs("ABCDEFGHIJKL");

@@ -47,7 +47,7 @@ TEST_F(ODFFormatTest, MemoStructureMakesAnEmptyMemoFile)
 {
     auto f = TODFFile::CreateNew(Path("m.odf"), MakeStructure({{ftMemo, "DATA", 0, 0}}));
     ASSERT_EQ(f->State(), 0);
-    EXPECT_EQ(f->Header().hdfHasMemo, 0xFF);
+    EXPECT_EQ(+(f->Header().hdfHasMemo), 0xFF);
     const QByteArray m = ReadAll(Path("m.odm"));
     ASSERT_EQ(m.size(), 58);
     EXPECT_EQ(At<uint32_t>(m, 46), 0u);
@@ -133,8 +133,8 @@ TEST_F(ODFFormatTest, VersionTwoFilesOpenAndReadLikeVersionThree)
         ASSERT_EQ(f.State(), 0) << c.Code;
         EXPECT_EQ(f.FileVersion(), 2);
         EXPECT_EQ(f.Version(), 0x00010000u);
-        EXPECT_EQ(f.Header().hdStructSize, 28);
-        EXPECT_EQ(f.Header().hdfDeleteds, c.Expected);
+        EXPECT_EQ(+(f.Header().hdStructSize), 28);
+        EXPECT_EQ(+(f.Header().hdfDeleteds), c.Expected);
         EXPECT_EQ(f.FieldCount(), 2);
         EXPECT_EQ(f.GetStringValue("word"), "cat");
         EXPECT_EQ(f.GetFw("N"), 5);

@@ -142,7 +142,7 @@ TEST_F(ODFIndexTest, OlderLayoutReadsAndKeepsItsHeaderWhenChanged)
     b.append(reinterpret_cast<const char*>(entries), 16);
     WriteAll(Path("old.idx"), b);
     auto index = TODFIndex::Load(Path("old.idx"));
-    EXPECT_EQ(index->Info().idxVersion, 0x00020000u);
+    EXPECT_EQ(+(index->Info().idxVersion), 0x00020000u);
     EXPECT_TRUE(index->CaseSensitive());
     EXPECT_FALSE(index->Advanced());
     EXPECT_EQ(index->FieldName(), "WORD");

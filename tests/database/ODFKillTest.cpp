@@ -124,7 +124,7 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
                 const TMemoField ref = f.GetFm(field);
                 for (uint32_t block : ChainBlocks(memo, ref.mfPosition)) {
                     ASSERT_NE(block, ~0u) << n;
-                    ASSERT_GT(At<TMemoBlock>(memo, block).mbUsed, 0u) << "a flushed memo lost block " << block;
+                    ASSERT_GT(+(At<TMemoBlock>(memo, block).mbUsed), 0u) << "a flushed memo lost block " << block;
                     ASSERT_TRUE(owned.insert(block).second) << "block " << block << " in two chains";
                 }
             }
@@ -216,7 +216,7 @@ TEST(ODFKillTest, MemoStoreCutAfterAnyWriteKeepsItsBlocksAndChains)
         const QByteArray small = Content(5, 1).left(100); // into B's block, leaving slack
         uint32_t size = uint32_t(small.size());
         const uint32_t pos = WriteMemoChain(d, small.constData(), size);
-        ASSERT_EQ(At<TMemoBlock>(base, pos).mbCapacity, 412u);
+        ASSERT_EQ(+(At<TMemoBlock>(base, pos).mbCapacity), 412u);
         live.push_back({pos, size, small});
     }
     const QByteArray wanted = Content(9, 1).left(700); // takes the freed block, splits, appends

@@ -34,14 +34,14 @@ TEST_F(ODFMemoTest, AllocatorScenarioSplitsReusesAndChains)
     // 100 bytes into a new memo file: one block at 58.
     const QByteArray hundred = Bytes(100, 'a');
     ASSERT_EQ(F->SaveToMemo("A", hundred.constData(), 100, 1), 0);
-    EXPECT_EQ(F->GetFm("A").mfPosition, 58u);
-    EXPECT_EQ(F->GetFm("A").mfSize, 112u);
-    EXPECT_EQ(F->GetFm("A").mfStyle, 1);
-    EXPECT_EQ(Block(58).mbCapacity, 112u);
-    EXPECT_EQ(Block(58).mbUsed, 112u);
-    EXPECT_EQ(Head().mhUsed, 112u);
-    EXPECT_EQ(Head().mhEnd, 170u);
-    EXPECT_EQ(Head().mhCount, 1u);
+    EXPECT_EQ(+(F->GetFm("A").mfPosition), 58u);
+    EXPECT_EQ(+(F->GetFm("A").mfSize), 112u);
+    EXPECT_EQ(+(F->GetFm("A").mfStyle), 1);
+    EXPECT_EQ(+(Block(58).mbCapacity), 112u);
+    EXPECT_EQ(+(Block(58).mbUsed), 112u);
+    EXPECT_EQ(+(Head().mhUsed), 112u);
+    EXPECT_EQ(+(Head().mhEnd), 170u);
+    EXPECT_EQ(+(Head().mhCount), 1u);
     uint32_t n = 0;
     EXPECT_EQ(F->ReadFromMemo("A", &n), hundred);
     EXPECT_EQ(n, 100u);
@@ -50,34 +50,34 @@ TEST_F(ODFMemoTest, AllocatorScenarioSplitsReusesAndChains)
     // 50 bytes over it: the block is freed and reused in place.
     const QByteArray fifty = Bytes(50, 'A');
     ASSERT_EQ(F->SaveToMemo("A", fifty.constData(), 50, 1), 0);
-    EXPECT_EQ(F->GetFm("A").mfPosition, 58u);
-    EXPECT_EQ(F->GetFm("A").mfSize, 62u);
-    EXPECT_EQ(Block(58).mbCapacity, 112u);
-    EXPECT_EQ(Block(58).mbUsed, 62u);
-    EXPECT_EQ(Head().mhUsed, 62u);
-    EXPECT_EQ(Head().mhCount, 1u);
+    EXPECT_EQ(+(F->GetFm("A").mfPosition), 58u);
+    EXPECT_EQ(+(F->GetFm("A").mfSize), 62u);
+    EXPECT_EQ(+(Block(58).mbCapacity), 112u);
+    EXPECT_EQ(+(Block(58).mbUsed), 62u);
+    EXPECT_EQ(+(Head().mhUsed), 62u);
+    EXPECT_EQ(+(Head().mhCount), 1u);
 
     // 30 bytes into the other field: the slack is split off into a block at 120.
     const QByteArray thirty = Bytes(30, '0');
     ASSERT_EQ(F->SaveToMemo("B", thirty.constData(), 30, 7), 0);
-    EXPECT_EQ(F->GetFm("B").mfPosition, 120u);
-    EXPECT_EQ(F->GetFm("B").mfSize, 42u);
-    EXPECT_EQ(Block(58).mbCapacity, 62u);
-    EXPECT_EQ(Block(120).mbCapacity, 50u);
-    EXPECT_EQ(Block(120).mbUsed, 42u);
+    EXPECT_EQ(+(F->GetFm("B").mfPosition), 120u);
+    EXPECT_EQ(+(F->GetFm("B").mfSize), 42u);
+    EXPECT_EQ(+(Block(58).mbCapacity), 62u);
+    EXPECT_EQ(+(Block(120).mbCapacity), 50u);
+    EXPECT_EQ(+(Block(120).mbUsed), 42u);
     EXPECT_EQ(F->ReadFromMemo("A"), fifty);
     EXPECT_EQ(F->ReadFromMemo("B"), thirty);
-    EXPECT_EQ(Head().mhCount, 2u);
+    EXPECT_EQ(+(Head().mhCount), 2u);
 
     // Freeing both and saving 150 bytes fills the first block and appends a linked second one.
     ASSERT_TRUE(F->DeleteMemo("B"));
     ASSERT_TRUE(F->DeleteMemo("A"));
-    EXPECT_EQ(F->GetFm("A").mfSize, 0u);
-    EXPECT_EQ(Head().mhUsed, 0u);
-    EXPECT_EQ(Head().mhCount, 0u);
+    EXPECT_EQ(+(F->GetFm("A").mfSize), 0u);
+    EXPECT_EQ(+(Head().mhUsed), 0u);
+    EXPECT_EQ(+(Head().mhCount), 0u);
     const QByteArray big = Bytes(150, 'k');
     ASSERT_EQ(F->SaveToMemo("A", big.constData(), 150, 1), 0);
-    EXPECT_EQ(F->GetFm("A").mfPosition, 58u);
+    EXPECT_EQ(+(F->GetFm("A").mfPosition), 58u);
     EXPECT_EQ(F->ReadFromMemo("A"), big);
     const QByteArray m = Memo();
     QBuffer buf;
@@ -94,12 +94,12 @@ TEST_F(ODFMemoTest, LoneFreedBlockThenLargerMemoAppendsASecondBlock)
     ASSERT_TRUE(F->DeleteMemo("A"));
     ASSERT_EQ(F->SaveToMemo("A", more.constData(), 150, 1), 0);
     const TMemoField ref = F->GetFm("A");
-    EXPECT_EQ(ref.mfPosition, 58u);
-    EXPECT_EQ(ref.mfSize, 174u);
-    EXPECT_EQ(Block(58).mbUsed, 112u);
-    EXPECT_EQ(Block(58).mbNext, 170u);
-    EXPECT_EQ(Block(170).mbCapacity, 62u);
-    EXPECT_EQ(Block(170).mbNext, 0u);
+    EXPECT_EQ(+(ref.mfPosition), 58u);
+    EXPECT_EQ(+(ref.mfSize), 174u);
+    EXPECT_EQ(+(Block(58).mbUsed), 112u);
+    EXPECT_EQ(+(Block(58).mbNext), 170u);
+    EXPECT_EQ(+(Block(170).mbCapacity), 62u);
+    EXPECT_EQ(+(Block(170).mbNext), 0u);
     EXPECT_EQ(F->ReadFromMemo("A"), more);
 }
 
@@ -151,7 +151,7 @@ TEST_F(ODFMemoTest, WritesFailWhileAnotherHandleHoldsTheMemoFile)
     ASSERT_TRUE(OpenShared(other, QIODevice::ReadOnly, fmShareDenyNone));
     EXPECT_EQ(F->SaveToMemo("A", "abc", 3, 1), -1);
     EXPECT_FALSE(F->DeleteMemo("A"));
-    EXPECT_EQ(F->GetFm("A").mfSize, 0u);
+    EXPECT_EQ(+(F->GetFm("A").mfSize), 0u);
     other.close();
     EXPECT_EQ(F->SaveToMemo("A", "abc", 3, 1), 0);
     EXPECT_EQ(F->ReadFromMemo("A"), QByteArray("abc")); // readers share

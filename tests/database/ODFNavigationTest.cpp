@@ -92,7 +92,7 @@ TEST_F(ODFNavigationTest, FieldWritesAreRefusedWhileNoRecordIsCurrent)
     F->SetFl("NUM", 1234);
     EXPECT_EQ(F->SaveToMemo("NAME", "x", 1, 1), -1);
     F->SetDeleted(true);
-    EXPECT_EQ(F->Header().hdfDeleteds, 0u);
+    EXPECT_EQ(+(F->Header().hdfDeleteds), 0u);
     F->Go(1);
     F->SetFilterTo(std::unique_ptr<TODFFilter>());
     const QStringList names = Walk();
@@ -175,7 +175,7 @@ TEST_F(ODFNavigationTest, RemoveTakesOutTheIndexEntryOfTheCurrentRecord)
     F->Go(1);
     F->Remove();
     EXPECT_EQ(Walk().join(' '), "c d");
-    EXPECT_EQ(F->Header().hdfDeleteds, 1u);
+    EXPECT_EQ(+(F->Header().hdfDeleteds), 1u);
     F->UseFilter();
     F->SetUseFilter(false);
     EXPECT_EQ(Walk().join(' '), "a c d e");
@@ -187,7 +187,7 @@ TEST_F(ODFNavigationTest, RemoveOfTheOnlyRecordLeavesItCurrentAsDeleted)
     F->Remove();
     EXPECT_EQ(F->Position(), 1u);
     EXPECT_TRUE(F->Deleted());
-    EXPECT_EQ(F->Header().hdfDeleteds, 1u);
+    EXPECT_EQ(+(F->Header().hdfDeleteds), 1u);
 }
 
 TEST_F(ODFNavigationTest, DeletedCountStaysWithinTheRecords)
@@ -195,10 +195,10 @@ TEST_F(ODFNavigationTest, DeletedCountStaysWithinTheRecords)
     F->Go(1);
     F->SetDeleted(true);
     F->SetDeleted(true);
-    EXPECT_EQ(F->Header().hdfDeleteds, 1u);
+    EXPECT_EQ(+(F->Header().hdfDeleteds), 1u);
     F->SetDeleted(false);
     F->SetDeleted(false);
-    EXPECT_EQ(F->Header().hdfDeleteds, 0u);
+    EXPECT_EQ(+(F->Header().hdfDeleteds), 0u);
     for (uint32_t p = 1; p <= 5; ++p) {
         F->Go(p);
         F->SetDeleted(true);
