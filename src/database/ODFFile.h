@@ -183,8 +183,6 @@ private:
     int32_t odfState = -1;
     bool idxRemoveBlank = false;
 
-    // Pages of the data file as last read, direct-mapped; every write by any database file
-    // object drops them, except that this object's own writes update its pages in place.
     // Identity of the open data file, under which its pages are shared (0, 0: not shared).
     uint64_t FDevice = 0;
     uint64_t FInode = 0;
