@@ -9,7 +9,7 @@ PACKAGES := g++ cmake ninja-build pkg-config \
             libsdl2-dev libsndfile1-dev \
             espeak-ng espeak-ng-data libespeak-ng-dev \
             zlib1g-dev libpolyclipping-dev \
-            libgtest-dev libgmock-dev googletest libbenchmark-dev liblua5.4-dev \
+            libgtest-dev libgmock-dev googletest libbenchmark-dev liblua5.4-dev libsqlite3-dev \
             fonts-dejavu-core
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -1,0 +1,274 @@
+// Record database against SQLite on the same table in a file: a full scan of 1,000,000 records
+// reading one text and one integer field, and 100,000 keyed look-ups through an index.
+#include "database/ODFFile.h"
+#include "database/ODFIndex.h"
+#include <QDir>
+#include <QFile>
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <random>
+
+namespace {
+
+using namespace pimoli;
+
+constexpr uint32_t Records = 1000000;
+constexpr int Lookups = 100000;
+
+QByteArray KeyOf(uint32_t Number)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "K%07u", Number);
+    return QByteArray(text);
+}
+
+// The table: record r holds a shuffled key, the number r and a filler text. Made once and kept
+// in the system's temporary folder between runs.
+struct TTable {
+    QString Folder, Odf, Idx, Db;
+    std::vector<uint32_t> KeyOfRecord; // key number of each record (0-based)
+    std::vector<QByteArray> Probes;
+};
+
+double Seconds(std::chrono::steady_clock::time_point Since)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
+}
+
+bool BuildOdf(const TTable& T)
+{
+    auto s = std::make_unique<TODFStructure>();
+    s->Add(ftString, "NAME", 12, 0);
+    s->Add(ftLongint, "NUM", 0, 0);
+    s->Add(ftString, "NOTE", 24, 0);
+    s->UpdatePosition();
+    auto f = TODFFile::CreateNew(T.Odf, std::move(s));
+    if (f->State() != 0) return false;
+    TStructItem* name = f->GetStructOfName("NAME");
+    TStructItem* num = f->GetStructOfName("NUM");
+    TStructItem* note = f->GetStructOfName("NOTE");
+    for (uint32_t r = 0; r < Records; ++r) {
+        if (!f->AppendBlank()) return false;
+        name->SetFs(KeyOf(T.KeyOfRecord[r]));
+        num->SetFl(int32_t(r + 1));
+        note->SetFs("filler text of a record");
+    }
+    if (!f->Flush()) return false;
+    // The index lists the records in key order, put in entry by entry.
+    std::vector<uint32_t> byKey(Records);
+    for (uint32_t r = 0; r < Records; ++r) byKey[T.KeyOfRecord[r]] = r + 1;
+    QFile empty(T.Folder + "/keys.tmp");
+    if (!empty.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    empty.close();
+    auto index = TODFIndex::Create("NAME", T.Idx, empty.fileName(), 0, ikText, true);
+    if (!index) return false;
+    for (uint32_t i = 0; i < Records; ++i)
+        if (!index->InsertAt(i + 1, byKey[i])) return false;
+    return true;
+}
+
+bool Exec(sqlite3* Db, const char* Sql)
+{
+    return sqlite3_exec(Db, Sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool BuildSqlite(const TTable& T)
+{
+    QFile::remove(T.Db);
+    sqlite3* db = nullptr;
+    if (sqlite3_open(T.Db.toUtf8().constData(), &db) != SQLITE_OK) return false;
+    bool ok = Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") &&
+              Exec(db, "CREATE TABLE t(name TEXT, num INTEGER, note TEXT)") && Exec(db, "BEGIN");
+    sqlite3_stmt* insert = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?, ?, ?)", -1, &insert, nullptr) == SQLITE_OK;
+    for (uint32_t r = 0; ok && r < Records; ++r) {
+        const QByteArray key = KeyOf(T.KeyOfRecord[r]);
+        sqlite3_bind_text(insert, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(insert, 2, int(r + 1));
+        sqlite3_bind_text(insert, 3, "filler text of a record", -1, SQLITE_STATIC);
+        ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+    }
+    sqlite3_finalize(insert);
+    ok = ok && Exec(db, "COMMIT") && Exec(db, "CREATE INDEX t_name ON t(name)");
+    sqlite3_close(db);
+    return ok;
+}
+
+const TTable& Table()
+{
+    static const TTable table = [] {
+        TTable t;
+        t.Folder = QDir::tempPath() + "/pimoli_bench_database_1";
+        QDir().mkpath(t.Folder);
+        t.Odf = t.Folder + "/table.odf";
+        t.Idx = t.Folder + "/table.idx";
+        t.Db = t.Folder + "/table.sqlite";
+        t.KeyOfRecord.resize(Records);
+        std::iota(t.KeyOfRecord.begin(), t.KeyOfRecord.end(), 0u);
+        std::mt19937 rng(42);
+        std::shuffle(t.KeyOfRecord.begin(), t.KeyOfRecord.end(), rng);
+        for (int i = 0; i < Lookups; ++i) t.Probes.push_back(KeyOf(uint32_t(rng() % Records)));
+        const bool have = QFile::exists(t.Folder + "/complete");
+        if (!have) {
+            const auto start = std::chrono::steady_clock::now();
+            if (!BuildOdf(t) || !BuildSqlite(t)) {
+                std::fprintf(stderr, "could not build the benchmark table in %s\n", qPrintable(t.Folder));
+                std::exit(1);
+            }
+            QFile mark(t.Folder + "/complete");
+            mark.open(QIODevice::WriteOnly);
+            std::printf("built the table in %.1f s\n", Seconds(start));
+        }
+        return t;
+    }();
+    return table;
+}
+
+struct TRates {
+    double OdfScan = 0, SqliteScan = 0, OdfLookup = 0, SqliteLookup = 0;
+} Rates;
+
+// Text of a string field up to its NUL.
+QByteArrayView TextOf(const TStructItem* Field)
+{
+    const auto bytes = Field->Bytes();
+    const auto* p = reinterpret_cast<const char*>(bytes.data());
+    return QByteArrayView(p, qsizetype(strnlen(p, bytes.size())));
+}
+
+void BM_ScanOdf(benchmark::State& State)
+{
+    const TTable& t = Table();
+    TODFFile f(t.Odf, 0);
+    const TStructItem* name = f.GetStructOfName("NAME");
+    const TStructItem* num = f.GetStructOfName("NUM");
+    uint64_t sum = 0, done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        for (uint32_t p = 1; p <= f.FullReccount(); ++p) {
+            f.Go(p);
+            const QByteArrayView text = TextOf(name);
+            sum += uint64_t(text.size()) + uint8_t(text.back()) + uint32_t(num->fl());
+        }
+        done += f.FullReccount();
+    }
+    Rates.OdfScan = double(done) / Seconds(start);
+    benchmark::DoNotOptimize(sum);
+    State.SetItemsProcessed(int64_t(done));
+}
+
+void BM_ScanSqlite(benchmark::State& State)
+{
+    const TTable& t = Table();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(t.Db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, num FROM t", -1, &select, nullptr);
+    uint64_t sum = 0, done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        while (sqlite3_step(select) == SQLITE_ROW) {
+            const auto* text = sqlite3_column_text(select, 0);
+            const int len = sqlite3_column_bytes(select, 0);
+            sum += uint64_t(len) + (len ? text[len - 1] : 0) + uint32_t(sqlite3_column_int(select, 1));
+            ++done;
+        }
+        sqlite3_reset(select);
+    }
+    Rates.SqliteScan = double(done) / Seconds(start);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sum);
+    State.SetItemsProcessed(int64_t(done));
+}
+
+// Binary search over the index order, one record read per probe, as a keyed seek does.
+uint32_t FindKey(TODFFile& F, const TStructItem* Name, QByteArrayView Key)
+{
+    uint32_t lo = 1, hi = F.Reccount();
+    while (lo <= hi) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        F.Go(mid);
+        const int c = TextOf(Name).compare(Key);
+        if (c == 0) return mid;
+        if (c < 0) lo = mid + 1;
+        else hi = mid - 1;
+    }
+    return 0;
+}
+
+void BM_LookupOdf(benchmark::State& State)
+{
+    const TTable& t = Table();
+    TODFFile f(t.Odf, 0);
+    f.SetIndex(t.Idx, true);
+    const TStructItem* name = f.GetStructOfName("NAME");
+    const TStructItem* num = f.GetStructOfName("NUM");
+    uint64_t sum = 0, done = 0, found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        for (const QByteArray& key : t.Probes) {
+            if (FindKey(f, name, key)) {
+                sum += uint32_t(num->fl());
+                ++found;
+            }
+        }
+        done += t.Probes.size();
+    }
+    Rates.OdfLookup = double(done) / Seconds(start);
+    if (found != done) State.SkipWithError("a key was not found");
+    benchmark::DoNotOptimize(sum);
+    State.SetItemsProcessed(int64_t(done));
+}
+
+void BM_LookupSqlite(benchmark::State& State)
+{
+    const TTable& t = Table();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(t.Db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT num FROM t WHERE name = ?", -1, &select, nullptr);
+    uint64_t sum = 0, done = 0, found = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        for (const QByteArray& key : t.Probes) {
+            sqlite3_bind_text(select, 1, key.constData(), int(key.size()), SQLITE_STATIC);
+            if (sqlite3_step(select) == SQLITE_ROW) {
+                sum += uint32_t(sqlite3_column_int(select, 0));
+                ++found;
+            }
+            sqlite3_reset(select);
+        }
+        done += t.Probes.size();
+    }
+    Rates.SqliteLookup = double(done) / Seconds(start);
+    if (found != done) State.SkipWithError("a key was not found");
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+    benchmark::DoNotOptimize(sum);
+    State.SetItemsProcessed(int64_t(done));
+}
+
+BENCHMARK(BM_ScanOdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LookupOdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_LookupSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    Table();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("full scan (text + integer), records/s: odf %.0f, sqlite %.0f, ratio %.2f\n", Rates.OdfScan,
+                Rates.SqliteScan, Rates.SqliteScan > 0 ? Rates.OdfScan / Rates.SqliteScan : 0.0);
+    std::printf("keyed look-ups through an index, look-ups/s: odf %.0f, sqlite %.0f, ratio %.2f\n", Rates.OdfLookup,
+                Rates.SqliteLookup, Rates.SqliteLookup > 0 ? Rates.OdfLookup / Rates.SqliteLookup : 0.0);
+    return 0;
+}

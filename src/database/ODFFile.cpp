@@ -1,0 +1,826 @@
+// Database files: opening, creating, moving, records, fields by name and memos.
+#include "database/ODFFile.h"
+
+#include "core/Stream.h"
+#include "database/ODFMemo.h"
+#include "database/ODFProcs.h"
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <mutex>
+#include <sys/stat.h>
+#include <cerrno>
+#include <unistd.h>
+#include <cstring>
+
+namespace pimoli {
+
+namespace {
+
+constexpr qint64 PageSize = 4096;
+constexpr size_t CacheSlots = 8192; // 32 MiB at most for the process, allocated as pages are met
+constexpr char KorveltaCode[] = "Korvelta DBF";
+constexpr char QJCode[] = "QJ Database File";
+
+// One read at an offset, without moving the device: the page cache's only way to the file.
+qint64 ReadAt(QFile& File, qint64 Offset, uint8_t* Dst, qint64 N)
+{
+    const int fd = File.handle();
+    if (fd < 0) return File.seek(Offset) ? File.read(reinterpret_cast<char*>(Dst), N) : -1;
+    for (;;) {
+        const ssize_t got = ::pread(fd, Dst, size_t(N), off_t(Offset));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+// Pages of the open data files, shared by every file object of the process, so that what one
+// object writes is what the others read; writes go to the file and into the pages they touch.
+// Direct-mapped by file and page. Another program's writes are seen once the file is opened
+// again, as the open drops the file's pages.
+class TDataPages {
+public:
+    static TDataPages& Instance()
+    {
+        static TDataPages pages;
+        return pages;
+    }
+
+    bool Read(QFile& File, uint64_t Device, uint64_t Inode, qint64 Pos, void* Dst, qint64 N)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        auto* dst = static_cast<uint8_t*>(Dst);
+        while (N > 0) {
+            const qint64 number = Pos / PageSize, offset = Pos % PageSize;
+            const qint64 take = std::min(N, PageSize - offset);
+            std::unique_ptr<TPage>& page = FSlots[SlotOf(Device, Inode, number)];
+            if (!page) page = std::make_unique<TPage>();
+            if (!page->Holds(Device, Inode, number) || offset + take > page->Valid) {
+                page->Number = -1;
+                const qint64 got = ReadAt(File, number * PageSize, page->Bytes, PageSize);
+                if (got < offset + take) return false;
+                page->Device = Device;
+                page->Inode = Inode;
+                page->Number = number;
+                page->Valid = got;
+            }
+            std::memcpy(dst, page->Bytes + offset, size_t(take));
+            dst += take;
+            Pos += take;
+            N -= take;
+        }
+        return true;
+    }
+
+    // After Src went to the file at Pos: the pages that hold those bytes take them.
+    void Written(uint64_t Device, uint64_t Inode, qint64 Pos, const void* Src, qint64 N)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (qint64 number = Pos / PageSize; number * PageSize < Pos + N; ++number) {
+            const std::unique_ptr<TPage>& page = FSlots[SlotOf(Device, Inode, number)];
+            if (!page || !page->Holds(Device, Inode, number)) continue;
+            const qint64 base = number * PageSize;
+            const qint64 from = std::max(Pos, base) - base, to = std::min(Pos + N, base + PageSize) - base;
+            if (from > page->Valid) {
+                page->Number = -1; // the bytes between would be unknown
+                continue;
+            }
+            std::memcpy(page->Bytes + from, static_cast<const uint8_t*>(Src) + (base + from - Pos), size_t(to - from));
+            page->Valid = std::max(page->Valid, to);
+        }
+    }
+
+    void Forget(uint64_t Device, uint64_t Inode)
+    {
+        std::lock_guard<std::mutex> lock(FLock);
+        for (const std::unique_ptr<TPage>& page : FSlots)
+            if (page && page->Device == Device && page->Inode == Inode) page->Number = -1;
+    }
+
+private:
+    struct TPage {
+        uint64_t Device = 0, Inode = 0;
+        qint64 Number = -1;
+        qint64 Valid = 0;
+        uint8_t Bytes[PageSize];
+        bool Holds(uint64_t D, uint64_t I, qint64 N) const { return Number == N && Inode == I && Device == D; }
+    };
+    TDataPages() : FSlots(CacheSlots) {}
+    static size_t SlotOf(uint64_t Device, uint64_t Inode, qint64 Number)
+    {
+        const uint64_t h = (Inode * 0x9E3779B97F4A7C15ULL) ^ (Device * 0xC2B2AE3D27D4EB4FULL);
+        return size_t((h + uint64_t(Number)) % CacheSlots);
+    }
+
+    std::mutex FLock;
+    std::vector<std::unique_ptr<TPage>> FSlots;
+};
+
+// The identity of an open file; 0, 0 when the system gives none.
+std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
+{
+    struct stat st {};
+    if (File.handle() < 0 || fstat(File.handle(), &st) != 0) return {0, 0};
+    return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+QString MemoPathOf(const QString& Path)
+{
+    const QFileInfo info(Path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QChar('.'));
+    const QString base = dot >= 0 ? name.left(dot) : name;
+    return info.absoluteDir().filePath(base + QStringLiteral(".odm"));
+}
+
+QIODevice::OpenMode AccessOf(uint16_t AMode)
+{
+    switch (AMode & 3) {
+    case 0: return QIODevice::ReadOnly;
+    case 1: return QIODevice::WriteOnly;
+    default: return QIODevice::ReadWrite;
+    }
+}
+
+} // namespace
+
+TODFFile::TODFFile(const QString& AFile, uint16_t AMode)
+{
+    OpenAt(AFile, AMode, 0, false);
+}
+
+std::unique_ptr<TODFFile> TODFFile::OpenInFile(const QString& AFile, qint64 AtPosition)
+{
+    std::unique_ptr<TODFFile> file(new TODFFile);
+    file->OpenAt(AFile, 0, AtPosition, true);
+    return file;
+}
+
+void TODFFile::OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, bool InFile)
+{
+    FArchived = false;
+    FIndexFieldType = -1;
+    odfState = -1;
+    odfFileName = QFileInfo(AFile).absoluteFilePath();
+    odfMemoFile = MemoPathOf(odfFileName);
+    auto handle = std::make_unique<QFile>(odfFileName);
+    const uint16_t share = (AMode & 0x70) ? (AMode & 0x70) : fmShareDenyNone;
+    if (AtPosition < 0 || !OpenShared(*handle, AccessOf(AMode) | QIODevice::ExistingOnly, share)) return;
+    odfHandle = std::move(handle);
+    std::tie(FDevice, FInode) = IdentityOf(*odfHandle);
+    DataChanged();
+    odfMode = InFile ? 0 : AMode;
+    const qint64 size = odfHandle->size();
+
+    uint32_t signature = 0;
+    bool ok = odfHandle->seek(AtPosition) && ReadLE(*odfHandle, signature);
+    if (ok && signature == ODFVersion3) {
+        ok = odfHandle->seek(AtPosition) && ReadBytes(*odfHandle, &odfHeader, sizeof odfHeader) &&
+             odfHeader.hdStructSize == ODFHeaderSize;
+        odfVersion = 3;
+    } else if (ok) {
+        ok = odfHandle->seek(AtPosition) && ReadBytes(*odfHandle, &odfOldHeader, sizeof odfOldHeader);
+        const bool korvelta = ok && std::memcmp(odfOldHeader.hdfCode, KorveltaCode, sizeof KorveltaCode) == 0;
+        FQJHeader = ok && std::memcmp(&odfOldHeader, QJCode, sizeof QJCode) == 0;
+        ok = korvelta || FQJHeader;
+        if (ok) {
+            odfHeader = TODFHeader{};
+            odfHeader.hdVersion = ODFVersion3;
+            odfHeader.hdDatabaseVersion = ODFDefaultDatabaseVersion;
+            odfHeader.hdStructSize = ODFHeaderV2Size;
+            odfHeader.hdfDeleteds = FQJHeader ? 0 : odfOldHeader.hdfDeleteds;
+            odfHeader.hdfStyle = FQJHeader ? 0 : odfOldHeader.hdfReserved;
+            odfHeader.hdfRecNum = odfOldHeader.hdfRecNum;
+            odfHeader.hdfOffset = odfOldHeader.hdfOffset;
+            odfHeader.hdfRecSize = odfOldHeader.hdfRecSize;
+            odfVersion = 2;
+        }
+    }
+    // The header's sizes and counts must describe bytes the file has.
+    const TODFHeader& h = odfHeader;
+    ok = ok && h.hdfRecSize >= 1 && h.hdfOffset >= h.hdStructSize && AtPosition + h.hdfOffset <= size;
+    const int fields = ok ? (h.hdfOffset - h.hdStructSize) / ODFFieldSize : 0;
+    const bool archive = ok && !InFile && odfVersion == 3 && h.hdfStyle == 1;
+    if (ok && !archive)
+        ok = AtPosition + h.hdfOffset + qint64(h.hdfRecNum) * h.hdfRecSize <= size;
+    ok = ok && ReadStructure(AtPosition + h.hdStructSize, fields);
+    if (ok && archive) {
+        ok = ReadBytes(*odfHandle, &archivedHeader, sizeof archivedHeader) &&
+             qint64(archivedHeader.hdaAddressTableOfset) + 4 * qint64(h.hdfRecNum) <= size;
+    }
+    if (!ok) {
+        odfHandle.reset();
+        odfStructure.reset();
+        return;
+    }
+    FDataOffset = AtPosition + h.hdfOffset;
+    odfState = 0;
+    FUseFilter = true;
+    idxRemoveBlank = false;
+    if (archive) {
+        FArchived = true;
+        odfMode = 0;
+        ClearBuffers();
+        CurrentRecord = 0;
+        FPosition = 0;
+        if (h.hdfRecNum > 0) Go(1);
+        FinishOpen();
+        FIndexFieldType = GetIndexFieldType();
+        return;
+    }
+    odfHeader.hdfHasMemo = odfStructure->HasMemo() ? 0xFF : 0;
+    if (odfStructure->HasMemo() && !QFileInfo::exists(odfMemoFile)) odfState = -2;
+    if (odfHeader.hdfRecNum > 0 && odfState == 0) {
+        CurrentRecord = 1;
+        ReadCurrent();
+        odfTempBuffer = odfBuffer;
+    } else {
+        CurrentRecord = 0;
+        ClearBuffers();
+    }
+    FPosition = CurrentRecord;
+    FinishOpen();
+}
+
+bool TODFFile::ReadStructure(qint64 At, int Count)
+{
+    odfBuffer.assign(odfHeader.hdfRecSize, 0);
+    odfTempBuffer.assign(odfHeader.hdfRecSize, 0);
+    odfStructure = std::make_unique<TODFStructure>();
+    if (!odfHandle->seek(At)) return false;
+    for (int i = 0; i < Count; ++i) {
+        auto item = TStructItem::Read(*odfHandle, odfBuffer.data());
+        if (!item) return false;
+        odfStructure->AddItem(std::move(item));
+    }
+    return odfStructure->FitsRecord(odfHeader.hdfRecSize);
+}
+
+void TODFFile::FinishOpen()
+{
+    odfAlias = QStringLiteral("A%1").arg(RegisterODF(this));
+}
+
+std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_ptr<TODFStructure> Struct)
+{
+    std::unique_ptr<TODFFile> file(new TODFFile);
+    file->odfStructure = std::move(Struct);
+    file->odfState = -1;
+    file->odfFileName = QFileInfo(AFile).absoluteFilePath();
+    file->odfMemoFile = MemoPathOf(file->odfFileName);
+    const TODFStructure* s = file->odfStructure.get();
+    if (!s || s->RecordSize() > 0xFFFF || ODFHeaderSize + s->Size() > 0xFFFF || !s->FitsRecord(s->RecordSize()))
+        return file;
+    TODFHeader& h = file->odfHeader;
+    h = TODFHeader{};
+    h.hdVersion = ODFVersion3;
+    h.hdDatabaseVersion = ODFDefaultDatabaseVersion;
+    h.hdStructSize = ODFHeaderSize;
+    h.hdfRecSize = uint16_t(s->RecordSize());
+    h.hdfOffset = uint16_t(ODFHeaderSize + s->Size());
+    h.hdfHasMemo = s->HasMemo() ? 0xFF : 0;
+    file->odfVersion = 3;
+    file->FDataOffset = h.hdfOffset;
+    file->ClearBuffers();
+    file->odfStructure->SetBuffer(file->odfBuffer.data());
+
+    auto handle = std::make_unique<QFile>(file->odfFileName);
+    if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
+    if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
+    file->odfHandle = std::move(handle);
+    std::tie(file->FDevice, file->FInode) = IdentityOf(*file->odfHandle);
+    file->DataChanged();
+    file->odfMode = 2;
+    file->odfState = 0;
+    if (s->HasMemo() && !CreateMemoFile(file->odfMemoFile)) file->odfState = -2;
+    file->CurrentRecord = 0;
+    file->FPosition = 0;
+    file->FUseFilter = true;
+    file->FinishOpen();
+    return file;
+}
+
+TODFFile::~TODFFile()
+{
+    if (Writable()) {
+        WriteBack();
+        WriteHeader();
+    }
+    UnregisterODF(this);
+}
+
+void TODFFile::ClearBuffers()
+{
+    odfBuffer.assign(odfHeader.hdfRecSize, 0);
+    odfTempBuffer.assign(odfHeader.hdfRecSize, 0);
+    if (odfStructure) odfStructure->SetBuffer(odfBuffer.data());
+}
+
+QString TODFFile::ODFName() const
+{
+    const QString name = QFileInfo(odfFileName).fileName();
+    const qsizetype dot = name.indexOf(QChar('.'));
+    return dot >= 0 ? name.left(dot) : name;
+}
+
+uint32_t TODFFile::Reccount() const
+{
+    if (odfState != 0) return 0;
+    if (odfFilter && FUseFilter) return odfFilter->Quantity();
+    if (odfIndexer) return odfIndexer->Count();
+    return odfHeader.hdfRecNum;
+}
+
+void TODFFile::DataChanged()
+{
+    if (FInode) TDataPages::Instance().Forget(FDevice, FInode);
+}
+
+bool TODFFile::ReadData(qint64 Pos, void* Dst, qint64 N) const
+{
+    if (!FInode) return ReadAt(*odfHandle, Pos, static_cast<uint8_t*>(Dst), N) == N;
+    return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N);
+}
+
+bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
+{
+    const bool written = odfHandle->seek(Pos) && WriteBytes(*odfHandle, Src, N);
+    if (!FInode) return written;
+    if (written) TDataPages::Instance().Written(FDevice, FInode, Pos, Src, N);
+    else DataChanged();
+    return written;
+}
+
+void TODFFile::ReadCurrent()
+{
+    const uint16_t recSize = odfHeader.hdfRecSize;
+    if (!FArchived) {
+        if (!ReadData(RecordOffset(CurrentRecord), odfBuffer.data(), recSize))
+            std::fill(odfBuffer.begin(), odfBuffer.end(), uint8_t(0));
+        if (!ReadOnly()) odfTempBuffer = odfBuffer;
+        return;
+    }
+    // An archived record: its address from the table, then each field packed to its contents.
+    std::fill(odfBuffer.begin(), odfBuffer.end(), uint8_t(0));
+    uint32_t address = 0;
+    if (!ReadData(archivedHeader.hdaAddressTableOfset + 4 * qint64(CurrentRecord - 1), &address, 4)) return;
+    qint64 at = address;
+    const qint64 size = FileSize();
+    for (int i = 0; i < odfStructure->Count(); ++i) {
+        const TStructItem* f = odfStructure->GetItem(i);
+        uint8_t* dst = odfBuffer.data() + f->FieldPosition();
+        const qint64 room = f->FieldSize();
+        if (f->FieldType() == ftString || f->FieldType() == ftUnicode) {
+            uint16_t n = 0;
+            if (!ReadData(at, &n, 2)) return;
+            const qint64 bytes = f->FieldType() == ftString ? n : 2 * qint64(n);
+            if (at + 2 + bytes > size || !ReadData(at + 2, dst, std::min(bytes, room))) return;
+            at += 2 + bytes;
+        } else if (f->FieldType() == ftMemo) {
+            uint32_t s = 0;
+            if (!ReadData(at, &s, 4)) return;
+            TMemoField m{0, 0, 0, s};
+            at += 4;
+            if (s) {
+                if (!ReadData(at, &m.mfStyle, 1)) return;
+                m.mfPosition = uint32_t(at + 1);
+                at += 1 + ArchiveMemoLength(m);
+            }
+            std::memcpy(dst, &m, sizeof m);
+        } else {
+            if (!ReadData(at, dst, room)) return;
+            at += room;
+        }
+    }
+}
+
+qint64 TODFFile::ArchiveMemoLength(const TMemoField& M) const
+{
+    if (archivedHeader.hdaVersion < 2) return M.mfSize;
+    return M.mfSize >= MemoBlockHeaderSize ? M.mfSize - MemoBlockHeaderSize : 0;
+}
+
+bool TODFFile::WriteBack()
+{
+    if (!Writable() || CurrentRecord < 1 || CurrentRecord > odfHeader.hdfRecNum) return true;
+    if (odfBuffer == odfTempBuffer) return true;
+    if (!WriteData(RecordOffset(CurrentRecord), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
+    odfTempBuffer = odfBuffer;
+    return true;
+}
+
+bool TODFFile::WriteHeader()
+{
+    if (ReadOnly() || !odfHandle) return true;
+    if (odfVersion == 3) return WriteData(0, &odfHeader, sizeof odfHeader);
+    odfOldHeader.hdfRecNum = odfHeader.hdfRecNum;
+    if (FQJHeader) {
+        // The identification text covers bytes 0..16 and the two words after it: the deleted
+        // count is not kept in this variant.
+        constexpr qint64 from = offsetof(TODFHeaderV2, hdfRecNum);
+        return WriteData(from, reinterpret_cast<const uint8_t*>(&odfOldHeader) + from, sizeof odfOldHeader - from);
+    }
+    odfOldHeader.hdfDeleteds = odfHeader.hdfDeleteds;
+    return WriteData(0, &odfOldHeader, sizeof odfOldHeader);
+}
+
+bool TODFFile::Flush()
+{
+    if (!Writable()) return true;
+    const bool record = WriteBack();
+    const bool header = WriteHeader();
+    return record && header && odfHandle->flush();
+}
+
+uint32_t TODFFile::MapPosition(uint32_t Num) const
+{
+    if (odfFilter && FUseFilter) Num = Num <= odfFilter->Quantity() ? odfFilter->RecordAt(Num) : 0;
+    if (odfIndexer) Num = odfIndexer->RecordAt(Num);
+    return Num <= odfHeader.hdfRecNum ? Num : 0;
+}
+
+void TODFFile::GoWithoutUpdate(uint32_t Num)
+{
+    if (odfState != 0 || Num == 0 || Num > Reccount()) return;
+    FPosition = Num;
+    CurrentRecord = MapPosition(Num);
+    if (CurrentRecord) ReadCurrent();
+    else ClearBuffers();
+}
+
+void TODFFile::Go(uint32_t Num)
+{
+    if (odfState != 0 || Num == 0 || Num > Reccount()) return;
+    WriteBack();
+    GoWithoutUpdate(Num);
+}
+
+int TODFFile::RecnoWithouFilter(int idx) const
+{
+    if (odfFilter) return int(idx >= 1 && uint32_t(idx) <= odfFilter->Quantity() ? odfFilter->RecordAt(uint32_t(idx)) : 0);
+    return idx;
+}
+
+void TODFFile::MoveFirst()
+{
+    FPosition = 1;
+    CurrentRecord = MapPosition(1);
+    if (CurrentRecord) ReadCurrent();
+    else ClearBuffers();
+}
+
+bool TODFFile::AppendBlank()
+{
+    if (!Writable() || FArchived) return false;
+    if (!WriteBack()) return false;
+    ClearBuffers();
+    const uint32_t rec = odfHeader.hdfRecNum + 1;
+    if (!WriteData(RecordOffset(rec), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
+    odfHeader.hdfRecNum = rec;
+    if (!WriteHeader()) {
+        odfHeader.hdfRecNum = rec - 1;
+        return false;
+    }
+    CurrentRecord = rec;
+    // The new record joins the end of the active order, so that its position names it.
+    if (odfIndexer) odfIndexer->RecordInserted(rec, odfIndexer->Count() + 1);
+    if (odfFilter && FUseFilter) {
+        const uint32_t key = odfIndexer ? odfIndexer->Count() : rec;
+        odfFilter->NumberInserted(key, odfFilter->Quantity() + 1);
+    }
+    FPosition = Reccount();
+    return true;
+}
+
+bool TODFFile::InsertBlank()
+{
+    if (!Writable() || FArchived) return false;
+    if (CurrentRecord == 0) return odfHeader.hdfRecNum == 0 && AppendBlank();
+    if (!WriteBack()) return false;
+    const uint32_t rec = CurrentRecord;
+    const bool moved = StreamInsertGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
+    DataChanged();
+    if (!moved) return false;
+    ClearBuffers();
+    odfHeader.hdfRecNum += 1;
+    WriteHeader();
+    // Every later record's number has grown by one: the index and the filter follow, and the
+    // blank record takes the current position, ahead of the record that held it.
+    const bool filtered = odfFilter && FUseFilter;
+    const uint32_t indexPos = filtered ? odfFilter->RecordAt(FPosition) : FPosition;
+    if (odfIndexer) odfIndexer->RecordInserted(rec, indexPos);
+    if (odfFilter) odfFilter->NumberInserted(odfIndexer ? indexPos : rec, filtered ? FPosition : 0);
+    return true;
+}
+
+void TODFFile::Remove()
+{
+    if (!Writable() || CurrentRecord == 0) return;
+    for (int i = 0; i < odfStructure->Count(); ++i) {
+        const TStructItem* f = odfStructure->GetItem(i);
+        if (f->FieldType() == ftMemo) DeleteMemo(f->Fieldname());
+    }
+    SetDeleted(true);
+    if (odfIndexer) {
+        // The index entry of this record, reached through the filter when that is in use.
+        const uint32_t indexPos = odfFilter && FUseFilter ? odfFilter->RecordAt(FPosition) : FPosition;
+        if (odfIndexer->RemoveAt(indexPos) && odfFilter) odfFilter->NumberRemoved(indexPos);
+    }
+    Go(1);
+}
+
+bool TODFFile::Deleted() const
+{
+    if (odfState != 0 || FArchived || odfBuffer.empty()) return false;
+    return odfBuffer[0] != 0;
+}
+
+void TODFFile::SetDeleted(bool Value)
+{
+    if (!Writable() || CurrentRecord == 0 || Deleted() == Value) return;
+    odfBuffer[0] = Value ? 1 : 0;
+    if (Value && odfHeader.hdfDeleteds < odfHeader.hdfRecNum) odfHeader.hdfDeleteds += 1;
+    if (!Value && odfHeader.hdfDeleteds > 0) odfHeader.hdfDeleteds -= 1;
+}
+
+void TODFFile::SetFilterTo(const QString& Pathname)
+{
+    if (odfState != 0) return;
+    WriteBack();
+    odfFilter.reset();
+    if (!Pathname.isEmpty()) {
+        odfFilter = TODFFilter::Open(Pathname);
+        if (odfFilter->State() != 0) odfFilter.reset();
+    }
+    MoveFirst();
+}
+
+void TODFFile::SetFilterTo(std::unique_ptr<TODFFilter> AFilter)
+{
+    if (odfState != 0) return;
+    WriteBack();
+    odfFilter = std::move(AFilter);
+    MoveFirst();
+}
+
+void TODFFile::SetIndex(const QString& AName, bool InMemory)
+{
+    if (odfState != 0) return;
+    WriteBack();
+    odfIndexer = InMemory ? TODFIndex::Load(AName) : TODFIndex::Open(AName);
+    FIndexFieldType = GetIndexFieldType();
+    MoveFirst();
+}
+
+void TODFFile::SetInFileIndex(const QString& AName, qint64 AtPosition)
+{
+    if (odfState != 0) return;
+    WriteBack();
+    odfIndexer = TODFIndex::OpenSub(AName, AtPosition);
+    MoveFirst();
+}
+
+void TODFFile::RemoveIndex()
+{
+    if (odfState == 0) odfIndexer.reset();
+}
+
+bool TODFFile::Indexing() const
+{
+    return FArchived ? archivedHeader.hdaIndexed != 0 : odfIndexer != nullptr;
+}
+
+QString TODFFile::IndexFieldname() const
+{
+    if (FArchived)
+        return archivedHeader.hdaIndexed
+                   ? AnsiBufferToString(reinterpret_cast<const uint8_t*>(archivedHeader.hdaIndexFieldname), 16)
+                   : QString();
+    return odfIndexer ? odfIndexer->FieldName() : QString();
+}
+
+int TODFFile::GetIndexFieldType() const
+{
+    const QString name = IndexFieldname();
+    const TStructItem* f = name.isEmpty() ? nullptr : GetStructOfName(name);
+    return f ? f->FieldType() : -1;
+}
+
+TStructItem* TODFFile::GetStructOfName(const QString& AName) const
+{
+    return odfStructure ? odfStructure->GetStructOfName(AName) : nullptr;
+}
+
+TStructItem* TODFFile::GetField(int Index) const
+{
+    return odfStructure ? odfStructure->GetItem(Index) : nullptr;
+}
+
+QString TODFFile::GetFieldName(int Index) const
+{
+    const TStructItem* f = GetField(Index);
+    return f ? f->Fieldname() : QString();
+}
+
+const TStructItem* TODFFile::ReadableField(const QString& AName) const
+{
+    return odfState == 0 ? GetStructOfName(AName) : nullptr;
+}
+
+TStructItem* TODFFile::WritableField(const QString& AName)
+{
+    return odfState == 0 && CurrentRecord != 0 ? GetStructOfName(AName) : nullptr;
+}
+
+namespace {
+
+template <class R> R ReadOr(const TStructItem* f, R (TStructItem::*Read)() const)
+{
+    return f ? (f->*Read)() : R{};
+}
+
+template <class V, class A> void WriteTo(TStructItem* f, void (TStructItem::*Write)(A), const V& Value)
+{
+    if (f) (f->*Write)(Value);
+}
+
+} // namespace
+
+QByteArray TODFFile::GetFs(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fs); }
+void TODFFile::SetFs(const QString& AName, const QByteArray& V) { WriteTo(WritableField(AName), &TStructItem::SetFs, V); }
+QString TODFFile::GetFu(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fu); }
+void TODFFile::SetFu(const QString& AName, const QString& V) { WriteTo(WritableField(AName), &TStructItem::SetFu, V); }
+uint8_t TODFFile::GetFc(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fc); }
+void TODFFile::SetFc(const QString& AName, uint8_t V) { WriteTo(WritableField(AName), &TStructItem::SetFc, V); }
+uint8_t TODFFile::GetFb(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fb); }
+void TODFFile::SetFb(const QString& AName, uint8_t V) { WriteTo(WritableField(AName), &TStructItem::SetFb, V); }
+uint16_t TODFFile::GetFw(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fw); }
+void TODFFile::SetFw(const QString& AName, uint16_t V) { WriteTo(WritableField(AName), &TStructItem::SetFw, V); }
+int16_t TODFFile::GetFi(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fi); }
+void TODFFile::SetFi(const QString& AName, int16_t V) { WriteTo(WritableField(AName), &TStructItem::SetFi, V); }
+int32_t TODFFile::GetFl(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fl); }
+void TODFFile::SetFl(const QString& AName, int32_t V) { WriteTo(WritableField(AName), &TStructItem::SetFl, V); }
+double TODFFile::GetFr(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fr); }
+void TODFFile::SetFr(const QString& AName, double V) { WriteTo(WritableField(AName), &TStructItem::SetFr, V); }
+double TODFFile::GetFe(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fe); }
+void TODFFile::SetFe(const QString& AName, double V) { WriteTo(WritableField(AName), &TStructItem::SetFe, V); }
+bool TODFFile::GetFlog(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::flog); }
+void TODFFile::SetFlog(const QString& AName, bool V) { WriteTo(WritableField(AName), &TStructItem::SetFlog, V); }
+TODFDate TODFFile::GetFd(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fd); }
+void TODFFile::SetFd(const QString& AName, TODFDate V) { WriteTo(WritableField(AName), &TStructItem::SetFd, V); }
+TMemoField TODFFile::GetFm(const QString& AName) const { return ReadOr(ReadableField(AName), &TStructItem::fm); }
+void TODFFile::SetFm(const QString& AName, const TMemoField& V) { WriteTo(WritableField(AName), &TStructItem::SetFm, V); }
+
+QVariant TODFFile::GetValue(const QString& AName) const
+{
+    const TStructItem* f = ReadableField(AName);
+    return f ? f->Value() : QVariant(0);
+}
+
+void TODFFile::SetValue(const QString& AName, const QVariant& AValue)
+{
+    if (TStructItem* f = WritableField(AName)) f->SetValue(AValue);
+}
+
+QString TODFFile::GetStringValue(const QString& FieldName) const
+{
+    const TStructItem* f = ReadableField(FieldName);
+    if (!f) return {};
+    switch (f->FieldType()) {
+    case ftString: return Win1252ToString(f->fs().constData());
+    case ftReal: case ftExtended: {
+        QLocale locale = QLocale::system();
+        locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(f->FieldType() == ftReal ? f->fr() : f->fe(), 'g', 15);
+    }
+    case ftDate: return {};
+    case ftMemo: return QStringLiteral("Memo Data");
+    default: return f->GetDataStr();
+    }
+}
+
+void TODFFile::SetStringValue(const QString& AName, const QString& Value)
+{
+    TStructItem* f = WritableField(AName);
+    if (f && (f->FieldType() == ftString || f->FieldType() == ftUnicode)) f->SetDataString(Value);
+}
+
+bool TODFFile::GetUseField(const QString& AName) const
+{
+    const TStructItem* f = GetStructOfName(AName);
+    return f && f->UsedField();
+}
+
+void TODFFile::SetUseField(const QString& AName, bool OnOff)
+{
+    if (TStructItem* f = GetStructOfName(AName)) f->SetUsedField(OnOff);
+}
+
+// Memos.
+
+const TStructItem* TODFFile::MemoField(const QString& AName) const
+{
+    const TStructItem* f = ReadableField(AName);
+    return f && f->FieldType() == ftMemo ? f : nullptr;
+}
+
+int TODFFile::SaveToMemo(const QString& AName, const void* p, uint32_t Size, uint16_t AType)
+{
+    if (!Writable() || FArchived || CurrentRecord == 0 || (!p && Size)) return -1;
+    QFile memo(odfMemoFile);
+    if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return -1;
+    TStructItem* f = WritableField(AName);
+    if (!f || f->FieldType() != ftMemo) return -1;
+    TMemoField m = f->fm();
+    uint32_t used = Size;
+    const uint32_t first = m.mfStyle != 0 && m.mfPosition != 0 ? ReplaceMemoChain(memo, m.mfPosition, p, used)
+                                                               : WriteMemoChain(memo, p, used);
+    if (!first) return -1;
+    m.mfPosition = first;
+    m.mfSize = used;
+    m.mfStyle = uint8_t(AType);
+    m.mfReserved = 0;
+    f->SetFm(m);
+    return 0;
+}
+
+QByteArray TODFFile::ReadFromMemo(const QString& AName, uint32_t* Size) const
+{
+    const TStructItem* f = MemoField(AName);
+    if (!f) return {};
+    const TMemoField m = f->fm();
+    QByteArray out;
+    if (m.mfSize != 0 && m.mfPosition != 0) {
+        if (FArchived) {
+            const qint64 n = std::min(ArchiveMemoLength(m), FileSize() - qint64(m.mfPosition));
+            out.resize(qsizetype(std::max<qint64>(n, 0)));
+            if (!out.isEmpty() && !ReadData(m.mfPosition, out.data(), out.size())) out.clear();
+        } else {
+            QFile memo(odfMemoFile);
+            if (OpenShared(memo, QIODevice::ReadOnly, fmShareDenyNone)) {
+                out.reserve(qsizetype(std::min<qint64>(m.mfSize, memo.size())));
+                ReadMemoChain(memo, out, m.mfPosition, m.mfSize);
+            }
+        }
+    }
+    if (out.isNull()) out = QByteArray("", 0);
+    if (Size) *Size = uint32_t(out.size());
+    return out;
+}
+
+uint32_t TODFFile::ReadMemoToStream(QIODevice* AStream, const QString& AName) const
+{
+    const TStructItem* f = AStream ? MemoField(AName) : nullptr;
+    if (!f) return 0;
+    const TMemoField m = f->fm();
+    if (m.mfStyle == 0 || m.mfPosition == 0) return 0;
+    if (FArchived) {
+        const QByteArray data = ReadFromMemo(AName);
+        return WriteBytes(*AStream, data.constData(), data.size()) ? uint32_t(data.size()) : 0;
+    }
+    QFile memo(odfMemoFile);
+    if (!OpenShared(memo, QIODevice::ReadOnly, fmShareDenyNone)) return 0;
+    return CopyMemoChain(memo, *AStream, m.mfPosition, m.mfSize);
+}
+
+uint32_t TODFFile::ReadMemoToFile(const QString& AFile, const QString& AName) const
+{
+    if (!MemoField(AName)) return 0;
+    QFile out(AFile);
+    if (!OpenShared(out, QIODevice::WriteOnly | QIODevice::Truncate, fmShareDenyNone)) return 0;
+    return ReadMemoToStream(&out, AName);
+}
+
+bool TODFFile::DeleteMemo(const QString& AName)
+{
+    if (!Writable() || FArchived || CurrentRecord == 0) return false;
+    TStructItem* f = WritableField(AName);
+    if (!f || f->FieldType() != ftMemo) return false;
+    QFile memo(odfMemoFile);
+    if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return false;
+    const TMemoField m = f->fm();
+    if (m.mfStyle != 0 && m.mfPosition != 0 && !FreeMemoChain(memo, m.mfPosition)) return false;
+    f->SetFm(TMemoField{});
+    return true;
+}
+
+bool TODFFile::IsMemoContiguous(const QString& AName) const
+{
+    const TStructItem* f = MemoField(AName);
+    if (!f) return false;
+    const TMemoField m = f->fm();
+    if (m.mfSize == 0 || m.mfPosition == 0) return false;
+    if (FArchived) return true;
+    QFile memo(odfMemoFile);
+    return OpenShared(memo, QIODevice::ReadOnly, fmShareDenyNone) && MemoIsSingleBlock(memo, m.mfPosition, m.mfSize);
+}
+
+qint64 TODFFile::MemoPositionInFile(const QString& AName) const
+{
+    const TStructItem* f = MemoField(AName);
+    if (!f) return -1;
+    const TMemoField m = f->fm();
+    if (m.mfSize == 0 || m.mfPosition == 0) return -1;
+    return FArchived ? qint64(m.mfPosition) : qint64(MemoDataPosition(m.mfPosition));
+}
+
+} // namespace pimoli

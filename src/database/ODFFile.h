@@ -1,0 +1,191 @@
+// Database files: one open data file with its structure, current record, memo file, filter and
+// index.
+#pragma once
+
+#include "core/GeneralTypes.h"
+#include "database/ODFField.h"
+#include "database/ODFIndex.h"
+#include "database/ODFTypes.h"
+#include "database/ODFilter.h"
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+namespace pimoli {
+
+// Positions are 1-based and pass through the filter (while it is in use) and then through the
+// index to become physical record numbers. Changes are made in the record buffer and reach the
+// file when the object moves, appends, inserts, changes its filter or index, flushes or is
+// destroyed. Every operation of a file whose State() is not 0 does nothing and gives an empty
+// result; field writes are refused while no record is current.
+class TODFFile : public TObject {
+public:
+    // Opens an existing data file. AMode: bits 0..1 the access (0 read, 1 write, 2 read and
+    // write), bits 4..6 the sharing ($10 exclusive, $20 deny writing, $30 deny reading, $40 deny
+    // nobody; none given shares with everybody).
+    TODFFile(const QString& AFile, uint16_t AMode);
+    // Read-only, a database stored inside a larger file from byte AtPosition on.
+    static std::unique_ptr<TODFFile> OpenInFile(const QString& AFile, qint64 AtPosition);
+    // A new, empty data file (and memo file) of the given structure, whose positions must be
+    // assigned. The file owns Struct whether or not the creation succeeds.
+    static std::unique_ptr<TODFFile> CreateNew(const QString& AFile, std::unique_ptr<TODFStructure> Struct);
+    ~TODFFile() override;
+    TODFFile(const TODFFile&) = delete;
+    TODFFile& operator=(const TODFFile&) = delete;
+
+    // 0 open and usable; -1 not opened; -2 opened, but the memo file is missing.
+    int State() const { return odfState; }
+    const TODFHeader& Header() const { return odfHeader; }
+    const QString& AliasName() const { return odfAlias; }
+    QString ODFName() const;
+    const QString& FileName() const { return odfFileName; }
+    const QString& MemoFileName() const { return odfMemoFile; }
+    QIODevice* ODFStream() const { return odfHandle.get(); }
+    bool Archived() const { return FArchived; }
+    uint16_t FileVersion() const { return odfVersion; }
+    uint32_t Position() const { return CurrentRecord; }
+    uint32_t RecNo() const { return odfState == 0 ? FPosition : 0; }
+    void SetRecNo(uint32_t Num) { Go(Num); }
+    uint32_t Reccount() const;
+    uint32_t FullReccount() const { return odfState == 0 ? odfHeader.hdfRecNum : 0; }
+    bool Deleted() const;
+    void SetDeleted(bool Value);
+    int FieldCount() const { return odfStructure ? odfStructure->Count() : 0; }
+    bool UseFilter() const { return FUseFilter; }
+    void SetUseFilter(bool On) { FUseFilter = On; }
+    qint64 FileSize() const { return odfHandle ? odfHandle->size() : 0; }
+    bool ReadOnly() const { return (odfMode & 2) == 0; }
+    uint32_t Version() const { return odfHeader.hdDatabaseVersion; }
+    void SetVersion(uint32_t V) { odfHeader.hdDatabaseVersion = V; }
+    const TODFStructure* Structure() const { return odfStructure.get(); }
+    TODFFilter* Filter() const { return odfFilter.get(); }
+    TODFIndex* Index() const { return odfIndexer.get(); }
+
+    void Go(uint32_t Num);
+    void GoWithoutUpdate(uint32_t Num);
+    int RecnoWithouFilter(int idx) const;
+    bool Flush(); // false when a write failed
+
+    bool AppendBlank();
+    bool InsertBlank();
+    void Remove();
+
+    void SetFilterTo(const QString& Pathname);
+    void SetFilterTo(std::unique_ptr<TODFFilter> AFilter);
+    void SetMemoFile(const QString& Path) { odfMemoFile = Path; }
+
+    // The active index: a file read whole into memory or read as needed, dropped again.
+    void SetIndex(const QString& AName, bool InMemory);
+    void SetInFileIndex(const QString& AName, qint64 AtPosition);
+    void RemoveIndex();
+    bool Indexing() const;
+    QString IndexFieldname() const;
+    int GetIndexFieldType() const;
+
+    TStructItem* GetStructOfName(const QString& AName) const;
+    TStructItem* GetField(int Index) const;
+    QString GetFieldName(int Index) const;
+
+    QByteArray GetFs(const QString& AName) const;
+    void SetFs(const QString& AName, const QByteArray& V);
+    QString GetFu(const QString& AName) const;
+    void SetFu(const QString& AName, const QString& V);
+    uint8_t GetFc(const QString& AName) const;
+    void SetFc(const QString& AName, uint8_t V);
+    uint8_t GetFb(const QString& AName) const;
+    void SetFb(const QString& AName, uint8_t V);
+    uint16_t GetFw(const QString& AName) const;
+    void SetFw(const QString& AName, uint16_t V);
+    int16_t GetFi(const QString& AName) const;
+    void SetFi(const QString& AName, int16_t V);
+    int32_t GetFl(const QString& AName) const;
+    void SetFl(const QString& AName, int32_t V);
+    double GetFr(const QString& AName) const;
+    void SetFr(const QString& AName, double V);
+    double GetFe(const QString& AName) const;
+    void SetFe(const QString& AName, double V);
+    bool GetFlog(const QString& AName) const;
+    void SetFlog(const QString& AName, bool V);
+    TODFDate GetFd(const QString& AName) const;
+    void SetFd(const QString& AName, TODFDate V);
+    TMemoField GetFm(const QString& AName) const;
+    void SetFm(const QString& AName, const TMemoField& V);
+
+    QVariant GetValue(const QString& AName) const;
+    void SetValue(const QString& AName, const QVariant& AValue);
+    QString GetStringValue(const QString& FieldName) const;
+    void SetStringValue(const QString& AName, const QString& Value);
+    bool GetUseField(const QString& AName) const;
+    void SetUseField(const QString& AName, bool OnOff);
+
+    // Memos of the current record. The memo file is opened for each call: unshared to write,
+    // shared to read.
+    int SaveToMemo(const QString& AName, const void* p, uint32_t Size, uint16_t AType); // 0 or -1
+    // The memo's data; a null array (Size untouched) for no memo field, an empty one (Size 0)
+    // for an empty memo.
+    QByteArray ReadFromMemo(const QString& AName, uint32_t* Size = nullptr) const;
+    uint32_t ReadMemoToStream(QIODevice* AStream, const QString& AName) const;
+    uint32_t ReadMemoToFile(const QString& AFile, const QString& AName) const;
+    bool DeleteMemo(const QString& AName);
+    bool IsMemoContiguous(const QString& AName) const;
+    qint64 MemoPositionInFile(const QString& AName) const;
+    bool MemoExists() const { return odfStructure && odfStructure->HasMemo(); }
+
+    // Drops what the process holds of the data file's pages; for callers that wrote to it
+    // through ODFStream().
+    void DataChanged();
+
+private:
+    TODFFile() = default;
+    void OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, bool InFile);
+    bool ReadStructure(qint64 At, int Count);
+    void FinishOpen();
+    uint32_t MapPosition(uint32_t Num) const;
+    void ReadCurrent();
+    bool WriteBack();
+    bool WriteHeader();
+    void MoveFirst();
+    void ClearBuffers();
+    bool Writable() const { return odfState == 0 && !ReadOnly() && odfHandle; }
+    const TStructItem* ReadableField(const QString& AName) const;
+    TStructItem* WritableField(const QString& AName);
+    const TStructItem* MemoField(const QString& AName) const;
+    qint64 RecordOffset(uint32_t Rec) const { return FDataOffset + qint64(Rec - 1) * odfHeader.hdfRecSize; }
+    qint64 ArchiveMemoLength(const TMemoField& M) const;
+    bool ReadData(qint64 Pos, void* Dst, qint64 N) const;
+    bool WriteData(qint64 Pos, const void* Src, qint64 N);
+
+    bool FArchived = false;
+    uint16_t odfVersion = 3;
+    TODFHeader odfHeader{};
+    TODAHeader archivedHeader{};
+    TODFHeaderV2 odfOldHeader{};
+    bool FQJHeader = false; // the version 2 text that reaches over the deleted count
+    uint16_t odfMode = 0;
+    QString odfFileName;
+    QString odfMemoFile;
+    std::unique_ptr<QFile> odfHandle;
+    std::vector<uint8_t> odfBuffer;
+    std::vector<uint8_t> odfTempBuffer;
+    QString FLastError;
+    std::unique_ptr<TODFFilter> odfFilter;
+    std::unique_ptr<TODFIndex> odfIndexer;
+    QString odfAlias = QStringLiteral("A0");
+    int32_t FIndexFieldType = -1;
+    qint64 FDataOffset = 0;
+    uint32_t CurrentRecord = 0;
+    uint32_t FPosition = 0;
+    bool FUseFilter = true;
+    std::unique_ptr<TODFStructure> odfStructure;
+    int32_t odfState = -1;
+    bool idxRemoveBlank = false;
+
+    // Identity of the open data file, under which its pages are shared (0, 0: not shared).
+    uint64_t FDevice = 0;
+    uint64_t FInode = 0;
+};
+
+} // namespace pimoli

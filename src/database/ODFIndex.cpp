@@ -1,0 +1,354 @@
+// Index files: building from a key file, opening, loading, mapping positions, updates.
+#include "database/ODFIndex.h"
+
+#include "core/Stream.h"
+#include "core/VietCodes.h"
+#include "database/ODFProcs.h"
+#include <QBuffer>
+#include <QFile>
+#include <cstring>
+#include <vector>
+
+namespace pimoli {
+
+namespace {
+
+constexpr qint64 OldHeaderSize = 15;
+
+QString Widen(const char* P, size_t Max)
+{
+    return AnsiBufferToString(reinterpret_cast<const uint8_t*>(P), strnlen(P, Max));
+}
+
+QStringView WideView(const char16_t* P, size_t Max)
+{
+    size_t n = 0;
+    while (n < Max && P[n]) ++n;
+    return QStringView(P, qsizetype(n));
+}
+
+// Key order of one kind over two key records.
+int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B)
+{
+    switch (Kind) {
+    case ikText: {
+        const auto* a = reinterpret_cast<const TIdxRec*>(A);
+        const auto* b = reinterpret_cast<const TIdxRec*>(B);
+        return CaseSensitive ? TODFIndex::StrCompEx(a->Contents, b->Contents)
+                             : TODFIndex::StrICompEx(a->Contents, b->Contents);
+    }
+    case ikAdvancedText:
+        return TODFIndex::ExStrComp(reinterpret_cast<const TIdxRec*>(A)->Contents,
+                                    reinterpret_cast<const TIdxRec*>(B)->Contents);
+    case ikNumber: {
+        const double a = Real48ToDouble(reinterpret_cast<const TIdxRecNum*>(A)->Value);
+        const double b = Real48ToDouble(reinterpret_cast<const TIdxRecNum*>(B)->Value);
+        return a < b ? -1 : a > b ? 1 : 0;
+    }
+    case ikDate:
+        return ComparePackedDates(reinterpret_cast<const TIdxDateRec*>(A)->Date.Packed(),
+                                  reinterpret_cast<const TIdxDateRec*>(B)->Date.Packed());
+    case ikWide: {
+        const auto* a = reinterpret_cast<const TIdxWideRec*>(A);
+        const auto* b = reinterpret_cast<const TIdxWideRec*>(B);
+        return CompareTextAZ(WideView(a->Contents, 256), WideView(b->Contents, 256));
+    }
+    case ikVietWide: {
+        const auto* a = reinterpret_cast<const TIdxWideRec*>(A);
+        const auto* b = reinterpret_cast<const TIdxWideRec*>(B);
+        return CaseSensitive ? VietStrComp(WideView(a->Contents, 256), WideView(b->Contents, 256))
+                             : VietStrIComp(WideView(a->Contents, 256), WideView(b->Contents, 256));
+    }
+    default: return 0;
+    }
+}
+
+// The quicksort over the key file itself: each key access is one seek and one read.
+class TKeyFileSorter {
+public:
+    TKeyFileSorter(QFile& File, int Kind, bool CaseSensitive)
+        : FFile(File), FKind(Kind), FCase(CaseSensitive), FSize(IndexKeyRecordSize(Kind)),
+          FPivot(size_t(FSize) + 2), FA(size_t(FSize) + 2), FB(size_t(FSize) + 2)
+    {}
+    bool Sort(qint64 L, qint64 R)
+    {
+        if (!Get(L + (R - L) / 2, FPivot.data())) return false;
+        const std::vector<uint8_t> pivot = FPivot;
+        qint64 i = L, j = R;
+        do {
+            while (true) {
+                if (!Get(i, FA.data())) return false;
+                if (!(Less(FA.data(), pivot.data()) && i < R)) break;
+                ++i;
+            }
+            while (true) {
+                if (!Get(j, FB.data())) return false;
+                if (!(Less(pivot.data(), FB.data()) && j > 1)) break;
+                --j;
+            }
+            if (i <= j) {
+                if (i != j && !(Put(i, FB.data()) && Put(j, FA.data()))) return false;
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (L < j && !Sort(L, j)) return false;
+        if (i < R && !Sort(i, R)) return false;
+        return true;
+    }
+
+private:
+    bool Less(const uint8_t* A, const uint8_t* B) const { return CompareKeys(FKind, FCase, A, B) < 0; }
+    bool Get(qint64 N, uint8_t* Dst)
+    {
+        // The texts of a key end within the record even when the file's bytes do not.
+        Dst[FSize] = Dst[FSize + 1] = 0;
+        return FFile.seek((N - 1) * FSize) && ReadBytes(FFile, Dst, FSize);
+    }
+    bool Put(qint64 N, const uint8_t* Src) { return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize); }
+
+    QFile& FFile;
+    int FKind;
+    bool FCase;
+    int FSize;
+    std::vector<uint8_t> FPivot, FA, FB;
+};
+
+} // namespace
+
+int IndexKeyRecordSize(int Kind)
+{
+    switch (Kind) {
+    case ikText: case ikAdvancedText: return int(sizeof(TIdxRec));
+    case ikNumber: return int(sizeof(TIdxRecNum));
+    case ikDate: return int(sizeof(TIdxDateRec));
+    case ikWide: case ikVietWide: return int(sizeof(TIdxWideRec));
+    default: return 0;
+    }
+}
+
+TODFIndex::~TODFIndex() = default;
+
+void TODFIndex::Fail()
+{
+    FHandle.reset();
+    FMemory.clear();
+    FInfo.idxCount = 0;
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QString& AName, const QString& ATemp,
+                                             uint32_t MaxRec, int RecType, bool CaseSensitive)
+{
+    const int recSize = IndexKeyRecordSize(RecType);
+    if (!recSize) return nullptr;
+    QFile temp(ATemp);
+    if (!OpenShared(temp, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareDenyNone)) return nullptr;
+    if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
+    if (MaxRec > 1 && !TKeyFileSorter(temp, RecType, CaseSensitive).Sort(1, MaxRec)) return nullptr;
+
+    std::unique_ptr<TODFIndex> index(new TODFIndex);
+    TIndexInfo& info = index->FInfo;
+    info.idxVersion = MakeLong(0, 3);
+    StringToAnsiField(AField, info.idxFieldName);
+    info.idxCount = MaxRec;
+    info.idxCaseSensitive = CaseSensitive ? 1 : 0;
+    info.idxAdvanced = (RecType == ikAdvancedText || RecType == ikVietWide) ? 1 : 0;
+    index->FOffset = sizeof(TIndexInfo);
+
+    auto out = std::make_unique<QFile>(AName);
+    if (!OpenShared(*out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return nullptr;
+    std::vector<uint32_t> entries;
+    entries.reserve(MaxRec);
+    for (uint32_t i = 1; i <= MaxRec; ++i) {
+        uint32_t pos;
+        if (!temp.seek(qint64(i - 1) * recSize) || !ReadLE(temp, pos)) return nullptr;
+        entries.push_back(pos);
+    }
+    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, entries.data(), qint64(entries.size()) * 4))
+        return nullptr;
+    index->FHandle = std::move(out);
+    return index;
+}
+
+bool TODFIndex::ReadHeader(qint64 AtPosition)
+{
+    QIODevice& s = *FHandle;
+    FStart = AtPosition;
+    uint32_t version = 0;
+    if (!s.seek(AtPosition) || !ReadLE(s, version)) return false;
+    FInfo = TIndexInfo{};
+    if (version == ODFVersion3) {
+        if (!s.seek(AtPosition) || !ReadBytes(s, &FInfo, sizeof FInfo)) return false;
+        FOffset = AtPosition + qint64(sizeof FInfo);
+        FOldLayout = false;
+    } else {
+        uint32_t count = 0;
+        if (!s.seek(AtPosition) || !ReadBytes(s, FInfo.idxFieldName, 11) || !ReadLE(s, count)) return false;
+        FInfo.idxCount = count;
+        FInfo.idxVersion = MakeLong(0, 2);
+        FInfo.idxCaseSensitive = 1;
+        FOffset = AtPosition + OldHeaderSize;
+        FOldLayout = true;
+    }
+    idxIndex = 0;
+    return FOffset + 4 * qint64(FInfo.idxCount) <= s.size();
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::Open(const QString& AName)
+{
+    return OpenSub(AName, 0);
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::OpenSub(const QString& AName, qint64 AtPosition)
+{
+    std::unique_ptr<TODFIndex> index(new TODFIndex);
+    index->FMemoryIndex = true;
+    auto file = std::make_unique<QFile>(AName);
+    if (OpenShared(*file, QIODevice::ReadOnly, fmShareDenyNone)) {
+        index->FHandle = std::move(file);
+        if (AtPosition < 0 || !index->ReadHeader(AtPosition)) index->Fail();
+    }
+    return index;
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::Load(const QString& AName)
+{
+    std::unique_ptr<TODFIndex> index(new TODFIndex);
+    QFile file(AName);
+    if (!OpenShared(file, QIODevice::ReadOnly, fmShareDenyNone)) return index;
+    index->FMemory = file.readAll();
+    auto buffer = std::make_unique<QBuffer>(&index->FMemory);
+    buffer->open(QIODevice::ReadWrite);
+    index->FHandle = std::move(buffer);
+    if (!index->ReadHeader(0)) index->Fail();
+    return index;
+}
+
+QString TODFIndex::FieldName() const
+{
+    return AnsiBufferToString(reinterpret_cast<const uint8_t*>(FInfo.idxFieldName), 11);
+}
+
+uint32_t TODFIndex::RecordAt(uint32_t Pos) const
+{
+    if (!FHandle || Pos < 1 || Pos > FInfo.idxCount) return 0;
+    const qint64 at = FOffset + 4 * qint64(Pos - 1);
+    uint32_t rec = 0;
+    if (!FMemory.isNull()) {
+        if (at + 4 > FMemory.size()) return 0;
+        std::memcpy(&rec, FMemory.constData() + at, 4);
+        return rec;
+    }
+    if (!FHandle->seek(at) || !ReadLE(*FHandle, rec)) return 0;
+    return rec;
+}
+
+uint32_t TODFIndex::Skip(int Num)
+{
+    if (FInfo.idxCount == 0) {
+        idxIndex = 0;
+        return 0;
+    }
+    const int64_t target = int64_t(idxIndex) + Num;
+    idxIndex = uint32_t(std::clamp<int64_t>(target, 0, int64_t(FInfo.idxCount) - 1));
+    return RecordAt(idxIndex + 1);
+}
+
+bool TODFIndex::WriteHeader()
+{
+    QIODevice& s = *FHandle;
+    if (!s.seek(FStart)) return false;
+    if (FOldLayout) return WriteBytes(s, FInfo.idxFieldName, 11) && WriteLE(s, FInfo.idxCount);
+    return WriteBytes(s, &FInfo, sizeof FInfo);
+}
+
+bool TODFIndex::InsertAt(uint32_t APosition, uint32_t ARecNo)
+{
+    if (FMemoryIndex || !FHandle || APosition < 1 || APosition > FInfo.idxCount + 1) return false;
+    const qint64 at = FOffset + 4 * qint64(APosition - 1);
+    if (!StreamInsertGap(*FHandle, at, 4) || !FHandle->seek(at) || !WriteLE(*FHandle, ARecNo)) return false;
+    FInfo.idxCount += 1;
+    return WriteHeader();
+}
+
+bool TODFIndex::RemoveAt(uint32_t APosition)
+{
+    if (FMemoryIndex || !FHandle || APosition < 1 || APosition > FInfo.idxCount) return false;
+    if (!StreamDeleteGap(*FHandle, FOffset + 4 * qint64(APosition - 1), 4)) return false;
+    FInfo.idxCount -= 1;
+    return WriteHeader();
+}
+
+bool TODFIndex::DetachToMemory()
+{
+    if (!FHandle) return false;
+    if (!FMemoryIndex) return true;
+    QByteArray copy(qsizetype(FOffset - FStart) + 4 * qsizetype(FInfo.idxCount), 0);
+    if (!FHandle->seek(FStart) || !ReadBytes(*FHandle, copy.data(), copy.size())) return false;
+    FMemory = copy;
+    auto buffer = std::make_unique<QBuffer>(&FMemory);
+    buffer->open(QIODevice::ReadWrite);
+    FOffset -= FStart;
+    FStart = 0;
+    FHandle = std::move(buffer);
+    FMemoryIndex = false;
+    return true;
+}
+
+bool TODFIndex::RecordInserted(uint32_t RecNo, uint32_t APosition)
+{
+    if (!DetachToMemory()) return false;
+    const qint64 n = FInfo.idxCount;
+    std::vector<uint32_t> entries(static_cast<size_t>(n));
+    if (n && (!FHandle->seek(FOffset) || !ReadBytes(*FHandle, entries.data(), 4 * n))) return false;
+    bool changed = false;
+    for (uint32_t& e : entries)
+        if (e >= RecNo) { ++e; changed = true; }
+    if (changed && (!FHandle->seek(FOffset) || !WriteBytes(*FHandle, entries.data(), 4 * n))) return false;
+    return APosition == 0 || InsertAt(APosition, RecNo);
+}
+
+int TODFIndex::StrCompEx(const char* Str1, const char* Str2)
+{
+    return CompareStr(Widen(Str1, 256), Widen(Str2, 256));
+}
+
+int TODFIndex::StrICompEx(const char* Str1, const char* Str2)
+{
+    const QString a = Widen(Str1, 256), b = Widen(Str2, 256);
+    const int r = CompareTextAZ(a, b);
+    return r ? r : CompareStr(a, b);
+}
+
+int TODFIndex::ExStrComp(const char* st1, const char* st2)
+{
+    return CompareTextAZ(Widen(st1, 256), Widen(st2, 256));
+}
+
+int TODFIndex::idxVietStrComp(const char16_t* wst1, const char16_t* wst2)
+{
+    return VietStrComp(wst1, wst2);
+}
+
+int TODFIndex::idxVietStrIComp(const char16_t* wst1, const char16_t* wst2)
+{
+    return VietStrIComp(wst1, wst2);
+}
+
+int StrNearCompEx(const char* ASt, const char* ARec, int Len)
+{
+    static const QString Ignored = QStringLiteral(" -'\u2019\u201C,.;:(/\\");
+    QString rec = PAnsiCharToString(ARec);
+    rec.removeIf([](QChar c) { return Ignored.contains(c); });
+    const QString st = PAnsiCharToString(ASt);
+    const qsizetype n = std::max(Len, 0);
+    return CompareTextAZ(QStringView(st).left(n), QStringView(rec).left(n));
+}
+
+int WideStrNearComp(const char16_t* A, const char16_t* B, int Len)
+{
+    const qsizetype n = std::max(Len, 0);
+    return CompareTextAZ(WideView(A, size_t(-1)).left(n), WideView(B, size_t(-1)).left(n));
+}
+
+} // namespace pimoli

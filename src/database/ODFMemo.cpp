@@ -1,0 +1,259 @@
+// Memo files: first-fit allocation with splitting, chains, freeing, reading and copying.
+#include "database/ODFMemo.h"
+
+#include "core/Stream.h"
+#include "database/ODFProcs.h"
+#include <QFile>
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+#include <vector>
+
+namespace pimoli {
+
+namespace {
+
+constexpr char MemoIdent[] = "Pimoli record database memo file, format 3";
+static_assert(sizeof(MemoIdent) <= 46);
+constexpr qint64 MaxMemoFile = 0xFFFFFFFFLL;
+constexpr qint64 CopyPiece = 1 << 20;
+
+bool ReadAt(QIODevice& S, qint64 Pos, void* Dst, qint64 N)
+{
+    return S.seek(Pos) && ReadBytes(S, Dst, N);
+}
+
+bool WriteAt(QIODevice& S, qint64 Pos, const void* Src, qint64 N)
+{
+    return S.seek(Pos) && WriteBytes(S, Src, N);
+}
+
+bool WriteHeader(QIODevice& S, const TMemoHeader& H)
+{
+    return WriteAt(S, 0, &H, sizeof H);
+}
+
+// A block header that lies inside the file and describes a block of sane sizes.
+bool ReadBlock(QIODevice& S, qint64 FileSize, qint64 Pos, TMemoBlock& B)
+{
+    if (Pos < MemoHeaderSize || Pos + MemoBlockHeaderSize > FileSize) return false;
+    if (!ReadAt(S, Pos, &B, sizeof B)) return false;
+    return B.mbCapacity >= MemoBlockHeaderSize && B.mbUsed <= B.mbCapacity &&
+           (B.mbUsed == 0 || B.mbUsed >= MemoBlockHeaderSize);
+}
+
+bool WriteBlock(QIODevice& S, qint64 Pos, const TMemoBlock& B)
+{
+    return WriteAt(S, Pos, &B, sizeof B);
+}
+
+// Where allocation ends: the header's end when it lies within the file, else the file's size.
+qint64 AreaEnd(const TMemoHeader& H, qint64 FileSize)
+{
+    return H.mhEnd >= MemoHeaderSize && H.mhEnd <= FileSize ? qint64(H.mhEnd) : FileSize;
+}
+
+// First block from offset 58 with more than 12 bytes to spare, or -1.
+qint64 FindFreeBlock(QIODevice& S, qint64 FileSize, qint64 End, TMemoBlock& Found)
+{
+    for (qint64 p = MemoHeaderSize; p + MemoBlockHeaderSize <= End;) {
+        TMemoBlock b;
+        if (!ReadBlock(S, FileSize, p, b) || p + b.mbCapacity > End) return -1;
+        if (b.mbCapacity - b.mbUsed > MemoBlockHeaderSize) {
+            Found = b;
+            return p;
+        }
+        p += b.mbCapacity;
+    }
+    return -1;
+}
+
+// Follows a chain from Position, calling Take(dataPos, bytes) for the data of each block; the
+// walk keeps to Size bytes and to the file, and stops on a block it has seen. A free block counts
+// as used in full when FreeAsFull, as empty otherwise.
+template <class F> uint32_t WalkChain(QIODevice& S, uint32_t Position, uint32_t Size, bool FreeAsFull, F Take)
+{
+    const qint64 fileSize = S.size();
+    std::unordered_set<uint32_t> seen;
+    uint32_t done = 0;
+    qint64 remaining = Size;
+    for (uint32_t p = Position; p && remaining > 0 && seen.insert(p).second;) {
+        TMemoBlock b;
+        if (!ReadBlock(S, fileSize, p, b)) break;
+        uint32_t used = b.mbUsed;
+        if (used == 0 && FreeAsFull) used = b.mbCapacity;
+        const qint64 take = std::min<qint64>(used, remaining);
+        if (take > MemoBlockHeaderSize) {
+            const qint64 n = std::min<qint64>(take - MemoBlockHeaderSize, fileSize - (qint64(p) + MemoBlockHeaderSize));
+            if (n <= 0 || !Take(qint64(p) + MemoBlockHeaderSize, n)) break;
+            done += uint32_t(n);
+            if (n < take - MemoBlockHeaderSize) break;
+        }
+        if (b.mbUsed == MemoBlockHeaderSize) break;
+        remaining -= used;
+        p = b.mbNext;
+    }
+    return done;
+}
+
+} // namespace
+
+bool CreateMemoFile(const QString& Path)
+{
+    QFile file(Path);
+    if (!OpenShared(file, QIODevice::ReadWrite | QIODevice::Truncate, fmShareExclusive)) return false;
+    TMemoHeader h{};
+    std::memcpy(h.mhIdent, MemoIdent, sizeof MemoIdent);
+    h.mhUsed = 0;
+    h.mhEnd = MemoHeaderSize;
+    h.mhCount = 0;
+    return WriteHeader(file, h) && file.flush();
+}
+
+bool ReadMemoHeader(QIODevice& Stream, TMemoHeader& Header)
+{
+    return Stream.size() >= MemoHeaderSize && ReadAt(Stream, 0, &Header, sizeof Header);
+}
+
+uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
+{
+    TMemoHeader h;
+    if (!ReadMemoHeader(Stream, h)) return 0;
+    const qint64 fileSize = Stream.size();
+    qint64 end = AreaEnd(h, fileSize);
+    const uint32_t used0 = h.mhUsed;
+    const auto* src = static_cast<const uint8_t*>(Data);
+    qint64 left = Size;
+    if (end + left + MemoBlockHeaderSize > MaxMemoFile) return 0;
+    uint32_t first = 0;
+
+    if (qint64(h.mhEnd) == qint64(h.mhUsed) + MemoHeaderSize) {
+        // Nothing anywhere has room: one block at the end.
+        const uint32_t w = uint32_t(left + MemoBlockHeaderSize);
+        if (!WriteBlock(Stream, end, TMemoBlock{w, w, 0}) || !WriteAt(Stream, end + MemoBlockHeaderSize, src, left))
+            return 0;
+        first = uint32_t(end);
+        end += w;
+        h.mhUsed += w;
+    } else {
+        qint64 prev = 0;
+        do {
+            const qint64 want = left + MemoBlockHeaderSize;
+            TMemoBlock b{};
+            qint64 at = FindFreeBlock(Stream, fileSize, end, b);
+            if (at < 0) {
+                at = end;
+                b = TMemoBlock{uint32_t(want), 0, 0};
+                end += want;
+            }
+            const uint32_t t = uint32_t(std::min<qint64>(want, b.mbCapacity - b.mbUsed));
+            if (b.mbUsed > 0) {
+                // Split off the slack. The new block's header goes first, so that a walk over
+                // the blocks stays whole if the old header is never shrunk.
+                const qint64 cut = at + b.mbUsed;
+                if (!WriteBlock(Stream, cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0}) ||
+                    !WriteBlock(Stream, at, TMemoBlock{b.mbUsed, b.mbUsed, b.mbNext}))
+                    return 0;
+                at = cut;
+                b = TMemoBlock{b.mbCapacity - b.mbUsed, t, 0};
+            } else {
+                b.mbUsed = t;
+                if (!WriteBlock(Stream, at, b)) return 0;
+            }
+            if (prev) {
+                const uint32_t link = uint32_t(at);
+                if (!WriteAt(Stream, prev + 8, &link, 4)) return 0;
+            } else {
+                first = uint32_t(at);
+            }
+            const qint64 n = t - MemoBlockHeaderSize;
+            if (!WriteAt(Stream, at + MemoBlockHeaderSize, src, n)) return 0;
+            src += n;
+            left -= n;
+            if (left == 0) {
+                const uint32_t zero = 0;
+                if (!WriteAt(Stream, at + 8, &zero, 4)) return 0;
+            }
+            h.mhUsed += t;
+            prev = at;
+        } while (left > 0);
+    }
+    h.mhCount += 1;
+    h.mhEnd = uint32_t(end);
+    if (!WriteHeader(Stream, h)) return 0;
+    Size = h.mhUsed - used0;
+    return first;
+}
+
+uint32_t ReplaceMemoChain(QIODevice& Stream, uint32_t Position, const void* Data, uint32_t& Size)
+{
+    if (!FreeMemoChain(Stream, Position)) return 0;
+    return WriteMemoChain(Stream, Data, Size);
+}
+
+bool FreeMemoChain(QIODevice& Stream, uint32_t Position)
+{
+    TMemoHeader h;
+    if (!ReadMemoHeader(Stream, h)) return false;
+    const qint64 fileSize = Stream.size();
+    std::unordered_set<uint32_t> seen;
+    for (uint32_t p = Position; p && seen.insert(p).second;) {
+        TMemoBlock b;
+        if (!ReadBlock(Stream, fileSize, p, b)) break;
+        const uint32_t total = h.mhUsed, used = b.mbUsed;
+        h.mhUsed = total - std::min(total, used);
+        if (b.mbUsed && !WriteBlock(Stream, p, TMemoBlock{b.mbCapacity, 0, b.mbNext})) return false;
+        p = b.mbNext;
+    }
+    if (h.mhCount > 0) h.mhCount -= 1;
+    return WriteHeader(Stream, h);
+}
+
+uint32_t ReadMemoChain(QIODevice& Stream, QByteArray& Dest, uint32_t Position, uint32_t Size)
+{
+    return WalkChain(Stream, Position, Size, true, [&](qint64 pos, qint64 n) {
+        const qsizetype at = Dest.size();
+        Dest.resize(at + qsizetype(n));
+        if (ReadAt(Stream, pos, Dest.data() + at, n)) return true;
+        Dest.resize(at);
+        return false;
+    });
+}
+
+uint32_t CopyMemoChain(QIODevice& Stream, QIODevice& Dest, uint32_t Position, uint32_t Size)
+{
+    std::vector<char> piece;
+    return WalkChain(Stream, Position, Size, false, [&](qint64 pos, qint64 n) {
+        for (qint64 done = 0; done < n;) {
+            const qint64 k = std::min(CopyPiece, n - done);
+            piece.resize(size_t(k));
+            if (!ReadAt(Stream, pos + done, piece.data(), k) || !WriteBytes(Dest, piece.data(), k)) return false;
+            done += k;
+        }
+        return true;
+    });
+}
+
+bool MemoIsSingleBlock(QIODevice& Stream, uint32_t Position, uint32_t Size)
+{
+    TMemoBlock b;
+    return ReadBlock(Stream, Stream.size(), Position, b) && b.mbUsed >= Size &&
+           qint64(Position) + b.mbUsed <= Stream.size();
+}
+
+bool MemoBlocksConsistent(QIODevice& Stream)
+{
+    TMemoHeader h;
+    if (!ReadMemoHeader(Stream, h)) return false;
+    const qint64 fileSize = Stream.size();
+    if (h.mhEnd < MemoHeaderSize || h.mhEnd > fileSize) return false;
+    qint64 p = MemoHeaderSize;
+    while (p < h.mhEnd) {
+        TMemoBlock b;
+        if (!ReadBlock(Stream, fileSize, p, b) || p + b.mbCapacity > h.mhEnd) return false;
+        p += b.mbCapacity;
+    }
+    return p == h.mhEnd;
+}
+
+} // namespace pimoli
