@@ -2,8 +2,12 @@
 #include "core/XQDibObj.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <array>
+#include <limits>
 
 using namespace pimoli;
 
@@ -544,4 +548,37 @@ TEST(XQDibObjLarge, DrawMapsSourceToDestination)
     EXPECT_EQ(tiled->Height(), 8);
     EXPECT_FALSE(tiled->HasAlphaChannel());
     EXPECT_EQ(tiled->AlphaAt(29, 7), 255);
+}
+
+TEST(XQDibObjLarge, RegionsWiderThanTheIntegerRange)
+{
+    // Stored edges whose distance exceeds the int range: read, written back and drawn unchanged.
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    const std::array<int32_t, 4> cases[] = {
+        {0, 0, 10, 10}, {Min, 0, Max, 10}, {-10, 0, Max, 10}, {Min, Min, 10, Max}, {0, -5, 10, Max},
+    };
+    TLargeImage one(0);
+    one.SplitFromBitmap(Coordinates(10, 10));
+    QByteArray stored;
+    TByteWriter w(stored);
+    one.SaveToBuffer(w, 100);
+    const int regionAt = int(stored.size()) - 16;
+    for (const auto& edges : cases) {
+        SCOPED_TRACE(testing::PrintToString(edges));
+        QByteArray bytes = stored;
+        for (int i = 0; i < 4; ++i)
+            qToLittleEndian<int32_t>(edges[size_t(i)], bytes.data() + regionAt + 4 * i);
+        TLargeImage large(0);
+        TByteReader r(bytes);
+        ASSERT_EQ(large.LoadFromBuffer(r), uint32_t(bytes.size()) - 10);
+        ASSERT_EQ(large.SubImageCount(), 1);
+        QByteArray again;
+        TByteWriter w2(again);
+        large.SaveToBuffer(w2, 100);
+        EXPECT_EQ(again.mid(regionAt).toHex(), bytes.mid(regionAt).toHex());
+        QImage out = Canvas(10, 10);
+        QPainter p(&out);
+        large.Draw(p, QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10), 1.0f);
+    }
 }
