@@ -61,6 +61,11 @@ TEST(XQDibObjOps, PosInFrameTable)
     auto vstrip = DibOf(Coordinates(20, 100));
     auto sheet = DibOf(Coordinates(80, 40));
     sheet->AddFrameInfo(QPoint(50, 0), QPoint(2, 3), QSize(20, 30), QSize(32, 40), QStringLiteral("f"));
+    // Frames at the ends of the int range, as a file can store them.
+    constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+    auto far = DibOf(Coordinates(10, 10));
+    far->AddFrameInfo(QPoint(Max - 1, Min + 1), QPoint(0, 0), QSize(20, 30), QSize(20, 30), QString());
+    far->AddFrameInfo(QPoint(0, 0), QPoint(Min, Max), QSize(20, 30), QSize(20, 30), QString());
 
     struct Case { const TDibObject* dib; QPoint pt; int frame, maxFrame; bool vertical; int dx, dy; bool hit; QPoint des; };
     const Case cases[] = {
@@ -85,6 +90,13 @@ TEST(XQDibObjOps, PosInFrameTable)
         {sheet.get(), {1, 3}, 0, 0, false, 1, 1, false, {}},
         {sheet.get(), {10, 7}, 0, 0, false, -1, -1, true, {70, 30}}, // flip offset (10, 7)
         {sheet.get(), {2, 3}, 1, 0, false, 1, 1, false, {}},
+        // Points beyond the int range are held at its ends.
+        {far.get(), {5, 5}, 0, 0, false, 1, 1, true, {Max, Min + 6}},
+        {far.get(), {5, 5}, 0, 0, false, -1, -1, true, {Max, Min + 26}},
+        {far.get(), {5, 5}, 1, 0, false, 1, 1, false, {}},
+        {far.get(), {5, 5}, 1, 0, false, -1, -1, false, {}},
+        {hstrip.get(), {3, 4}, Max, 5, false, 1, 1, true, {Max, 4}},
+        {vstrip.get(), {3, 4}, Max, 5, true, 1, 1, true, {3, Max}},
     };
     for (const Case& c : cases) {
         QPoint des(-99, -99);
