@@ -283,12 +283,17 @@ void BuildScene(TXQScene& s, bool EveryObjectKind)
 void SceneSeeds()
 {
     Folder("scene");
-    for (auto [name, every, version] : {std::tuple{"kinds.gmf", true, TXQScene::SceneVersion9},
-                                        std::tuple{"kinds_v8.gmf", true, TXQScene::SceneVersion8},
-                                        std::tuple{"small.gmf", false, TXQScene::SceneVersion9}}) {
+    struct Kind {
+        const char* name;
+        bool every;
+        uint32_t version;
+    };
+    for (const Kind& k : {Kind{"kinds.gmf", true, TXQScene::SceneVersion9},
+                          Kind{"kinds_v8.gmf", true, TXQScene::SceneVersion8},
+                          Kind{"small.gmf", false, TXQScene::SceneVersion9}}) {
         TXQScene s;
-        BuildScene(s, every);
-        Seed("scene", name, Written([&](QBuffer& b) { s.SaveToStream(b, version); }));
+        BuildScene(s, k.every);
+        Seed("scene", k.name, Written([&](QBuffer& b) { s.SaveToStream(b, k.version); }));
     }
 }
 

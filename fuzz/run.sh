@@ -25,6 +25,10 @@ one() {
         "$(grep -E '^stat::number_of_executed_units' "$dir/log" | cut -d: -f4 | tr -d ' ') runs"
     return $rc
 }
+# The settings of the CTest runs (cmake/Sanitizers.cmake), unless the caller has its own.
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$src/../tests/sanitizer/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export -f one
 export build src seconds
 printf '%s\n' "${names[@]}" | xargs -P "$parallel" -I{} bash -c 'one {}'
