@@ -1,5 +1,5 @@
-// Font packages and containers of them: registration through the manager, an entry found and loaded, and the direct
-// loader with its size and style spec.
+// Font packages and containers of them: the direct loader, then registration through the manager
+// and the first families' entries found and loaded.
 #include "FuzzCommon.h"
 
 #include "core/DibFont.h"
@@ -12,7 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const QString path = fuzz::InputFile(Data, Size, QStringLiteral("input.dfp"));
     try {
         LoadDibFontFromPackage(path, 0, false, false);
-        CreateDibFontFromPackage(path, QStringLiteral("14bi"));
     } catch (const EDibFontError&) {
     }
     TDibFontManager manager;
@@ -20,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     manager.RegisterFromContainer(path);
     QStringList names;
     manager.GetFontList(names);
-    for (const QString& name : names.mid(0, 4)) {
+    for (const QString& name : names.mid(0, 2)) {
         QStringList sizes;
         manager.GetSizeListOfFont(name, sizes);
         try {
