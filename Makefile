@@ -3,8 +3,19 @@
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 
+# Sanitizer builds, each in its own folder, with clang (see cmake/Sanitizers.cmake).
+FUZZ_DIR      ?= build-fuzz
+SANITIZE_DIR  ?= build-sanitize
+FUZZ_SECONDS  ?= 60
+FUZZ_PARALLEL ?= 4
+FUZZ_TARGETS  ?=
+CLANG_FLAGS   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+SANITIZER_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
 # Every Debian package the project builds, tests or benchmarks with.
-PACKAGES := g++ cmake ninja-build pkg-config \
+PACKAGES := g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
             qt6-base-dev qt6-base-dev-tools libgl-dev \
             libsdl2-dev libsndfile1-dev \
             espeak-ng espeak-ng-data libespeak-ng-dev \
@@ -14,7 +25,7 @@ PACKAGES := g++ cmake ninja-build pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test bench run clean
+.PHONY: all deps configure build test bench run clean fuzz-build fuzz fuzz-smoke fuzz-seeds sanitize
 
 all: build
 
@@ -33,8 +44,31 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The whole suite, then every fuzz target over its seeds and regressions plus a fixed-seed run.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory fuzz-smoke
+
+fuzz-build: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_FUZZ=ON > /dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+
+fuzz-smoke: fuzz-build
+	@cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS) -L fuzz
+
+# Every target (or FUZZ_TARGETS="scene dex") for FUZZ_SECONDS each, FUZZ_PARALLEL at a time.
+fuzz: fuzz-build
+	@bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
+
+# Regenerates fuzz/corpus/ with the project's own writers.
+fuzz-seeds: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fuzz-seeds
+
+# The whole suite built and run with AddressSanitizer + UndefinedBehaviorSanitizer.
+sanitize: deps
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_SANITIZE=ON > /dev/null
+	@env $(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	@cd $(SANITIZE_DIR) && env $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done
@@ -47,4 +81,4 @@ run: build
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

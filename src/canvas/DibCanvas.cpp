@@ -287,9 +287,8 @@ void TDibCanvas::SetBitmap(QImage* Value)
 void TDibCanvas::SetCanvasSize(int AWidth, int AHeight)
 {
     if (FContext && AWidth == FCanvasWidth && AHeight == FCanvasHeight) return;
-    auto clamp = [](int v) { return v < 1 ? 20 : std::min(v, 4096); };
     if (FOwnContext) delete FContext;
-    FContext = new TXQDibContext(clamp(AWidth), clamp(AHeight), TCanvasQuality::HighQuality);
+    FContext = new TXQDibContext(ClampCanvasDimension(AWidth), ClampCanvasDimension(AHeight), TCanvasQuality::HighQuality);
     FOwnContext = true;
     AdoptContextSize();
 }

@@ -54,6 +54,8 @@ public:
     void SetBitmap(QImage* Value);
     // Sizes below 1 become 20 and sizes of 4096 or more become 4096; a new owned context.
     void SetCanvasSize(int AWidth, int AHeight);
+    // The size SetCanvasSize makes of a requested one.
+    static int ClampCanvasDimension(int Value) { return Value < 1 ? 20 : std::min(Value, 4096); }
     // Draws into AContext (borrowed) from now on; null leaves the canvas without a context.
     void SetCanvasContext(TXQDibContext* AContext);
     int CanvasWidth() const { return FCanvasWidth; }

@@ -7,8 +7,10 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 
 namespace pimoli {
@@ -115,5 +117,11 @@ uint32_t VersionTextToWord(const QString& Text); // the rule of GetAppVersion fo
 // Round halves to the even neighbour, as every stored coordinate and size is rounded; values
 // beyond the integer range are held at its ends, NaN gives 0.
 int RoundInt(double Value);
+
+// A 64-bit result held to the integer range (sums of stored 32-bit values).
+inline int ClampToInt(int64_t Value)
+{
+    return int(std::clamp<int64_t>(Value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
 
 } // namespace pimoli

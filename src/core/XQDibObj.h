@@ -53,10 +53,12 @@ public:
     int DataSize() const;                  // record length: 34, or 36 + 2 x name length
     int WriteToBuffer(TByteWriter& Buf) const;
     int WriteToStream(QIODevice& f) const; // 0 when the device fails
-    // Read one record; 0 (item unchanged) when the record runs past the bytes available.
+    // Read one record; 0 (item unchanged) when the record runs past the bytes available or its
+    // flip offset does not fit 32 bits.
     int ReadFromBuffer(TByteReader& Buf);
     int ReadFromStream(QIODevice& f);
-    void CalculateFlip();
+    // False when an offset does not fit 32 bits; it is then held to the nearest end of the range.
+    bool CalculateFlip();
 };
 
 class TDexFrameList {

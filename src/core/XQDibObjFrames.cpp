@@ -73,12 +73,16 @@ int TDexFrameItem::ReadFromBuffer(TByteReader& Buf)
         name.append(QChar(unit));
     }
     r.Skip(n);
-    Position = QPoint(v[0], v[1]);
-    Offset = QPoint(v[2], v[3]);
-    Size = QSize(v[4], v[5]);
-    OriginSize = QSize(v[6], v[7]);
-    Name = name;
-    CalculateFlip();
+    TDexFrameItem read;
+    read.Position = QPoint(v[0], v[1]);
+    read.Offset = QPoint(v[2], v[3]);
+    read.Size = QSize(v[4], v[5]);
+    read.OriginSize = QSize(v[6], v[7]);
+    read.Name = name;
+    // A record whose flip offset falls outside 32 bits cannot be drawn: the list is refused.
+    if (!read.CalculateFlip())
+        return 0;
+    *this = std::move(read);
     Buf = r;
     return DataSize();
 }
@@ -103,10 +107,12 @@ int TDexFrameItem::ReadFromStream(QIODevice& f)
     return ReadFrameRecord(f, *this) ? DataSize() : 0;
 }
 
-void TDexFrameItem::CalculateFlip()
+bool TDexFrameItem::CalculateFlip()
 {
-    flipOffset = QPoint(OriginSize.width() - Offset.x() - Size.width(),
-                        OriginSize.height() - Offset.y() - Size.height());
+    const int64_t x = int64_t(OriginSize.width()) - Offset.x() - Size.width();
+    const int64_t y = int64_t(OriginSize.height()) - Offset.y() - Size.height();
+    flipOffset = QPoint(ClampToInt(x), ClampToInt(y));
+    return x == flipOffset.x() && y == flipOffset.y();
 }
 
 // ---- TDexFrameList ----------------------------------------------------------------------------

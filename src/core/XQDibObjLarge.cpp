@@ -15,26 +15,25 @@ constexpr QImage::Format DibFormat = QImage::Format_ARGB32_Premultiplied;
 constexpr int RegionBytes = 16;
 constexpr int LargeHeadBytes = 10;
 
-int64_t RightOf(const QRect& r) { return int64_t(r.x()) + r.width(); }
-int64_t BottomOf(const QRect& r) { return int64_t(r.y()) + r.height(); }
+// A region's exclusive edges and sizes in 64 bits: QRect's own width() and height() are computed in
+// int and overflow for regions that span more than the integer range.
+int64_t RightOf(const QRect& r) { return int64_t(r.right()) + 1; }
+int64_t BottomOf(const QRect& r) { return int64_t(r.bottom()) + 1; }
+int64_t WidthOf(const QRect& r) { return RightOf(r) - r.left(); }
+int64_t HeightOf(const QRect& r) { return BottomOf(r) - r.top(); }
 
-int ClampInt(int64_t v)
+// Left, Top, Right, Bottom (Right and Bottom exclusive) as a QRect, the edges held to the range.
+QRect RegionFromEdges(int64_t l, int64_t t, int64_t r, int64_t b)
 {
-    return int(std::clamp<int64_t>(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
-}
-
-// Stored Left, Top, Right, Bottom (Right and Bottom exclusive) as a QRect.
-QRect RegionFromEdges(int32_t l, int32_t t, int32_t r, int32_t b)
-{
-    return QRect(QPoint(l, t), QPoint(ClampInt(int64_t(r) - 1), ClampInt(int64_t(b) - 1)));
+    return QRect(QPoint(ClampToInt(l), ClampToInt(t)), QPoint(ClampToInt(r - 1), ClampToInt(b - 1)));
 }
 
 void PutRegion(TByteWriter& w, const QRect& r)
 {
     w.Put<int32_t>(r.left());
     w.Put<int32_t>(r.top());
-    w.Put<int32_t>(ClampInt(RightOf(r)));
-    w.Put<int32_t>(ClampInt(BottomOf(r)));
+    w.Put<int32_t>(ClampToInt(RightOf(r)));
+    w.Put<int32_t>(ClampToInt(BottomOf(r)));
 }
 
 // A temporary image object that shows a tile's bitmap without owning it.
@@ -67,14 +66,9 @@ std::unique_ptr<QImage> TakeImage(TDibObject& dib)
 std::unique_ptr<TLargeImageItem> TLargeImageItem::CreateFromBitmap(const QImage& bm, const QRect& ARegion)
 {
     auto item = std::make_unique<TLargeImageItem>();
-    int w = ARegion.width(), h = ARegion.height();
-    if (int64_t(ARegion.top()) + h > bm.height())
-        h = ClampInt(int64_t(bm.height()) - ARegion.top());
-    if (int64_t(ARegion.left()) + w > bm.width())
-        w = ClampInt(int64_t(bm.width()) - ARegion.left());
-    w = std::max(w, 0);
-    h = std::max(h, 0);
-    item->Region = QRect(ARegion.left(), ARegion.top(), w, h);
+    const int64_t w = std::max<int64_t>(std::min<int64_t>(WidthOf(ARegion), int64_t(bm.width()) - ARegion.left()), 0);
+    const int64_t h = std::max<int64_t>(std::min<int64_t>(HeightOf(ARegion), int64_t(bm.height()) - ARegion.top()), 0);
+    item->Region = RegionFromEdges(ARegion.left(), ARegion.top(), ARegion.left() + w, ARegion.top() + h);
     if (w > 0 && h > 0 && !bm.isNull()) {
         QImage tile = bm.copy(item->Region);
         if (tile.format() != DibFormat)
@@ -206,7 +200,7 @@ void TLargeImage::SplitFromDib(const TDibObject& dib)
 void TLargeImage::AddBitmap(const QImage& bm, const QRect& Rt)
 {
     List.push_back(TLargeImageItem::CreateFromBitmap(bm, Rt));
-    FSourceDimension = QSize(Rt.width(), ClampInt(int64_t(FSourceDimension.height()) + Rt.height()));
+    FSourceDimension = QSize(ClampToInt(WidthOf(Rt)), ClampToInt(FSourceDimension.height() + HeightOf(Rt)));
 }
 
 bool TLargeImage::AddBitmapFromFile(const QString& AFile, bool AVertical)
@@ -224,7 +218,7 @@ bool TLargeImage::AddBitmapFromFile(const QString& AFile, bool AVertical)
         along += AVertical ? it->Height() : it->Width();
         across = std::max(across, AVertical ? it->Width() : it->Height());
     }
-    FSourceDimension = AVertical ? QSize(across, ClampInt(along)) : QSize(ClampInt(along), across);
+    FSourceDimension = AVertical ? QSize(across, ClampToInt(along)) : QSize(ClampToInt(along), across);
     return true;
 }
 
@@ -242,10 +236,10 @@ void TLargeImage::UpdateItemPositions(bool AVertical)
     int64_t pos = 0;
     for (auto& it : List) {
         if (AVertical) {
-            it->Region = QRect(0, ClampInt(pos), FMaxDimension, it->Height());
+            it->Region = QRect(0, ClampToInt(pos), FMaxDimension, it->Height());
             pos += it->Height();
         } else {
-            it->Region = QRect(ClampInt(pos), 0, it->Width(), FMaxDimension);
+            it->Region = QRect(ClampToInt(pos), 0, it->Width(), FMaxDimension);
             pos += it->Width();
         }
     }

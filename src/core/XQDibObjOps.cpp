@@ -189,13 +189,16 @@ bool TDibObject::PosInFrame(const QPoint& SourcePt, int AFrame, int AMaxFrame, b
         const TDexFrameItem* it = GetFrameInfo(AFrame);
         if (!it)
             return false;
-        const int lx = x - (dx > 0 ? it->Offset.x() : it->flipOffset.x());
-        const int ly = y - (dy > 0 ? it->Offset.y() : it->flipOffset.y());
+        // In 64 bits: the frame's values come from the file. A point beyond the int range is
+        // held at its end, where no picture reaches.
+        const int64_t lx = int64_t(x) - (dx > 0 ? it->Offset.x() : it->flipOffset.x());
+        const int64_t ly = int64_t(y) - (dy > 0 ? it->Offset.y() : it->flipOffset.y());
+        const int64_t w = it->Size.width(), h = it->Size.height();
         // The last column and row of a frame never hit, as stored content expects.
-        if (lx < 0 || ly < 0 || lx >= it->Size.width() - 1 || ly >= it->Size.height() - 1)
+        if (lx < 0 || ly < 0 || lx >= w - 1 || ly >= h - 1)
             return false;
-        DesPt = QPoint(it->Position.x() + (dx < 0 ? it->Size.width() - lx : lx),
-                       it->Position.y() + (dy < 0 ? it->Size.height() - ly : ly));
+        DesPt = QPoint(ClampToInt(it->Position.x() + (dx < 0 ? w - lx : lx)),
+                       ClampToInt(it->Position.y() + (dy < 0 ? h - ly : ly)));
         return true;
     }
     if (AMaxFrame < 1)
@@ -204,13 +207,13 @@ bool TDibObject::PosInFrame(const QPoint& SourcePt, int AFrame, int AMaxFrame, b
     const int ch = AVertical ? FHeight / AMaxFrame : FHeight;
     if (x < 0 || y < 0 || x >= cw || y >= ch)
         return false;
-    int px = dx < 0 ? cw - x : x;
-    int py = dy < 0 ? ch - y : y;
+    int64_t px = dx < 0 ? cw - x : x;
+    int64_t py = dy < 0 ? ch - y : y;
     if (AVertical)
-        py += AFrame * ch;
+        py += int64_t(AFrame) * ch;
     else
-        px += AFrame * cw;
-    DesPt = QPoint(px, py);
+        px += int64_t(AFrame) * cw;
+    DesPt = QPoint(ClampToInt(px), ClampToInt(py));
     return true;
 }
 

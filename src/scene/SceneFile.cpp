@@ -2,6 +2,8 @@
 // object-only and procedure-only streams, and the object factory's record reader.
 #include "scene/Scene.h"
 
+#include "canvas/DibCanvas.h"
+
 #include "core/GeneralTypes.h"
 #include "core/Stream.h"
 #include "core/VietCodes.h"
@@ -254,8 +256,9 @@ bool TXQScene::ReadSceneBody(QIODevice& f, uint32_t Version)
     for (int32_t& v : sizes)
         if (!ReadLE(f, v)) return false;
     SetDibAttr(sizes[0], sizes[1]);
-    FViewWidth = sizes[2];
-    FViewHeight = sizes[3];
+    // The view becomes the scene canvas: a stored size is held to what a canvas can be.
+    FViewWidth = TDibCanvas::ClampCanvasDimension(sizes[2]);
+    FViewHeight = TDibCanvas::ClampCanvasDimension(sizes[3]);
 
     const int pictures = ClampCount(H.PictureCount);
     if (!ReadEntries(f, pictures, ClampCount(H.SoundCount))) return false;

@@ -130,17 +130,27 @@ constexpr std::array<uint16_t, SlotCount> BuildSlots()
 
 constexpr std::array<uint16_t, SlotCount> Slots = BuildSlots();
 
-// A lookup must never find the wrong id: every name non-empty and unique under folding.
+// A lookup must never find the wrong id: every name non-empty and unique under folding. Names equal
+// under folding hash alike, so a duplicate sits on the probe run before its twin's slot: comparing
+// each name with the ids its own lookup passes is a full check at a fraction of the pairwise cost
+// (which exceeds clang's constexpr step limit).
+constexpr bool FoldedSame(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (Fold(char16_t(a[i])) != Fold(char16_t(b[i]))) return false;
+    return true;
+}
+
 constexpr bool NamesUniqueWhenFolded()
 {
-    for (size_t a = 0; a < Names.size(); ++a) {
-        if (Names[a].empty()) return false;
-        for (size_t b = a + 1; b < Names.size(); ++b) {
-            if (Names[a].size() != Names[b].size()) continue;
-            bool same = true;
-            for (size_t i = 0; same && i < Names[a].size(); ++i)
-                same = Fold(char16_t(Names[a][i])) == Fold(char16_t(Names[b][i]));
-            if (same) return false;
+    for (int id = 1; id <= MacroPropertyCount; ++id) {
+        const std::string_view name = Names[size_t(id - 1)];
+        if (name.empty()) return false;
+        uint32_t i = FoldedHash(name) & (SlotCount - 1);
+        for (; Slots[i] != id; i = (i + 1) & (SlotCount - 1)) {
+            if (Slots[i] == 0) return false; // not in the table at all
+            if (FoldedSame(name, Names[Slots[i] - 1u])) return false;
         }
     }
     return true;

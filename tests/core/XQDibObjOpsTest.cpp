@@ -2,8 +2,12 @@
 #include "core/XQDibObj.h"
 
 #include <QBuffer>
+#include <QPainter>
+#include <QtEndian>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <array>
+#include <limits>
 
 using namespace pimoli;
 
@@ -57,6 +61,11 @@ TEST(XQDibObjOps, PosInFrameTable)
     auto vstrip = DibOf(Coordinates(20, 100));
     auto sheet = DibOf(Coordinates(80, 40));
     sheet->AddFrameInfo(QPoint(50, 0), QPoint(2, 3), QSize(20, 30), QSize(32, 40), QStringLiteral("f"));
+    // Frames at the ends of the int range, as a file can store them.
+    constexpr int Max = std::numeric_limits<int>::max(), Min = std::numeric_limits<int>::min();
+    auto far = DibOf(Coordinates(10, 10));
+    far->AddFrameInfo(QPoint(Max - 1, Min + 1), QPoint(0, 0), QSize(20, 30), QSize(20, 30), QString());
+    far->AddFrameInfo(QPoint(0, 0), QPoint(Min, Max), QSize(20, 30), QSize(20, 30), QString());
 
     struct Case { const TDibObject* dib; QPoint pt; int frame, maxFrame; bool vertical; int dx, dy; bool hit; QPoint des; };
     const Case cases[] = {
@@ -81,6 +90,13 @@ TEST(XQDibObjOps, PosInFrameTable)
         {sheet.get(), {1, 3}, 0, 0, false, 1, 1, false, {}},
         {sheet.get(), {10, 7}, 0, 0, false, -1, -1, true, {70, 30}}, // flip offset (10, 7)
         {sheet.get(), {2, 3}, 1, 0, false, 1, 1, false, {}},
+        // Points beyond the int range are held at its ends.
+        {far.get(), {5, 5}, 0, 0, false, 1, 1, true, {Max, Min + 6}},
+        {far.get(), {5, 5}, 0, 0, false, -1, -1, true, {Max, Min + 26}},
+        {far.get(), {5, 5}, 1, 0, false, 1, 1, false, {}},
+        {far.get(), {5, 5}, 1, 0, false, -1, -1, false, {}},
+        {hstrip.get(), {3, 4}, Max, 5, false, 1, 1, true, {Max, 4}},
+        {vstrip.get(), {3, 4}, Max, 5, true, 1, 1, true, {3, Max}},
     };
     for (const Case& c : cases) {
         QPoint des(-99, -99);
@@ -549,4 +565,37 @@ TEST(XQDibObjLarge, DrawMapsSourceToDestination)
     EXPECT_EQ(tiled->Height(), 8);
     EXPECT_FALSE(tiled->HasAlphaChannel());
     EXPECT_EQ(tiled->AlphaAt(29, 7), 255);
+}
+
+TEST(XQDibObjLarge, RegionsWiderThanTheIntegerRange)
+{
+    // Stored edges whose distance exceeds the int range: read, written back and drawn unchanged.
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    const std::array<int32_t, 4> cases[] = {
+        {0, 0, 10, 10}, {Min, 0, Max, 10}, {-10, 0, Max, 10}, {Min, Min, 10, Max}, {0, -5, 10, Max},
+    };
+    TLargeImage one(0);
+    one.SplitFromBitmap(Coordinates(10, 10));
+    QByteArray stored;
+    TByteWriter w(stored);
+    one.SaveToBuffer(w, 100);
+    const int regionAt = int(stored.size()) - 16;
+    for (const auto& edges : cases) {
+        SCOPED_TRACE(testing::PrintToString(edges));
+        QByteArray bytes = stored;
+        for (int i = 0; i < 4; ++i)
+            qToLittleEndian<int32_t>(edges[size_t(i)], bytes.data() + regionAt + 4 * i);
+        TLargeImage large(0);
+        TByteReader r(bytes);
+        ASSERT_EQ(large.LoadFromBuffer(r), uint32_t(bytes.size()) - 10);
+        ASSERT_EQ(large.SubImageCount(), 1);
+        QByteArray again;
+        TByteWriter w2(again);
+        large.SaveToBuffer(w2, 100);
+        EXPECT_EQ(again.mid(regionAt).toHex(), bytes.mid(regionAt).toHex());
+        QImage out = Canvas(10, 10);
+        QPainter p(&out);
+        large.Draw(p, QRectF(0, 0, 10, 10), QRectF(0, 0, 10, 10), 1.0f);
+    }
 }

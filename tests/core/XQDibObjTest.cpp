@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <limits>
 #include <random>
 
 using namespace pimoli;
@@ -941,4 +942,70 @@ TEST(XQDibObjFrames, ScaleAssignAndLimit)
     TByteReader r(b);
     EXPECT_EQ(back.LoadFromBuffer(r), int(b.size()));
     EXPECT_EQ(back.Count(), MaxDexFrames);
+}
+
+TEST(XQDibObjFrames, FlipOffsetsBeyond32BitsRefuseTheList)
+{
+    constexpr int32_t Min = std::numeric_limits<int32_t>::min();
+    constexpr int32_t Max = std::numeric_limits<int32_t>::max();
+    struct Case {
+        const char* what;
+        QPoint offset;
+        QSize size;
+        QSize origin;
+        bool loads;
+        QPoint flip;
+    };
+    const Case cases[] = {
+        {"ordinary", {2, 3}, {20, 30}, {32, 40}, true, {10, 7}},
+        {"x just fits", {Min, 0}, {1, 0}, {0, 0}, true, {Max, 0}},
+        {"x one above the range", {Min, 0}, {0, 0}, {0, 0}, false, {}},
+        {"x one below the range", {1, 0}, {0, 0}, {Min, 0}, false, {}},
+        {"x far below the range", {Max, 0}, {Max, 0}, {0, 0}, false, {}},
+        {"y above the range", {0, -1}, {0, 0}, {0, Max}, false, {}},
+        {"y near the low end", {0, Max}, {0, Max}, {0, Max}, true, {0, -Max}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TDexFrameList list;
+        list.AddFrameInfo(QPoint(0, 0), c.offset, c.size, c.origin, QStringLiteral("f"));
+        QByteArray b;
+        TByteWriter w(b);
+        list.SaveToBuffer(w);
+        for (bool stream : {false, true}) {
+            TDexFrameList back;
+            int n = 0;
+            if (stream) {
+                QBuffer in(&b);
+                in.open(QIODevice::ReadOnly);
+                n = back.LoadFromStream(in);
+            } else {
+                TByteReader r(b);
+                n = back.LoadFromBuffer(r);
+            }
+            EXPECT_EQ(n, c.loads ? int(b.size()) : 0);
+            ASSERT_EQ(back.Count(), c.loads ? 1 : 0);
+            if (c.loads) {
+                EXPECT_EQ(back.GetFrameItem(0)->flipOffset, c.flip);
+            }
+        }
+
+        // The same list inside a picture: a refused list fails the picture.
+        auto dib = MakeDib(MakePicture(4, 4, false), true);
+        dib->AssignFrameInfo(&list);
+        const QByteArray dex = dib->SaveDexToBytes(100);
+        TDibObject read(true);
+        EXPECT_EQ(read.LoadFromBytes(dex), c.loads);
+        EXPECT_EQ(read.FrameCount(), c.loads ? 1 : 0);
+    }
+
+    // Frames made or scaled in memory keep offsets at the ends of the range instead.
+    TDexFrameItem item;
+    item.Offset = QPoint(Min, Max);
+    EXPECT_FALSE(item.CalculateFlip());
+    EXPECT_EQ(item.flipOffset, QPoint(Max, -Max));
+    TDexFrameList list;
+    list.AddFrameInfo(QPoint(0, 0), QPoint(-Max / 2, Max / 2), QSize(Max / 2, 1), QSize(Max / 2, 1), {});
+    list.Scale(8);
+    EXPECT_EQ(list.GetFrameItem(0)->flipOffset, QPoint(Max, -Max));
 }

@@ -361,11 +361,12 @@ TEST(ObjBaseState, CopyOfAnObjectWithoutPictureIndexTakesNoPicture)
 
 TEST(ObjBaseState, BeforeFreeAndCaret)
 {
+    // Declared before the scene: its destructor frees the object, which calls the handler again.
+    TObject* deleted = nullptr;
     TXQScene scene;
     TTestObj* obj = AddTo(scene, "Field");
     TTestObj* other = AddTo(scene, "Other");
     obj->SetValue(82, 1, QString(), other);
-    TObject* deleted = nullptr;
     obj->SetOnDeleted([&deleted](TObject* Sender) { deleted = Sender; });
     obj->BeforeFree();
     EXPECT_EQ(deleted, obj);

@@ -752,3 +752,33 @@ TEST_F(SceneFile, CopiesByKind)
     EXPECT_EQ(group->Children[1]->ObjName(), QStringLiteral("Child_copy")) << "right above it in its group";
     EXPECT_EQ(group->Children[1]->FGroup, group);
 }
+
+TEST_F(SceneFile, StoredViewSizeIsHeldToTheCanvasLimits)
+{
+    TXQScene src;
+    src.SetDibAttr(50, 40);
+    src.SetViewSize(30, 20);
+    const QByteArray full = SaveBytes(src);
+    const int viewAt = BodyAt9 + 8; // no notes, no import list: the scene's width and height first
+    ASSERT_EQ(At<int32_t>(full, viewAt), 30);
+    struct Case {
+        int32_t stored;
+        int view;
+    };
+    const Case cases[] = {
+        {640, 640}, {1, 1}, {4096, 4096}, {4097, 4096}, {0x7FFFFFFF, 4096},
+        {0, 20}, {-5, 20}, {std::numeric_limits<int32_t>::min(), 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        QByteArray b = full;
+        Put<int32_t>(b, viewAt, c.stored);
+        Put<int32_t>(b, viewAt + 4, c.stored);
+        TXQScene s;
+        ASSERT_TRUE(LoadBytes(s, b));
+        EXPECT_EQ(s.ViewWidth(), c.view);
+        EXPECT_EQ(s.ViewHeight(), c.view);
+        EXPECT_EQ(s.VisibleBounds(), QRect(0, 0, c.view, c.view));
+        EXPECT_EQ(s.Canvas()->CanvasWidth(), c.view);
+    }
+}

@@ -1,0 +1,28 @@
+# Sanitizer builds. Each wants its own build directory configured with clang:
+#   PIMOLI_SANITIZE  every library, test and tool with AddressSanitizer + UndefinedBehaviorSanitizer
+#   PIMOLI_FUZZ      the libraries with ASan + UBSan and libFuzzer coverage, and the fuzz/ targets;
+#                    tests, benchmarks, tools and the demo are left out of that build
+# UBSan stops at its first report, so a fault fails the test or the fuzz run that met it.
+
+option(PIMOLI_SANITIZE "Build everything with ASan + UBSan (own build dir, clang)" OFF)
+option(PIMOLI_FUZZ "Build the libFuzzer targets of fuzz/ with ASan + UBSan (own build dir, clang)" OFF)
+
+# System libraries' own leaks and the sanitizer settings every sanitized run uses.
+set(PIMOLI_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp)
+set(PIMOLI_SANITIZER_ENV
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  "LSAN_OPTIONS=suppressions=${PIMOLI_LSAN_SUPPRESSIONS}:print_suppressions=0"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
+if(PIMOLI_SANITIZE OR PIMOLI_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PIMOLI_SANITIZE and PIMOLI_FUZZ need clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  set(pimoli_sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${pimoli_sanitizers})
+  add_link_options(-fsanitize=address,undefined)
+  if(PIMOLI_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+  endif()
+  list(APPEND PIMOLI_TEST_ENV ${PIMOLI_SANITIZER_ENV})
+endif()

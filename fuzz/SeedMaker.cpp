@@ -1,0 +1,379 @@
+// pimoli-seedmaker: writes the fuzz targets' seed corpora with the project's own writers, one
+// folder per target under the given corpus folder (`make fuzz-seeds`). Every folder it fills is
+// emptied first, so the committed seeds are exactly what this program makes; all but the Ogg
+// sound (libsndfile gives each stream a random serial number) come out the same on every run.
+#include "core/DibFont.h"
+#include "core/DibProcs.h"
+#include "core/Stream.h"
+#include "core/VietCodes.h"
+#include "core/XQDibObj.h"
+#include "objects/widgets/DibEntry.h"
+#include "objects/widgets/SoundEntry.h"
+#include "scene/ObjBase.h"
+#include "scene/Scene.h"
+#include "scene/SceneKinds.h"
+#include "scripting/Macros.h"
+
+// Fixtures the test suites already build with the same writers.
+#include "core/DibFontTest.h"
+#include "platform/SoundFixtures.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <cstdio>
+
+using namespace pimoli;
+
+namespace {
+
+QDir Root;
+bool Failed = false;
+
+void Folder(const char* Name)
+{
+    QDir d(Root.filePath(QString::fromLatin1(Name)));
+    if (d.exists()) d.removeRecursively();
+    Root.mkpath(QString::fromLatin1(Name));
+}
+
+void Seed(const char* Target, const char* Name, const QByteArray& Bytes)
+{
+    QFile f(Root.filePath(QStringLiteral("%1/%2").arg(QLatin1String(Target), QLatin1String(Name))));
+    if (Bytes.isEmpty() || !f.open(QIODevice::WriteOnly) || f.write(Bytes) != Bytes.size()) {
+        std::fprintf(stderr, "seedmaker: could not make %s/%s\n", Target, Name);
+        Failed = true;
+    }
+}
+
+template <class F> QByteArray Written(F&& Write)
+{
+    QByteArray bytes;
+    QBuffer b(&bytes);
+    b.open(QIODevice::WriteOnly);
+    Write(b);
+    return bytes;
+}
+
+// A small picture with colour and alpha that differ from pixel to pixel.
+QImage Pattern(int w, int h)
+{
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qPremultiply(qRgba(x * 40 % 256, y * 60 % 256, (x + y) * 20 % 256, 255 - (x * 30 % 200))));
+    return img;
+}
+
+std::unique_ptr<TDibObject> Picture(int w, int h, int Frames = 0)
+{
+    auto dib = std::make_unique<TDibObject>(true);
+    dib->AssignBitmap(new QImage(Pattern(w, h)), true);
+    if (Frames > 0) dib->CreateFrames(Frames, true);
+    return dib;
+}
+
+void DexSeeds()
+{
+    Folder("dex");
+    Seed("dex", "png_frames.dex", Picture(6, 4, 2)->SaveDexToBytes(100));
+    Seed("dex", "jpeg_alpha.dex", Picture(5, 3)->SaveDexToBytes(80));
+    auto named = Picture(8, 2);
+    named->SetFrameDimension(4, 2);
+    named->AddFrameInfo(QPoint(0, 0), QPoint(1, 0), QSize(3, 2), QSize(4, 2), QStringLiteral("a"));
+    named->AddFrameInfo(QPoint(4, 0), QPoint(0, 0), QSize(4, 2), QSize(4, 2), QStringLiteral("walk 2"));
+    Seed("dex", "named_frames.dex", named->SaveDexToBytes(100));
+}
+
+void FrameSeeds()
+{
+    Folder("frames");
+    TDexFrameList list;
+    list.SetWidth(16);
+    list.SetHeight(8);
+    list.AddFrameInfo(QPoint(0, 0), QPoint(0, 0), QSize(16, 8), QSize(16, 8), QString());
+    list.AddFrameInfo(QPoint(16, 0), QPoint(2, 1), QSize(10, 6), QSize(16, 8), QStringLiteral("b"));
+    list.AddFrameInfo(QPoint(32, 0), QPoint(-1, 3), QSize(5, 5), QSize(16, 8), QStringLiteral("jump 3"));
+    QByteArray bytes;
+    TByteWriter w(bytes);
+    list.SaveToBuffer(w);
+    Seed("frames", "three.bin", bytes);
+    TDexFrameList empty;
+    QByteArray none;
+    TByteWriter we(none);
+    empty.SaveToBuffer(we);
+    Seed("frames", "empty.bin", none);
+}
+
+void TiledSeeds()
+{
+    Folder("tiled");
+    for (bool vertical : {false, true}) {
+        TLargeImage img(4);
+        img.SplitFromBitmap(vertical ? Pattern(3, 10) : Pattern(10, 3));
+        QByteArray bytes;
+        TByteWriter w(bytes);
+        img.SaveToBuffer(w, 100);
+        Seed("tiled", vertical ? "rows.bin" : "columns.bin", bytes);
+    }
+}
+
+// Resource package: header, then the resources in order (layout in core/DibProcs.h).
+QByteArray Package(uint32_t Id, const std::vector<std::pair<QByteArray, uint8_t>>& Resources)
+{
+    QByteArray out;
+    TByteWriter w(out);
+    w.Put<uint32_t>(Id);
+    w.Put<uint16_t>(uint16_t(sizeof(TResourceFileHeader)));
+    w.Put<uint32_t>(0); // file size, patched below
+    w.Put<uint16_t>(uint16_t(Resources.size()));
+    uint32_t pos = sizeof(TResourceFileHeader);
+    for (int n = 0; n < MaxResources; ++n) {
+        const bool used = n < int(Resources.size());
+        const uint32_t size = used ? uint32_t(Resources[size_t(n)].first.size()) : 0;
+        w.Put<uint32_t>(used ? pos : 0);
+        w.Put<uint32_t>(size);
+        w.Put<uint8_t>(used ? Resources[size_t(n)].second : 0);
+        pos += size;
+    }
+    for (const auto& r : Resources) w.Write(r.first);
+    qToLittleEndian<uint32_t>(uint32_t(out.size()), out.data() + 6);
+    return out;
+}
+
+QByteArray DataResource(const QByteArray& Name, const QByteArray& Data)
+{
+    return Name.leftJustified(ResourceNameSize, '\0', true) + Data;
+}
+
+void ResourceSeeds()
+{
+    Folder("resource");
+    QByteArray picture = Picture(4, 4)->SaveDexToBytes(100);
+    TByteWriter w(picture);
+    w.Put<uint8_t>(0);
+    for (int32_t inset : {1, 1, 2, 2}) w.Put<int32_t>(inset);
+    Seed("resource", "current.kqz",
+         Package(ResourceFileID, {{picture, 0}, {DataResource("notes", "some data"), 2}}));
+    Seed("resource", "old.kqz",
+         Package(ResourceFileOldID, {{Picture(3, 2)->SaveDexToBytes(100), 1}, {DataResource("x", "1"), 2}}));
+}
+
+test::TTestFontSpec SmallFont(const QString& Name, uint32_t Size)
+{
+    test::TTestFontSpec s;
+    s.Name = Name;
+    s.PointSize = Size;
+    s.Width = [](int g) { return g % 3 + 1; };
+    s.Height = 4;
+    s.Baseline = 3;
+    return s;
+}
+
+void FontSeeds()
+{
+    Folder("dibfont");
+    Seed("dibfont", "plain.dfu", test::FontFileBytes(SmallFont(QStringLiteral("Plain"), 12)));
+    test::TTestFontSpec decorated = SmallFont(QStringLiteral("Deco"), 14);
+    decorated.Outline = decorated.Shadow = decorated.ColorStrip = true;
+    Seed("dibfont", "decorated.dfu", test::FontFileBytes(decorated));
+    Seed("dibfont", "old_unicode.dfu", test::OldFontBytes(3, SmallFont(QStringLiteral("Old"), 10), dfcReadable));
+}
+
+// Font package: header, directory, then the fonts (layout in core/DibFont.h).
+QByteArray FontPackage(const QByteArray& Names, const std::vector<std::tuple<uint16_t, bool, bool>>& Entries)
+{
+    std::vector<QByteArray> fonts;
+    for (const auto& [size, bold, italic] : Entries)
+        fonts.push_back(test::FontFileBytes(SmallFont(QStringLiteral("Fam %1%2%3").arg(size).arg(bold ? "b" : "").arg(italic ? "i" : ""), size)));
+    QByteArray out;
+    TByteWriter w(out);
+    w.Put<uint16_t>(DibFontPackageHeaderSize);
+    w.Write("KPFD", 4);
+    w.Write(Names.leftJustified(256, '\0', true));
+    w.Put<uint16_t>(0);
+    w.Put<uint16_t>(uint16_t(Entries.size()));
+    uint32_t pos = DibFontPackageHeaderSize + DibFontPackageEntrySize * uint32_t(Entries.size());
+    for (size_t i = 0; i < Entries.size(); ++i) {
+        w.Put<uint16_t>(std::get<0>(Entries[i]));
+        w.Put<uint8_t>(std::get<1>(Entries[i]));
+        w.Put<uint8_t>(std::get<2>(Entries[i]));
+        w.Put<uint32_t>(0);
+        w.Put<uint32_t>(pos);
+        w.Put<uint32_t>(uint32_t(fonts[i].size()));
+        pos += uint32_t(fonts[i].size());
+    }
+    for (const QByteArray& f : fonts) w.Write(f);
+    return out;
+}
+
+void FontPackageSeeds()
+{
+    Folder("fontpackage");
+    const QByteArray one = FontPackage("Fam;Other", {{12, false, false}, {14, true, false}});
+    Seed("fontpackage", "two_sizes.dfp", one);
+    Seed("fontpackage", "styles.dfp", FontPackage("Fam", {{10, false, true}, {10, true, true}}));
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.dfp"));
+    QFile f(a);
+    if (f.open(QIODevice::WriteOnly)) f.write(one);
+    f.close();
+    const QString container = dir.filePath(QStringLiteral("all.cpfd"));
+    QByteArray bytes;
+    if (TDibFontManager::CreateContainer(container, {a})) {
+        QFile c(container);
+        if (c.open(QIODevice::ReadOnly)) bytes = c.readAll();
+    }
+    Seed("fontpackage", "container.cpfd", bytes);
+}
+
+// One object of every registered kind, each made from a base object by the kind's copier.
+std::vector<std::unique_ptr<TXQObjBase>> EveryKind()
+{
+    std::vector<std::unique_ptr<TXQObjBase>> objs;
+    TXQObjBase base;
+    base.SetObjName(QStringLiteral("Obj"));
+    base.SetSize(20, 10);
+    for (int style = 0; style < 256; ++style) {
+        const TSceneObjectKind* kind = FindSceneObjectKind(uint8_t(style));
+        if (!kind || !kind->Read || !kind->Copy) continue;
+        objs.push_back(kind->Copy(&base));
+    }
+    return objs;
+}
+
+void ObjectSeeds()
+{
+    Folder("object");
+    TXQScene scene;
+    for (auto& obj : EveryKind()) {
+        QByteArray record = Written([&](QBuffer& b) { obj->Write(b); });
+        const uint8_t style = record.size() > 2 ? uint8_t(record[2]) : 0;
+        const TSceneObjectKind* kind = FindSceneObjectKind(style);
+        const QByteArray name = QStringLiteral("%1_%2.rec").arg(style, 3, 10, QChar(u'0')).arg(QLatin1String(kind ? kind->ClassName : "unknown")).toLatin1();
+        Seed("object", name.constData(), QByteArray(1, '\x01') + record + obj->GetPropText().toLatin1());
+    }
+}
+
+void BuildScene(TXQScene& s, bool EveryObjectKind)
+{
+    s.SetDibAttr(120, 80);
+    s.SetViewSize(100, 60);
+    s.AddDib(Picture(4, 3), QStringLiteral("pic"));
+    s.AddDib(Picture(6, 2, 2), QStringLiteral("sheet"));
+    s.AddSound(test::MakeWav(test::Pattern(40, 1), 8000, 1))->SoundName = QStringLiteral("beep");
+    s.macroOnInit = ParseMacroText(QStringLiteral("Var $i Number\r\n$i := 1\r\nShow Obj"));
+    TProcedureInfo* proc = s.AddProcedure(QStringLiteral("Sub Hello ($a Number)"));
+    proc->piMacro = ParseMacroText(QStringLiteral("Hide Obj"));
+    if (EveryObjectKind) {
+        for (auto& obj : EveryKind()) s.AddObject(std::move(obj));
+    } else {
+        auto objs = EveryKind();
+        if (!objs.empty()) {
+            objs.front()->macroOnClick = ParseMacroText(QStringLiteral("If $i > 0\r\nHide THIS\r\nEndIf"));
+            s.AddObject(std::move(objs.front()));
+        }
+    }
+}
+
+void SceneSeeds()
+{
+    Folder("scene");
+    struct Kind {
+        const char* name;
+        bool every;
+        uint32_t version;
+    };
+    for (const Kind& k : {Kind{"kinds.gmf", true, TXQScene::SceneVersion9},
+                          Kind{"kinds_v8.gmf", true, TXQScene::SceneVersion8},
+                          Kind{"small.gmf", false, TXQScene::SceneVersion9}}) {
+        TXQScene s;
+        BuildScene(s, k.every);
+        Seed("scene", k.name, Written([&](QBuffer& b) { s.SaveToStream(b, k.version); }));
+    }
+}
+
+void EntrySeeds()
+{
+    Folder("entries");
+    TXQScene s;
+    BuildScene(s, false);
+    auto stored = std::make_unique<TDibEntry>();
+    stored->StoredInFile = true;
+    stored->Filename = QStringLiteral("elsewhere");
+    s.AddDibEntry(std::move(stored));
+    QByteArray pictures = Written([&](QBuffer& b) {
+        for (const auto& e : s.DibEntries()) e->SaveToStream(b);
+    });
+    Seed("entries", "pictures.bin", pictures);
+    QByteArray sounds = Written([&](QBuffer& b) {
+        for (int i = 0; s.GetSoundEntry(i); ++i) s.GetSoundEntry(i)->SaveToStream(b);
+    });
+    Seed("entries", "sounds.bin", sounds);
+}
+
+void TextSeeds()
+{
+    Folder("macro");
+    Seed("macro", "flow.txt",
+         "Var $i Number\r\nWhile $i < 3\r\n$i := $i + 1\r\nIf $i = 2\r\nShow Ball\r\nElse\r\nHide Ball\r\nEndIf\r\nEndWhile");
+    Seed("macro", "objects.txt",
+         "Ball.XPos := Ball.XPos + 5\r\nPlaySound THIS \"beep\", 1\r\nRaiseEvent THIS 500, 2\r\nFor $k = 1 to 4\r\nLog $k\r\nEndFor");
+    Seed("macro", "repeat.txt", "Repeat\r\n$a := $a & \"x\"\r\nUntil Len($a) > 3\r\nSub Test ($b Number)\r\nBreak");
+    {
+        auto list = ParseMacroText(QStringLiteral("Show A\r\nLog \"Ti\u1EBFng Vi\u1EC7t\""));
+        QByteArray record;
+        TByteWriter w(record);
+        if (list) list->Write(w, 34);
+        Seed("macro", "record.bin", record.mid(1)); // ReadMacroText starts after the event id
+    }
+    Folder("formula");
+    Seed("formula", "arith.txt", "(1+2)*3-7%3+2^3");
+    Seed("formula", "strings.txt", "LEN(\"abc\")+ASC(\"A\")&UPPER(\"x\")+CHR(65)");
+    Seed("formula", "logic.txt", "(5>3+1)=1 AND NOT(2<1) OR ABS(0-3)>=SQRT(9)");
+    Seed("formula", "scene.txt", "@ViewWidth+Ball.XPos+$v+FUNC1(2)+ANGLEOFLINE(0, 0, 10, 0)");
+    Folder("entities");
+    const QString viet = QStringLiteral("Ti\u1EBFng Vi\u1EC7t c\u00F3 d\u1EA5u \u20AC");
+    Seed("entities", "encoded.txt", EncodeCharEntities(viet).toUtf8());
+    Seed("entities", "ascii.txt", EncodeCharEntitiesAscii(viet).toUtf8());
+    Seed("entities", "edges.txt", "&#65#&#&#x#&#999999999999#&#7843 &#");
+}
+
+void SoundSeeds()
+{
+    Folder("sound");
+    Seed("sound", "mono8k.wav", test::MakeWav(test::Pattern(64, 1), 8000, 1));
+    Seed("sound", "stereo.wav", test::MakeWav(test::Sine(128, 2, 44100, 440, 0.5), 44100, 2));
+    Seed("sound", "short.flac", test::Encode(test::Pattern(200, 1), 22050, 1, SF_FORMAT_FLAC | SF_FORMAT_PCM_16));
+    Seed("sound", "short.ogg", test::Encode(test::Sine(400, 1, 22050, 300, 0.3), 22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: pimoli-seedmaker CORPUS_FOLDER\n");
+        return 2;
+    }
+    Root = QDir(QString::fromLocal8Bit(argv[1]));
+    Root.mkpath(QStringLiteral("."));
+    RegisterSceneObjectKinds();
+    DexSeeds();
+    FrameSeeds();
+    TiledSeeds();
+    ResourceSeeds();
+    FontSeeds();
+    FontPackageSeeds();
+    ObjectSeeds();
+    SceneSeeds();
+    EntrySeeds();
+    TextSeeds();
+    SoundSeeds();
+    return Failed ? 1 : 0;
+}
