@@ -235,13 +235,13 @@ void FontPackageSeeds()
 std::vector<std::unique_ptr<TXQObjBase>> EveryKind()
 {
     std::vector<std::unique_ptr<TXQObjBase>> objs;
-    TXQObjBase base;
-    base.SetObjName(QStringLiteral("Obj"));
-    base.SetSize(20, 10);
     for (int style = 0; style < 256; ++style) {
         const TSceneObjectKind* kind = FindSceneObjectKind(uint8_t(style));
-        if (!kind || !kind->Read || !kind->Copy) continue;
-        objs.push_back(kind->Copy(&base));
+        if (!kind || !kind->Create) continue;
+        auto obj = kind->Create();
+        obj->SetObjName(QStringLiteral("Obj%1").arg(style));
+        obj->SetSize(20, 10);
+        objs.push_back(std::move(obj));
     }
     return objs;
 }

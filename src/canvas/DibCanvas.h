@@ -54,8 +54,9 @@ public:
     void SetBitmap(QImage* Value);
     // Sizes below 1 become 20 and sizes of 4096 or more become 4096; a new owned context.
     void SetCanvasSize(int AWidth, int AHeight);
+    static constexpr int MaxCanvasDimension = 4096;
     // The size SetCanvasSize makes of a requested one.
-    static int ClampCanvasDimension(int Value) { return Value < 1 ? 20 : std::min(Value, 4096); }
+    static int ClampCanvasDimension(int Value) { return Value < 1 ? 20 : std::min(Value, MaxCanvasDimension); }
     // Draws into AContext (borrowed) from now on; null leaves the canvas without a context.
     void SetCanvasContext(TXQDibContext* AContext);
     int CanvasWidth() const { return FCanvasWidth; }
@@ -219,7 +220,7 @@ private:
     TFormatLine MeasureFormatLine(const QChar* p, float L, float R, bool W);
     void DrawFormatLine(float x, float y, const QChar* p, int Count, int LineBaseline, bool MeasureOnly);
 
-    TCanvasQuality FQuality;
+    [[maybe_unused]] TCanvasQuality FQuality; // kept as given; resized contexts are always HighQuality
     bool FOwnContext = false;
     bool FUseDibFont = false;
     TXQDibContext* FContext = nullptr;

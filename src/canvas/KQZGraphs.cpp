@@ -1,5 +1,6 @@
 // Editable path point lists, the path-string parser and the angle routines.
 #include "canvas/KQZGraphs.h"
+#include "core/GeneralTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -259,11 +260,6 @@ int64_t RoundClamped(double Value)
     constexpr double limit = double(std::numeric_limits<int>::max());
     if (!(Value == Value)) return 0;
     return int64_t(std::nearbyint(std::clamp(Value, -limit - 1, limit)));
-}
-
-int ClampToInt(int64_t Value)
-{
-    return int(std::clamp<int64_t>(Value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // The single-precision same-value test with its default tolerance.

@@ -256,9 +256,10 @@ bool TXQScene::ReadSceneBody(QIODevice& f, uint32_t Version)
     for (int32_t& v : sizes)
         if (!ReadLE(f, v)) return false;
     SetDibAttr(sizes[0], sizes[1]);
-    // The view becomes the scene canvas: a stored size is held to what a canvas can be.
-    FViewWidth = TDibCanvas::ClampCanvasDimension(sizes[2]);
-    FViewHeight = TDibCanvas::ClampCanvasDimension(sizes[3]);
+    // The view becomes the scene canvas: a stored size is held to 0..the largest canvas, so the
+    // visible bounds built from it stay in range. Sizes a canvas can have read back unchanged.
+    FViewWidth = std::clamp(sizes[2], 0, TDibCanvas::MaxCanvasDimension);
+    FViewHeight = std::clamp(sizes[3], 0, TDibCanvas::MaxCanvasDimension);
 
     const int pictures = ClampCount(H.PictureCount);
     if (!ReadEntries(f, pictures, ClampCount(H.SoundCount))) return false;

@@ -34,10 +34,12 @@ struct TSceneObjectKind {
     using TReader = std::unique_ptr<TXQObjBase> (*)(TXQScene* AParent, TDibObject* ADib, QIODevice& f,
                                                     uint32_t Version, bool& Ok);
     using TCopier = std::unique_ptr<TXQObjBase> (*)(const TXQObjBase* AObj);
+    using TCreator = std::unique_ptr<TXQObjBase> (*)();
 
     const char* ClassName = "";
     TReader Read = nullptr;
     TCopier Copy = nullptr;
+    TCreator Create = nullptr; // a new object of the kind, as its constructor leaves it
     bool ReceivesPicture = false;
 };
 
@@ -58,6 +60,7 @@ template <class T> TSceneObjectKind SceneObjectKindOf(const char* AClassName, bo
         obj->CopyFrom(AObj);
         return obj;
     };
+    kind.Create = []() -> std::unique_ptr<TXQObjBase> { return std::make_unique<T>(); };
     return kind;
 }
 

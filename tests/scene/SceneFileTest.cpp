@@ -767,7 +767,7 @@ TEST_F(SceneFile, StoredViewSizeIsHeldToTheCanvasLimits)
     };
     const Case cases[] = {
         {640, 640}, {1, 1}, {4096, 4096}, {4097, 4096}, {0x7FFFFFFF, 4096},
-        {0, 20}, {-5, 20}, {std::numeric_limits<int32_t>::min(), 20},
+        {0, 0}, {-5, 0}, {std::numeric_limits<int32_t>::min(), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -779,6 +779,6 @@ TEST_F(SceneFile, StoredViewSizeIsHeldToTheCanvasLimits)
         EXPECT_EQ(s.ViewWidth(), c.view);
         EXPECT_EQ(s.ViewHeight(), c.view);
         EXPECT_EQ(s.VisibleBounds(), QRect(0, 0, c.view, c.view));
-        EXPECT_EQ(s.Canvas()->CanvasWidth(), c.view);
+        EXPECT_EQ(s.Canvas()->CanvasWidth(), TDibCanvas::ClampCanvasDimension(c.view));
     }
 }
