@@ -247,7 +247,7 @@ void TXQStringList::GetPropsToList(TPropertyList& List)
 void RegisterStringListObject()
 {
     RegisterSceneObjectKind(TXQStringList::StringListStyle,
-                            SceneObjectKindOf<TXQStringList>("TXQStringList", false));
+                            SceneObjectKindOf<TXQStringList>("TXQStringList", true));
 }
 
 } // namespace pimoli

@@ -5,7 +5,11 @@
 #include "objects/motion/MotionTestUtil.h"
 #include "objects/motion/SpriteFixture.h"
 
+#include "scene/Player.h"
+#include "scripting/ScriptPaths.h"
+
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -273,4 +277,46 @@ TEST_F(KeyPads, HitTestIgnoresThePicturesTransparency)
     EXPECT_TRUE(pad->IsSolidAt(0, 0));
     EXPECT_FALSE(pad->IsSolidAt(120, 0));
     EXPECT_FALSE(pad->IsSolidAt(-0.5f, 0));
+}
+
+TEST_F(KeyPads, ThroughThePlayerAPadInTheSubSceneRunsTheMainScenesKeyMacros)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList roots = ScriptRootFolders();
+    SetScriptRootFolders({dir.path()});
+    const QString mainFile = dir.filePath(QStringLiteral("main.gmf")), subFile = dir.filePath(QStringLiteral("sub.gmf"));
+    {
+        TXQScene m;
+        m.SetDibAttr(640, 400);
+        m.SetViewSize(640, 400);
+        m.macroDownKeys[1] = ParseMacroText(QStringLiteral("Log 'x'"));
+        m.macroUpKeys[1] = ParseMacroText(QStringLiteral("Log 'x'"));
+        ASSERT_TRUE(m.SaveToFile(mainFile));
+        TXQScene s;
+        s.SetDibAttr(640, 400);
+        s.SetViewSize(640, 400);
+        PlacePad(s);
+        ASSERT_TRUE(s.SaveToFile(subFile));
+    }
+    TXQPlayer p;
+    ASSERT_EQ(p.LoadFromFile(mainFile), 0);
+    p.SetActive(true);
+    p.SceneTask(p.MainScene(), 2, 0, 0, subFile);
+    p.RunFrame();
+    ASSERT_NE(p.SubScene()->GetObjectName(QStringLiteral("Pad")), nullptr);
+    std::vector<std::string> ran;
+    p.MainScene()->OnMacroRun = [&](TObject*, TMacroList* List, TXQObjBase*, uint8_t) {
+        if (List == p.MainScene()->macroDownKeys[1].get()) ran.push_back("d2");
+        if (List == p.MainScene()->macroUpKeys[1].get()) ran.push_back("u2");
+    };
+
+    ASSERT_TRUE(p.GestureDown(QPointF(160, 110)));   // Right
+    for (int i = 0; i < 4; ++i) p.RunFrame();
+    TMouseGestureInfo info;
+    p.GestureUp(QPointF(160, 110), info);
+    p.RunFrame();
+    p.RunFrame();
+    EXPECT_EQ(ran, (std::vector<std::string>{"d2", "d2", "d2", "u2"}));
+    SetScriptRootFolders(roots);
 }
