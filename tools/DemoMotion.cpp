@@ -135,17 +135,7 @@ std::unique_ptr<TDibObject> PaintCheer()
 // The menu's card: a small slider under the page's name.
 std::unique_ptr<TDibObject> PaintDoor()
 {
-    return PaintPicture(150, 230, [](QPainter& p) {
-        const QRectF card(5, 5, 140, 216);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 50));
-        p.drawRoundedRect(card.translated(0, 6), 24, 24);
-        QLinearGradient g(card.topLeft(), card.bottomLeft());
-        g.setColorAt(0, QColor(77, 208, 225));
-        g.setColorAt(1, QColor(0, 137, 123));
-        p.setBrush(g);
-        p.setPen(QPen(Qt::white, 5));
-        p.drawRoundedRect(card, 24, 24);
+    return PaintMenuCard(QColor(77, 208, 225), QColor(0, 137, 123), [](QPainter& p, const QRectF& card) {
         QFont f(QStringLiteral("DejaVu Sans"));
         f.setPixelSize(28);
         f.setBold(true);

@@ -450,6 +450,7 @@ void BuildUser(TBuilder& b)
     TBuilder::OnTap(b.PlaceFrame(b.Picture(PaintBallSheet(130), QStringLiteral("balls")), 3, QStringLiteral("Ball"), 1030, 40),
                     GreetingMacro());
     AddMotionDoor(b.Scene());
+    AddKeysDoor(b.Scene());
 
     struct Card {
         const char* Name;
@@ -567,6 +568,24 @@ TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const
     return PlaceEntry(Scene, pic, Name, X, Y);
 }
 
+std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
+                                          const std::function<void(QPainter&, const QRectF&)>& Content)
+{
+    return PaintPicture(150, 230, [&](QPainter& p) {
+        const QRectF card(5, 5, 140, 216);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 50));
+        p.drawRoundedRect(card.translated(0, 6), 24, 24);
+        QLinearGradient g(card.topLeft(), card.bottomLeft());
+        g.setColorAt(0, Top);
+        g.setColorAt(1, Bottom);
+        p.setBrush(g);
+        p.setPen(QPen(Qt::white, 5));
+        p.drawRoundedRect(card, 24, 24);
+        Content(p, card);
+    });
+}
+
 void OnTap(TXQObjBase* Obj, const QString& Macro)
 {
     Obj->macroOnClick = ParseMacroText(Macro);
@@ -598,6 +617,12 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         BuildMotionPage(b.Scene());
         break;
     case TDemoPart::Counting: break;
+    case TDemoPart::Keys:
+        b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
+                PaintStar(64, QColor(255, 167, 38)), 36);
+        b.BackButton();
+        BuildKeysPage(b.Scene());
+        break;
     }
     return b.Finish();
 }

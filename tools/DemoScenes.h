@@ -4,7 +4,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
+#include <QRectF>
 #include <QString>
 #include <array>
 #include <functional>
@@ -33,7 +35,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -41,13 +43,14 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 6> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 7> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
     {TDemoPart::Math, "Math", "Start.gmf"},
     {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
     {TDemoPart::Counting, "", "Counting.gmf"},
+    {TDemoPart::Keys, "", "Keys.gmf"}, // DemoKeys.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -63,12 +66,23 @@ QString BackMacro();               // tapping goes back to the start menu
 std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
 void OnTap(TXQObjBase* Obj, const QString& Macro);
+// A menu card that opens a page: 150 x 230, a shadow, a rounded card shaded from Top to Bottom
+// with a white rim, and Content painted over it (the card's rectangle handed in).
+std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
+                                          const std::function<void(QPainter&, const QRectF&)>& Content);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
 void BuildMotionPage(TXQScene& Scene);
 void AddMotionDoor(TXQScene& Scene);
 QString OpenMotionMacro();
+
+// The keys page (DemoKeys.cpp): an on-screen key pad whose arrows move a ball through the scene's
+// key macros and whose wide key steps through the tokens a string list makes of a sum; and the
+// menu's card that opens it.
+void BuildKeysPage(TXQScene& Scene);
+void AddKeysDoor(TXQScene& Menu);
+QString OpenKeysMacro();
 
 // The counting page (tools/DemoSprites.cpp): sprites and buttons. The menu opens it with a
 // button that AddCountingEntry places; its tap button plays the ball's bounce, and each bounce

@@ -197,6 +197,15 @@ public:
     void MoveTo(TXQObjBase* Obj, float X, float Y);
     void PathTo(TXQObjBase* Obj, float X, float Y);
 
+    // The item commands and readers of the list kinds (IXQItemListKind; the readers also read a
+    // dialog's records); nothing, an empty text or 0 for other objects or none.
+    void executeClear(TXQObjBase* Obj);
+    void executeDeleteItem(TXQObjBase* Obj, int Index);
+    void executeAddItem(TXQObjBase* Obj, const QString& AText, int AData);
+    void executeSort(TXQObjBase* Obj);
+    static QString GetItemText(TXQObjBase* Obj, int Index);
+    static int GetItemData(TXQObjBase* Obj, int Index);
+
     // Immediate z-order changes within the first object's list (its group's when it has one);
     // nothing in design mode or without a first object.
     void BringToFront(TXQObjBase* Obj);

@@ -9,6 +9,8 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/KeyControl.h"
+#include "objects/widgets/StringList.h"
 
 #include <array>
 #include <mutex>
@@ -49,6 +51,9 @@ void RegisterSceneObjectKinds()
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterAnimationObject(); // 59 TXQObjAnimation
+        RegisterKeyControlObject(); // 61 TXQObjKeyControl
+        RegisterStringListObject(); // 63 TXQStringList
+        RegisterItemFormulaFunctions();
     });
 }
 

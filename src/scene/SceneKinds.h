@@ -70,6 +70,9 @@ void RegisterSceneObjectKind(uint8_t AStyle, const TSceneObjectKind& AKind);
 void UnregisterSceneObjectKind(uint8_t AStyle);
 const TSceneObjectKind* FindSceneObjectKind(uint8_t AStyle);
 
+// The formula functions that read list items (ITEMS, ITEMDATA), installed with the kinds.
+void RegisterItemFormulaFunctions();
+
 // The registration list: one call per kind module, in type-byte order. Runs once per process;
 // every scene's constructor makes sure it has run.
 void RegisterSceneObjectKinds();
@@ -106,6 +109,19 @@ public:
     virtual void SoundRemoved(int Index) = 0;
     virtual QString GetItemText(int i) const = 0;
     virtual int GetItemData(int i) const = 0;
+};
+
+// Kinds with items that scripts fill and read (string lists): the scene's item commands and
+// readers. Indexes are 0-based.
+class IXQItemListKind {
+public:
+    virtual ~IXQItemListKind() = default;
+    virtual int AddItem(const QString& AText, int AData) = 0;   // the new item's index
+    virtual void DeleteItem(int Index) = 0;                     // nothing outside the items
+    virtual void Clear() = 0;
+    virtual void Sort() {}                                      // only lists that sort
+    virtual QString GetItemText(int Index) const = 0;           // empty outside the items
+    virtual int GetItemData(int Index) const = 0;               // 0 outside the items
 };
 
 // Scroll bars (type 33): the pictures of their thumb and buttons.

@@ -334,15 +334,22 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
 
     // ---- lists, database records and exercises ----
     case mcClear:
+        scene->executeClear(T);
+        break;
     case mcDeleteItem:
+        scene->executeDeleteItem(T, N1);
+        break;
     case mcAddItem:
+        scene->executeAddItem(T, S1, N2);
+        break;
     case mcSort:
+        scene->executeSort(T);
+        break;
     case mcEnableItem:
     case mcOdfAppendBlank:
     case mcOdfInsertBlank:
     case mcOdfFlush:
-        // List boxes, string lists, trackers, path movers, holders and database objects are not
-        // part of the scene yet: no target takes these.
+        // Trackers and database objects are not part of the scene yet: no target takes these.
         break;
 
     // ---- script handles held in variables ----

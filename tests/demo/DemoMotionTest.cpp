@@ -1,5 +1,6 @@
 // The demo's motion page: its kinds as stored, the menu's way there, and the page played through
 // the headless runner: the balloon floats, the lamp blinks and dragging the slider drives the car.
+#include "DemoDataFixture.h"
 #include "DemoScenes.h"
 
 #include "objects/motion/Animation.h"
@@ -23,22 +24,7 @@ using namespace pimoli::demo;
 
 namespace {
 
-class DemoMotion : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterSceneObjectKinds();
-        ASSERT_TRUE(Dir.isValid());
-        Data = Dir.filePath(QStringLiteral("Data"));
-        User = Dir.filePath(QStringLiteral("User"));
-        ASSERT_TRUE(QDir().mkpath(User));
-        QString error;
-        ASSERT_TRUE(WriteDemoData(Data, test::MakeWav(std::vector<int16_t>(441), 22050, 1), error)) << error.toStdString();
-    }
-
-    QTemporaryDir Dir;
-    QString Data, User;
-};
+class DemoMotion : public test::DemoDataTest {};
 
 } // namespace
 
