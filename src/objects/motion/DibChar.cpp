@@ -180,6 +180,8 @@ bool TGestureItem::SaveToStream(QIODevice& f) const
 // ---------------------------------------------------------------------------------------------
 // Gestures
 
+TGesture::TGesture(TDibCharacter* AParent) : FParent(AParent) {}
+
 TGesture::~TGesture() = default;
 
 bool TGesture::Load(QIODevice& f, uint32_t AVersion)

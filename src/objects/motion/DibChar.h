@@ -123,7 +123,7 @@ public:
 // One gesture in memory and its playing state.
 class TGesture : public TObject {
 public:
-    explicit TGesture(TDibCharacter* AParent) : FParent(AParent) {}
+    explicit TGesture(TDibCharacter* AParent);
     ~TGesture() override;
     TGesture(const TGesture&) = delete;
     TGesture& operator=(const TGesture&) = delete;

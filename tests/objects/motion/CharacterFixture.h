@@ -44,6 +44,7 @@ struct TGestureSpec {
 class TCharacterBuilder {
 public:
     int W = 4, H = 3;
+    bool Hole = false; // every frame's top-left pixel transparent (1.0 / 2.0)
 
     QByteArray Build(const std::vector<TGestureSpec>& Specs, uint32_t Version = CharVersion2)
     {
@@ -75,7 +76,7 @@ public:
                 fr.Dx = s.Dx;
                 fr.Dy = s.Dy;
                 if (Version < CharVersion3) {
-                    Pictures.push_back(SolidPicture(FrameColour(int(g), i), W, H));
+                    Pictures.push_back(SolidPicture(FrameColour(int(g), i), W, H, Hole));
                     fr.Picture = Pictures.back().get();
                 }
                 src.Frames.push_back(fr);
