@@ -483,6 +483,7 @@ void TDibCharacter::FreeCurrentGesture()
 {
     if (FGesture && !FGesture->Permanent) delete FGesture;
     FGesture = nullptr;
+    ++FGeneration;
 }
 
 TGesture* TDibCharacter::AcquireGesture(TGestureItem* Item, int Index)
@@ -527,6 +528,7 @@ bool TDibCharacter::StartGesture(const QString& Name)
     if (!g) return false;
     if (g != FGesture) FreeCurrentGesture();
     FGesture = g;
+    ++FGeneration;
     g->Start();
     FActive = true;
     return true;
@@ -543,6 +545,7 @@ bool TDibCharacter::ReturnToGesture(const QString& Name)
     }
     if (g != FGesture) FreeCurrentGesture();
     FGesture = g;
+    ++FGeneration;
     g->Return();
     FActive = true;
     return true;
@@ -592,7 +595,12 @@ bool TDibCharacter::Step()
     Notify(CharNotifyStep);
     if (!FGesture) return false;
     if (FGesture->Action()) return true;
-    if (!FGesture->FReturning) Notify(CharNotifyEnded);
+    if (!FGesture->FReturning) {
+        const unsigned generation = FGeneration;
+        Notify(CharNotifyEnded);
+        // A gesture the handler started (or a rest it asked for) stands; the ended one is gone.
+        if (generation != FGeneration) return FGesture != nullptr;
+    }
     if (!FCommands.isEmpty()) {
         PlayNextCommand();
         return true;

@@ -296,6 +296,7 @@ private:
     std::vector<std::unique_ptr<TGesture>> FPermanentGestures;
     std::unique_ptr<TGesture> FResGesture;
     TGesture* FGesture = nullptr; // owned unless Permanent
+    unsigned FGeneration = 0;     // counts every change of FGesture
     QStringList FCommands;
     std::unique_ptr<QIODevice> FStream;
     bool FActive = false;

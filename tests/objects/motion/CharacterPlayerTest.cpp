@@ -127,6 +127,15 @@ TEST_F(CharacterPlayer, WaitingForTheSameNameInAnotherCaseDoesNothing)
     EXPECT_EQ(Player.CurrentCommandIdx(), 1);
 }
 
+TEST_F(CharacterPlayer, AGestureStartedWhenAnotherEndsKeepsPlaying)
+{
+    Player.OnNotify = [this](TObject*, int Code) {
+        if (Code == CharNotifyEnded && Player.CurrentCommand() == u"A") Player.ForcePlay(QStringLiteral("C"));
+    };
+    Player.Play(QStringLiteral("A"), false);
+    EXPECT_EQ(Ticks(5), "A1 A2 C1 C1 RestPose1");
+}
+
 TEST_F(CharacterPlayer, NotReturnableStartsAtOnce)
 {
     Player.SetReturnable(false);
