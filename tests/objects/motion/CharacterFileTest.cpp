@@ -123,6 +123,20 @@ TEST(CharacterFile, HostileHeadersAndOffsetsAreRefused)
     EXPECT_EQ(player.GestureCount(), 0);
 }
 
+TEST(CharacterFile, NameAndOffsetFieldsMayHoldAnything)
+{
+    TCharacterBuilder b;
+    QByteArray bytes = b.Build(TwoGestures);
+    for (int i = 20; i < 36; ++i) bytes[i] = char(0xA0 + i);
+    PutU32(bytes, 48, 0xFFFFFFFF);
+    TDibCharacter player;
+    ASSERT_TRUE(LoadBytes(player, bytes));
+    EXPECT_EQ(player.GestureCount(), 2);
+    EXPECT_EQ(player.CurrentCommand(), QString());
+    ASSERT_TRUE(player.RestGesture());
+    EXPECT_EQ(player.AlphaAt(0, 0), 255);
+}
+
 TEST(CharacterFile, NamesOfSixteenCharactersReadWholeAndWriteCut)
 {
     TCharacterBuilder b;
