@@ -67,18 +67,22 @@ TEST(CharacterFile, IndexAndRecordsReadBackByteForByte)
 
 TEST(CharacterFile, EveryCutIsRefusedEvenWithItsSizeFieldMended)
 {
-    TCharacterBuilder b;
-    const QByteArray bytes = b.Build(TwoGestures);
-    for (int n = 0; n < bytes.size(); ++n) {
-        QByteArray cut = bytes.left(n);
-        TDibCharacter plain;
-        EXPECT_FALSE(LoadBytes(plain, cut)) << n;
-        if (n >= 40) PutU32(cut, 36, uint32_t(n));
-        TDibCharacter mended;
-        EXPECT_FALSE(LoadBytes(mended, cut)) << n;
-        EXPECT_EQ(mended.GestureCount(), 0) << n;
-        EXPECT_FALSE(mended.Active()) << n;
-        EXPECT_EQ(mended.CurrentGesture(), nullptr) << n;
+    for (uint32_t version : {CharVersion2, CharVersion3}) {
+        TCharacterBuilder b;
+        const QByteArray bytes = b.Build(TwoGestures, version);
+        TDibCharacter whole;
+        ASSERT_TRUE(LoadBytes(whole, bytes)) << version;
+        for (int n = 0; n < bytes.size(); ++n) {
+            QByteArray cut = bytes.left(n);
+            TDibCharacter plain;
+            EXPECT_FALSE(LoadBytes(plain, cut)) << n;
+            if (n >= 40) PutU32(cut, 36, uint32_t(n));
+            TDibCharacter mended;
+            EXPECT_FALSE(LoadBytes(mended, cut)) << n;
+            EXPECT_EQ(mended.GestureCount(), 0) << n;
+            EXPECT_FALSE(mended.Active()) << n;
+            EXPECT_EQ(mended.CurrentGesture(), nullptr) << n;
+        }
     }
 }
 
