@@ -12,8 +12,8 @@ using namespace pimoli;
 namespace {
 
 constexpr const char* Usage = "usage: pimoli-demo GREETING.wav DATA-FOLDER\n"
-                              "Writes User.gmf, Motion.gmf, Counting.gmf and Keys.gmf into DATA-FOLDER and Start.gmf into its English,\n"
-                              "ABC and Math folders, with the WAV file as the scenes' greeting sound.\n";
+                              "Writes User.gmf, Motion.gmf, Counting.gmf, Keys.gmf, Character.gmf and Kid.chr into DATA-FOLDER and\n"
+                              "Start.gmf into its English, ABC and Math folders, with the WAV file as the scenes' greeting sound.\n";
 
 int Fail(const QString& Message)
 {

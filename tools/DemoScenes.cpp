@@ -476,6 +476,7 @@ void BuildUser(TBuilder& b)
         x += w + gap;
     }
     AddCountingEntry(b.Scene());
+    AddCharacterDoor(b.Scene());
 }
 
 // Three things and their words.
@@ -616,6 +617,12 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         b.BackButton();
         BuildMotionPage(b.Scene());
         break;
+    case TDemoPart::Character:
+        b.Frame(QColor(144, 202, 249), QColor(232, 245, 233), QStringLiteral("Bạn nhỏ"), QColor(216, 67, 21),
+                PaintStar(64, QColor(255, 202, 40)), 36);
+        b.BackButton();
+        BuildCharacterPage(b.Scene());
+        break;
     case TDemoPart::Counting: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
@@ -643,7 +650,7 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
             return false;
         }
     }
-    return true;
+    return WriteCharacterData(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

@@ -35,7 +35,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -43,7 +43,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 7> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 8> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -51,6 +51,7 @@ inline constexpr std::array<TDemoFile, 7> DemoFiles = {{
     {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
     {TDemoPart::Counting, "", "Counting.gmf"},
     {TDemoPart::Keys, "", "Keys.gmf"}, // DemoKeys.cpp
+    {TDemoPart::Character, "", "Character.gmf"}, // DemoCharacter.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -92,6 +93,13 @@ QString TapCountMacro();     // the tap button: the ball plays its bounce
 QString CountUpMacro();      // the ball's OnEnd: the counter's next digit, 9 wraps to 0
 void AddCountingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting);
+
+// The character page (tools/DemoCharacter.cpp): a child walks to and fro and waves when tapped;
+// the menu's picture that opens it; the character file it plays, written into the Data folder.
+void BuildCharacterPage(TXQScene& Scene);
+void AddCharacterDoor(TXQScene& Scene);
+QString OpenCharacterMacro();
+bool WriteCharacterData(const QString& DataFolder, QString& Error);
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

@@ -2,6 +2,7 @@
 #include "scene/SceneKinds.h"
 
 #include "objects/motion/Animation.h"
+#include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
@@ -48,6 +49,7 @@ void RegisterSceneObjectKinds()
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
+        RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterAnimationObject(); // 59 TXQObjAnimation

@@ -24,7 +24,7 @@ using namespace pimoli::demo;
 
 namespace {
 
-class DemoMotion : public test::DemoDataTest {};
+using DemoMotion = test::DemoDataTest;
 
 } // namespace
 
@@ -60,18 +60,8 @@ TEST_F(DemoMotion, ThePageHoldsATrackBarATimerAndAnAnimation)
 
 TEST_F(DemoMotion, TheMenuCardLoadsThePage)
 {
-    TXQScene s;
-    ASSERT_TRUE(s.LoadFromFile(QDir(Data).filePath(QStringLiteral("User.gmf"))));
-    std::vector<std::pair<int, QString>> tasks;
-    s.OnSceneTask = [&tasks](TObject*, int Id, double, double, const QString& Name) { tasks.emplace_back(Id, Name); };
-    s.BeforePlay();
-    s.SetPlaying(true);
-    TXQObjBase* door = s.GetObjectName(QStringLiteral("MotionDoor"));
-    ASSERT_NE(door, nullptr);
-    const QPointF mid = door->ObjRect().center();
-    ASSERT_TRUE(s.MouseDown(float(mid.x()), float(mid.y())));
-    s.MouseUp(float(mid.x()), float(mid.y()), nullptr);
-    EXPECT_EQ(tasks, (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Motion")}}));
+    QPointF mid;
+    EXPECT_EQ(TapOnMenu(QStringLiteral("MotionDoor"), mid), (TTasks{{1, QStringLiteral("Motion")}}));
 
     // Through the player: the tap opens the page from the Data folder.
     THeadlessRun run;
