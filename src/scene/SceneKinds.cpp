@@ -9,6 +9,9 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
+#include "objects/widgets/Scrollbar.h"
+#include "objects/widgets/Scrollbox.h"
 
 #include <array>
 #include <mutex>
@@ -46,8 +49,11 @@ void RegisterSceneObjectKinds()
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
+        RegisterScrollbarObject(); // 33 TXQObjScrollbar
+        RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
+        RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
     });
 }
