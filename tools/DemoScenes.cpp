@@ -475,6 +475,7 @@ void BuildUser(TBuilder& b)
         x += w + gap;
     }
     AddCountingEntry(b.Scene());
+    AddGroupsDoor(b.Scene());
 }
 
 // Three things and their words.
@@ -598,6 +599,12 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         BuildMotionPage(b.Scene());
         break;
     case TDemoPart::Counting: break;
+    case TDemoPart::Groups:
+        b.Frame(QColor(255, 204, 128), QColor(255, 243, 224), QStringLiteral("Trái cây"), QColor(230, 81, 0),
+                PaintStar(64, QColor(67, 160, 71)), 36);
+        b.BackButton();
+        BuildGroupsPage(b.Scene());
+        break;
     }
     return b.Finish();
 }

@@ -33,7 +33,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Groups };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -41,13 +41,14 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 6> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 7> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
     {TDemoPart::Math, "Math", "Start.gmf"},
     {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
     {TDemoPart::Counting, "", "Counting.gmf"},
+    {TDemoPart::Groups, "", "Groups.gmf"}, // DemoGroups.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -78,6 +79,13 @@ QString TapCountMacro();     // the tap button: the ball plays its bounce
 QString CountUpMacro();      // the ball's OnEnd: the counter's next digit, 9 wraps to 0
 void AddCountingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting);
+
+// The groups page (tools/DemoGroups.cpp): a scroll box of fruit cards with its scroll bar, and a
+// house grouped from three pictures that a button walks along; the menu's card that opens it.
+void BuildGroupsPage(TXQScene& Scene);
+void AddGroupsDoor(TXQScene& Scene);
+QString OpenGroupsMacro();
+QString WalkHouseMacro(); // the walk button: the house group 70 to the right, back at the street's end
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
