@@ -99,20 +99,7 @@ std::unique_ptr<TDibObject> PaintWalkButton()
 
 std::unique_ptr<TDibObject> PaintGroupsDoor()
 {
-    return PaintPicture(150, 230, [](QPainter& p) {
-        const QRectF card(5, 5, 140, 216);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 50));
-        p.drawRoundedRect(card.translated(0, 6), 24, 24);
-        QLinearGradient g(card.topLeft(), card.bottomLeft());
-        g.setColorAt(0, QColor(255, 183, 77));
-        g.setColorAt(1, QColor(230, 81, 0));
-        p.setBrush(g);
-        p.setPen(QPen(Qt::white, 5));
-        p.drawRoundedRect(card, 24, 24);
-        p.setFont(DemoFont(28));
-        p.setPen(Qt::white);
-        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter, QStringLiteral("Trái\ncây"));
+    return PaintDoorCard(QColor(255, 183, 77), QColor(230, 81, 0), QStringLiteral("Trái\ncây"), [](QPainter& p) {
         for (int i = 0; i < 3; ++i) {
             p.setPen(QPen(Qt::white, 3));
             p.setBrush(QColor(Fruits[i].Colour));

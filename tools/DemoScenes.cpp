@@ -577,6 +577,30 @@ void OnTap(TXQObjBase* Obj, const QString& Macro)
 
 QFont DemoFont(int PixelSize) { return BigFont(PixelSize); }
 
+std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Bottom, const QString& Text,
+                                          const std::function<void(QPainter&)>& Extra)
+{
+    return PaintPicture(150, 230, [&](QPainter& p) {
+        const QRectF card(5, 5, 140, 216);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 50));
+        p.drawRoundedRect(card.translated(0, 6), 24, 24);
+        QLinearGradient g(card.topLeft(), card.bottomLeft());
+        g.setColorAt(0, Top);
+        g.setColorAt(1, Bottom);
+        p.setBrush(g);
+        p.setPen(QPen(Qt::white, 5));
+        p.drawRoundedRect(card, 24, 24);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(28);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter, Text);
+        Extra(p);
+    });
+}
+
 QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
 
 QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }

@@ -1,19 +1,16 @@
 // The demo's groups page: its kinds as stored, the menu's way there, and the page played through
 // the headless runner: the first card glides to the middle, a drag moves the strip and the walk
 // button moves the house as one.
-#include "DemoScenes.h"
+#include "DemoDataFixture.h"
 
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
-#include "platform/SoundFixtures.h"
 #include "scene/HeadlessRun.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"
-#include "scene/SceneKinds.h"
 
 #include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,26 +18,7 @@
 using namespace pimoli;
 using namespace pimoli::demo;
 
-namespace {
-
-class DemoGroups : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterSceneObjectKinds();
-        ASSERT_TRUE(Dir.isValid());
-        Data = Dir.filePath(QStringLiteral("Data"));
-        User = Dir.filePath(QStringLiteral("User"));
-        ASSERT_TRUE(QDir().mkpath(User));
-        QString error;
-        ASSERT_TRUE(WriteDemoData(Data, test::MakeWav(std::vector<int16_t>(441), 22050, 1), error)) << error.toStdString();
-    }
-
-    QTemporaryDir Dir;
-    QString Data, User;
-};
-
-} // namespace
+using DemoGroups = pimoli::demo::test::TDemoData;
 
 TEST_F(DemoGroups, ThePageHoldsAScrollBoxOfCardsAndAGroupedHouse)
 {
@@ -64,18 +42,7 @@ TEST_F(DemoGroups, ThePageHoldsAScrollBoxOfCardsAndAGroupedHouse)
 
 TEST_F(DemoGroups, TheMenuCardLoadsThePage)
 {
-    TXQScene s;
-    ASSERT_TRUE(s.LoadFromFile(QDir(Data).filePath(QStringLiteral("User.gmf"))));
-    std::vector<std::pair<int, QString>> tasks;
-    s.OnSceneTask = [&tasks](TObject*, int Id, double, double, const QString& Name) { tasks.emplace_back(Id, Name); };
-    s.BeforePlay();
-    s.SetPlaying(true);
-    TXQObjBase* door = s.GetObjectName(QStringLiteral("GroupsDoor"));
-    ASSERT_NE(door, nullptr);
-    const QPointF mid = door->ObjRect().center();
-    ASSERT_TRUE(s.MouseDown(float(mid.x()), float(mid.y())));
-    s.MouseUp(float(mid.x()), float(mid.y()), nullptr);
-    EXPECT_EQ(tasks, (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Groups")}}));
+    EXPECT_EQ(TapMenu(QStringLiteral("GroupsDoor")), (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Groups")}}));
 }
 
 TEST_F(DemoGroups, PlayedTheStripCentresScrollsAndTheHouseWalks)

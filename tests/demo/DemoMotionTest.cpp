@@ -1,6 +1,6 @@
 // The demo's motion page: its kinds as stored, the menu's way there, and the page played through
 // the headless runner: the balloon floats, the lamp blinks and dragging the slider drives the car.
-#include "DemoScenes.h"
+#include "DemoDataFixture.h"
 
 #include "objects/motion/Animation.h"
 #include "objects/motion/Marker.h"
@@ -21,26 +21,7 @@
 using namespace pimoli;
 using namespace pimoli::demo;
 
-namespace {
-
-class DemoMotion : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        RegisterSceneObjectKinds();
-        ASSERT_TRUE(Dir.isValid());
-        Data = Dir.filePath(QStringLiteral("Data"));
-        User = Dir.filePath(QStringLiteral("User"));
-        ASSERT_TRUE(QDir().mkpath(User));
-        QString error;
-        ASSERT_TRUE(WriteDemoData(Data, test::MakeWav(std::vector<int16_t>(441), 22050, 1), error)) << error.toStdString();
-    }
-
-    QTemporaryDir Dir;
-    QString Data, User;
-};
-
-} // namespace
+using DemoMotion = pimoli::demo::test::TDemoData;
 
 TEST_F(DemoMotion, ThePageHoldsATrackBarATimerAndAnAnimation)
 {
@@ -74,18 +55,8 @@ TEST_F(DemoMotion, ThePageHoldsATrackBarATimerAndAnAnimation)
 
 TEST_F(DemoMotion, TheMenuCardLoadsThePage)
 {
-    TXQScene s;
-    ASSERT_TRUE(s.LoadFromFile(QDir(Data).filePath(QStringLiteral("User.gmf"))));
-    std::vector<std::pair<int, QString>> tasks;
-    s.OnSceneTask = [&tasks](TObject*, int Id, double, double, const QString& Name) { tasks.emplace_back(Id, Name); };
-    s.BeforePlay();
-    s.SetPlaying(true);
-    TXQObjBase* door = s.GetObjectName(QStringLiteral("MotionDoor"));
-    ASSERT_NE(door, nullptr);
-    const QPointF mid = door->ObjRect().center();
-    ASSERT_TRUE(s.MouseDown(float(mid.x()), float(mid.y())));
-    s.MouseUp(float(mid.x()), float(mid.y()), nullptr);
-    EXPECT_EQ(tasks, (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Motion")}}));
+    QPointF mid;
+    EXPECT_EQ(TapMenu(QStringLiteral("MotionDoor"), &mid), (std::vector<std::pair<int, QString>>{{1, QStringLiteral("Motion")}}));
 
     // Through the player: the tap opens the page from the Data folder.
     THeadlessRun run;
