@@ -337,6 +337,49 @@ TEST_F(ScrollScene, FiveItemsGlideToTheCentreAtPlayStart)
     EXPECT_FALSE(box->MouseWheel(120, 300, 300));
 }
 
+TEST_F(ScrollScene, GlidesComeToRestWhereTheirLimitsAllow)
+{
+    struct Case {
+        const char* What;
+        int Items;
+        bool AutoCenter;
+        int Leading;
+        int Frames;
+        float Origin;     // at rest
+        float FirstX;     // the first item's place
+        int ItemIndex;
+        bool StillGliding; // a target beyond the limits is never reached
+    };
+    const std::vector<Case> cases = {
+        {"leading 30, no centring", 5, false, 30, 1, -30, 60, 2, false},
+        {"one narrow item cannot be centred", 1, true, 0, 20, 0, 0, -1, true},
+        {"five items centre the first", 5, true, 0, 8, -266, 266, 0, false},
+    };
+    for (const Case& c : cases) {
+        TXQObjScrollbox* box = Box(c.Items, 100);
+        box->SetAutoCenter(c.AutoCenter);
+        box->SetLeading(c.Leading);
+        Play();
+        Step(c.Frames);
+        EXPECT_FLOAT_EQ(box->Origin(), c.Origin) << c.What;
+        EXPECT_FLOAT_EQ(box->Items(0)->XPos(), c.FirstX) << c.What;
+        EXPECT_EQ(box->ItemIndex(), c.ItemIndex) << c.What;
+        EXPECT_EQ(box->Rebouncing(), c.StillGliding) << c.What;
+        Reset();
+    }
+
+    // Script Spacing waits for the next arrangement.
+    TXQObjScrollbox* box = Box(5, 100);
+    box->SetAutoCenter(false);
+    Play();
+    Step();
+    const float second = box->Items(1)->XPos();
+    Set(box, 297, 20);
+    EXPECT_EQ(box->Items(1)->XPos(), second);
+    box->ArrangeItems();
+    EXPECT_EQ(box->Items(1)->XPos(), second + 12);
+}
+
 TEST_F(ScrollScene, FlickRunsOnTheFrameClockThenSnaps)
 {
     struct Case {
