@@ -527,6 +527,8 @@ void TXQObjScrollbar::ChangeBy(float NewPosition)
     if (NewPosition == FPosition) return;
     const int delta = RoundInt(double(NewPosition) - FPosition);
     FPosition = NewPosition;
+    // The related object is only named, not owned: one the scene has freed since is forgotten.
+    if (FRelObj && FParent && !FParent->ObjectAlive(FRelObj)) FRelObj = nullptr;
     if (FRelObj) {
         if (Vertical())
             FRelObj->VScroll(delta);

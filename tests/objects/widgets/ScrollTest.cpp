@@ -191,6 +191,14 @@ TEST_F(ScrollScene, BarDrivesItsRelatedObject)
     EXPECT_TRUE(b->MouseDown(240, 106));
     Step();
     EXPECT_EQ(t->Calls, (std::vector<std::string>{"H8"}));
+
+    // Once the related object is deleted the bar only runs its own click.
+    Scene.DeleteThis(t);
+    TakeEvents();
+    Step();
+    EXPECT_EQ(b->RelObject(), nullptr);
+    EXPECT_EQ(b->Position(), 16);
+    EXPECT_EQ(TakeEvents().size(), 1u);
 }
 
 TEST_F(ScrollScene, ThumbOnATrackNoLongerThanItselfDoesNotDivide)
