@@ -135,14 +135,7 @@ std::unique_ptr<TDibObject> PaintCheer()
 // The menu's card: a small slider under the page's name.
 std::unique_ptr<TDibObject> PaintDoor()
 {
-    return PaintMenuCard(QColor(77, 208, 225), QColor(0, 137, 123), [](QPainter& p, const QRectF& card) {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(28);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter,
-                   QStringLiteral("Chuyển\nđộng"));
+    return PaintDoorCard(QColor(77, 208, 225), QColor(0, 137, 123), QStringLiteral("Chuyển\nđộng"), [](QPainter& p) {
         p.setPen(Qt::NoPen);
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(25, 160, 100, 12), 6, 6);

@@ -461,12 +461,13 @@ void BuildUser(TBuilder& b)
         int Part;
     };
     const Card cards[] = {
-        {"English", 0xFFFFA726, "Hello", 62, "Tiếng Anh", 1},
-        {"ABC", 0xFF42A5F5, "A B C", 72, "Chữ cái", 2},
-        {"Math", 0xFF66BB6A, "1 2 3", 72, "Con số", 3},
+        {"English", 0xFFFFA726, "Hello", 56, "Tiếng Anh", 1},
+        {"ABC", 0xFF42A5F5, "A B C", 60, "Chữ cái", 2},
+        {"Math", 0xFF66BB6A, "1 2 3", 60, "Con số", 3},
     };
-    const int w = 280, h = 250, gap = 50;
-    int x = (SceneWidth - (3 * w + 2 * gap)) / 2;
+    // Between the page doors: two on the left, one on the right.
+    const int w = 230, h = 250, gap = 15;
+    int x = 330;
     for (const Card& c : cards) {
         const QString name = QString::fromLatin1(c.Name);
         const int pic = b.Picture(PaintCard(w, h, QColor(c.Colour), QString::fromUtf8(c.Text), c.TextSize,
@@ -477,6 +478,7 @@ void BuildUser(TBuilder& b)
     }
     AddCountingEntry(b.Scene());
     AddCharacterDoor(b.Scene());
+    AddGroupsDoor(b.Scene());
 }
 
 // Three things and their words.
@@ -596,6 +598,20 @@ void OnTap(TXQObjBase* Obj, const QString& Macro)
 
 QFont DemoFont(int PixelSize) { return BigFont(PixelSize); }
 
+std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Bottom, const QString& Text,
+                                          const std::function<void(QPainter&)>& Extra)
+{
+    return PaintMenuCard(Top, Bottom, [&](QPainter& p, const QRectF& card) {
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(28);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter, Text);
+        Extra(p);
+    });
+}
+
 QString GreetingMacro() { return QStringLiteral("PlaySound THIS \"%1\", 1").arg(QString::fromLatin1(GreetingName)); }
 
 QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2").arg(OpenPartEvent).arg(APart); }
@@ -629,6 +645,12 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(255, 167, 38)), 36);
         b.BackButton();
         BuildKeysPage(b.Scene());
+        break;
+    case TDemoPart::Groups:
+        b.Frame(QColor(255, 204, 128), QColor(255, 243, 224), QStringLiteral("Trái cây"), QColor(230, 81, 0),
+                PaintStar(64, QColor(67, 160, 71)), 36);
+        b.BackButton();
+        BuildGroupsPage(b.Scene());
         break;
     }
     return b.Finish();

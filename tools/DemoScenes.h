@@ -35,7 +35,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -43,7 +43,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 8> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 9> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -52,6 +52,7 @@ inline constexpr std::array<TDemoFile, 8> DemoFiles = {{
     {TDemoPart::Counting, "", "Counting.gmf"},
     {TDemoPart::Keys, "", "Keys.gmf"}, // DemoKeys.cpp
     {TDemoPart::Character, "", "Character.gmf"}, // DemoCharacter.cpp
+    {TDemoPart::Groups, "", "Groups.gmf"}, // DemoGroups.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -71,6 +72,11 @@ void OnTap(TXQObjBase* Obj, const QString& Macro);
 // with a white rim, and Content painted over it (the card's rectangle handed in).
 std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
                                           const std::function<void(QPainter&, const QRectF&)>& Content);
+
+// A menu door: a 150 x 230 rounded card shaded from Top to Bottom with Text in white near its
+// top, then Extra painted over it.
+std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Bottom, const QString& Text,
+                                          const std::function<void(QPainter&)>& Extra);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
@@ -100,6 +106,13 @@ void BuildCharacterPage(TXQScene& Scene);
 void AddCharacterDoor(TXQScene& Scene);
 QString OpenCharacterMacro();
 bool WriteCharacterData(const QString& DataFolder, QString& Error);
+
+// The groups page (tools/DemoGroups.cpp): a scroll box of fruit cards with its scroll bar, and a
+// house grouped from three pictures that a button walks along; the menu's card that opens it.
+void BuildGroupsPage(TXQScene& Scene);
+void AddGroupsDoor(TXQScene& Scene);
+QString OpenGroupsMacro();
+QString WalkHouseMacro(); // the walk button: the house group 70 to the right, back at the street's end
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

@@ -10,7 +10,10 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
+#include "objects/widgets/Scrollbar.h"
+#include "objects/widgets/Scrollbox.h"
 #include "objects/widgets/StringList.h"
 
 #include <array>
@@ -50,8 +53,11 @@ void RegisterSceneObjectKinds()
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
+        RegisterScrollbarObject(); // 33 TXQObjScrollbar
+        RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
+        RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
         RegisterStringListObject(); // 63 TXQStringList

@@ -623,6 +623,7 @@ TEST_F(SceneFile, ImportedScrollBarsLoseTheirButtonPictures)
         int Box = 3, Up = 3, Down = 3;
         bool Small = true;
     };
+    RegisterSceneObjectKinds(); // the list's own scroll bar must not replace the stand-in later
     const TSceneObjectKind* had = FindSceneObjectKind(ObjStyle::Scrollbar);
     const TSceneObjectKind saved = had ? *had : TSceneObjectKind{};
     RegisterSceneObjectKind(ObjStyle::Scrollbar, SceneObjectKindOf<TBar>("TBar", true));

@@ -1,0 +1,351 @@
+// Groups: records inside records, the scene seeing only the group, forwarding of moves, scaling,
+// steps, drawing and input to the children, insertion, ungrouping and the bounding rectangle.
+#include "../motion/SpriteFixture.h"
+#include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
+
+#include <QBuffer>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pimoli::test {
+namespace {
+
+std::vector<std::string>& Trace()
+{
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+// A child that writes down what reaches it; its style decides whether it counts as a picture kind.
+class TTraceChild : public TXQObjBase {
+public:
+    explicit TTraceChild(uint8_t AStyle = 2) { FStyle = AStyle; }
+    std::string N() const { return ObjName().toStdString(); }
+    void Moved(float OldX, float OldY, float NewX, float NewY) override
+    {
+        Trace().push_back("move " + N() + " " + std::to_string(int(NewX - OldX)) + " " + std::to_string(int(NewY - OldY)));
+        TXQObjBase::Moved(OldX, OldY, NewX, NewY);
+    }
+    void Action(TXQDibContext*) override { Trace().push_back("act " + N()); }
+    void Draw(TXQDibContext*) override { Trace().push_back("draw " + N()); }
+    bool MouseDown(float X, float Y) override
+    {
+        if (!QRectF(Fx, Fy, FWidth, FHeight).contains(X, Y)) return false;
+        Trace().push_back("down " + N());
+        return true;
+    }
+    bool MouseUp(float, float, TMouseGestureInfo*) override
+    {
+        Trace().push_back("up " + N());
+        return true;
+    }
+    bool MouseWheel(int Delta, float, float) override
+    {
+        Trace().push_back("wheel " + N() + " " + std::to_string(Delta));
+        return true;
+    }
+    void SizeChanged() override { Trace().push_back("size " + N() + " " + std::to_string(FWidth) + "x" + std::to_string(FHeight)); }
+};
+
+std::vector<std::string> TakeTrace()
+{
+    std::vector<std::string> out;
+    out.swap(Trace());
+    return out;
+}
+
+class GroupScene : public SpriteScene {
+protected:
+    TTraceChild* Child(TXQObjGroup* G, const char* Name, float X, float Y, uint8_t Style = 2)
+    {
+        auto* c = new TTraceChild(Style);
+        c->SetObjName(QString::fromUtf8(Name));
+        c->SetParent(&Scene);
+        c->Fx = X;
+        c->Fy = Y;
+        c->SetSize(20, 20);
+        c->UpdateLocalRect();
+        G->AddObject(c);
+        return c;
+    }
+    TXQObjGroup* Group(const char* Name)
+    {
+        auto* g = new TXQObjGroup;
+        g->SetObjName(QString::fromUtf8(Name));
+        g->SetParent(&Scene);
+        Scene.AddObject(g);
+        return g;
+    }
+    TXQObjDraw* Picture(TXQObjGroup* G, int Pic, const char* Name, float X, float Y)
+    {
+        auto* p = new TXQObjDraw;
+        p->SetObjName(QString::fromUtf8(Name));
+        p->SetParent(&Scene);
+        p->SetID(int16_t(Pic));
+        Scene.AssignDibToObject(p, Pic);
+        p->SetPosition(X, Y);
+        G->AddObject(p);
+        return p;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+TEST_F(GroupScene, SceneSeesOnlyTheGroupAndItsRecordHoldsTheChildren)
+{
+    const int pic = SpriteScene::Picture(MakeStrip(1, 30, 20));
+    TXQObjGroup* g = Group("Box");
+    Picture(g, pic, "Red", 10, 10);
+    Picture(g, pic, "Green", 50, 10);
+    Picture(g, pic, "Blue", 90, 40);
+    ASSERT_EQ(Scene.ObjectList()->Count(), 1);
+    for (const char* name : {"Red", "Green", "Blue"})
+        EXPECT_EQ(Scene.GetObjectName(QString::fromUtf8(name))->FGroup, g) << name;
+
+    const QByteArray record = RecordOf(*g);
+    // The child count sits right after the base record; each child record follows whole.
+    QByteArray base;
+    {
+        QBuffer b(&base);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(g->TXQObjBase::Write(b));
+    }
+    ASSERT_GT(record.size(), base.size() + 2);
+    EXPECT_EQ(record.left(base.size()), base);
+    EXPECT_EQ(uint8_t(record[base.size()]), 3);
+    EXPECT_EQ(uint8_t(record[base.size() + 1]), 0);
+    EXPECT_EQ(record.mid(base.size() + 2, RecordOf(*g->Items(0)).size()), RecordOf(*g->Items(0)));
+
+    // Through the whole scene file and back: the same record, children in the same order.
+    const QByteArray file = [&] {
+        QByteArray out;
+        QBuffer b(&out);
+        b.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(Scene.SaveToStream(b));
+        return out;
+    }();
+    TXQScene back;
+    QByteArray copy = file;
+    QBuffer in(&copy);
+    in.open(QIODevice::ReadOnly);
+    ASSERT_TRUE(back.LoadFromStream(in));
+    ASSERT_EQ(back.ObjectList()->Count(), 1);
+    auto* g2 = dynamic_cast<TXQObjGroup*>(back.ObjectList()->Items(0));
+    ASSERT_TRUE(g2);
+    ASSERT_EQ(g2->Count(), 3);
+    EXPECT_EQ(g2->Items(2)->ObjName(), "Blue");
+    EXPECT_EQ(g2->Items(1)->FGroup, g2);
+    EXPECT_EQ(g2->Items(1)->Parent(), &back);
+    EXPECT_EQ(RecordOf(*g2), record);
+}
+
+TEST_F(GroupScene, NestedGroupRoundTripAndUnknownChildStopsTheRecord)
+{
+    TXQObjGroup* outer = Group("Outer");
+    auto* inner = new TXQObjGroup;
+    inner->SetObjName("Inner");
+    inner->SetParent(&Scene);
+    outer->AddObject(inner);
+    const int pic = SpriteScene::Picture(MakeStrip(1, 10, 10));
+    Picture(inner, pic, "Deep", 5, 5);
+    const QByteArray record = RecordOf(*outer);
+
+    QByteArray bytes = record;
+    QBuffer in(&bytes);
+    in.open(QIODevice::ReadOnly);
+    std::unique_ptr<TXQObjBase> back = Scene.ReadAnObject(in, TXQScene::SceneVersion9, 1);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(RecordOf(*back), record);
+    EXPECT_EQ(back->ObjOfName("deep")->ObjName(), "Deep");
+
+    // A child of a kind no module has: no length tells where its record ends, so the group ends.
+    QByteArray foreign = RecordOf(*inner);
+    const int countAt = int(RecordOf(*inner).size()) - int(RecordOf(*inner->Items(0)).size()) - 2;
+    foreign.truncate(countAt + 2);
+    foreign.append(char(0xFF)).append(char(0xFF)).append(char(202));
+    QBuffer bad(&foreign);
+    bad.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(Scene.ReadAnObject(bad, TXQScene::SceneVersion9, 1));
+}
+
+TEST_F(GroupScene, CopiesCloneChildrenUnderDuplicateNames)
+{
+    const int pic = SpriteScene::Picture(MakeStrip(1, 10, 10));
+    TXQObjGroup* g = Group("G");
+    Picture(g, pic, "Star", 0, 0);
+    Picture(g, pic, "Moon_7", 20, 0);
+    TXQObjBase* copy = Scene.NewFrom(g);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(Scene.ObjectList()->Count(), 2);
+    auto* cg = dynamic_cast<TXQObjGroup*>(copy);
+    ASSERT_TRUE(cg);
+    ASSERT_EQ(cg->Count(), 2);
+    EXPECT_EQ(cg->Items(0)->ObjName(), "Star_01");
+    EXPECT_EQ(cg->Items(1)->ObjName(), "Moon_01");
+    EXPECT_EQ(cg->Items(0)->FGroup, cg);
+    EXPECT_NE(cg->Items(0), g->Items(0));
+    EXPECT_EQ(cg->Items(1)->XPos(), 20);
+}
+
+TEST_F(GroupScene, ForwardsMovesStepsDrawingAndInputInOrder)
+{
+    TXQObjGroup* g = Group("G");
+    TTraceChild* a = Child(g, "A", 10, 10);
+    TTraceChild* b = Child(g, "B", 20, 10); // overlaps A, above it
+    TTraceChild* c = Child(g, "C", 100, 100);
+    c->SetVisible(false);
+    Play();
+    EXPECT_EQ(g->XPos(), 10);
+    EXPECT_EQ(g->Width(), 110);
+    TakeTrace();
+
+    g->SetXPos(15);
+    Step();
+    Render();
+    Scene.MouseDown(25, 15); // over A and B: the upper one takes it
+    Scene.MouseUp(25, 15, nullptr);
+    Scene.MouseWheel(-1, 25, 15);
+    EXPECT_EQ(TakeTrace(), (Lines{"move A 5 0", "move B 5 0", "move C 5 0", "act A", "act B", "draw A", "draw B",
+                                  "down B", "up B", "wheel B -1"}));
+    EXPECT_EQ(a->XPos(), 15);
+    EXPECT_EQ(b->XPos(), 25);
+
+    // An inactive child gets releases, not presses; hiding the group keeps the children's flags.
+    b->SetActive(false);
+    Scene.MouseDown(25, 15);
+    Scene.MouseUp(25, 15, nullptr);
+    EXPECT_EQ(TakeTrace(), (Lines{"down A", "up B"}));
+    g->SetVisible(false);
+    Step();
+    Render();
+    EXPECT_TRUE(TakeTrace().empty());
+    g->SetVisible(true);
+    EXPECT_TRUE(a->Visible());
+    EXPECT_FALSE(c->Visible());
+
+    g->ScaleObject(2);
+    EXPECT_EQ(TakeTrace(), (Lines{"size A 40x20", "size A 40x40", "size B 40x20", "size B 40x40", "size C 40x20",
+                                  "size C 40x40"}));
+    EXPECT_EQ(a->XPos(), 30);
+    EXPECT_EQ(c->YPos(), 200);
+}
+
+TEST_F(GroupScene, InsertingNextToChildrenAndUngrouping)
+{
+    TXQObjGroup* g = Group("G");
+    TTraceChild* a = Child(g, "A", 0, 0);
+    TTraceChild* b = Child(g, "B", 0, 0);
+    auto name = [](TXQObjBase* o) { return o->ObjName().toStdString(); };
+    auto order = [&] {
+        std::string s;
+        for (int i = 0; i < g->Count(); ++i) s += name(g->Items(i)) + std::to_string(g->Items(i)->ObjIndex());
+        return s;
+    };
+    struct Case {
+        const char* Name;
+        TXQObjBase* After;
+        std::string Want;
+    };
+    TTraceChild stranger;
+    const std::vector<Case> cases = {
+        {"X", a, "A1X2B3"},
+        {"Y", b, "A1X2B3Y4"},
+        {"Z", nullptr, "A1X2B3Y4Z5"},
+        {"W", &stranger, "A1X2B3Y4Z5W6"}, // not a child: appended, not lost
+    };
+    for (const Case& c : cases) {
+        auto* o = new TTraceChild;
+        o->SetObjName(c.Name);
+        o->SetParent(&Scene);
+        g->InsertObjectAt(c.After, o);
+        EXPECT_EQ(o->FGroup, g) << c.Name;
+        EXPECT_EQ(order(), c.Want) << c.Name;
+    }
+
+    // Ungrouping a top-level group at scene index 1: the children take its place, in order.
+    auto* first = new TTraceChild;
+    first->SetObjName("First");
+    Scene.ObjectList()->Insert(0, first);
+    g->UnGroup();
+    std::string scene;
+    for (TXQObjBase* o : *Scene.ObjectList()) scene += name(o) + " ";
+    EXPECT_EQ(scene, "First A X B Y Z W G ");
+    EXPECT_EQ(g->Count(), 0);
+    EXPECT_EQ(a->FGroup, nullptr);
+
+    // AddToGroup takes an object out of the scene list without freeing it.
+    g->AddToGroup(b);
+    EXPECT_EQ(b->FGroup, g);
+    EXPECT_FALSE(Scene.ObjectList()->Contains(b));
+    EXPECT_EQ(g->Items(0), b);
+}
+
+TEST_F(GroupScene, BoundingRectangleCountsOnlyPictureKinds)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::pair<uint8_t, QPointF>> Children;
+        QRectF Want;
+    };
+    const std::vector<Case> cases = {
+        {"two pictures", {{1, {10, 10}}, {2, {40, 30}}}, QRectF(10, 10, 50, 40)},
+        {"labels only", {{30, {10, 10}}, {30, {40, 30}}}, QRectF(0, 0, 0, 0)},
+        {"picture and label", {{12, {5, 5}}, {30, {100, 100}}}, QRectF(5, 5, 20, 20)},
+        {"scroll bar counts", {{33, {0, 0}}, {1, {50, 0}}}, QRectF(0, 0, 70, 20)},
+    };
+    for (const Case& c : cases) {
+        TXQObjGroup g;
+        g.SetParent(&Scene);
+        int n = 0;
+        for (const auto& [style, at] : c.Children) {
+            auto* ch = new TTraceChild(style);
+            ch->SetObjName(QString::number(++n));
+            ch->Fx = float(at.x());
+            ch->Fy = float(at.y());
+            ch->SetSize(20, 20);
+            g.AddObject(ch);
+        }
+        EXPECT_EQ(g.GetBoundingRect(), c.Want) << c.What;
+    }
+
+    // A group of labels sits at (0, 0) after play starts; moving it moves the labels. A child group
+    // does not widen its parent.
+    TXQObjGroup* g = Group("Labels");
+    TTraceChild* l = Child(g, "L", 40, 40, 30);
+    auto* inner = new TXQObjGroup;
+    inner->SetParent(&Scene);
+    Child(inner, "P", 300, 300);
+    g->AddObject(inner);
+    Play();
+    EXPECT_EQ(g->XPos(), 0);
+    EXPECT_EQ(g->YPos(), 0);
+    g->SetXPos(10);
+    EXPECT_EQ(l->XPos(), 50);
+    EXPECT_EQ(g->GetBoundingRect(), QRectF(0, 0, 0, 0));
+}
+
+TEST_F(GroupScene, DrawGroupPlacesTheBoundingCornerAndRestoresChildren)
+{
+    const int pic = SpriteScene::Picture(MakeStrip(1, 10, 10));
+    TXQObjGroup* g = Group("G");
+    TXQObjDraw* p = Picture(g, pic, "P", 100, 50);
+    TXQObjDraw* q = Picture(g, pic, "Q", 110, 60);
+    q->SetVisible(false);
+    TXQDibContext ctx(40, 40);
+    ctx.Clear();
+    ctx.BeginScene();
+    g->DrawGroup(&ctx, 5, 5);
+    ctx.EndScene();
+    const QImage& img = *ctx.Bitmap();
+    EXPECT_EQ(qAlpha(img.pixel(5, 5)), 255);
+    EXPECT_EQ(qAlpha(img.pixel(24, 24)), 255) << "hidden children are drawn too";
+    EXPECT_EQ(qAlpha(img.pixel(4, 4)), 0);
+    EXPECT_EQ(p->XPos(), 100);
+    EXPECT_FALSE(q->Visible());
+}
+
+} // namespace
+} // namespace pimoli::test
