@@ -9,6 +9,8 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
+#include "objects/widgets/TalvoDibFont.h"
 
 #include <array>
 #include <mutex>
@@ -46,7 +48,9 @@ void RegisterSceneObjectKinds()
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
+        RegisterLabelObject();     // 30 TXQObjLabel
         RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterAnimationObject(); // 59 TXQObjAnimation
     });
