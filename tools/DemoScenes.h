@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QFont>
 #include <QString>
 #include <array>
@@ -17,6 +18,7 @@ namespace pimoli {
 class TDibObject;
 class TXQObjBase;
 class TXQObjDraw;
+class TXQObjLabel;
 class TXQScene;
 
 namespace demo {
@@ -63,6 +65,15 @@ QString BackMacro();               // tapping goes back to the start menu
 std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
 void OnTap(TXQObjBase* Obj, const QString& Macro);
+
+// Labels on every page (tools/DemoLabels.cpp): the title by a label with the bitmap font that
+// WriteTitleFont writes beside each scene (from DemoFont, with our own font writer, through the
+// scene's bitmap-font object TitleFontObject), the instruction by a label with a system font.
+inline constexpr const char* TitleFontFile = "TieuDe.dfu";
+inline constexpr const char* TitleFontObject = "ChuTieuDe";
+bool WriteTitleFont(const QString& Folder);
+TXQObjLabel* AddTitleLabel(TXQScene& Scene, const QString& Title, const QColor& Colour, int Y = 14);
+TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y = 448);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
