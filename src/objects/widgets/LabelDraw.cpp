@@ -41,6 +41,43 @@ QStringList SplitWords(const QString& Text)
     return words;
 }
 
+// The canvas bitmap into the picture: copied at scale 1; at scale 2 every picture pixel is the
+// mean of its 2 x 2 canvas pixels (premultiplied, so edges stay clean), which is what smooth
+// sampling gives at exactly half size, without the general scaler's cost.
+void CopyScaledDown(const QImage& Src, QImage& Dst)
+{
+    const int w = Dst.width(), h = Dst.height();
+    const bool half = Src.width() >= 2 * w && Src.height() >= 2 * h;
+    for (int y = 0; y < h; ++y) {
+        auto* d = reinterpret_cast<QRgb*>(Dst.scanLine(y));
+        if (!half) {
+            if (y >= Src.height()) {
+                std::fill(d, d + w, 0u);
+                continue;
+            }
+            const auto* s = reinterpret_cast<const QRgb*>(Src.constScanLine(y));
+            const int n = std::min(w, Src.width());
+            std::copy(s, s + n, d);
+            std::fill(d + n, d + w, 0u);
+            continue;
+        }
+        const auto* s0 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y));
+        const auto* s1 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y + 1));
+        for (int x = 0; x < w; ++x) {
+            const QRgb a = s0[2 * x], b = s0[2 * x + 1], c = s1[2 * x], e = s1[2 * x + 1];
+            if ((a | b | c | e) == 0) {
+                d[x] = 0;
+                continue;
+            }
+            // Each channel summed in its own 10 bits of two 64-bit lanes.
+            auto spread = [](QRgb v) { return (uint64_t(v & 0xFF00FF00u) << 24) | (v & 0x00FF00FFu); };
+            const uint64_t sum = spread(a) + spread(b) + spread(c) + spread(e) + 0x0000000200000002ull * 0x10001ull;
+            const uint64_t q = (sum >> 2) & 0x00FF00FF00FF00FFull;
+            d[x] = QRgb((q >> 24) & 0xFF00FF00u) | QRgb(q & 0x00FF00FFu);
+        }
+    }
+}
+
 QRectF Scaled(const QRectF& R, float S) { return QRectF(R.left() * S, R.top() * S, R.width() * S, R.height() * S); }
 
 } // namespace
@@ -329,10 +366,8 @@ void TXQObjLabel::RenderText()
     C.EndScene();
 
     if (QImage* img = FDibText->Image(); img && C.Bitmap()) {
-        img->fill(Qt::transparent);
+        CopyScaledDown(*C.Bitmap(), *img);
         QPainter p(img);
-        p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(QRectF(0, 0, img->width(), img->height()), *C.Bitmap());
         if ((!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent) {
             QPen dash(QColor::fromRgba(0xFFFF2000));
             dash.setStyle(Qt::DashLine);
