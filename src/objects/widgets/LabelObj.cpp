@@ -6,6 +6,7 @@
 #include "core/DibFont.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
+#include "scripting/FormulaFunctions.h"
 #include "scripting/Macros.h"
 
 #include <algorithm>
@@ -36,6 +37,31 @@ template <class T, class V> bool Store(T& Field, V Value)
     if (Field == T(Value)) return false;
     Field = T(Value);
     return true;
+}
+
+// The label a formula argument names: the object itself, or its name in the scene.
+TXQObjLabel* LabelArg(const TFormulaCall& C, int Index)
+{
+    const TFormulaValue a = C.Arg(Index);
+    TObject* obj = a.IsObject() ? a.Object : a.IsText() && C.Scene() ? C.Scene()->GetObjectName(a.Text) : nullptr;
+    return dynamic_cast<TXQObjLabel*>(obj);
+}
+
+// WORDINTEXTATPOS(label, x, y): the word under a point relative to the label.
+uint8_t FnWordInTextAtPos(const TFormulaCall& C, double&, QString& St, TObject*&)
+{
+    if (C.Count() < 3) return TXQObjBase::vkString;
+    if (TXQObjLabel* l = LabelArg(C, 0))
+        St = l->WordAt(QPoint(FormulaRoundInt(C.Arg(1).NumberOf()), FormulaRoundInt(C.Arg(2).NumberOf())));
+    return TXQObjBase::vkString;
+}
+
+// CANADDTEXT(label, text): 1 when the label's text with text appended still fits, else 0.
+uint8_t FnCanAddText(const TFormulaCall& C, double& V, QString&, TObject*&)
+{
+    TXQObjLabel* l = C.Count() >= 2 ? LabelArg(C, 0) : nullptr;
+    V = l && l->CanAddText(C.Arg(1).TextOf()) ? 1 : 0;
+    return TXQObjBase::vkNumber;
 }
 
 } // namespace
@@ -675,6 +701,8 @@ void TXQObjLabel::GetPropsToList(TPropertyList& List)
 void RegisterLabelObject()
 {
     RegisterSceneObjectKind(TXQObjLabel::LabelStyle, SceneObjectKindOf<TXQObjLabel>("TXQObjLabel", false));
+    RegisterFormulaFunction(131, FnWordInTextAtPos);
+    RegisterFormulaFunction(155, FnCanAddText);
 }
 
 } // namespace pimoli

@@ -5,6 +5,7 @@
 
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
+#include "scripting/FormulaTestScene.h"
 
 #include <QTemporaryDir>
 #include <cmath>
@@ -331,4 +332,32 @@ TEST_F(LabelLayout, ValuesTextQueriesAndWords)
     auto b = Make(TFontKind::Bitmap, 300, 60, QStringLiteral("mèo con"));
     b->SetAlignment(0);
     EXPECT_EQ(b->WordAt(QPoint(10, std::abs(font->tmAscent) + 10)), QStringLiteral("mèo"));
+}
+
+TEST_F(LabelLayout, FormulaFunctionsAskTheLabel)
+{
+    auto l = Make(TFontKind::System, 60, 20, QStringLiteral("Một hai ba bốn năm sáu bảy tám chín mười"));
+    auto b = Make(TFontKind::Bitmap, 300, 60, QStringLiteral("mèo con"));
+    b->SetAlignment(0);
+    using formula_test::Evaluate;
+    struct TCase {
+        TXQObjLabel* Label;
+        const char* Formula;
+        double Number;
+        const char* Text;
+    } cases[] = {
+        {l.get(), "CANADDTEXT(THIS, \"\")", 1, ""},
+        {l.get(), "CANADDTEXT(THIS, \" nữa\")", 0, ""},
+        {b.get(), "CANADDTEXT(THIS, \"!\")", 1, ""},
+        {l.get(), "WORDINTEXTATPOS(THIS, 5, 5)", 0, ""},
+        {b.get(), "WORDINTEXTATPOS(THIS, 10, %1)", 0, "mèo"},
+        {b.get(), "WORDINTEXTATPOS(THIS, 200, %1)", 0, ""},
+    };
+    for (const TCase& c : cases) {
+        QString text = QString::fromUtf8(c.Formula);
+        if (text.contains(u'%')) text = text.arg(std::abs(font->tmAscent) + 10); // inside the first line
+        const auto r = Evaluate(text, nullptr, c.Label);
+        EXPECT_EQ(r.Number, c.Number) << c.Formula;
+        EXPECT_EQ(r.Text, QString::fromUtf8(c.Text)) << c.Formula;
+    }
 }
