@@ -11,7 +11,8 @@ namespace pimoli {
 
 namespace {
 
-constexpr int Pad = 1; // bearing pixels on either side of a glyph
+constexpr int Pad = 1;         // bearing pixels on either side of a glyph
+constexpr int ShadowShift = 2; // the shadow's offset right and down
 
 // The letter bases of glyphs 224..231 and the tone marks 232..236.
 constexpr char16_t ExtraBases[8] = {u'Ă', u'Ơ', u'Ư', u'ă', u'ơ', u'ư', u'ı', u'đ'};
@@ -60,8 +61,10 @@ QRect InkBox(const QImage& Img)
 
 int8_t ToOffset(double v) { return int8_t(std::clamp<long>(std::lround(v), -127, 127)); }
 
-// The strip in the ink fonts keep their mask strips in.
-std::unique_ptr<QImage> Strip(const std::vector<TCell>& Cells, int H, bool Grow)
+// The strip in the ink fonts keep their mask strips in: the glyphs, grown by a pixel for the
+// outline, or moved by (Shift, Shift) inside their cells for the shadow (fonts draw the shadow
+// strip where they draw the glyphs, so its offset is in the strip).
+std::unique_ptr<QImage> Strip(const std::vector<TCell>& Cells, int H, bool Grow, int Shift = 0)
 {
     int w = 0;
     for (const TCell& c : Cells) w += c.Width;
@@ -75,7 +78,7 @@ std::unique_ptr<QImage> Strip(const std::vector<TCell>& Cells, int H, bool Grow)
                 int a = 0;
                 for (int dy = Grow ? -1 : 0; dy <= (Grow ? 1 : 0); ++dy)
                     for (int dx = Grow ? -1 : 0; dx <= (Grow ? 1 : 0); ++dx) {
-                        const int sx = x + dx, sy = y + dy;
+                        const int sx = x + dx - Shift, sy = y + dy - Shift;
                         if (sx >= 0 && sy >= 0 && sx < c.Image.width() && sy < c.Image.height())
                             a = std::max(a, qAlpha(c.Image.pixel(sx, sy)));
                     }
@@ -172,7 +175,7 @@ std::unique_ptr<TDibFont> CreateDibFontFromSystemFont(const QFont& AFont, bool A
 
     font->SetFontImage(Strip(cells, h, false));
     if (AOutline) font->SetOutlineBitmap(Strip(cells, h, true));
-    if (AShadow) font->SetShadowBitmap(Strip(cells, h, false));
+    if (AShadow) font->SetShadowBitmap(Strip(cells, h, false, ShadowShift));
     return font;
 }
 

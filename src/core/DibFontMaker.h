@@ -15,7 +15,8 @@ char16_t DibFontGlyphChar(int Glyph);
 // A font in memory with AFont's glyphs at its pixel size: one cell of ascent + descent rows per
 // glyph, one pixel of bearing on either side. Each letter row's mark offset is measured from the
 // system font's own precomposed letter, so a tone mark lands where the system font puts it.
-// AOutline adds an outline strip (the glyphs grown by one pixel), AShadow a shadow strip.
+// AOutline adds an outline strip (the glyphs grown by one pixel), AShadow a shadow strip (the
+// glyphs two pixels right and down).
 // SaveToFile writes the result as a font file.
 std::unique_ptr<TDibFont> CreateDibFontFromSystemFont(const QFont& AFont, bool AOutline = false,
                                                       bool AShadow = false);

@@ -25,7 +25,7 @@ protected:
         RegisterSceneObjectKinds();
         ASSERT_TRUE(dir.isValid());
         scene.ScenePath = dir.path() + u'/';
-        ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(28))->SaveToFile(dir.filePath(QStringLiteral("chu.dfu"))));
+        ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(28), true, true)->SaveToFile(dir.filePath(QStringLiteral("chu.dfu"))));
         auto provider = std::make_unique<TXQObjDibFont>();
         provider->SetObjName(QStringLiteral("Chữ"));
         provider->SetParent(&scene);
@@ -359,5 +359,34 @@ TEST_F(LabelLayout, FormulaFunctionsAskTheLabel)
         const auto r = Evaluate(text, nullptr, c.Label);
         EXPECT_EQ(r.Number, c.Number) << c.Formula;
         EXPECT_EQ(r.Text, QString::fromUtf8(c.Text)) << c.Formula;
+    }
+}
+
+TEST_F(LabelLayout, OutlineAndShadowShowInTheirColours)
+{
+    // Blue text; the outline in red, the shadow in green: each effect adds ink of its colour.
+    auto count = [](const QImage& Img, auto Pred) {
+        int n = 0;
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x)
+                if (qAlpha(Img.pixel(x, y)) > 100 && Pred(QColor::fromRgba(qUnpremultiply(Img.pixel(x, y))))) ++n;
+        return n;
+    };
+    auto red = [](const QColor& c) { return c.red() > 150 && c.blue() < 100; };
+    auto green = [](const QColor& c) { return c.green() > 150 && c.blue() < 100; };
+    const QString text = QStringLiteral("Ổ bánh mì");
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        SCOPED_TRACE(KindName(kind));
+        auto l = Make(kind, 240, 60, text);
+        l->SetFontColor(0xFF0000); // blue as TColor
+        l->SetOutlineColor(0x0000FF);
+        l->SetShadowColor(0x00FF00);
+        const QImage plain = Picture(*l);
+        EXPECT_EQ(count(plain, red), 0);
+        l->SetOutline(true);
+        EXPECT_GT(count(Picture(*l), red), 50);
+        l->SetOutline(false);
+        l->SetShadow(true);
+        EXPECT_GT(count(Picture(*l), green), 50);
     }
 }
