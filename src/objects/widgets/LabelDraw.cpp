@@ -318,10 +318,25 @@ void TXQObjLabel::RenderText()
 
     TDibCanvas& C = *FDibCanvas;
     const float s = PrepareCanvas();
-    C.SetCanvasSize(int(FWidth * s), int(FHeight * s));
+    // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
+    // by all labels at scale 2: a render allocates no bitmap of its own.
+    const int cw = int(FWidth * s), ch = int(FHeight * s);
+    const bool direct = s == 1 && FDibText->Image();
+    static QImage scratch;
+    if (!direct && cw <= 4096 && ch <= 4096 && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
+        scratch = QImage(cw, ch, QImage::Format_ARGB32_Premultiplied);
+    if (direct)
+        C.SetBitmap(FDibText->Image());
+    else if (scratch.size() == QSize(cw, ch))
+        C.SetBitmap(&scratch);
+    else
+        C.SetCanvasSize(cw, ch);
     const QString text = ShownText();
     const TDibFontDrawTextOptions options = TextOptions();
-    if (!C.BeginScene()) return;
+    if (!C.BeginScene()) {
+        C.SetCanvasSize(RestCanvasSize, RestCanvasSize); // lets go of the borrowed bitmap
+        return;
+    }
     C.Clear();
     QPainter* P = C.Canvas();
     const float opacity = FTrans / 100.0f;
@@ -366,7 +381,7 @@ void TXQObjLabel::RenderText()
     C.EndScene();
 
     if (QImage* img = FDibText->Image(); img && C.Bitmap()) {
-        CopyScaledDown(*C.Bitmap(), *img);
+        if (C.Bitmap() != img) CopyScaledDown(*C.Bitmap(), *img);
         QPainter p(img);
         if ((!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent) {
             QPen dash(QColor::fromRgba(0xFFFF2000));
