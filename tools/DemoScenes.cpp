@@ -128,18 +128,6 @@ std::unique_ptr<TDibObject> PaintBackground(const QColor& Top, const QColor& Bot
     return c.Take();
 }
 
-// The scene's title: large bold letters with a white rim.
-std::unique_ptr<TDibObject> PaintTitle(const QString& Text, const QColor& Fill)
-{
-    const QFont font = BigFont(80);
-    const QRectF box = TextPath(Text, font).boundingRect();
-    const int rim = 8;
-    const int w = int(std::ceil(box.width())) + 4 * rim, h = int(std::ceil(box.height())) + 4 * rim;
-    TCanvas c(w, h);
-    DrawOutlinedText(c.P(), QRectF(0, 0, w, h), Text, font, Fill, rim);
-    return c.Take();
-}
-
 // A small caption under a picture.
 std::unique_ptr<TDibObject> PaintLabel(const QString& Text, const QColor& Fill)
 {
@@ -415,8 +403,7 @@ public:
                std::unique_ptr<TDibObject> Tile, int TileSpacing)
     {
         Place(Picture(PaintBackground(SkyTop, SkyBottom), QStringLiteral("background")), QStringLiteral("Background"), 0, 0);
-        PlaceCentred(Picture(PaintTitle(Title, TitleColour), QStringLiteral("title")), QStringLiteral("Title"),
-                     SceneWidth / 2, 18);
+        AddTitleLabel(*FScene, Title, TitleColour);
         const int tileW = Tile->Width(), tileH = Tile->Height();
         const int pic = Picture(std::move(Tile), QStringLiteral("tile"));
         const int count = SceneWidth / (tileW + TileSpacing) + 1;
@@ -451,6 +438,7 @@ void BuildUser(TBuilder& b)
                     GreetingMacro());
     AddMotionDoor(b.Scene());
     AddKeysDoor(b.Scene());
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để chọn bài học nhé!"));
 
     struct Card {
         const char* Name;
@@ -484,9 +472,10 @@ void BuildUser(TBuilder& b)
 // Three things and their words.
 void BuildEnglish(TBuilder& b)
 {
-    b.Frame(QColor(255, 213, 79), QColor(255, 248, 225), QStringLiteral("English"), QColor(30, 136, 229),
+    b.Frame(QColor(255, 213, 79), QColor(255, 248, 225), QStringLiteral("Tiếng Anh"), QColor(30, 136, 229),
             PaintFlower(70, QColor(171, 71, 188)), 30);
     b.BackButton();
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào mặt trời, quả bóng hay ngôi nhà để nghe đọc."), 430);
     const int balls = b.Picture(PaintBallSheet(170), QStringLiteral("balls"));
     struct Thing {
         const char* Word;
@@ -513,9 +502,10 @@ void BuildEnglish(TBuilder& b)
 // Three big letters.
 void BuildABC(TBuilder& b)
 {
-    b.Frame(QColor(244, 143, 177), QColor(252, 228, 236), QStringLiteral("A B C"), QColor(123, 31, 162),
+    b.Frame(QColor(244, 143, 177), QColor(252, 228, 236), QStringLiteral("Chữ cái A B C"), QColor(123, 31, 162),
             PaintStar(64, QColor(255, 202, 40)), 36);
     b.BackButton();
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào từng chữ cái để nghe bé ơi!"), 420);
     struct Letter {
         const char* Text;
         QRgb Colour;
@@ -534,9 +524,10 @@ void BuildABC(TBuilder& b)
 // Three numbers, each with as many balls under it: every ball a frame of one sheet.
 void BuildMath(TBuilder& b)
 {
-    b.Frame(QColor(128, 222, 234), QColor(224, 247, 250), QStringLiteral("1 2 3"), QColor(245, 124, 0),
+    b.Frame(QColor(128, 222, 234), QColor(224, 247, 250), QStringLiteral("Số đếm 1 2 3"), QColor(245, 124, 0),
             PaintStar(64, QColor(255, 112, 67)), 36);
     b.BackButton();
+    AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 455);
     const int cell = 80;
     const int balls = b.Picture(PaintBallSheet(cell), QStringLiteral("balls"));
     const QRgb colours[] = {0xFFAB47BC, 0xFF29B6F6, 0xFFFFCA28};
@@ -632,12 +623,14 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(255, 167, 38)), 36);
         b.BackButton();
         BuildMotionPage(b.Scene());
+        AddInstruction(b.Scene(), QStringLiteral("Kéo thanh trượt để ô tô chạy về đích."));
         break;
     case TDemoPart::Character:
         b.Frame(QColor(144, 202, 249), QColor(232, 245, 233), QStringLiteral("Bạn nhỏ"), QColor(216, 67, 21),
                 PaintStar(64, QColor(255, 202, 40)), 36);
         b.BackButton();
         BuildCharacterPage(b.Scene());
+        AddInstruction(b.Scene(), QStringLiteral("Chạm vào bạn nhỏ để bạn ấy vẫy tay chào nhé!"), 200);
         break;
     case TDemoPart::Counting: break;
     case TDemoPart::Keys:
@@ -645,12 +638,14 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(255, 167, 38)), 36);
         b.BackButton();
         BuildKeysPage(b.Scene());
+        AddInstruction(b.Scene(), QStringLiteral("Bấm các mũi tên để lăn quả bóng, bấm Tiếp để xem từng phần."), 538);
         break;
     case TDemoPart::Groups:
         b.Frame(QColor(255, 204, 128), QColor(255, 243, 224), QStringLiteral("Trái cây"), QColor(230, 81, 0),
                 PaintStar(64, QColor(67, 160, 71)), 36);
         b.BackButton();
         BuildGroupsPage(b.Scene());
+        AddInstruction(b.Scene(), QStringLiteral("Vuốt dải trái cây, rồi bấm Đi nào! để ngôi nhà đi."), 88);
         break;
     }
     return b.Finish();
@@ -666,6 +661,10 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
             return false;
         }
         const QString name = QDir(folder).filePath(QString::fromLatin1(file.FileName));
+        if (!WriteTitleFont(folder)) {
+            Error = QStringLiteral("cannot write the title font in %1").arg(folder);
+            return false;
+        }
         std::unique_ptr<TXQScene> scene = BuildDemoScene(file.Part, Greeting);
         if (!scene->SaveToFile(name)) {
             Error = QStringLiteral("cannot write %1 (save error %2)").arg(name).arg(int(scene->SaveError()));

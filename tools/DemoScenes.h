@@ -19,6 +19,7 @@ namespace pimoli {
 class TDibObject;
 class TXQObjBase;
 class TXQObjDraw;
+class TXQObjLabel;
 class TXQScene;
 
 namespace demo {
@@ -77,6 +78,15 @@ std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Botto
 // top, then Extra painted over it.
 std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Bottom, const QString& Text,
                                           const std::function<void(QPainter&)>& Extra);
+
+// Labels on every page (tools/DemoLabels.cpp): the title by a label with the bitmap font that
+// WriteTitleFont writes beside each scene (from DemoFont, with our own font writer, through the
+// scene's bitmap-font object TitleFontObject), the instruction by a label with a system font.
+inline constexpr const char* TitleFontFile = "TieuDe.dfu";
+inline constexpr const char* TitleFontObject = "ChuTieuDe";
+bool WriteTitleFont(const QString& Folder);
+TXQObjLabel* AddTitleLabel(TXQScene& Scene, const QString& Title, const QColor& Colour, int Y = 14);
+TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y = 448);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.

@@ -89,13 +89,6 @@ std::unique_ptr<TDibObject> PaintStage()
     });
 }
 
-// The title.
-std::unique_ptr<TDibObject> PaintHeading(const QString& Text)
-{
-    return PaintCells(520, 110, 1, false,
-                      [&Text](QPainter& p, int, const QRectF& r) { CentredText(p, r, Text, 84, QColor(255, 112, 67)); });
-}
-
 // The ball's bounce: frame 1 pressed flat on the floor, 2 .. 7 up and down, 8 at rest.
 constexpr int BallFrames = 8;
 std::unique_ptr<TDibObject> PaintBounce()
@@ -235,8 +228,8 @@ std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting)
     entry->LoadWhenUsed = true;
 
     PlaceOn<TXQObjDraw>(s, s.AddDib(PaintStage(), QStringLiteral("stage")), QStringLiteral("Background"), 0, 0);
-    PlaceOn<TXQObjDraw>(s, s.AddDib(PaintHeading(QStringLiteral("Đếm nào!")), QStringLiteral("title")),
-                        QStringLiteral("Title"), (SceneWidth - 520) / 2, 14);
+    AddTitleLabel(s, QStringLiteral("Đếm nào!"), QColor(255, 112, 67));
+    AddInstruction(s, QStringLiteral("Chạm nút để quả bóng nảy, bé đếm theo nhé!"), 520);
 
     // The ball rests on its last frame; a tap plays the whole bounce once.
     auto* ball = PlaceOn<TXQObjSprite>(s, s.AddDib(PaintBounce(), QStringLiteral("ball")), QStringLiteral("Ball"), 380, 260);

@@ -12,9 +12,11 @@
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
+#include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
 #include "objects/widgets/StringList.h"
+#include "objects/widgets/TalvoDibFont.h"
 
 #include <array>
 #include <mutex>
@@ -53,9 +55,11 @@ void RegisterSceneObjectKinds()
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
+        RegisterLabelObject();     // 30 TXQObjLabel
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation

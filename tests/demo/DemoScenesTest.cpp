@@ -310,6 +310,7 @@ TEST_F(DemoScenes, TheMenuPlaysThroughTheHeadlessRunner)
     ASSERT_FALSE(shot.isNull());
     ASSERT_EQ(shot.size(), QSize(SceneWidth, SceneHeight)) << "one viewer pixel per scene unit";
     std::unique_ptr<TXQScene> s = Load(TDemoPart::User);
+    s->BeforePlay(); // labels render their pictures when play starts
     const QImage direct = Render(*s);
     // The player may add its own marks (a cursor); the scene itself must be what it shows.
     int differing = 0;

@@ -1,0 +1,601 @@
+// The label object's layout and drawing: the two drawing modes, the text picture, fractions,
+// auto size, the per-frame rotation and movement, and the hit tests.
+#include "objects/widgets/LabelObj.h"
+
+#include "canvas/DibCanvas.h"
+#include "core/DibFont.h"
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
+#include "objects/widgets/FramedBox.h"
+#include "objects/widgets/TalvoDibFont.h"
+#include "scene/Scene.h"
+#include "scene/Transforms.h"
+#include "scripting/Macros.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+
+namespace pimoli {
+
+namespace {
+
+constexpr int DirectTextLimit = 10; // shorter bitmap-font texts are drawn straight into the scene
+constexpr int RestCanvasSize = 20;  // idle labels keep no large canvas
+
+// Words are separated by blanks and line breaks; two separators in a row give an empty word.
+QStringList SplitWords(const QString& Text)
+{
+    QStringList words;
+    QString word;
+    for (QChar ch : Text) {
+        if (ch == u' ' || ch == u'\r' || ch == u'\n') {
+            words << word;
+            word.clear();
+        } else {
+            word += ch;
+        }
+    }
+    words << word;
+    return words;
+}
+
+// The canvas bitmap into the picture: copied at scale 1; at scale 2 every picture pixel is the
+// mean of its 2 x 2 canvas pixels (premultiplied, so edges stay clean), which is what smooth
+// sampling gives at exactly half size, without the general scaler's cost.
+void CopyScaledDown(const QImage& Src, QImage& Dst)
+{
+    const int w = Dst.width(), h = Dst.height();
+    const bool half = Src.width() >= 2 * w && Src.height() >= 2 * h;
+    for (int y = 0; y < h; ++y) {
+        auto* d = reinterpret_cast<QRgb*>(Dst.scanLine(y));
+        if (!half) {
+            if (y >= Src.height()) {
+                std::fill(d, d + w, 0u);
+                continue;
+            }
+            const auto* s = reinterpret_cast<const QRgb*>(Src.constScanLine(y));
+            const int n = std::min(w, Src.width());
+            std::copy(s, s + n, d);
+            std::fill(d + n, d + w, 0u);
+            continue;
+        }
+        const auto* s0 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y));
+        const auto* s1 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y + 1));
+        for (int x = 0; x < w; ++x) {
+            const QRgb a = s0[2 * x], b = s0[2 * x + 1], c = s1[2 * x], e = s1[2 * x + 1];
+            if ((a | b | c | e) == 0) {
+                d[x] = 0;
+                continue;
+            }
+            // Each channel summed in its own 10 bits of two 64-bit lanes.
+            auto spread = [](QRgb v) { return (uint64_t(v & 0xFF00FF00u) << 24) | (v & 0x00FF00FFu); };
+            const uint64_t sum = spread(a) + spread(b) + spread(c) + spread(e) + 0x0000000200000002ull * 0x10001ull;
+            const uint64_t q = (sum >> 2) & 0x00FF00FF00FF00FFull;
+            d[x] = QRgb((q >> 24) & 0xFF00FF00u) | QRgb(q & 0x00FF00FFu);
+        }
+    }
+}
+
+QRectF Scaled(const QRectF& R, float S) { return QRectF(R.left() * S, R.top() * S, R.width() * S, R.height() * S); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Text and font
+
+QString TXQObjLabel::ShownText() const
+{
+    return FUseValue ? FloatToTextWithDecimalChar(FValue, FDecimalSepChar) : FTextID;
+}
+
+bool TXQObjLabel::CanDrawDirect() const
+{
+    const QString text = ShownText();
+    return FUseDibFont && text.size() < DirectTextLimit && !FWrapText && FScaleX == 1 && FScaleY == 1 && !FSkew
+        && FAngle == 0 && !FRocking && !(FUseFraction && text.contains(u'/'));
+}
+
+void TXQObjLabel::ResolveFont()
+{
+    if (!FFontName.isEmpty() && FParent) {
+        TXQObjBase* obj = FParent->GetObjectName(FFontName);
+        if (auto* provider = dynamic_cast<TXQObjDibFont*>(obj); provider && obj->Style() == TXQObjDibFont::DibFontStyle) {
+            provider->SetActive(true);
+            provider->Update();
+            FFont = provider->Font() ? provider->Font() : FParent->Font;
+        }
+    }
+    FAscent = FFont ? std::abs(FFont->tmAscent) : 0;
+}
+
+void TXQObjLabel::EnsureFont()
+{
+    if (!FFont) ResolveFont();
+    if (!FFont && FParent) FFont = FParent->Font;
+}
+
+float TXQObjLabel::PrepareCanvas()
+{
+    TDibCanvas& C = *FDibCanvas;
+    if (FUseDibFont) {
+        EnsureFont();
+        C.SetScaleFactor(1);
+        C.SetUseDibFont(true);
+        C.SetDibFont(FFont);
+        C.SetTextColor(FCurrentColor);
+        C.Outline = FOutline;
+        C.OutlineColor = FOutColor;
+        C.Shadow = FShadow;
+        C.ShadowColor = FShadColor;
+        return 1;
+    }
+    C.SetUseDibFont(false);
+    C.SetScaleFactor(2);
+    QFont font(FFontName);
+    font.setPointSizeF(FFontSize);
+    font.setWeight(FFontBold ? QFont::Bold : QFont::Normal);
+    font.setItalic(FFontItalic);
+    font.setUnderline(FFontUnderline);
+    if (!(font == C.Font())) C.SetFont(font); // choosing fonts again is costly
+    C.SetTextColor(FCurrentColor);
+    return 2;
+}
+
+TDibFontDrawTextOptions TXQObjLabel::TextOptions() const
+{
+    TDibFontDrawTextOptions o;
+    if (FWrapText) o = o + dtoWordBreak;
+    o = o + (FAlign == 0 ? dtoLeft : FAlign == 2 ? dtoRight : dtoCenter);
+    if (FVAlign == 1) o = o + dtoVCenter;
+    else if (FVAlign == 2) o = o + dtoBottom;
+    return o;
+}
+
+int TXQObjLabel::LabelTextWidth()
+{
+    PrepareCanvas();
+    return RoundInt(FDibCanvas->TextWidth(ShownText()));
+}
+
+int TXQObjLabel::LabelTextHeight()
+{
+    PrepareCanvas();
+    return RoundInt(FDibCanvas->LineHeight());
+}
+
+QString TXQObjLabel::WordAt(QPoint Pt)
+{
+    if (!FUseDibFont) return {};
+    EnsureFont();
+    if (!FFont) return {};
+    TDibFontDrawTextOptions o{dtoWordBreak};
+    o = o + (FAlign == 0 ? dtoLeft : FAlign == 2 ? dtoRight : dtoCenter);
+    const QRectF r(Fx, Fy + FAscent, FWidth, FHeight);
+    return FFont->GetWordInText(r, ShownText(), o, Pt + QPoint(RoundInt(Fx), RoundInt(Fy)));
+}
+
+bool TXQObjLabel::CanAddText(const QString& AText)
+{
+    if (!FDibCanvas) return false;
+    if (AText.isEmpty()) return true;
+    PrepareCanvas();
+    const QString joined = ShownText() + AText;
+    if (FWrapText) {
+        const float h = FDibCanvas->DrawText(QRectF(0, 0, FWidth - 2, 2048), joined,
+                                             TextOptions() + dtoWordBreak + dtoCalculate);
+        return FHeight >= h;
+    }
+    return FWidth > RoundInt(FDibCanvas->TextWidth(joined));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fractions
+
+float TXQObjLabel::DrawFraction(float X, float Y, const QString& Word, bool Draw)
+{
+    TDibCanvas& C = *FDibCanvas;
+    const qsizetype slash = Word.indexOf(u'/');
+    const QString num = Word.left(slash), den = Word.mid(slash + 1);
+    const float wn = C.TextWidth(num), wd = C.TextWidth(den);
+    const float f = std::max(wn, wd) + 6;
+    if (Draw) {
+        const float h = C.LineHeight();
+        C.FillRect(QRectF(X, Y + h, f, FLineWidth), FFontColor, 1);
+        C.TextOut(X + (f - wn) / 2, Y, num);
+        C.TextOut(X + (f - wd) / 2, Y + h + FLineWidth, den);
+    }
+    return f + C.SpaceWidth();
+}
+
+float TXQObjLabel::DrawFractionLine(float X, float Y, const QString& Text, bool Draw)
+{
+    TDibCanvas& C = *FDibCanvas;
+    const float e = float(RoundInt(C.LineHeight()));
+    struct TSegment {
+        QString Text;
+        bool Fraction;
+        float Width;
+    };
+    std::vector<TSegment> segments;
+    QString plain;
+    auto flush = [&] {
+        if (!plain.isEmpty()) segments.push_back({plain, false, C.TextWidth(plain)});
+        plain.clear();
+    };
+    for (const QString& word : SplitWords(Text)) {
+        if (word.contains(u'/')) {
+            flush();
+            segments.push_back({word, true, DrawFraction(0, 0, word, false)});
+        } else {
+            plain += word + u' ';
+        }
+    }
+    flush();
+    float total = 0;
+    for (const TSegment& s : segments) total += s.Width;
+    if (Draw) {
+        if (FAlign == 1) X = (FWidth - total) / 2;
+        else if (FAlign == 2) X = FWidth - total - 4;
+        for (const TSegment& s : segments) {
+            if (s.Fraction)
+                DrawFraction(X, Y, s.Text, true);
+            else
+                C.TextOut(X, Y + e / 2, s.Text);
+            X += s.Width;
+        }
+    }
+    return total;
+}
+
+float TXQObjLabel::DrawFractionText(const QString& Text, bool Draw)
+{
+    TDibCanvas& C = *FDibCanvas;
+    const float a = float(RoundInt(C.LineHeight()));
+    const float blank = C.SpaceWidth();
+    QStringList lines;
+    QString line;
+    float running = 0;
+    for (const QString& word : SplitWords(Text)) {
+        const bool fraction = word.contains(u'/');
+        const float plainWidth = C.TextWidth(word);
+        const float w = fraction ? DrawFraction(0, 0, word, false) : plainWidth;
+        if (FWidth >= running + w) {
+            line += word + u' ';
+            running += w + blank;
+        } else {
+            lines << line; // closed even when still empty
+            line = word + u' ';
+            running = plainWidth + blank;
+        }
+    }
+    if (!line.isEmpty()) lines << line;
+    float total = 0;
+    for (const QString& l : lines) total += l.contains(u'/') ? 2 * a : a;
+    if (Draw) {
+        float y = FVAlign == 1 ? (FHeight - total) / 2 : FVAlign == 2 ? FHeight - total : 0;
+        for (const QString& l : lines) {
+            if (l.contains(u'/')) {
+                DrawFractionLine(0, y, l, true);
+                y += 2 * a;
+            } else {
+                C.TextOut(0, y, l);
+                y += a;
+            }
+        }
+    }
+    return total;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing mode, rendering and auto size
+
+void TXQObjLabel::UpdateDrawMode()
+{
+    if (CanDrawDirect()) {
+        FDibText.reset();
+        FDib = nullptr;
+        FSensRegion = QRectF(0, 0, FWidth, FHeight);
+        return;
+    }
+    if (!FDibText) FDibText = std::make_unique<TDibObject>(true);
+    if (FWidth > 0 && FHeight > 0 && (FDibText->Width() != FWidth || FDibText->Height() != FHeight))
+        FDibText->SetSize(FWidth, FHeight);
+    FDib = FDibText.get();
+}
+
+void TXQObjLabel::RenderText()
+{
+    FSensRegion = QRectF(0, 0, FWidth, FHeight);
+    if (!FDibCanvas) return;
+    if (!FDibText) {
+        if (CanDrawDirect()) return;
+        UpdateDrawMode();
+        if (!FDibText) return;
+    }
+    if (FDibText->IsEmpty()) return;
+
+    TDibCanvas& C = *FDibCanvas;
+    const float s = PrepareCanvas();
+    // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
+    // by all labels at scale 2: a render allocates no bitmap of its own.
+    const int cw = int(FWidth * s), ch = int(FHeight * s);
+    const bool direct = s == 1 && FDibText->Image();
+    static QImage scratch;
+    if (!direct && cw <= 4096 && ch <= 4096 && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
+        scratch = QImage(cw, ch, QImage::Format_ARGB32_Premultiplied);
+    if (direct)
+        C.SetBitmap(FDibText->Image());
+    else if (scratch.size() == QSize(cw, ch))
+        C.SetBitmap(&scratch);
+    else
+        C.SetCanvasSize(cw, ch);
+    const QString text = ShownText();
+    const TDibFontDrawTextOptions options = TextOptions();
+    if (!C.BeginScene()) {
+        C.SetCanvasSize(RestCanvasSize, RestCanvasSize); // lets go of the borrowed bitmap
+        return;
+    }
+    C.Clear();
+    QPainter* P = C.Canvas();
+    const float opacity = FTrans / 100.0f;
+    const QRectF box(0, 0, FWidth - 1, FHeight - 1);
+    if (FFill && P) {
+        QRectF r = Scaled(box, s);
+        if (FBorderSize > 0) r.adjust(s, s, -s, -s);
+        DrawFramedBox(*P, r, FBrush, FStroke, true, 0, FRoundSize, AllCorners, opacity);
+    }
+    if (FUseFraction && text.contains(u'/')) {
+        if (FWrapText)
+            DrawFractionText(text, true);
+        else
+            DrawFractionLine(0, 0, text, true);
+    } else if (FUseDibFont) {
+        QRectF r(0, 0, FWidth, FHeight);
+        // Word-wrapped bitmap-font text starts at the top: its vertical place is measured here.
+        if (FWrapText && FVAlign != 0) {
+            const float h = C.DrawText(r, text, options + dtoWordBreak + dtoCalculate);
+            r.setTop(FVAlign == 1 ? (FHeight - h) / 2 : FHeight - h);
+        }
+        C.DrawText(r, text, options);
+    } else {
+        auto pass = [&](float x, float y) { C.DrawText(QRectF(x, y, FWidth - 2, FHeight - 2), text, options); };
+        if (FShadow) {
+            C.SetTextColor(FShadColor);
+            C.SetOpacity(uint16_t(FShadOpacity));
+            pass(1 + FShadOffs, 1 + FShadOffs);
+            C.SetOpacity(100);
+        }
+        if (FOutline) {
+            C.SetTextColor(FOutColor);
+            for (QPointF d : {QPointF(0, 0), QPointF(1, 0), QPointF(2, 0), QPointF(0, 1), QPointF(2, 1),
+                              QPointF(0, 2), QPointF(1, 2), QPointF(2, 2)})
+                pass(float(d.x()), float(d.y()));
+        }
+        C.SetTextColor(FCurrentColor);
+        pass(1, 1);
+    }
+    if (FBorderSize > 0 && P)
+        DrawFramedBox(*P, Scaled(box, s), FBrush, FStroke, false, FBorderSize, FRoundSize, AllCorners, opacity);
+    C.EndScene();
+
+    if (QImage* img = FDibText->Image(); img && C.Bitmap()) {
+        if (C.Bitmap() != img) CopyScaledDown(*C.Bitmap(), *img);
+        QPainter p(img);
+        if ((!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent) {
+            QPen dash(QColor::fromRgba(0xFFFF2000));
+            dash.setStyle(Qt::DashLine);
+            p.setPen(dash);
+            p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
+        }
+        p.end();
+        FDibText->CreateAlphaBuffer();
+        UpdateSensRegion();
+    }
+    C.SetCanvasSize(RestCanvasSize, RestCanvasSize);
+}
+
+void TXQObjLabel::UpdateSensRegion()
+{
+    const QString text = ShownText();
+    FSensRegion = QRectF(0, 0, FWidth, FHeight);
+    if (!FDibText || text.isEmpty() || text == u" " || !(FSensitive || FFloatWhenClick) || !FAlphaSensitive) return;
+    const uint8_t* alpha = FDibText->AlphaBuffer();
+    const int w = FDibText->Width(), h = FDibText->Height();
+    if (!alpha) return;
+    int left = -1, top = -1, right = 0, bottom = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (alpha[size_t(y) * size_t(w) + size_t(x)]) {
+                if (left < 0 || x < left) left = x;
+                if (top < 0) top = y;
+                right = std::max(right, x);
+                bottom = y;
+            }
+    FSensRegion = left < 0 ? QRectF() : QRectF(QPointF(left, top), QPointF(right, bottom));
+}
+
+void TXQObjLabel::Changed()
+{
+    const int oldW = FWidth, oldH = FHeight;
+    if (FAutoSize && FDibCanvas) {
+        const QString text = ShownText();
+        PrepareCanvas();
+        if (!text.isEmpty()) {
+            TDibCanvas& C = *FDibCanvas;
+            const bool fraction = FUseFraction && text.contains(u'/');
+            if (!fraction && FWrapText)
+                SetSize(FWidth, RoundInt(C.DrawText(QRectF(0, 0, FWidth - 2, 2048), text,
+                                                    TextOptions() + dtoWordBreak + dtoCalculate)) + 4);
+            else if (!fraction)
+                SetSize(RoundInt(C.TextWidth(text)) + 4, RoundInt(C.LineHeight()) + 4);
+            else if (FWrapText)
+                SetSize(FWidth, RoundInt(DrawFractionText(text, false)));
+            else
+                SetSize(RoundInt(DrawFractionLine(0, 0, text, false)) + 4, 2 * RoundInt(C.LineHeight()));
+        }
+    }
+    if (FWidth == oldW && FHeight == oldH) RenderText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing each frame
+
+void TXQObjLabel::DrawDirect(TXQDibContext* ADib)
+{
+    if (!FFont) ResolveFont();
+    QPainter* P = ADib ? ADib->Canvas() : nullptr;
+    if (!P) return;
+    P->setTransform(QTransform());
+    QRectF r(Fx, Fy, FWidth - 1, FHeight - 1);
+    if (!r.intersects(QRectF(0, 0, ADib->Width(), ADib->Height())) || !FFont) return;
+    const float opacity = FTrans / 100.0f;
+    if (FFill) {
+        const QRectF f = FBorderSize > 0 ? r.adjusted(1, 1, -1, -1) : r;
+        DrawFramedBox(*P, f, FBrush, FStroke, true, 0, FRoundSize, AllCorners, opacity);
+    }
+    TDibFont& F = *FFont;
+    F.SetFontColor(FCurrentColor);
+    F.SetOutline(FOutline);
+    F.SetOutlineColor(FOutColor);
+    F.SetShadow(FShadow);
+    F.SetShadowColor(FShadColor);
+    F.Opacity = uint16_t(std::max<int16_t>(FTrans, 0));
+    const QString text = ShownText();
+    if (!text.isEmpty()) F.DrawText(P, r, text, TextOptions());
+    F.Opacity = 100;
+    if (FBorderSize > 0) DrawFramedBox(*P, r, FBrush, FStroke, false, FBorderSize, FRoundSize, AllCorners, opacity);
+}
+
+void TXQObjLabel::Draw(TXQDibContext* ADib)
+{
+    if (!FEnabled || !ADib) return;
+    ADib->BeginScene(); // nested in the scene's own pass; opens one when drawn alone
+    if (!FDibText) {
+        DrawDirect(ADib);
+        ADib->EndScene();
+        FDib = nullptr;
+        return;
+    }
+    QPainter* P = ADib->Canvas();
+    const QImage* img = FDibText->Image();
+    if (P && img && !img->isNull()) {
+        const double cx = FWidth * FCenter.x(), cy = FHeight * FCenter.y();
+        QTransform t;
+        t.translate(Fx + cx, Fy + cy);
+        t.rotate(FAngle);
+        t.scale(FScaleX, FScaleY);
+        t.translate(-cx, -cy);
+        P->setTransform(t);
+        const uint16_t opacity = uint16_t(std::max<int16_t>(FTrans, 0));
+        if (FSkew) {
+            if (FSkewOrient == 0)
+                ADib->DrawSkewMultiply(img, QPointF(0, 0), QPointF(0, FHeight / 2), QSizeF(FSkewDistance, 0), opacity);
+            else
+                ADib->DrawSkewMultiply(img, QPointF(0, 0), QPointF(FWidth / 2, 0), QSizeF(0, FSkewDistance), opacity);
+        } else {
+            P->setOpacity(opacity / 100.0);
+            P->setRenderHint(QPainter::SmoothPixmapTransform, t.type() > QTransform::TxTranslate);
+            const QRectF area(0, 0, FWidth - 1, FHeight - 1);
+            P->drawImage(area, *img, area);
+            P->setOpacity(1);
+        }
+        P->setTransform(QTransform());
+    }
+    ADib->EndScene();
+    FDib = FDibText.get();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Per-frame logic
+
+void TXQObjLabel::Action(TXQDibContext* /*ADib*/)
+{
+    if (!FEnabled || !FActive) return;
+    if (FDelta != 0) {
+        if (FRocking && FMinAngle >= FMaxAngle) FRocking = false;
+        FAngle += FDelta;
+        if (FRocking) {
+            if ((FDelta > 0 && FAngle >= FMaxAngle) || (FDelta < 0 && FAngle <= FMinAngle)) FDelta = -FDelta;
+        } else if (FAngle > 360 - FDelta || FAngle < -(360 - FDelta)) {
+            FAngle = 0;
+        }
+    }
+    if (FParentSetPos) {
+        FParentSetPos = false;
+        return;
+    }
+    const float oldX = Fx, oldY = Fy;
+    if (FPathMoving) {
+        PathStep();
+    } else if (FDx != 0 || FDy != 0) {
+        TXQObjBase* hit = nullptr;
+        TCollideEdges edges;
+        if (FCollide) edges = Collide(FDx, FDy, hit);
+        Fx += FDx;
+        Fy += FDy;
+        if (!hit) {
+            // The region bounds the label's top-left corner.
+            edges = TCollideEdges();
+            if (Fx > FRegion.right()) edges.Include(TCollideEdge::ceRight);
+            else if (Fx < FRegion.left()) edges.Include(TCollideEdge::ceLeft);
+            if (Fy < FRegion.top()) edges.Include(TCollideEdge::ceTop);
+            if (Fy > FRegion.bottom()) edges.Include(TCollideEdge::ceBottom);
+        }
+        if (!edges.Empty()) CollideAction(hit, edges);
+    }
+    if (Fx != oldX || Fy != oldY) Moved(oldX, oldY, Fx, Fy);
+}
+
+void TXQObjLabel::CollideAction(TXQObjBase* CObj, TCollideEdges c)
+{
+    if (c.Contains(TCollideEdge::ceLeft) || c.Contains(TCollideEdge::ceRight)) {
+        FDx = -FDx;
+        FDelta = -FDelta;
+    }
+    if (c.Contains(TCollideEdge::ceTop) || c.Contains(TCollideEdge::ceBottom)) FDy = -FDy;
+    FHasCollided = true;
+    TXQObjBase::CollideAction(CObj, c);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit tests and bounds
+
+namespace {
+TObjGeometry GeometryOf(const TXQObjBase& O)
+{
+    TObjGeometry g;
+    g.XPos = O.XPos();
+    g.YPos = O.YPos();
+    g.Width = O.Width();
+    g.Height = O.Height();
+    g.FlipX = O.FlipX();
+    g.FlipY = O.FlipY();
+    g.ObjRect = O.ObjRect();
+    return g;
+}
+} // namespace
+
+QPointF TXQObjLabel::AbsolutePoint(float X, float Y) const
+{
+    return SceneToLocalScaledRotatedSkewed(X, Y, GeometryOf(*this), FAngle, QPointF(FScaleX, FScaleY),
+                                           FSkewOrient != 0, FSkew ? FSkewDistance : 0, FCenter);
+}
+
+bool TXQObjLabel::PtInObject(float X, float Y)
+{
+    const QPointF p = AbsolutePoint(X, Y);
+    return p.x() >= FSensRegion.left() && p.x() < FSensRegion.right() && p.y() >= FSensRegion.top()
+        && p.y() < FSensRegion.bottom();
+}
+
+bool TXQObjLabel::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y + Fy); }
+
+void TXQObjLabel::UpdateLocalRect()
+{
+    FLocalRect = ScaledRotatedSkewedBounds(GeometryOf(*this), FAngle, QPointF(FScaleX, FScaleY), FSkewOrient != 0,
+                                           FSkew ? FSkewDistance : 0, FCenter);
+}
+
+} // namespace pimoli

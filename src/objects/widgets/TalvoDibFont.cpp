@@ -1,0 +1,342 @@
+// The bitmap-font object: settings, property text, script properties and the font loading.
+#include "objects/widgets/TalvoDibFont.h"
+
+#include "core/DibFont.h"
+#include "scene/Scene.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace pimoli {
+
+namespace {
+
+enum : uint16_t {
+    pnFontName = 92, pnBold = 93, pnItalic = 94, pnSize = 96, pnFontColor = 137, pnOutlineColor = 138,
+    pnShadowColor = 139, pnFilename = 153, pnShadow = 179, pnOutline = 180, pnPath = 181,
+    pnKerning = 250, pnUseSystem = 379,
+};
+
+// Whether File, an existing file, really lies inside Folder (links and ".." resolved).
+bool InsideFolder(const QString& File, const QString& Folder)
+{
+    if (Folder.isEmpty()) return false;
+    const QString dir = QFileInfo(Folder).canonicalFilePath();
+    const QString real = QFileInfo(File).canonicalFilePath();
+    return !dir.isEmpty() && !real.isEmpty() && real.startsWith(dir + u'/');
+}
+
+} // namespace
+
+TXQObjDibFont::TXQObjDibFont()
+{
+    FStyle = DibFontStyle;
+    FID = -1;
+    FDib = nullptr;
+    FActive = false;
+}
+
+TXQObjDibFont::~TXQObjDibFont()
+{
+    ReleaseFont();
+    NotifyScene();
+}
+
+std::unique_ptr<TXQObjBase> TXQObjDibFont::NewInstance() const { return std::make_unique<TXQObjDibFont>(); }
+
+void TXQObjDibFont::CopyFrom(const TXQObjBase* AObj)
+{
+    TXQObjBase::CopyFrom(AObj);
+    FStyle = DibFontStyle;
+    FActive = false; // a copy loads its font when a user activates it
+    const auto* src = dynamic_cast<const TXQObjDibFont*>(AObj);
+    if (!src || src == this) return;
+    FPath = src->FPath;
+    FFileName = src->FFileName;
+    FFontColor = src->FFontColor;
+    FOutline = src->FOutline;
+    FOutColor = src->FOutColor;
+    FShadow = src->FShadow;
+    FShadColor = src->FShadColor;
+    FKerning = src->FKerning;
+    FUseSystem = src->FUseSystem;
+    FFontname = src->FFontname;
+    FFontSize = src->FFontSize;
+    FFontBold = src->FFontBold;
+    FFontItalic = src->FFontItalic;
+}
+
+bool TXQObjDibFont::ReadFromStream(QIODevice& f, uint32_t Version)
+{
+    const bool ok = TXQObjBase::ReadFromStream(f, Version);
+    FStyle = DibFontStyle;
+    // Loaded now: the scene's folders are known while its file is read.
+    FActive = false;
+    SetActive(true);
+    return ok;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void TXQObjDibFont::ReleaseFont()
+{
+    if (FFont) {
+        if (FFromFile)
+            delete FFont;
+        else if (DibFontManager)
+            DibFontManager->DeleteFont(FFont);
+    }
+    FFont = nullptr;
+    FFromFile = true;
+}
+
+void TXQObjDibFont::NotifyScene()
+{
+    if (FParent) FParent->DibFontChanged();
+}
+
+QString TXQObjDibFont::FindFontFile() const
+{
+    const QString name = QString(FFileName).replace(u'\\', u'/');
+    const QString bare = QFileInfo(name).fileName();
+    if (bare.isEmpty() || !FParent) return {};
+    const QString folders[2] = {FParent->ScenePath, FParent->DataPath};
+    for (const QString& folder : folders) {
+        if (folder.isEmpty()) continue;
+        const QString file = QDir(folder).filePath(bare);
+        if (QFileInfo(file).isFile()) return file;
+    }
+    // The name with its folders, but only where it stays inside the scene or data folder.
+    const QString file = QFileInfo(name).isAbsolute() || FParent->ScenePath.isEmpty()
+        ? name : QDir(FParent->ScenePath).filePath(name);
+    if (QFileInfo(file).isFile() && (InsideFolder(file, FParent->ScenePath) || InsideFolder(file, FParent->DataPath)))
+        return file;
+    return {};
+}
+
+void TXQObjDibFont::Reload()
+{
+    const bool released = FFont != nullptr;
+    ReleaseFont();
+    if (FActive) {
+        if (FUseSystem) {
+            FFont = DibFontManager ? DibFontManager->CreateFont(FFontname, FFontSize, FFontBold, FFontItalic)
+                                   : nullptr;
+            FFromFile = false;
+        } else if (const QString file = FindFontFile(); !file.isEmpty()) {
+            std::unique_ptr<TDibFont> font;
+            // A font file of a rejected old form, or one cut short, leaves the object without a
+            // font (its users fall back) instead of aborting the scene's load.
+            try {
+                if (QFileInfo(file).suffix().toUpper() == u"DFP") {
+                    font = CreateDibFontFromPackage(file, FTextID);
+                } else {
+                    font = std::make_unique<TDibFont>();
+                    if (!font->LoadFromFile(file)) font.reset();
+                }
+            } catch (const EDibFontError&) {
+                font.reset();
+            }
+            FFont = font.release();
+            FFromFile = true;
+            if (FFont) FFont->Kerning = FKerning;
+        }
+    }
+    if (released) NotifyScene();
+}
+
+void TXQObjDibFont::SetActive(bool Value)
+{
+    if (Value == FActive) return;
+    TXQObjBase::SetActive(Value);
+    Reload();
+}
+
+void TXQObjDibFont::SetInfo(const QString& Value)
+{
+    if (Value == FTextID) return;
+    FTextID = Value;
+    Reload();
+}
+
+void TXQObjDibFont::BeforePlay()
+{
+    TXQObjBase::BeforePlay();
+    if (!FFont) Reload();
+}
+
+void TXQObjDibFont::Update()
+{
+    if (FFont) FFont->Kerning = FKerning;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TXQObjDibFont::SetFilename(const QString& Value)
+{
+    if (Value.compare(FFileName, Qt::CaseInsensitive) == 0) return;
+    SetActive(false);
+    FFileName = Value;
+    SetActive(true);
+    NotifyScene();
+}
+
+void TXQObjDibFont::SetDataPath(const QString& Value)
+{
+    SetActive(false);
+    FPath = Value;
+    if (!FPath.isEmpty() && !FPath.endsWith(QDir::separator())) FPath += QDir::separator();
+    SetActive(true);
+    NotifyScene();
+}
+
+void TXQObjDibFont::SetKerning(int Value)
+{
+    FKerning = int16_t(std::clamp(Value, -32768, 32767));
+    Update();
+}
+
+void TXQObjDibFont::SetUseSystem(bool Value)
+{
+    if (Value == FUseSystem) return;
+    FUseSystem = Value;
+    Reload();
+}
+
+void TXQObjDibFont::SetFontname(const QString& Value)
+{
+    FFontname = Value;
+    if (FUseSystem) Reload();
+}
+
+void TXQObjDibFont::SetFontSize(int Value)
+{
+    FFontSize = Value;
+    if (FUseSystem) Reload();
+}
+
+void TXQObjDibFont::SetFontBold(bool Value)
+{
+    FFontBold = Value;
+    if (FUseSystem) Reload();
+}
+
+void TXQObjDibFont::SetFontItalic(bool Value)
+{
+    FFontItalic = Value;
+    if (FUseSystem) Reload();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Property text
+
+QString TXQObjDibFont::GetPropText()
+{
+    QString out = TXQObjBase::GetPropText();
+    auto line = [&out](const char* key, const QString& value) { AddPropLine(out, key, value); };
+    line("Filename", FFileName);
+    line("FontColor", ColorToPropText(FFontColor));
+    line("Outline", PropBoolToText(FOutline));
+    line("OColor", ColorToPropText(FOutColor));
+    line("Shadow", PropBoolToText(FShadow));
+    line("SColor", ColorToPropText(FShadColor));
+    line("Kerning", QString::number(FKerning));
+    line("UseSystem", PropBoolToText(FUseSystem));
+    line("FontName", FFontname);
+    line("Size", QString::number(FFontSize));
+    line("Bold", PropBoolToText(FFontBold));
+    line("Italic", PropBoolToText(FFontItalic));
+    return out;
+}
+
+void TXQObjDibFont::SetPropText(const QString& Key, const QString& Value)
+{
+    if (Key == u"Filename")
+        FFileName = Value;
+    else if (Key == u"FontColor")
+        FFontColor = PropTextToColor(Value);
+    else if (Key == u"Outline")
+        FOutline = PropTextToBool(Value);
+    else if (Key == u"OColor")
+        FOutColor = PropTextToColor(Value);
+    else if (Key == u"Shadow")
+        FShadow = PropTextToBool(Value);
+    else if (Key == u"SColor")
+        FShadColor = PropTextToColor(Value);
+    else if (Key == u"Kerning")
+        FKerning = int16_t(std::clamp(PropTextToInt(Value, 0), -32768, 32767));
+    else if (Key == u"UseSystem")
+        FUseSystem = PropTextToBool(Value);
+    else if (Key == u"FontName")
+        FFontname = Value;
+    else if (Key == u"Size")
+        FFontSize = PropTextToInt(Value, 10);
+    else if (Key == u"Bold")
+        FFontBold = PropTextToBool(Value);
+    else if (Key == u"Italic")
+        FFontItalic = PropTextToBool(Value);
+    else
+        TXQObjBase::SetPropText(Key, Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script properties
+
+void TXQObjDibFont::SetValue(uint16_t pn, double IValue, const QString& SValue, TObject* ObjValue)
+{
+    switch (pn) {
+    case pnFontName: SetFontname(SValue); break;
+    case pnBold: SetFontBold(IValue != 0); break;
+    case pnItalic: SetFontItalic(IValue != 0); break;
+    case pnSize: SetFontSize(RoundInt(IValue)); break;
+    case pnFontColor: FFontColor = TColor(RoundInt(IValue)); break;
+    case pnOutlineColor: FOutColor = TColor(RoundInt(IValue)); break;
+    case pnShadowColor: FShadColor = TColor(RoundInt(IValue)); break;
+    case pnFilename: SetFilename(SValue); break;
+    case pnShadow: FShadow = IValue != 0; break;
+    case pnOutline: FOutline = IValue != 0; break;
+    case pnPath: SetDataPath(SValue); break;
+    case pnKerning: SetKerning(RoundInt(IValue)); break;
+    case pnUseSystem: SetUseSystem(IValue != 0); break;
+    default: TXQObjBase::SetValue(pn, IValue, SValue, ObjValue); break;
+    }
+}
+
+uint8_t TXQObjDibFont::GetValue(uint16_t pn, double& Value, QString& SValue, TObject*& retObj)
+{
+    switch (pn) {
+    case pnFontName: SValue = FFontname; return vkString;
+    case pnFilename: SValue = FFileName; return vkString;
+    case pnPath: SValue = FPath; return vkString;
+    case pnBold: Value = FFontBold; break;
+    case pnItalic: Value = FFontItalic; break;
+    case pnSize: Value = FFontSize; break;
+    case pnFontColor: Value = FFontColor; break;
+    case pnOutlineColor: Value = FOutColor; break;
+    case pnShadowColor: Value = FShadColor; break;
+    case pnShadow: Value = FShadow; break;
+    case pnOutline: Value = FOutline; break;
+    case pnKerning: Value = FKerning; break;
+    case pnUseSystem: Value = FUseSystem; break;
+    default: return TXQObjBase::GetValue(pn, Value, SValue, retObj);
+    }
+    SValue.clear();
+    return vkNumber;
+}
+
+void TXQObjDibFont::GetPropsToList(TPropertyList& List)
+{
+    TXQObjBase::GetPropsToList(List);
+    for (uint16_t id : {pnPath, pnFilename, pnFontColor, pnOutlineColor, pnShadowColor, pnShadow, pnOutline,
+                        pnUseSystem, pnFontName, pnBold, pnItalic, pnSize})
+        AddPropertyToList(List, id);
+}
+
+void RegisterDibFontObject()
+{
+    RegisterSceneObjectKind(TXQObjDibFont::DibFontStyle, SceneObjectKindOf<TXQObjDibFont>("TXQObjDibFont", false));
+}
+
+} // namespace pimoli

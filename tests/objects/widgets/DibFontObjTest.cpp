@@ -1,0 +1,241 @@
+// Bitmap-font objects: the record through the factory, property text and script properties, the
+// font file search confined to the scene and data folders, old-format files, and the labels that
+// borrow the font.
+#include "objects/widgets/LabelTestUtil.h"
+
+#include "core/DibFont.h"
+#include "core/Stream.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <algorithm>
+
+using namespace pimoli;
+using namespace pimoli::test;
+
+namespace {
+
+class DibFontObj : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSceneObjectKinds();
+        ASSERT_TRUE(sceneDir.isValid() && dataDir.isValid() && otherDir.isValid());
+        scene.ScenePath = sceneDir.path() + u'/';
+        scene.DataPath = dataDir.path() + u'/';
+    }
+    static bool WriteFont(const QString& File)
+    {
+        return CreateDibFontFromSystemFont(TestSystemFont(14))->SaveToFile(File);
+    }
+    TXQObjDibFont* AddProvider(const QString& Name, const QString& File)
+    {
+        auto obj = std::make_unique<TXQObjDibFont>();
+        obj->SetObjName(Name);
+        obj->SetPropText(QStringLiteral("Filename"), File);
+        obj->SetParent(&scene);
+        TXQObjDibFont* p = obj.get();
+        scene.AddObject(std::move(obj));
+        return p;
+    }
+    QTemporaryDir sceneDir, dataDir, otherDir;
+    TXQScene scene;
+};
+
+} // namespace
+
+TEST_F(DibFontObj, FreshObjectAndItsPropertyText)
+{
+    TXQObjDibFont obj;
+    EXPECT_EQ(obj.Style(), 40);
+    EXPECT_FALSE(obj.Active());
+    EXPECT_EQ(obj.Font(), nullptr);
+    EXPECT_TRUE(obj.GetPropText().endsWith(
+        QStringLiteral("Filename:\rFontColor:$00000000\rOutline:0\rOColor:$00FFFFFF\rShadow:0\rSColor:$00000000\r"
+                       "Kerning:0\rUseSystem:0\rFontName:Arial\rSize:12\rBold:0\rItalic:0\r")));
+}
+
+TEST_F(DibFontObj, RecordRoundTripsThroughTheFactoryAndLoadsItsFont)
+{
+    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("tieude.dfu"))));
+    TXQObjDibFont obj;
+    obj.SetObjName(QStringLiteral("Chữ tiêu đề"));
+    for (auto [k, v] : {std::pair{"Filename", "fonts\\tieude.dfu"}, {"FontColor", "$000080FF"}, {"Outline", "1"},
+                        {"OColor", "$00112233"}, {"Shadow", "1"}, {"SColor", "$00445566"}, {"Kerning", "-2"},
+                        {"FontName", "DejaVu Sans"}, {"Size", "20"}, {"Bold", "1"}, {"Italic", "1"}})
+        obj.SetPropText(QString::fromUtf8(k), QString::fromUtf8(v));
+    obj.SetActive(true); // as stored by a scene that read it
+    const QByteArray bytes = LabelRecordOf(obj);
+    auto back = ReadRecord(scene, bytes);
+    auto* font = dynamic_cast<TXQObjDibFont*>(back.get());
+    ASSERT_TRUE(font);
+    EXPECT_EQ(LabelRecordOf(*font), bytes);
+    EXPECT_TRUE(font->Active()) << "read from a scene file, the object loads at once";
+    ASSERT_NE(font->Font(), nullptr) << "the bare name is found in the scene folder, whatever folder the name gives";
+    EXPECT_EQ(font->Font()->Kerning, -2);
+    EXPECT_EQ(font->FontColor(), 0x0080FFu) << "$00 blue green red";
+    EXPECT_EQ(font->Fontname(), QStringLiteral("DejaVu Sans"));
+
+    // A copy is inactive and holds no font until a user activates it.
+    auto copy = TXQObjBase::CreateCopy(font);
+    auto* c = dynamic_cast<TXQObjDibFont*>(copy.get());
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->Active());
+    EXPECT_EQ(c->Font(), nullptr);
+    EXPECT_EQ(c->GetPropText().section(u'\r', 1), font->GetPropText().section(u'\r', 1).replace(
+                  QStringLiteral("Active:1"), QStringLiteral("Active:0")))
+        << "everything but the name, which the copy makes unique";
+    c->SetActive(true);
+    EXPECT_NE(c->Font(), nullptr);
+    EXPECT_NE(c->Font(), font->Font()) << "each file font is its object's own";
+}
+
+TEST_F(DibFontObj, ReadDefaults)
+{
+    TXQObjDibFont obj;
+    obj.SetPropText(QStringLiteral("Kerning"), QStringLiteral("x"));
+    obj.SetPropText(QStringLiteral("Size"), QString());
+    EXPECT_EQ(obj.Kerning(), 0);
+    EXPECT_EQ(obj.FontSize(), 10);
+    obj.SetPropText(QStringLiteral("size"), QStringLiteral("30"));
+    EXPECT_EQ(obj.FontSize(), 10) << "keys compare case-sensitively";
+}
+
+TEST_F(DibFontObj, ScriptProperties)
+{
+    TXQObjDibFont obj;
+    struct TCase {
+        uint16_t Id;
+        double Write;
+        double Read;
+    } cases[] = {
+        {93, 2, 1}, {94, 1, 1}, {96, 17.6, 18}, {137, 255.4, 255}, {138, 4, 4}, {139, 5, 5},
+        {179, 1, 1}, {180, 1, 1}, {250, -3.4, -3}, {379, 0, 0},
+    };
+    for (const TCase& c : cases) {
+        obj.SetValue(c.Id, c.Write, QString(), nullptr);
+        double v = -1;
+        QString s;
+        TObject* o = nullptr;
+        EXPECT_EQ(obj.GetValue(c.Id, v, s, o), TXQObjBase::vkNumber) << c.Id;
+        EXPECT_EQ(v, c.Read) << "id " << c.Id;
+    }
+    double v = 0;
+    QString s;
+    TObject* o = nullptr;
+    obj.SetValue(92, 0, QStringLiteral("Liberation Sans"), nullptr);
+    EXPECT_EQ(obj.GetValue(92, v, s, o), TXQObjBase::vkString);
+    EXPECT_EQ(s, QStringLiteral("Liberation Sans"));
+    obj.SetValue(181, 0, QStringLiteral("fonts"), nullptr);
+    EXPECT_EQ(obj.GetValue(181, v, s, o), TXQObjBase::vkString);
+    EXPECT_EQ(s, QStringLiteral("fonts") + QDir::separator()) << "the delimiter is appended";
+    obj.SetValue(181, 0, QString(), nullptr);
+    obj.GetValue(181, v, s, o);
+    EXPECT_EQ(s, QString()) << "an empty path stays empty";
+
+    TXQObjBase base;
+    TPropertyList baseList, list;
+    base.GetPropsToList(baseList);
+    obj.GetPropsToList(list);
+    ASSERT_EQ(list.size(), baseList.size() + 12);
+    std::vector<uint16_t> ids;
+    for (size_t i = baseList.size(); i < list.size(); ++i) ids.push_back(uint16_t(list[i].Id));
+    EXPECT_EQ(ids, (std::vector<uint16_t>{181, 153, 137, 138, 139, 179, 180, 379, 92, 93, 94, 96}));
+}
+
+TEST_F(DibFontObj, SearchStaysInsideTheSceneAndDataFolders)
+{
+    ASSERT_TRUE(WriteFont(dataDir.filePath(QStringLiteral("data.dfu"))));
+    ASSERT_TRUE(QDir(sceneDir.path()).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("sub/inner.dfu"))));
+    ASSERT_TRUE(WriteFont(otherDir.filePath(QStringLiteral("outside.dfu"))));
+    struct TCase {
+        QString Name;
+        bool Found;
+    } cases[] = {
+        {QStringLiteral("C:\\fonts\\data.dfu"), true},                      // bare name in the data folder
+        {QStringLiteral("sub/inner.dfu"), true},                            // a folder inside the scene folder
+        {otherDir.filePath(QStringLiteral("outside.dfu")), false},          // elsewhere on the machine
+        {QStringLiteral("sub/../../") + QDir(otherDir.path()).dirName() + QStringLiteral("/outside.dfu"), false},
+        {QStringLiteral("missing.dfu"), false},
+    };
+    for (const TCase& c : cases) {
+        TXQObjDibFont* p = AddProvider(QStringLiteral("F"), c.Name);
+        p->SetActive(true);
+        EXPECT_EQ(p->Font() != nullptr, c.Found) << c.Name.toStdString();
+        scene.ObjectList()->Remove(p);
+    }
+}
+
+TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
+{
+    // A font file of the first form: its identification and a header, as an old tool wrote it.
+    QByteArray old(1496, '\0');
+    std::memcpy(old.data(), "DibFont", 7);
+    QFile file(sceneDir.filePath(QStringLiteral("old.fnt")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(old);
+    file.close();
+    {
+        TDibFont probe;
+        EXPECT_THROW(probe.LoadFromFile(file.fileName()), EDibFontError) << "the fixture is the rejected form";
+    }
+
+    TXQObjDibFont provider;
+    provider.SetObjName(QStringLiteral("Old"));
+    provider.SetPropText(QStringLiteral("Filename"), QStringLiteral("old.fnt"));
+    const QByteArray bytes = LabelRecordOf(provider);
+    std::unique_ptr<TXQObjBase> back;
+    EXPECT_NO_THROW(back = ReadRecord(scene, bytes)) << "the scene load goes on";
+    ASSERT_TRUE(back);
+    auto* p = dynamic_cast<TXQObjDibFont*>(back.get());
+    EXPECT_TRUE(p->Active());
+    EXPECT_EQ(p->Font(), nullptr);
+    scene.AddObject(std::move(back));
+
+    auto fallback = CreateDibFontFromSystemFont(TestSystemFont(12));
+    scene.Font = fallback.get();
+    auto label = std::make_unique<TXQObjLabel>();
+    label->SetParent(&scene);
+    label->SetFontName(QStringLiteral("Old"));
+    label->SetUseDibFont(true);
+    label->EnsureFont();
+    EXPECT_EQ(label->Font(), fallback.get());
+    scene.Font = nullptr;
+    label->SetFontName(QString()); // drops the borrowed fallback before it goes
+}
+
+TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
+{
+    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("a.dfu"))));
+    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("b.dfu"))));
+    TXQObjDibFont* p = AddProvider(QStringLiteral("Font1"), QStringLiteral("a.dfu"));
+    auto owned = std::make_unique<TXQObjLabel>();
+    TXQObjLabel* label = owned.get();
+    label->SetParent(&scene);
+    scene.AddObject(std::move(owned));
+    label->SetFontName(QStringLiteral("FONT1")); // names match ignoring case
+    label->SetUseDibFont(true);
+    label->EnsureFont();
+    ASSERT_NE(label->Font(), nullptr);
+    EXPECT_EQ(label->Font(), p->Font()) << "the provider was activated by the lookup";
+
+    TDibFont* before = p->Font();
+    p->SetValue(153, 0, QStringLiteral("A.DFU"), nullptr);
+    EXPECT_EQ(p->Font(), before) << "the same name in other case reloads nothing";
+    p->SetValue(153, 0, QStringLiteral("b.dfu"), nullptr);
+    EXPECT_EQ(label->Font(), p->Font()) << "the label dropped the released font and took the new one";
+    EXPECT_GT(label->Ascent(), 0);
+
+    // A name that finds an object of another kind resolves nothing: the label falls back.
+    label->SetObjName(QStringLiteral("Nhãn"));
+    label->SetFontName(QStringLiteral("Nhãn"));
+    EXPECT_EQ(label->Font(), nullptr);
+    auto fallback = CreateDibFontFromSystemFont(TestSystemFont(12));
+    scene.Font = fallback.get();
+    label->EnsureFont();
+    EXPECT_EQ(label->Font(), fallback.get());
+    scene.Font = nullptr;
+    label->SetFontName(QStringLiteral("Font1"));
+}

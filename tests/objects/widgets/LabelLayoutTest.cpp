@@ -1,0 +1,392 @@
+// Label layout and drawing: the drawing modes, auto size with wrap and fractions, alignment and
+// tone-mark pixel probes for both font kinds, the box opacity of the two modes, the per-frame
+// rotation, rocking and bouncing, and the hit tests.
+#include "objects/widgets/LabelTestUtil.h"
+
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
+#include "scripting/FormulaTestScene.h"
+
+#include <QTemporaryDir>
+#include <cmath>
+
+using namespace pimoli;
+using namespace pimoli::test;
+
+namespace {
+
+enum class TFontKind { System, Bitmap };
+const char* KindName(TFontKind K) { return K == TFontKind::System ? "system font" : "bitmap font"; }
+
+class LabelLayout : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterSceneObjectKinds();
+        ASSERT_TRUE(dir.isValid());
+        scene.ScenePath = dir.path() + u'/';
+        ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(28), true, true)->SaveToFile(dir.filePath(QStringLiteral("chu.dfu"))));
+        auto provider = std::make_unique<TXQObjDibFont>();
+        provider->SetObjName(QStringLiteral("Chữ"));
+        provider->SetParent(&scene);
+        provider->SetPropText(QStringLiteral("Filename"), QStringLiteral("chu.dfu"));
+        provider->SetActive(true);
+        font = provider->Font();
+        ASSERT_NE(font, nullptr);
+        scene.AddObject(std::move(provider));
+    }
+
+    std::unique_ptr<TXQObjLabel> Make(TFontKind Kind, int W, int H, const QString& Text)
+    {
+        auto l = std::make_unique<TXQObjLabel>();
+        l->SetParent(&scene);
+        l->SetFontName(Kind == TFontKind::System ? QStringLiteral("DejaVu Sans") : QStringLiteral("Chữ"));
+        l->SetFontSize(20);
+        l->SetFontBold(false);
+        l->SetUseDibFont(Kind == TFontKind::Bitmap);
+        l->SetSize(W, H);
+        l->SetInfo(Text);
+        return l;
+    }
+    // The label drawn alone on a transparent scene-sized surface.
+    static QImage Drawn(TXQObjLabel& L, int W = 320, int H = 200)
+    {
+        TXQDibContext ctx(W, H, TCanvasQuality::HighQuality);
+        L.Draw(&ctx);
+        return ctx.Bitmap()->copy();
+    }
+    static QImage Picture(TXQObjLabel& L)
+    {
+        return L.TextPicture() && L.TextPicture()->Image() ? L.TextPicture()->Image()->copy() : QImage();
+    }
+
+    QTemporaryDir dir;
+    TXQScene scene;
+    TDibFont* font = nullptr; // the provider's
+};
+
+} // namespace
+
+TEST_F(LabelLayout, DrawingModeFollowsTheTextAndTheTransforms)
+{
+    struct TCase {
+        TFontKind Kind;
+        QString Text;
+        bool Wrap;
+        float Angle;
+        bool Direct;
+    } cases[] = {
+        {TFontKind::Bitmap, QStringLiteral("123456789"), false, 0, true},
+        {TFontKind::Bitmap, QStringLiteral("1234567890"), false, 0, false},
+        {TFontKind::Bitmap, QStringLiteral("Bé"), true, 0, false},
+        {TFontKind::Bitmap, QStringLiteral("Bé"), false, 5, false},
+        {TFontKind::System, QStringLiteral("Bé"), false, 0, false},
+    };
+    for (const TCase& c : cases) {
+        auto l = Make(c.Kind, 100, 30, QString());
+        l->SetWrapText(c.Wrap);
+        l->SetInfo(c.Text);
+        l->SetAngle(c.Angle);
+        l->BeforePlay(); // where a label chooses its mode again
+        EXPECT_EQ(l->DrawsDirect(), c.Direct) << KindName(c.Kind) << " " << c.Text.toStdString();
+        EXPECT_EQ(l->DibObject() == nullptr, c.Direct) << "the picture reference is the text picture";
+        if (c.Direct) {
+            l->SetInfo(c.Text + u'0');
+            EXPECT_FALSE(l->DrawsDirect()) << "ten characters switch to the picture when the text is set";
+        }
+    }
+}
+
+TEST_F(LabelLayout, AutoSizeTable)
+{
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        SCOPED_TRACE(KindName(kind));
+        auto l = Make(kind, 120, 10, QStringLiteral("Bé vui"));
+        const int lineH = l->LabelTextHeight();
+        ASSERT_GT(lineH, 10);
+
+        // One line: the text's width and the line height, 4 more each.
+        l->SetWrapText(false);
+        l->SetAutoSize(true);
+        EXPECT_EQ(l->Width(), l->LabelTextWidth() + 4);
+        EXPECT_EQ(l->Height(), lineH + 4);
+
+        // Wrapped: the width stays, the height is whole lines.
+        l->SetWrapText(true);
+        l->SetSize(120, 10);
+        l->SetInfo(QStringLiteral("Bé đi học mẫu giáo, bé vẽ một ông mặt trời thật to"));
+        EXPECT_EQ(l->Width(), 120);
+        const int lines = RoundInt(double(l->Height() - 4) / lineH);
+        EXPECT_GE(lines, 3);
+        EXPECT_NEAR(l->Height() - 4, lines * lineH, lines);
+
+        // A one-line fraction text: two line heights.
+        l->SetWrapText(false);
+        l->SetUseFraction(true);
+        l->SetInfo(QStringLiteral("1/2 + 1/4"));
+        EXPECT_EQ(l->Height(), 2 * lineH);
+
+        // Wrapped fractions whose first word is wider than the label: an empty first line, the
+        // word's line, then the fraction's double line.
+        l->SetWrapText(true);
+        l->SetSize(30, 10);
+        l->SetInfo(QStringLiteral("Mườiiiii 1/2"));
+        EXPECT_EQ(l->Width(), 30);
+        EXPECT_EQ(l->Height(), 4 * lineH);
+    }
+}
+
+TEST_F(LabelLayout, AlignmentPlacesTheInk)
+{
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap})
+        for (int align : {0, 1, 2}) {
+            auto l = Make(kind, 240, 40, QStringLiteral("Chào bé"));
+            l->SetWrapText(true); // picture mode for both kinds
+            l->SetAlignment(align);
+            const QRect ink = InkBox(Picture(*l));
+            ASSERT_FALSE(ink.isEmpty()) << KindName(kind) << " " << align;
+            switch (align) {
+            case 0: EXPECT_LT(ink.left(), 8) << KindName(kind); break;
+            case 2: EXPECT_GT(ink.right(), 240 - 12) << KindName(kind); break;
+            default: EXPECT_NEAR((ink.left() + ink.right()) / 2.0, 120, 6) << KindName(kind); break;
+            }
+            EXPECT_LT(ink.width(), 200);
+        }
+}
+
+TEST_F(LabelLayout, VietnameseToneMarksSitOnTheirLetters)
+{
+    // Each toned letter against the same letter without its tone: the extra ink is the tone mark,
+    // above the bare letter's body for four tones, below it for the dot.
+    struct TBase {
+        const char16_t* Toned[5]; // sắc, huyền, hỏi, ngã, nặng
+        const char16_t* Plain;    // the letter with its own marks, without tone
+        const char16_t* Body;     // the letter's body without any mark
+    } bases[] = {
+        {{u"á", u"à", u"ả", u"ã", u"ạ"}, u"a", u"a"},   {{u"ắ", u"ằ", u"ẳ", u"ẵ", u"ặ"}, u"ă", u"a"},
+        {{u"ấ", u"ầ", u"ẩ", u"ẫ", u"ậ"}, u"â", u"a"},   {{u"é", u"è", u"ẻ", u"ẽ", u"ẹ"}, u"e", u"e"},
+        {{u"ế", u"ề", u"ể", u"ễ", u"ệ"}, u"ê", u"e"},   {{u"í", u"ì", u"ỉ", u"ĩ", u"ị"}, u"i", u"n"},
+        {{u"ó", u"ò", u"ỏ", u"õ", u"ọ"}, u"o", u"o"},   {{u"ố", u"ồ", u"ổ", u"ỗ", u"ộ"}, u"ô", u"o"},
+        {{u"ớ", u"ờ", u"ở", u"ỡ", u"ợ"}, u"ơ", u"o"},   {{u"ú", u"ù", u"ủ", u"ũ", u"ụ"}, u"u", u"u"},
+        {{u"ứ", u"ừ", u"ử", u"ữ", u"ự"}, u"ư", u"u"},   {{u"ý", u"ỳ", u"ỷ", u"ỹ", u"ỵ"}, u"y", u"v"},
+        {{u"Á", u"À", u"Ả", u"Ã", u"Ạ"}, u"A", u"A"},   {{u"Ố", u"Ồ", u"Ổ", u"Ỗ", u"Ộ"}, u"Ô", u"O"},
+        {{u"Ứ", u"Ừ", u"Ử", u"Ữ", u"Ự"}, u"Ư", u"U"},   {{u"Ế", u"Ề", u"Ể", u"Ễ", u"Ệ"}, u"Ê", u"E"},
+    };
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        auto l = Make(kind, 80, 70, QString());
+        l->SetWrapText(true);
+        l->SetVerticalAlign(1);
+        auto pictureOf = [&](const QString& t) {
+            l->SetInfo(t);
+            return Picture(*l);
+        };
+        for (const TBase& b : bases) {
+            const QImage plain = pictureOf(QString::fromUtf16(b.Plain));
+            const QRect body = InkBox(pictureOf(QString::fromUtf16(b.Body)));
+            ASSERT_FALSE(body.isEmpty());
+            for (int tone = 0; tone < 5; ++tone) {
+                const QString tonedText = QString::fromUtf16(b.Toned[tone]);
+                const QImage toned = pictureOf(tonedText);
+                const QRect mark = ExtraInkBox(toned, plain);
+                const bool dot = tone == 4;
+                SCOPED_TRACE(std::string(KindName(kind)) + " " + tonedText.toStdString());
+                ASSERT_FALSE(mark.isEmpty()) << "the tone mark is drawn";
+                if (dot)
+                    EXPECT_GE(mark.top(), body.bottom() - 1) << "the dot sits below the letter";
+                else
+                    EXPECT_LE(mark.bottom(), body.top() + 2) << "the mark sits above the letter";
+                EXPECT_LE(std::abs((mark.left() + mark.right()) - (body.left() + body.right())) / 2, body.width())
+                    << "over its own letter";
+            }
+        }
+    }
+}
+
+TEST_F(LabelLayout, BoxOpacityInPictureModeIsTheSquare)
+{
+    // Stored scenes show a label's box at the square of its opacity when it draws from its picture.
+    for (bool direct : {true, false}) {
+        auto l = Make(TFontKind::Bitmap, 60, 30, QStringLiteral("1"));
+        l->SetPosition(10, 10);
+        l->SetWrapText(!direct);
+        l->SetFill(true);
+        l->SetFillColor(0x0000FF); // red
+        l->SetTransparent(50);
+        l->BeforePlay();
+        ASSERT_EQ(l->DrawsDirect(), direct);
+        const QImage img = Drawn(*l);
+        EXPECT_NEAR(qAlpha(img.pixel(14, 34)), direct ? 128 : 64, 8) << (direct ? "direct" : "picture");
+        EXPECT_GT(qRed(img.pixel(14, 34)), qGreen(img.pixel(14, 34)));
+    }
+}
+
+TEST_F(LabelLayout, DirectDrawingPutsTheBitmapTextOnTheScene)
+{
+    auto l = Make(TFontKind::Bitmap, 120, 40, QStringLiteral("Mẹ"));
+    l->SetWrapText(false);
+    l->SetAlignment(0);
+    l->SetFontColor(0x00FF00); // green, as TColor $00BBGGRR
+    l->SetPosition(50, 60);
+    l->BeforePlay();
+    ASSERT_TRUE(l->DrawsDirect());
+    const QImage img = Drawn(*l);
+    const QRect ink = InkBox(img);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_GE(ink.left(), 50);
+    EXPECT_GE(ink.top(), 60 - std::abs(font->tmAscent));
+    EXPECT_LT(ink.bottom(), 100);
+    const QRgb p = img.pixel(ink.center());
+    EXPECT_TRUE(qAlpha(p) == 0 || qGreen(p) >= qRed(p)) << "drawn in the label's colour";
+}
+
+TEST_F(LabelLayout, RotationAndRockingSequences)
+{
+    struct TCase {
+        float Start, Delta;
+        bool Rocking;
+        std::vector<float> Angles;
+    } cases[] = {
+        {351, 3, false, {354, 357, 0, 3}},
+        {-354, -3, false, {-357, -360, -363, 0, -3}},
+        {0, 2, true, {2, 4, 6, 4, 2, 0, -2, -4, -6, -4}},
+    };
+    for (const TCase& c : cases) {
+        auto l = Make(TFontKind::System, 40, 20, QStringLiteral("A"));
+        l->SetPropText(QStringLiteral("Angle"), QString::number(c.Start));
+        l->SetValue(34, c.Delta, QString(), nullptr);
+        l->SetValue(218, c.Rocking, QString(), nullptr);
+        std::vector<float> got;
+        for (size_t i = 0; i < c.Angles.size(); ++i) {
+            l->Action(nullptr);
+            got.push_back(l->Angle());
+        }
+        EXPECT_EQ(got, c.Angles) << "from " << c.Start << " by " << c.Delta;
+    }
+}
+
+TEST_F(LabelLayout, BouncesOffItsRegion)
+{
+    auto l = Make(TFontKind::System, 40, 20, QStringLiteral("A"));
+    l->SetValue(23, 100, QString(), nullptr); // region right
+    l->SetPosition(99, 50);
+    l->SetValue(19, 3, QString(), nullptr);
+    l->SetValue(34, 1, QString(), nullptr);
+    l->Action(nullptr);
+    EXPECT_EQ(l->XPos(), 102);
+    EXPECT_EQ(l->Dx(), -3);
+    EXPECT_EQ(l->DAngle(), -1);
+    l->Action(nullptr);
+    EXPECT_EQ(l->XPos(), 99);
+    EXPECT_EQ(l->Dx(), -3) << "inside the region again";
+}
+
+TEST_F(LabelLayout, HitsWhereDrawnWhenRotatedAboutItsCorner)
+{
+    auto l = Make(TFontKind::System, 60, 20, QString());
+    l->SetFill(true);
+    l->SetFillColor(0xFFFFFF);
+    l->SetPosition(100, 100);
+    l->SetCenterX(0);
+    l->SetCenterY(0);
+    l->SetAngle(90);
+    l->Changed();
+    const QImage img = Drawn(*l, 240, 240);
+    struct TProbe {
+        int X, Y;
+        bool Hit;
+    } probes[] = {{90, 130, true}, {85, 150, true}, {130, 110, false}, {110, 130, false}};
+    for (const TProbe& p : probes) {
+        EXPECT_EQ(l->PtInObject(float(p.X), float(p.Y)), p.Hit) << p.X << "," << p.Y;
+        EXPECT_EQ(qAlpha(img.pixel(p.X, p.Y)) > 128, p.Hit) << "drawn at " << p.X << "," << p.Y;
+    }
+}
+
+TEST_F(LabelLayout, AlphaSensitiveRegion)
+{
+    auto l = Make(TFontKind::System, 200, 60, QStringLiteral("i"));
+    l->SetPosition(0, 0);
+    l->SetSensitive(true);
+    l->SetValue(375, 1, QString(), nullptr);
+    l->Changed();
+    EXPECT_LT(l->SensRegion().width(), 40) << "only the drawn pixels take hits";
+    EXPECT_FALSE(l->PtInObject(5, 5));
+    l->SetInfo(QStringLiteral(" "));
+    EXPECT_EQ(l->SensRegion(), QRectF(0, 0, 200, 60)) << "a single blank takes hits on the whole box";
+}
+
+TEST_F(LabelLayout, ValuesTextQueriesAndWords)
+{
+    auto l = Make(TFontKind::System, 60, 20, QString());
+    l->SetUseValue(true);
+    l->SetDecimalSepChar(QStringLiteral(","));
+    for (auto [v, want] : {std::pair{3.5, "3,5"}, {2.0, "2"}, {-0.25, "-0,25"}}) {
+        l->SetValue(v);
+        EXPECT_EQ(l->ShownText(), QString::fromLatin1(want));
+    }
+    l->SetUseValue(false);
+    l->SetInfo(QStringLiteral("Một hai ba bốn năm sáu bảy tám chín mười"));
+    EXPECT_TRUE(l->CanAddText(QString())) << "an empty text always fits";
+    EXPECT_FALSE(l->CanAddText(QStringLiteral(" nữa")));
+    EXPECT_EQ(l->WordAt(QPoint(5, 5)), QString()) << "system-font labels have no words to look up";
+
+    auto b = Make(TFontKind::Bitmap, 300, 60, QStringLiteral("mèo con"));
+    b->SetAlignment(0);
+    EXPECT_EQ(b->WordAt(QPoint(10, std::abs(font->tmAscent) + 10)), QStringLiteral("mèo"));
+}
+
+TEST_F(LabelLayout, FormulaFunctionsAskTheLabel)
+{
+    auto l = Make(TFontKind::System, 60, 20, QStringLiteral("Một hai ba bốn năm sáu bảy tám chín mười"));
+    auto b = Make(TFontKind::Bitmap, 300, 60, QStringLiteral("mèo con"));
+    b->SetAlignment(0);
+    using formula_test::Evaluate;
+    struct TCase {
+        TXQObjLabel* Label;
+        const char* Formula;
+        double Number;
+        const char* Text;
+    } cases[] = {
+        {l.get(), "CANADDTEXT(THIS, \"\")", 1, ""},
+        {l.get(), "CANADDTEXT(THIS, \" nữa\")", 0, ""},
+        {b.get(), "CANADDTEXT(THIS, \"!\")", 1, ""},
+        {l.get(), "WORDINTEXTATPOS(THIS, 5, 5)", 0, ""},
+        {b.get(), "WORDINTEXTATPOS(THIS, 10, %1)", 0, "mèo"},
+        {b.get(), "WORDINTEXTATPOS(THIS, 200, %1)", 0, ""},
+    };
+    for (const TCase& c : cases) {
+        QString text = QString::fromUtf8(c.Formula);
+        if (text.contains(u'%')) text = text.arg(std::abs(font->tmAscent) + 10); // inside the first line
+        const auto r = Evaluate(text, nullptr, c.Label);
+        EXPECT_EQ(r.Number, c.Number) << c.Formula;
+        EXPECT_EQ(r.Text, QString::fromUtf8(c.Text)) << c.Formula;
+    }
+}
+
+TEST_F(LabelLayout, OutlineAndShadowShowInTheirColours)
+{
+    // Blue text; the outline in red, the shadow in green: each effect adds ink of its colour.
+    auto count = [](const QImage& Img, auto Pred) {
+        int n = 0;
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x)
+                if (qAlpha(Img.pixel(x, y)) > 100 && Pred(QColor::fromRgba(qUnpremultiply(Img.pixel(x, y))))) ++n;
+        return n;
+    };
+    auto red = [](const QColor& c) { return c.red() > 150 && c.blue() < 100; };
+    auto green = [](const QColor& c) { return c.green() > 150 && c.blue() < 100; };
+    const QString text = QStringLiteral("Ổ bánh mì");
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        SCOPED_TRACE(KindName(kind));
+        auto l = Make(kind, 240, 60, text);
+        l->SetFontColor(0xFF0000); // blue as TColor
+        l->SetOutlineColor(0x0000FF);
+        l->SetShadowColor(0x00FF00);
+        const QImage plain = Picture(*l);
+        EXPECT_EQ(count(plain, red), 0);
+        l->SetOutline(true);
+        EXPECT_GT(count(Picture(*l), red), 50);
+        l->SetOutline(false);
+        l->SetShadow(true);
+        EXPECT_GT(count(Picture(*l), green), 50);
+    }
+}
