@@ -27,6 +27,23 @@ QStringView WideView(const char16_t* P, size_t Max)
     return QStringView(P, qsizetype(n));
 }
 
+// The text key orders straight on the bytes (each byte is the character of the same code):
+// by code, or with a..z folded and then by code.
+int KeyTextCompare(const char* A, const char* B, bool Fold)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(A);
+    const auto* b = reinterpret_cast<const uint8_t*>(B);
+    const size_t na = strnlen(A, 256), nb = strnlen(B, 256), n = std::min(na, nb);
+    const auto fold = [](uint8_t c) { return int(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    if (Fold)
+        for (size_t i = 0; i < n; ++i)
+            if (const int d = fold(a[i]) - fold(b[i])) return d;
+    if (!Fold || na == nb)
+        for (size_t i = 0; i < n; ++i)
+            if (a[i] != b[i]) return int(a[i]) - int(b[i]);
+    return na < nb ? -1 : na > nb ? 1 : 0;
+}
+
 // Key order of one kind over two key records.
 int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B)
 {
@@ -34,8 +51,7 @@ int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B
     case ikText: {
         const auto* a = reinterpret_cast<const TIdxRec*>(A);
         const auto* b = reinterpret_cast<const TIdxRec*>(B);
-        return CaseSensitive ? TODFIndex::StrCompEx(a->Contents, b->Contents)
-                             : TODFIndex::StrICompEx(a->Contents, b->Contents);
+        return KeyTextCompare(a->Contents, b->Contents, !CaseSensitive);
     }
     case ikAdvancedText:
         return TODFIndex::ExStrComp(reinterpret_cast<const TIdxRec*>(A)->Contents,
@@ -103,9 +119,41 @@ private:
     {
         // The texts of a key end within the record even when the file's bytes do not.
         Dst[FSize] = Dst[FSize + 1] = 0;
+        if (FInMemory) {
+            std::memcpy(Dst, FMemory.data() + (N - 1) * FSize, size_t(FSize));
+            return true;
+        }
         return FFile.seek((N - 1) * FSize) && ReadBytes(FFile, Dst, FSize);
     }
-    bool Put(qint64 N, const uint8_t* Src) { return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize); }
+    bool Put(qint64 N, const uint8_t* Src)
+    {
+        if (FInMemory) {
+            std::memcpy(FMemory.data() + (N - 1) * FSize, Src, size_t(FSize));
+            return true;
+        }
+        return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize);
+    }
+
+public:
+    // Sorts records L..R; a key file that fits is sorted in memory, by the same steps, and
+    // written back whole.
+    bool SortFile(qint64 L, qint64 R)
+    {
+        const qint64 bytes = R * FSize;
+        if (bytes <= MaxInMemory) {
+            FMemory.resize(size_t(bytes));
+            FInMemory = FFile.seek(0) && ReadBytes(FFile, FMemory.data(), bytes);
+        }
+        if (!Sort(L, R)) return false;
+        if (!FInMemory) return true;
+        FInMemory = false;
+        return FFile.seek(0) && WriteBytes(FFile, FMemory.data(), bytes);
+    }
+
+private:
+    static constexpr qint64 MaxInMemory = qint64(1) << 30;
+    bool FInMemory = false;
+    std::vector<uint8_t> FMemory;
 
     QFile& FFile;
     int FKind;
@@ -144,7 +192,7 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     QFile temp(ATemp);
     if (!OpenShared(temp, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareDenyNone)) return nullptr;
     if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
-    if (MaxRec > 1 && !TKeyFileSorter(temp, RecType, CaseSensitive).Sort(1, MaxRec)) return nullptr;
+    if (MaxRec > 1 && !TKeyFileSorter(temp, RecType, CaseSensitive).SortFile(1, MaxRec)) return nullptr;
 
     std::unique_ptr<TODFIndex> index(new TODFIndex);
     TIndexInfo& info = index->FInfo;
@@ -310,14 +358,12 @@ bool TODFIndex::RecordInserted(uint32_t RecNo, uint32_t APosition)
 
 int TODFIndex::StrCompEx(const char* Str1, const char* Str2)
 {
-    return CompareStr(Widen(Str1, 256), Widen(Str2, 256));
+    return KeyTextCompare(Str1, Str2, false);
 }
 
 int TODFIndex::StrICompEx(const char* Str1, const char* Str2)
 {
-    const QString a = Widen(Str1, 256), b = Widen(Str2, 256);
-    const int r = CompareTextAZ(a, b);
-    return r ? r : CompareStr(a, b);
+    return KeyTextCompare(Str1, Str2, true);
 }
 
 int TODFIndex::ExStrComp(const char* st1, const char* st2)
