@@ -260,14 +260,14 @@ void BM_LookupSqlite(benchmark::State& State)
     State.SetItemsProcessed(int64_t(done));
 }
 
-// The first record with NUM above 999990 and the filler note: a scan of nearly every record.
+// The first record with NUM above 999990 and a note other than "x": a scan of nearly every record.
 constexpr uint32_t FindFrom = 999990;
 
 void BM_FindOdf(benchmark::State& State)
 {
     const TTable& t = Table();
     TODFFile f(t.Odf, 0);
-    const QString expression = QStringLiteral("(NUM>%1)&(NOTE=\"filler text of a record\")").arg(FindFrom);
+    const QString expression = QStringLiteral("(NUM>%1)&(NOTE#\"x\")").arg(FindFrom);
     uint32_t found = 0;
     int runs = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -285,7 +285,7 @@ void BM_FindSqlite(benchmark::State& State)
     sqlite3* db = nullptr;
     sqlite3_open_v2(t.Db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* select = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE num > ? AND note = 'filler text of a record' LIMIT 1", -1,
+    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE num > ? AND note <> 'x' LIMIT 1", -1,
                        &select, nullptr);
     int64_t found = 0;
     int runs = 0;

@@ -6,6 +6,7 @@
 #include <QDate>
 #include <QLocale>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace pimoli {
@@ -375,7 +376,7 @@ int TODFFormula::GetValue(double& Value, QString& st) const
         QString xs;
         const int xk = FList[i]->GetValue(x, xs);
         if (i == 0) {
-            if (xk == fkText) st = xs;
+            if (xk == fkText) st = std::move(xs);
             else if (xk != fkNothing) Value = x;
             kind = xk;
         } else if (op == 1) {
@@ -417,7 +418,14 @@ int TODFToken::GetValue(double& Value, QString& st) const
         return fkNumber;
     }
     switch (f->FieldType()) {
-    case ftString: case ftChar: case ftUnicode: st = f->GetDataStr(); return fkText;
+    case ftString: {
+        // Each byte is the character of the same code, up to the NUL or the field's end.
+        const std::span<const uint8_t> b = f->Bytes();
+        const auto* p = reinterpret_cast<const char*>(b.data());
+        st = QString::fromLatin1(p, qsizetype(strnlen(p, b.size())));
+        return fkText;
+    }
+    case ftChar: case ftUnicode: st = f->GetDataStr(); return fkText;
     case ftDate: Value = PackedDateToDateTime(f->fd().Packed()); return fkDate;
     case ftLogical: Value = f->flog() ? -1 : 0; return fkNumber;
     case ftMemo: Value = 0; return fkNumber;
