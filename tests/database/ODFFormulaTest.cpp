@@ -172,6 +172,11 @@ TEST_F(ODFFormulaTest, TextsThatDoNotParseGiveResultsNotFailures)
         f->GetValue(v, s);
         EXPECT_EQ(F->Find(text) <= 3, true) << text.toStdString();
     }
+    // Nesting SUM and growing texts are bounded instead of running away.
+    EXPECT_EQ(Number("SUM(SUM(SUM(NUM)))"), std::make_pair(2, 42.0 * 9));
+    EXPECT_EQ(Number("SUM(SUM(SUM(SUM(NUM))))"), std::make_pair(2, 0.0));
+    EXPECT_LE(Text("REPLICATE(REPLICATE('abcdefghij',99999),99999)").second.size(), qsizetype(1) << 20);
+    EXPECT_LE(Text("SPACE(2000000000)").second.size(), qsizetype(1) << 20);
     // An unclosed quote drops its text: nothing is left.
     EXPECT_EQ(ParseODFFormula(F.get(), "'abc")->Count(), 0);
     EXPECT_EQ(ParseODFFormula(nullptr, "NUM+1")->Count(), 2);

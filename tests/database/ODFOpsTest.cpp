@@ -6,6 +6,7 @@
 #include <csignal>
 #include <random>
 #include <set>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,6 +152,29 @@ TEST_F(ODFOpsTest, KillDuringCompactionNeverLosesData)
         ASSERT_EQ(seen.size(), size_t(n));
     }
     EXPECT_GT(killed, 0);
+}
+
+// A compaction whose new file cannot be written reports it and leaves the data file as it was.
+TEST_F(ODFOpsTest, FailedCompactionIsReportedAndKeepsTheFile)
+{
+    WithMemos("big.odf", 3000, {7}).reset();
+    const QByteArray before = ReadAll(Path("big.odf"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {8192, 8192}; // room for the new file's header, not for its records
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TODFFile f(Path("big.odf"), 2);
+        const int result = f.Compact();
+        _exit(result == -4 && f.State() == 0 && f.FullReccount() == 3000 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(Path("big.odf")), before);
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), (QStringList{"big.odf", "big.odm"}));
 }
 
 TEST_F(ODFOpsTest, AppendFromSkipsDeletedAndConverts)
