@@ -1,5 +1,7 @@
 // Record database against SQLite on the same table in a file: a full scan of 1,000,000 records
-// reading one text and one integer field, and 100,000 keyed look-ups through an index.
+// reading one text and one integer field, 100,000 keyed look-ups through an index, an
+// expression search with two conditions that only the last records meet, and building an index
+// over the text key.
 #include "database/ODFFile.h"
 #include "database/ODFIndex.h"
 #include <QDir>
@@ -130,6 +132,7 @@ const TTable& Table()
 
 struct TRates {
     double OdfScan = 0, SqliteScan = 0, OdfLookup = 0, SqliteLookup = 0;
+    double OdfFind = 0, SqliteFind = 0, OdfIndex = 0, SqliteIndex = 0; // seconds per run
 } Rates;
 
 // Text of a string field up to its NUL.
@@ -198,6 +201,10 @@ uint32_t FindKey(TODFFile& F, const TStructItem* Name, QByteArrayView Key)
         if (c < 0) lo = mid + 1;
         else hi = mid - 1;
     }
+    std::printf("Find with two conditions over %u records, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records,
+                Rates.OdfFind, Rates.SqliteFind, Rates.OdfFind > 0 ? Rates.SqliteFind / Rates.OdfFind : 0.0);
+    std::printf("building an index over %u text keys, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records, Rates.OdfIndex,
+                Rates.SqliteIndex, Rates.OdfIndex > 0 ? Rates.SqliteIndex / Rates.OdfIndex : 0.0);
     return 0;
 }
 
@@ -253,10 +260,97 @@ void BM_LookupSqlite(benchmark::State& State)
     State.SetItemsProcessed(int64_t(done));
 }
 
+// The first record with NUM above 999990 and a note other than "x": a scan of nearly every record.
+constexpr uint32_t FindFrom = 999990;
+
+void BM_FindOdf(benchmark::State& State)
+{
+    const TTable& t = Table();
+    TODFFile f(t.Odf, 0);
+    const QString expression = QStringLiteral("(NUM>%1)&(NOTE#\"x\")").arg(FindFrom);
+    uint32_t found = 0;
+    int runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        found = f.Find(expression);
+        ++runs;
+    }
+    Rates.OdfFind = Seconds(start) / runs;
+    if (found != FindFrom + 1) State.SkipWithError("Find stopped elsewhere");
+}
+
+void BM_FindSqlite(benchmark::State& State)
+{
+    const TTable& t = Table();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(t.Db.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM t WHERE num > ? AND note <> 'x' LIMIT 1", -1,
+                       &select, nullptr);
+    int64_t found = 0;
+    int runs = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        sqlite3_bind_int(select, 1, int(FindFrom));
+        if (sqlite3_step(select) == SQLITE_ROW) found = sqlite3_column_int64(select, 0);
+        sqlite3_reset(select);
+        ++runs;
+    }
+    Rates.SqliteFind = Seconds(start) / runs;
+    if (found != FindFrom + 1) State.SkipWithError("the query stopped elsewhere");
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+
+void BM_IndexOnOdf(benchmark::State& State)
+{
+    const TTable& t = Table();
+    TODFFile f(t.Odf, 0);
+    const QString idx = t.Folder + "/bench.idx";
+    int runs = 0;
+    bool ok = true;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        ok = ok && f.IndexOn("NAME", idx, idxo_CaseSensitive) == 0 && f.Reccount() == Records;
+        ++runs;
+    }
+    Rates.OdfIndex = Seconds(start) / runs;
+    f.Go(1);
+    if (!ok || f.GetFs("NAME") != KeyOf(0)) State.SkipWithError("the index was not built");
+    f.RemoveIndex();
+    QFile::remove(idx);
+}
+
+void BM_IndexOnSqlite(benchmark::State& State)
+{
+    const TTable& t = Table();
+    sqlite3* db = nullptr;
+    sqlite3_open(t.Db.toUtf8().constData(), &db);
+    bool ok = Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; DROP INDEX IF EXISTS t_bench");
+    double spent = 0;
+    int runs = 0;
+    for (auto _ : State) {
+        const auto start = std::chrono::steady_clock::now();
+        ok = ok && Exec(db, "CREATE INDEX t_bench ON t(name)");
+        spent += Seconds(start);
+        State.PauseTiming();
+        ok = ok && Exec(db, "DROP INDEX t_bench");
+        State.ResumeTiming();
+        ++runs;
+    }
+    Rates.SqliteIndex = spent / runs;
+    if (!ok) State.SkipWithError("CREATE INDEX failed");
+    sqlite3_close(db);
+}
+
 BENCHMARK(BM_ScanOdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LookupOdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_LookupSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_FindOdf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FindSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_IndexOnOdf)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_IndexOnSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
@@ -270,5 +364,9 @@ int main(int argc, char** argv)
                 Rates.SqliteScan, Rates.SqliteScan > 0 ? Rates.OdfScan / Rates.SqliteScan : 0.0);
     std::printf("keyed look-ups through an index, look-ups/s: odf %.0f, sqlite %.0f, ratio %.2f\n", Rates.OdfLookup,
                 Rates.SqliteLookup, Rates.SqliteLookup > 0 ? Rates.OdfLookup / Rates.SqliteLookup : 0.0);
+    std::printf("Find with two conditions over %u records, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records,
+                Rates.OdfFind, Rates.SqliteFind, Rates.OdfFind > 0 ? Rates.SqliteFind / Rates.OdfFind : 0.0);
+    std::printf("building an index over %u text keys, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records, Rates.OdfIndex,
+                Rates.SqliteIndex, Rates.OdfIndex > 0 ? Rates.SqliteIndex / Rates.OdfIndex : 0.0);
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "database/ODFIndex.h"
 #include "database/ODFMemo.h"
 #include "database/ODFilter.h"
+#include "FuzzFiles.h"
 #include <QBuffer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,22 +18,7 @@ using namespace pimoli;
 
 constexpr uint32_t MaxWalk = 256;
 
-const QTemporaryDir& Folder()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
-
-QString PathOf(const char* Name)
-{
-    return Folder().filePath(QString::fromLatin1(Name));
-}
-
-void Store(const QString& Path, const uint8_t* Data, size_t Size)
-{
-    QFile f(Path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(reinterpret_cast<const char*>(Data), qint64(Size));
-}
+using namespace pimoli::fuzz;
 
 // A small data file of our own: a text, a number and a memo field, three records.
 void MakeHost(const TMemoField& Reference)

@@ -2,6 +2,7 @@
 #include "database/ODFFile.h"
 
 #include "core/Stream.h"
+#include "database/ODFFormula.h"
 #include "database/ODFMemo.h"
 #include "database/ODFProcs.h"
 #include <QDir>
@@ -387,8 +388,9 @@ void TODFFile::ReadCurrent()
             }
             std::memcpy(dst, &m, sizeof m);
         } else {
-            if (!ReadData(at, dst, room)) return;
-            at += room;
+            const qint64 n = ArchivedFieldSize(f->FieldType());
+            if (n && !ReadData(at, dst, std::min(n, room))) return;
+            at += n;
         }
     }
 }
@@ -452,6 +454,7 @@ void TODFFile::Go(uint32_t Num)
     if (odfState != 0 || Num == 0 || Num > Reccount()) return;
     WriteBack();
     GoWithoutUpdate(Num);
+    if (pArea && CurrentRecord) FollowRelation();
 }
 
 int TODFFile::RecnoWithouFilter(int idx) const
@@ -547,7 +550,7 @@ void TODFFile::SetFilterTo(const QString& Pathname)
     if (odfState != 0) return;
     WriteBack();
     odfFilter.reset();
-    if (!Pathname.isEmpty()) {
+    if (!Pathname.isEmpty() && ODFPathAllowed(Pathname)) {
         odfFilter = TODFFilter::Open(Pathname);
         if (odfFilter->State() != 0) odfFilter.reset();
     }
@@ -784,7 +787,7 @@ uint32_t TODFFile::ReadMemoToStream(QIODevice* AStream, const QString& AName) co
 
 uint32_t TODFFile::ReadMemoToFile(const QString& AFile, const QString& AName) const
 {
-    if (!MemoField(AName)) return 0;
+    if (!MemoField(AName) || !ODFPathAllowed(AFile)) return 0;
     QFile out(AFile);
     if (!OpenShared(out, QIODevice::WriteOnly | QIODevice::Truncate, fmShareDenyNone)) return 0;
     return ReadMemoToStream(&out, AName);

@@ -11,10 +11,29 @@
 #include <QFile>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace pimoli {
+
+class TODFFormula;
+
+// Options of IndexOn (bit values).
+enum : uint8_t { idxo_CaseSensitive = 1, idxo_Advanced = 2 };
+using TIndexOptions = uint8_t;
+
+// Key events: may change the key record that IndexOn is about to write.
+using TStringIndexEvent = std::function<void(TODFFile* Sender, const QString& FieldName, TIdxRec& Rec)>;
+using TWideStringIndexEvent = std::function<void(TODFFile* Sender, const QString& FieldName, TIdxWideRec& Rec)>;
+using TNumberIndexEvent = std::function<void(TODFFile* Sender, const QString& FieldName, TIdxRecNum& Rec)>;
+// Comparison events: FResult is 0 on entry, negative, 0 or positive on return.
+using TStrCompEvent = std::function<void(TODFFile* Sender, const QString& st1, const QString& st2, int& FResult)>;
+using TStrNearCompEvent =
+    std::function<void(TODFFile* Sender, const QString& st1, const QString& st2, int Len, int& FResult)>;
+using TProgressEvent = std::function<void(TODFFile* Sender, uint32_t APosition)>;
+// Progress of whole-file operations: the position just handled and the total.
+using TODFProcessingViewProc = std::function<void(int currentPos, int maxPosition)>;
 
 // Positions are 1-based and pass through the filter (while it is in use) and then through the
 // index to become physical record numbers. Changes are made in the record buffer and reach the
@@ -85,6 +104,48 @@ public:
     QString IndexFieldname() const;
     int GetIndexFieldType() const;
 
+    // Building an index (0, or -1 when not open or without the field) and adding the record just
+    // appended to the active text index at the place of its key (the place, or -1).
+    int IndexOn(const QString& Field, const QString& AName, TIndexOptions Options);
+    int UpdateStrIndex(const QString& ASt);
+    // Exact seeks over the current order: the 1-based position found (current), 0 when none.
+    int Seek(const char* ASt);          // 8-bit text, key field string or char
+    int Seek(const char16_t* ASt);      // UTF-16 text, key field unicode string
+    int Seek(const QString& ASt);
+    int ISeek(const char* ASt);
+    int Seek(double AValue);            // number keys
+    int SeekDate(TDateTime AValue);     // date keys
+    // Prefix seeks: the first matching position; see the source for what stays current.
+    int SeekNear(const char* ASt);
+    int SeekNear(const char16_t* ASt);
+    int SeekNear(const QString& ASt);
+    int ISeekNear(const char* ASt);
+    // Makes ODF follow this file through the field AName; nil or an empty name ends it.
+    bool SetRelation(TODFFile* ODF, const QString& AName);
+
+    // Expression searches and whole-file operations.
+    uint32_t Find(const QString& AFor);
+    uint32_t FindNext();
+    int Replace(const QString& AField, const QString& ARep, const QString& ACriteria);
+    bool CopyStructureTo(const QString& AName);
+    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed, -5 nothing to do
+    void AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing = {});
+    bool CopyTo(const QString& AFile, const TODFProcessingViewProc& viewProcessing = {});
+    bool CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing = {});
+    QByteArray GetMetaData() const;
+    QByteArray GetWholeFile() const;
+    uint8_t* GetRowBuffer(uint32_t* ASize);
+    QString LastError(bool ClearErrorAfterRead);
+    bool FieldExists(const QString& AName) const { return GetStructOfName(AName) != nullptr; }
+
+    TStringIndexEvent OnStringIndex;
+    TWideStringIndexEvent OnWideStringIndex;
+    TNumberIndexEvent OnNumberIndex;
+    TStrCompEvent OnStrComp;
+    TStrNearCompEvent OnStrNearComp;
+    TProgressEvent OnProgress;
+    void SetRemoveBlank(bool On) { idxRemoveBlank = On; }
+
     TStructItem* GetStructOfName(const QString& AName) const;
     TStructItem* GetField(int Index) const;
     QString GetFieldName(int Index) const;
@@ -148,6 +209,14 @@ private:
     bool WriteBack();
     bool WriteHeader();
     void MoveFirst();
+    void FollowRelation();
+    // Binary search over positions 1..Reccount: Cmp(position) is the key there against the sought
+    // one. Gives the last probe and whether it compared equal.
+    std::pair<uint32_t, bool> BinarySearch(const std::function<int()>& Cmp);
+    bool KeyField(const TStructItem** Field, bool* CaseSensitive, bool* Advanced) const;
+    int ExactSeekFinish(uint32_t Probe, bool Found, const std::function<int()>& Walk);
+    int PrefixSeekFinish(uint32_t Probe, bool Found, const std::function<int()>& Walk);
+    bool CreateStructureCopy(const QString& AName) const;
     void ClearBuffers();
     bool Writable() const { return odfState == 0 && !ReadOnly() && odfHandle; }
     const TStructItem* ReadableField(const QString& AName) const;
@@ -182,6 +251,12 @@ private:
     std::unique_ptr<TODFStructure> odfStructure;
     int32_t odfState = -1;
     bool idxRemoveBlank = false;
+    TODFFile* pArea = nullptr;          // the file that follows this one
+    TStructItem* pRelate = nullptr;     // this file's field it follows by
+    TStructItem* pField = nullptr;      // set on the follower: its own key field
+    bool FFollowing = false;
+    std::unique_ptr<TODFFormula> FFindingFormula;
+    uint32_t FFindingAt = 0;
 
     // Identity of the open data file, under which its pages are shared (0, 0: not shared).
     uint64_t FDevice = 0;

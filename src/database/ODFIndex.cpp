@@ -6,6 +6,7 @@
 #include "database/ODFProcs.h"
 #include <QBuffer>
 #include <QFile>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,29 @@ QStringView WideView(const char16_t* P, size_t Max)
     return QStringView(P, qsizetype(n));
 }
 
+// The text key orders straight on the bytes (each byte is the character of the same code):
+// by code, or with a..z folded and then by code.
+int KeyTextCompare(const char* A, const char* B, bool Fold)
+{
+    const auto* a = reinterpret_cast<const uint8_t*>(A);
+    const auto* b = reinterpret_cast<const uint8_t*>(B);
+    const auto fold = [](uint8_t c) { return int(c >= 'a' && c <= 'z' ? c - 32 : c); };
+    // One pass: the end of a text (its NUL, or 256 bytes) sorts before any byte, so a text
+    // that is the start of the other comes first; texts equal when folded go by their bytes.
+    int raw = 0;
+    for (size_t i = 0; i < 256; ++i) {
+        const int ca = a[i], cb = b[i];
+        if (Fold) {
+            if (const int d = fold(uint8_t(ca)) - fold(uint8_t(cb))) return d;
+            if (!raw) raw = ca - cb;
+        } else if (ca != cb) {
+            return ca - cb;
+        }
+        if (ca == 0) break;
+    }
+    return raw;
+}
+
 // Key order of one kind over two key records.
 int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B)
 {
@@ -34,8 +58,7 @@ int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B
     case ikText: {
         const auto* a = reinterpret_cast<const TIdxRec*>(A);
         const auto* b = reinterpret_cast<const TIdxRec*>(B);
-        return CaseSensitive ? TODFIndex::StrCompEx(a->Contents, b->Contents)
-                             : TODFIndex::StrICompEx(a->Contents, b->Contents);
+        return KeyTextCompare(a->Contents, b->Contents, !CaseSensitive);
     }
     case ikAdvancedText:
         return TODFIndex::ExStrComp(reinterpret_cast<const TIdxRec*>(A)->Contents,
@@ -103,9 +126,99 @@ private:
     {
         // The texts of a key end within the record even when the file's bytes do not.
         Dst[FSize] = Dst[FSize + 1] = 0;
+        if (FInMemory) {
+            std::memcpy(Dst, FMemory.data() + (N - 1) * FSize, size_t(FSize));
+            return true;
+        }
         return FFile.seek((N - 1) * FSize) && ReadBytes(FFile, Dst, FSize);
     }
-    bool Put(qint64 N, const uint8_t* Src) { return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize); }
+    bool Put(qint64 N, const uint8_t* Src)
+    {
+        if (FInMemory) {
+            std::memcpy(FMemory.data() + (N - 1) * FSize, Src, size_t(FSize));
+            return true;
+        }
+        return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize);
+    }
+
+public:
+    // Sorts records L..R; a key file that fits is sorted in memory, by the same steps, and then
+    // left as it was.
+    bool SortFile(qint64 L, qint64 R)
+    {
+        const qint64 bytes = R * FSize;
+        if (bytes <= MaxInMemory) {
+            FMemory.resize(size_t(bytes));
+            FInMemory = FFile.seek(0) && ReadBytes(FFile, FMemory.data(), bytes);
+        }
+        if (R <= L) return true;
+        if (!FInMemory) return Sort(L, R);
+        FOrder.resize(size_t(R));
+        for (qint64 n = 0; n < R; ++n) FOrder[size_t(n)] = {PrefixOf(FMemory.data() + n * FSize), uint32_t(n)};
+        SortMemory(L, R);
+        return true;
+    }
+    // The record number of sorted key N, from memory when sorted there.
+    bool Position(qint64 N, uint32_t& Pos)
+    {
+        if (FInMemory) {
+            std::memcpy(&Pos, FOrder.empty() ? FMemory.data() + (N - 1) * FSize : At(N), 4);
+            return true;
+        }
+        return FFile.seek((N - 1) * FSize) && ReadLE(FFile, Pos);
+    }
+
+private:
+    // The same steps as Sort on the keys in memory, moving their numbers in FOrder instead of the
+    // records, compared where they lie: every text of a key ends within its record (the
+    // comparisons stop at the record's text size).
+    // Each key carries the first 8 bytes of its text as the comparison sees them (folded when
+    // it folds, zeros after the end), big-endian: keys whose prefixes differ order by them alone.
+    struct TEntry {
+        uint64_t Prefix;
+        uint32_t Index;
+    };
+    uint64_t PrefixOf(const uint8_t* Rec) const
+    {
+        if (FKind != ikText) return 0;
+        const uint8_t* text = Rec + offsetof(TIdxRec, Contents);
+        uint64_t p = 0;
+        bool ended = false;
+        for (int k = 0; k < 8; ++k) {
+            uint8_t c = ended ? 0 : text[k];
+            ended = ended || c == 0;
+            if (!FCase && c >= 'a' && c <= 'z') c = uint8_t(c - 32);
+            p = p << 8 | c;
+        }
+        return p;
+    }
+    uint8_t* At(qint64 N) { return FMemory.data() + qint64(FOrder[size_t(N - 1)].Index) * FSize; }
+    bool EntryLess(const TEntry& A, const TEntry& B) const
+    {
+        if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+        return Less(FMemory.data() + qint64(A.Index) * FSize, FMemory.data() + qint64(B.Index) * FSize);
+    }
+    void SortMemory(qint64 L, qint64 R)
+    {
+        const TEntry pivot = FOrder[size_t(L + (R - L) / 2 - 1)];
+        qint64 i = L, j = R;
+        do {
+            while (EntryLess(FOrder[size_t(i - 1)], pivot) && i < R) ++i;
+            while (EntryLess(pivot, FOrder[size_t(j - 1)]) && j > 1) --j;
+            if (i <= j) {
+                if (i != j) std::swap(FOrder[size_t(i - 1)], FOrder[size_t(j - 1)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (L < j) SortMemory(L, j);
+        if (i < R) SortMemory(i, R);
+    }
+
+    std::vector<TEntry> FOrder; // key records in sorted order, by their place in FMemory
+    static constexpr qint64 MaxInMemory = qint64(1) << 30;
+    bool FInMemory = false;
+    std::vector<uint8_t> FMemory;
 
     QFile& FFile;
     int FKind;
@@ -144,7 +257,8 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     QFile temp(ATemp);
     if (!OpenShared(temp, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareDenyNone)) return nullptr;
     if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
-    if (MaxRec > 1 && !TKeyFileSorter(temp, RecType, CaseSensitive).Sort(1, MaxRec)) return nullptr;
+    TKeyFileSorter sorter(temp, RecType, CaseSensitive);
+    if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
 
     std::unique_ptr<TODFIndex> index(new TODFIndex);
     TIndexInfo& info = index->FInfo;
@@ -161,7 +275,7 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     entries.reserve(MaxRec);
     for (uint32_t i = 1; i <= MaxRec; ++i) {
         uint32_t pos;
-        if (!temp.seek(qint64(i - 1) * recSize) || !ReadLE(temp, pos)) return nullptr;
+        if (!sorter.Position(i, pos)) return nullptr;
         entries.push_back(pos);
     }
     if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, entries.data(), qint64(entries.size()) * 4))
@@ -310,14 +424,12 @@ bool TODFIndex::RecordInserted(uint32_t RecNo, uint32_t APosition)
 
 int TODFIndex::StrCompEx(const char* Str1, const char* Str2)
 {
-    return CompareStr(Widen(Str1, 256), Widen(Str2, 256));
+    return KeyTextCompare(Str1, Str2, false);
 }
 
 int TODFIndex::StrICompEx(const char* Str1, const char* Str2)
 {
-    const QString a = Widen(Str1, 256), b = Widen(Str2, 256);
-    const int r = CompareTextAZ(a, b);
-    return r ? r : CompareStr(a, b);
+    return KeyTextCompare(Str1, Str2, true);
 }
 
 int TODFIndex::ExStrComp(const char* st1, const char* st2)

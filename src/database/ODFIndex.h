@@ -18,8 +18,9 @@ int IndexKeyRecordSize(int Kind); // 0 for a kind that does not exist
 // from byte 23. The older form: name (11) and count (4), entries from byte 15.
 class TODFIndex : public TObject {
 public:
-    // Sorts the key file ATemp (MaxRec records of kind RecType) in place and writes the index
-    // file AName from it, keeping it open for updates. Nil when a file cannot be opened.
+    // Sorts the key file ATemp (MaxRec records of kind RecType) and writes the index file AName
+    // from it, keeping it open for updates. Nil when a file cannot be opened. A key file of up to
+    // 1 GiB is sorted in memory and left unchanged; a larger one is sorted in place.
     static std::unique_ptr<TODFIndex> Create(const QString& AField, const QString& AName, const QString& ATemp,
                                              uint32_t MaxRec, int RecType, bool CaseSensitive);
     // Read-only from the file; updates are ignored.

@@ -234,4 +234,23 @@ QString OverwriteText(const QString& Source, const QString& Dest, int Index)
     return out;
 }
 
+namespace {
+TODFPathCheck& PathCheck()
+{
+    static TODFPathCheck check;
+    return check;
+}
+} // namespace
+
+void SetODFPathCheck(TODFPathCheck Check)
+{
+    PathCheck() = std::move(Check);
+}
+
+bool ODFPathAllowed(const QString& Path)
+{
+    const TODFPathCheck& check = PathCheck();
+    return !check || check(Path);
+}
+
 } // namespace pimoli

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringView>
 #include <cstdint>
+#include <functional>
 
 namespace pimoli {
 
@@ -44,6 +45,13 @@ int ComparePackedDates(uint32_t A, uint32_t B);
 int CompareStr(QStringView A, QStringView B);
 int CompareTextAZ(QStringView A, QStringView B);
 inline bool SameTextAZ(QStringView A, QStringView B) { return A.size() == B.size() && CompareTextAZ(A, B) == 0; }
+
+// The writers that scripts reach (memo to file, index, filter, structure copy, copy, archive) ask
+// this before they create or replace a file. The engine sets it to its script folder check;
+// without one every path is allowed.
+using TODFPathCheck = std::function<bool(const QString& Path)>;
+void SetODFPathCheck(TODFPathCheck Check);
+bool ODFPathAllowed(const QString& Path);
 
 QString IntToHexText(int32_t Value);
 QString ByteToBinText(uint32_t Value);

@@ -136,4 +136,16 @@ TODFFile* ODFInSlot(int Slot)
     return Slot >= 1 && Slot <= ODFSlotCount ? Slots()[Slot] : nullptr;
 }
 
+int ArchivedFieldSize(uint8_t Type)
+{
+    switch (Type) {
+    case ftChar: case ftByte: case ftLogical: return 1;
+    case ftWord: case ftSmallint: return 2;
+    case ftLongint: case ftDate: return 4;
+    case ftReal: return 6;
+    case ftExtended: return 8;
+    default: return 0;
+    }
+}
+
 } // namespace pimoli

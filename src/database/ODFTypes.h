@@ -177,6 +177,9 @@ static_assert(sizeof(TIdxWideRec) == 516);
 double Real48ToDouble(const uint8_t* R);
 void DoubleToReal48(double Value, uint8_t* R); // nearest; beyond the range: the largest value
 
+// Bytes a fixed-size field takes in an archived record; 0 for texts, memos and unknown types.
+int ArchivedFieldSize(uint8_t Type);
+
 // The display text of a memo style code ("(Text)", "(JPEG)", ..., "(Unknown)").
 QString MemoStyleText(uint8_t Style);
 

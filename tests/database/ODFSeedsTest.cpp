@@ -1,7 +1,8 @@
-// Seed inputs of the database fuzz target, made by our writers: each is checked to be a file
-// its reader takes whole, and written to the folder named by PIMOLI_WRITE_SEEDS when set
-// (the seeds in fuzz/corpus/odf were made so).
+// Seed inputs of the database fuzz targets, made by our writers: each is checked to be input
+// its reader takes whole, and written, when PIMOLI_WRITE_SEEDS names the corpus folder, into
+// the target's folder there (the seeds in fuzz/corpus/odf, odfexpr and oda were made so).
 #include "DatabaseFixtures.h"
+#include "database/ODFFormula.h"
 #include "database/ODFMemo.h"
 #include <QDir>
 
@@ -14,6 +15,15 @@ protected:
     void Seed(const char* Name, char Kind, const QByteArray& File)
     {
         Seeds.append({QString::fromLatin1(Name), QByteArray(1, Kind) + File});
+    }
+    // Into the target's folder of the corpus named by PIMOLI_WRITE_SEEDS, when it is set.
+    void WriteSeeds(const char* Target) const
+    {
+        const QString root = qEnvironmentVariable("PIMOLI_WRITE_SEEDS");
+        if (root.isEmpty()) return;
+        const QString out = QDir(root).filePath(QString::fromLatin1(Target));
+        QDir().mkpath(out);
+        for (const auto& [name, bytes] : Seeds) WriteAll(QDir(out).filePath(name), bytes);
     }
     QList<std::pair<QString, QByteArray>> Seeds;
 };
@@ -87,11 +97,55 @@ TEST_F(ODFSeedsTest, SeedsAreWholeFilesOfEachKind)
     ASSERT_TRUE(memoCheck.open(QIODevice::ReadOnly));
     EXPECT_TRUE(MemoBlocksConsistent(memoCheck));
 
-    const QString out = qEnvironmentVariable("PIMOLI_WRITE_SEEDS");
-    if (!out.isEmpty()) {
-        QDir().mkpath(out);
-        for (const auto& [name, bytes] : Seeds) WriteAll(QDir(out).filePath(name), bytes);
+    WriteSeeds("odf");
+}
+
+TEST_F(ODFSeedsTest, ExpressionSeedsEvaluateToValues)
+{
+    const char* const texts[] = {
+        "(NUM>7)&(NAME=\"n2\")", "IIF(FLAG,LEFT(NAME,1),RIGHT(U,2))+STR(SUM(NUM),5,2)",
+        "DATESTR(D)='01-01-2021'|(DOW(D)>=3)", "SUBSTR(REPLACE('XY',NAME,2),AT(NAME,'1'),3)",
+        "1.NUM*2^3-ROUND(R)%3:2@5!1", "VAL(TRIM(\" 12 \"))<=LEN(REPLICATE('a',3))#MONTHNAME(MONTH(TODAY()))",
+    };
+    auto f = MakeNumbered("e.odf", {"n1", "n2"});
+    for (const char* text : texts) {
+        double v = 0;
+        QString st;
+        EXPECT_NE(ParseODFFormula(f.get(), QString::fromLatin1(text))->GetValue(v, st), fkNothing) << text;
+        Seeds.append({QStringLiteral("expr%1.txt").arg(Seeds.size() + 1), QByteArray(text)});
     }
+    WriteSeeds("odfexpr");
+}
+
+TEST_F(ODFSeedsTest, ArchiveSeedsOpenWhole)
+{
+    auto f = TODFFile::CreateNew(Path("a.odf"), MakeStructure({{ftString, "NAME", 8, 0}, {ftLongint, "NUM", 0, 0},
+                                                               {ftMemo, "M", 0, 0}, {ftUnicode, "U", 8, 0},
+                                                               {ftReal, "R", 0, 2}, {ftDate, "D", 0, 0}}));
+    for (int i = 1; i <= 3; ++i) {
+        f->AppendBlank();
+        f->SetStringValue("NAME", QStringLiteral("n%1").arg(4 - i));
+        f->SetFl("NUM", i);
+        f->SetFu("U", QStringLiteral("ư%1").arg(i));
+        f->SetFr("R", i / 2.0);
+        f->SetFd("D", TODFDate{2024, uint8_t(i), 9});
+        if (i != 2) {
+            const QByteArray memo(20 * i, char('a' + i));
+            ASSERT_EQ(f->SaveToMemo("M", memo.constData(), uint32_t(memo.size()), 1), 0);
+        }
+    }
+    ASSERT_TRUE(f->CreateArchive(Path("plain.oda")));
+    ASSERT_EQ(f->IndexOn("NAME", Path("a.idx"), 0), 0);
+    ASSERT_TRUE(f->CreateArchive(Path("indexed.oda")));
+    for (const char* name : {"plain.oda", "indexed.oda"}) {
+        TODFFile a(Path(QString::fromLatin1(name)), 0);
+        ASSERT_EQ(a.State(), 0) << name;
+        ASSERT_EQ(a.Reccount(), 3u);
+        a.Go(3);
+        EXPECT_FALSE(a.GetStringValue("NAME").isEmpty());
+        Seeds.append({QString::fromLatin1(name).replace(".oda", ".bin"), ReadAll(Path(QString::fromLatin1(name)))});
+    }
+    WriteSeeds("oda");
 }
 
 } // namespace
