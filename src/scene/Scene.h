@@ -37,6 +37,7 @@ namespace pimoli {
 
 class TDibObject;
 class TDibFont;
+class TODFFile;
 class TDataStringList;
 class TDEXImage;
 class TXQDibContext;
@@ -392,6 +393,9 @@ public:
     void AssignDibToObject(TXQObjBase* AObj, int AID);
     void UpdateDibEntry(int AID, TDibObject* ADib);
     void ReplaceDibEntry(int AID, std::unique_ptr<TDibObject> ADib);
+    // The picture in memo field AField of the file's current record replaces entry AID's as in
+    // ReplaceDibEntry: 1; 0 for no file, an index out of range or a memo without a picture.
+    int LoadDibMemoToEntry(const TODFFile* AODF, const QString& AField, int AID);
     // Unloads picture Index when it loads when used and no other visible object shows it.
     void TryRemoveDib(int Index, TXQObjBase* Obj);
     bool PictureInUse(int Index, const TXQObjBase* Obj) const;
@@ -454,6 +458,8 @@ public:
 
     // ---- folders and procedures ----
     void SetDataPath(const QString& APath);
+    // APath relative to DataPath unless absolute; taken only when it is an existing folder inside
+    // the folders scripts may reach.
     void ChangeScenePath(const QString& APath);
     TProcedureInfo* AddProcedure(const QString& Declare);
     TProcedureInfo* InsertProcedure(const QString& Declare, int AtIndex);

@@ -351,8 +351,12 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
             scene->ObjectManager()->FreeData(handle);
         break;
     case mcSetArray:
+        if (const int handle = VariableHandle(*this, FTargetVar, Vars); handle && scene->ObjectManager())
+            scene->ObjectManager()->SetArrayValue(handle, N1, N2);
+        break;
     case mcFreeArray:
-        // The handle table keeps no arrays yet: no handle is an array.
+        if (const int handle = VariableHandle(*this, FTargetVar, Vars); handle && scene->ObjectManager())
+            scene->ObjectManager()->FreeArray(handle);
         break;
 
     // ---- running other macros (last: the line may be gone when they return) ----
@@ -445,8 +449,7 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
             if (const QString path = ResolveScriptPath(S1, scene->DataPath); !path.isEmpty()) scene->SetDataPath(path);
             break;
         case pnScenePath:
-            if (const QString path = ResolveScriptPath(S1, scene->DataPath); !path.isEmpty())
-                scene->ChangeScenePath(path);
+            scene->ChangeScenePath(S1);
             break;
         case pnCurrentX: scene->GraphX = float(N1); break;
         case pnCurrentY: scene->GraphY = float(N1); break;
