@@ -198,6 +198,40 @@ public:
     void MoveTo(TXQObjBase* Obj, float X, float Y);
     void PathTo(TXQObjBase* Obj, float X, float Y);
 
+    // The scene pen (GraphX, GraphY, GraphColor, GraphWidth, GraphOpacity): a background object
+    // given as Obj draws on itself, anything else (or none) on the scene canvas; a command with
+    // a point leaves the pen there.
+    void LineTo(TXQObjBase* Obj, float X, float Y);
+    void BarTo(TXQObjBase* Obj, float X, float Y);
+    void EllipseTo(TXQObjBase* Obj, float X, float Y); // only a background draws an ellipse
+    void DrawObjectOn(TXQObjBase* Obj, TXQObjBase* DrawObj, bool UseLocal);
+    void SetGraphAttr(TXQObjBase* Obj, TColor AColor, int16_t AWidth); // width at least 1
+    void SetGraphOpacity(TXQObjBase* Obj, int16_t AMerge);
+    void DrawDibItem(int ID); // picture entry ID at the pen, opaque
+
+    // Items of list objects (dialogs, list boxes, string lists) and the item commands; other
+    // kinds give an empty text, 0 or -1 and take nothing.
+    QString GetItemText(TXQObjBase* Obj, int Idx) const;
+    int GetItemData(TXQObjBase* Obj, int Idx) const;
+    int GetItemIcon(TXQObjBase* Obj, int Idx) const;
+    int GetItemTrailIcon(TXQObjBase* Obj, int Idx) const;
+    void executeClear(TXQObjBase* Obj);
+    void executeDeleteItem(TXQObjBase* Obj, int Index);
+    void executeAddItem(TXQObjBase* Obj, const QString& AText, int AData);
+    void executeSort(TXQObjBase* Obj);
+    void executeEnableItem(TXQObjBase* Obj, const QString& ItemName, bool AEnabled);
+
+    // Fields and records of database objects; nothing (kind 0) for other objects.
+    uint8_t GetODFFieldInfo(TObject* Obj, const QString& AName, double& Value, QString& SValue) const;
+    void SetODFFieldInfo(TObject* Obj, const QString& AName, int IValue, const QString& SValue);
+    void executeAppendBlank(TXQObjBase* Obj);
+    void executeInsertBlank(TXQObjBase* Obj);
+    void executeFlush(TXQObjBase* Obj);
+
+    // Scales positions and sizes of the objects (groups scale their children and keep their
+    // own), the pictures and the scene and view sizes.
+    void ScaleScene(float AScale);
+
     // Immediate z-order changes within the first object's list (its group's when it has one);
     // nothing in design mode or without a first object.
     void BringToFront(TXQObjBase* Obj);
@@ -310,6 +344,10 @@ public:
     // View size and visible bounds (0, 0, w, h) alone: no canvas change, no macro.
     void SetViewSize(int w, int h);
     void ResetVisibleBounding(const QRect& R); // then the OnResize macro runs
+    // Store the position and shift every top-level object by the change along that axis; a value
+    // above 0 or below -(scene size - view size) is stored as 0.
+    void SetPositionX(float Value);
+    void SetPositionY(float Value);
     // Stores the scroll position without moving any object (the scene's scrolling shifts them).
     void SetScrollPosition(float X, float Y)
     {
