@@ -221,6 +221,15 @@ public:
     void executeSort(TXQObjBase* Obj);
     void executeEnableItem(TXQObjBase* Obj, const QString& ItemName, bool AEnabled);
 
+    // Text in the font of a label, a text field or a bitmap-font provider, on the scene canvas;
+    // other objects draw nothing and measure 0. VYTextOut always gives 0.
+    int VYTextOut(TXQObjBase* Obj, int X, int Y, const QString& AText);
+    int VYTextWidth(TXQObjBase* Obj, const QString& AText);
+    int VYTextHeight(TXQObjBase* Obj, const QString& AText);
+    // " " + st + " " drawn in the object's font and AColor into a new picture of its measured
+    // size (the caller owns it); none for none.
+    std::unique_ptr<TDibObject> CreateDibFromText(TXQObjBase* Obj, const QString& st, TColor AColor);
+
     // Fields and records of database objects; nothing (kind 0) for other objects.
     uint8_t GetODFFieldInfo(TObject* Obj, const QString& AName, double& Value, QString& SValue) const;
     void SetODFFieldInfo(TObject* Obj, const QString& AName, int IValue, const QString& SValue);

@@ -3,6 +3,7 @@
 // services of particular kinds; a kind that is not built simply is not there.
 #pragma once
 
+#include "core/GeneralTypes.h"
 #include "scene/ObjBase.h"
 
 #include <QIODevice>
@@ -15,6 +16,7 @@ namespace pimoli {
 class TXQScene;
 class TDibObject;
 class TODFFile;
+class TDibFont;
 
 // Type bytes the scene itself tells apart.
 namespace ObjStyle {
@@ -231,6 +233,40 @@ public:
     virtual bool DatabaseActive() const = 0;     // the object's own active flag
     virtual bool ComponentOpen() const = 0;      // its database component is open
     virtual TODFFile* DatabaseFile() const = 0;  // none while closed
+};
+
+// The font of a text object (labels, type 30; text fields, 31), as the scene's text services
+// draw and measure in it. A text field has no underline.
+struct TObjectTextFont {
+    QString Family;
+    float Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    TColor Color = 0;
+    bool UseDibFont = false;
+    TDibFont* Font = nullptr; // the object's bitmap font; none until it has looked it up
+};
+class IXQTextFontKind {
+public:
+    virtual ~IXQTextFontKind() = default;
+    virtual TObjectTextFont TextFont() const = 0;
+};
+
+// Bitmap-font providers (type 40): activating one loads its font.
+struct TProviderFont {
+    TDibFont* Font = nullptr;
+    TColor FontColor = 0;
+    bool Outline = false;
+    TColor OutColor = 0;
+    bool Shadow = false;
+    TColor ShadColor = 0;
+};
+class IXQDibFontProviderKind {
+public:
+    virtual ~IXQDibFontProviderKind() = default;
+    virtual void Activate() = 0;
+    virtual TProviderFont ProviderFont() const = 0;
 };
 
 // External objects (type 255), drawn by the host: the identifier passed with OnTask.

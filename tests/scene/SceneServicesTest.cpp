@@ -231,3 +231,75 @@ TEST(SceneServices, PositionSettersAndScaling)
     EXPECT_EQ(scene.ViewWidth(), 960);
     EXPECT_EQ(scene.GetDib(0)->Width(), 15);
 }
+
+namespace {
+
+class TTextLabel : public TXQObjBase, public IXQTextFontKind {
+public:
+    TObjectTextFont TextFont() const override { return Font; }
+    void DibFontChanged() override { ++Lookups; }
+    TObjectTextFont Font;
+    int Lookups = 0;
+};
+
+class TProvider : public TXQObjBase, public IXQDibFontProviderKind {
+public:
+    void Activate() override { ++Activations; }
+    TProviderFont ProviderFont() const override { return {}; }
+    int Activations = 0;
+};
+
+} // namespace
+
+TEST(SceneServices, TextInTheFontOfAnObject)
+{
+    TXQScene scene;
+    scene.SetViewTo(200, 60);
+    auto* label = Put<TTextLabel>(scene, "Label");
+    label->Font.Family = QStringLiteral("DejaVu Sans");
+    label->Font.Size = 20;
+    label->Font.Color = 0x0000FF; // red
+    auto* plain = Put<TPlain>(scene, "Plain");
+    auto* provider = Put<TProvider>(scene, "Fonts");
+
+    const int wide = scene.VYTextWidth(label, QStringLiteral("WWWW"));
+    const int narrow = scene.VYTextWidth(label, QStringLiteral("ii"));
+    EXPECT_GT(wide, narrow);
+    EXPECT_GT(narrow, 0);
+    EXPECT_GT(scene.VYTextHeight(label, QStringLiteral("x")), 10);
+    label->Font.Bold = true;
+    EXPECT_GE(scene.VYTextWidth(label, QStringLiteral("WWWW")), wide) << "the object's style is used";
+    EXPECT_EQ(scene.VYTextWidth(plain, QStringLiteral("WWWW")), 0);
+    EXPECT_EQ(scene.VYTextHeight(nullptr, QStringLiteral("WWWW")), 0);
+    EXPECT_EQ(scene.VYTextWidth(provider, QStringLiteral("W")), 0) << "a provider without a font";
+    EXPECT_EQ(provider->Activations, 1);
+
+    // A label that wants a bitmap font and has none looks it up once, then measures 0.
+    label->Font.UseDibFont = true;
+    EXPECT_EQ(scene.VYTextWidth(label, QStringLiteral("W")), 0);
+    EXPECT_EQ(label->Lookups, 1);
+    label->Font.UseDibFont = false;
+
+    const QImage* canvas = scene.Canvas()->Context()->Bitmap();
+    auto inked = [](const QImage& Img) {
+        int n = 0;
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x) n += qAlpha(Img.pixel(x, y)) > 128 && qRed(Img.pixel(x, y)) > 128;
+        return n;
+    };
+    EXPECT_EQ(scene.VYTextOut(plain, 0, 0, QStringLiteral("WWWW")), 0);
+    EXPECT_EQ(inked(*canvas), 0) << "other kinds draw nothing";
+    EXPECT_EQ(scene.VYTextOut(label, 0, 0, QStringLiteral("WWWW")), 0);
+    EXPECT_GT(inked(*canvas), 20) << "red text on the scene canvas";
+
+    std::unique_ptr<TDibObject> dib = scene.CreateDibFromText(label, QStringLiteral("Hi"), 0x0000FF);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->Width(), scene.VYTextWidth(label, QStringLiteral(" Hi ")));
+    EXPECT_EQ(dib->Height(), scene.VYTextHeight(label, QStringLiteral(" Hi ")));
+    ASSERT_NE(dib->Image(), nullptr);
+    EXPECT_GT(inked(*dib->Image()), 5);
+    EXPECT_EQ(scene.CreateDibFromText(nullptr, QStringLiteral("Hi"), 0), nullptr);
+    std::unique_ptr<TDibObject> none = scene.CreateDibFromText(plain, QStringLiteral("Hi"), 0);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->IsEmpty()) << "a kind without a font measures nothing";
+}
