@@ -1,9 +1,11 @@
-// The formula functions over the scene's script handle table. Each evaluates its arguments in
+// The formula functions over the scene's script handle table (arrays, files, file searches,
+// pictures and data read from database memos). Each evaluates its arguments in
 // order and gives its default result at the first one that is missing or of the wrong kind.
 #include "scripting/FormulaFiles.h"
 
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
+#include "scene/SceneKinds.h"
 #include "scripting/FormulaFunctions.h"
 #include "scripting/SceneFormulaAdapter.h"
 #include "scripting/ScriptPaths.h"
@@ -272,6 +274,42 @@ uint8_t FnFileFindInfo(const TFormulaCall& C, double& V, QString& St, TObject*&)
     return Number(V, m->FileFindGetInfo(*s, what));
 }
 
+// ---- database memos ----
+
+// The open database file of a database object given as argument 0, with the field name of
+// argument 1; none on wrong arguments or a closed database.
+TODFFile* MemoSource(const TFormulaCall& C, int Arguments, QString& Field)
+{
+    if (C.Count() != Arguments) return nullptr;
+    const TFormulaValue obj = C.Arg(0);
+    auto* database = obj.IsObject() ? dynamic_cast<IXQDatabaseKind*>(obj.Object) : nullptr;
+    if (!database || !database->ComponentOpen()) return nullptr;
+    const std::optional<QString> name = TextArg(C, 1);
+    if (!name) return nullptr;
+    Field = *name;
+    return database->DatabaseFile();
+}
+
+uint8_t FnGetMemoHandle(const TFormulaCall& C, double& V, QString&, TObject*&)
+{
+    QString field;
+    TODFFile* file = MemoSource(C, 2, field);
+    TXQObjectManager* m = Handles(C);
+    if (!file || !m) return Default(C, V);
+    return Number(V, C.Function() == 49 ? m->GetMemoDib(file, field) : m->GetMemoData(file, field));
+}
+
+uint8_t FnLoadMemoDibToEntry(const TFormulaCall& C, double& V, QString&, TObject*&)
+{
+    QString field;
+    TODFFile* file = MemoSource(C, 3, field);
+    if (!file) return Default(C, V);
+    const std::optional<int> entry = IntArg(C, 2);
+    auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
+    if (!entry || !adapter || !adapter->Scene()) return Default(C, V);
+    return Number(V, adapter->Scene()->LoadDibMemoToEntry(file, field, *entry));
+}
+
 } // namespace
 
 void RegisterScriptHandleFunctions()
@@ -279,6 +317,7 @@ void RegisterScriptHandleFunctions()
     static std::once_flag once;
     std::call_once(once, [] {
         const std::pair<int, TFormulaFunction> functions[] = {
+            {49, FnGetMemoHandle},  {51, FnGetMemoHandle}, {146, FnLoadMemoDibToEntry},
             {74, FnNewArray},       {75, FnNewArray},      {76, FnArray},          {86, FnArrayLen},
             {88, FnFileCreate},     {89, FnFileOpen},      {90, FnFileClose},      {91, FnFilePosition},
             {92, FnFileRead},       {93, FnFileReadText},  {94, FnFileReadText},   {95, FnFileWrite},

@@ -1,4 +1,5 @@
-// The formula functions over the scene's script handle table: arrays, files and file searches.
+// The formula functions over the scene's script handle table: arrays, files, file searches and
+// database memos.
 #pragma once
 
 namespace pimoli {

@@ -1,19 +1,35 @@
 // The formula functions and commands over a scene's script handles: files written and read back
 // by scripts, arrays, file searches, the default results, and names that leave the script folders.
+#include "core/XQDibObj.h"
+#include "database/ODFFile.h"
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
+#include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
 #include "scripting/ScriptPaths.h"
 #include "scripting/Variables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
 
 namespace {
+
+// A database object over a file the test owns.
+class TDatabaseProbe : public TXQObjBase, public IXQDatabaseKind {
+public:
+    uint8_t GetField(const QString&, double&, QString&) override { return 0; }
+    void SetField(const QString&, double, const QString&) override {}
+    bool DatabaseActive() const override { return File != nullptr; }
+    bool ComponentOpen() const override { return File != nullptr; }
+    TODFFile* DatabaseFile() const override { return File; }
+    TODFFile* File = nullptr;
+};
 
 class ScriptFiles : public ::testing::Test {
 protected:
@@ -153,4 +169,47 @@ TEST_F(ScriptFiles, SearchesAndNamesOutside)
     f.close();
     EXPECT_EQ(Eval(("FILEDELETE('" + outside.toStdString() + "')").c_str()), 0);
     EXPECT_TRUE(QFile::exists(outside));
+}
+
+TEST_F(ScriptFiles, MemoPicturesAndDataByHandle)
+{
+    auto st = std::make_unique<TODFStructure>();
+    st->Add(ftMemo, QStringLiteral("PIC"), 0, 0);
+    st->UpdatePosition();
+    auto file = TODFFile::CreateNew(Data + QStringLiteral("m.odf"), std::move(st));
+    ASSERT_EQ(file->State(), 0);
+    QImage image(5, 3, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buf(&png);
+    buf.open(QIODevice::WriteOnly);
+    image.save(&buf, "PNG");
+    file->AppendBlank();
+    file->SaveToMemo(QStringLiteral("PIC"), png.constData(), uint32_t(png.size()), 12);
+    file->AppendBlank();
+
+    auto* db = new TDatabaseProbe;
+    db->SetObjName(QStringLiteral("Db"));
+    db->SetParent(&Scene);
+    Scene.ObjectList()->Add(db);
+    auto old = std::make_unique<TDibObject>(true);
+    old->SetSize(1, 1);
+    Scene.AddDib(std::move(old), QString());
+
+    file->Go(1);
+    EXPECT_EQ(Eval("GETMEMODIB(GETOBJECT('Db'), 'PIC')"), 0) << "the database is closed";
+    db->File = file.get();
+    EXPECT_EQ(Eval("GETMEMODIB(GETOBJECT('Db'), 'PIC')"), 1);
+    EXPECT_EQ(Eval("GETMEMODATA(GETOBJECT('Db'), 'PIC')"), 2);
+    EXPECT_EQ(Scene.ObjectManager()->GetData(2)->Bytes(), png);
+    EXPECT_EQ(Eval("GETMEMODIB(GETOBJECT('Db'), 'PIC', 1)"), 0) << "exactly two arguments";
+    EXPECT_EQ(Eval("LOADMEMODIBTOENTRY(GETOBJECT('Db'), 'PIC', 1)"), 0) << "no entry 1";
+    EXPECT_EQ(Eval("LOADMEMODIBTOENTRY(GETOBJECT('Db'), 'PIC', 0)"), 1);
+    EXPECT_EQ(Scene.GetDib(0)->Width(), 5);
+    file->Go(2);
+    EXPECT_EQ(Eval("GETMEMODIB(GETOBJECT('Db'), 'PIC')"), 0) << "no picture, no handle";
+    EXPECT_EQ(Eval("GETMEMODATA(GETOBJECT('Db'), 'PIC')"), 0);
+    EXPECT_EQ(Eval("LOADMEMODIBTOENTRY(GETOBJECT('Db'), 'PIC', 0)"), 0);
+    EXPECT_EQ(Scene.GetDib(0)->Width(), 5);
+    EXPECT_EQ(Scene.ObjectManager()->Count(), 2);
 }
