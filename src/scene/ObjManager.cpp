@@ -36,6 +36,9 @@ int32_t RoundToInt32(double Value)
     return int32_t(uint32_t(uint64_t(v)));
 }
 
+// Bytes from the position to the end: no read asks for more.
+qint64 Remaining(const QFile& F) { return std::max<qint64>(F.size() - F.pos(), 0); }
+
 // The line at the file's position: its text and the bytes it and its end take.
 QString ReadLineAt(QFile& f, qint64& Consumed)
 {
@@ -296,7 +299,7 @@ QString TXQObjectManager::FileReadText(int fileID, int Count)
 {
     TXQFileStream* f = GetFile(fileID);
     if (!f || Count <= 0) return {};
-    const QByteArray bytes = f->File.read(Count);
+    const QByteArray bytes = f->File.read(std::min<qint64>(Count, Remaining(f->File)));
     const qsizetype end = bytes.indexOf('\0');
     return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
@@ -305,7 +308,7 @@ QString TXQObjectManager::FileReadUnicodeText(int fileID, int Count)
 {
     TXQFileStream* f = GetFile(fileID);
     if (!f || Count <= 0) return {};
-    const QByteArray bytes = f->File.read(qint64(Count) * 2);
+    const QByteArray bytes = f->File.read(std::min<qint64>(qint64(Count) * 2, Remaining(f->File)));
     QString text;
     for (qsizetype i = 0; i + 1 < bytes.size(); i += 2) {
         const char16_t c = qFromLittleEndian<char16_t>(bytes.constData() + i);
@@ -320,9 +323,15 @@ bool TXQObjectManager::FileWriteText(int fileID, const QString& AText, int Count
     TXQFileStream* f = GetFile(fileID);
     if (!f) return false;
     if (Count <= 0) return true;
-    QByteArray bytes = StringToAnsi(AText.left(Count)).left(Count);
-    bytes.append(QByteArray(Count - bytes.size(), '\0'));
+    const QByteArray bytes = StringToAnsi(AText.left(Count)).left(Count);
     f->File.write(bytes);
+    // The padding goes in pieces: a script may ask for far more than it gives.
+    static const QByteArray zeros(65536, '\0');
+    for (qint64 left = Count - bytes.size(); left > 0;) {
+        const qint64 n = std::min<qint64>(left, zeros.size());
+        if (f->File.write(zeros.constData(), n) != n) break;
+        left -= n;
+    }
     return true;
 }
 
