@@ -7,6 +7,7 @@
 #include "core/XQDibObj.h"
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaFiles.h"
+#include "scripting/FormulaSceneText.h"
 #include "scripting/ScriptPaths.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
 {
     RegisterSceneObjectKinds();
     RegisterScriptHandleFunctions();
+    RegisterSceneTextFunctions();
     // Scripts name files relative to the data folder as it stands when they do.
     FObjManagement->BaseFolder = [this] { return DataPath; };
     FCanvas->SetScaleFactor(1);
