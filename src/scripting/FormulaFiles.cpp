@@ -1,5 +1,5 @@
 // The formula functions over the scene's script handle table (arrays, files, file searches,
-// pictures and data read from database memos). Each evaluates its arguments in
+// pictures and data read from database memos, buffers the host hands over). Each evaluates its arguments in
 // order and gives its default result at the first one that is missing or of the wrong kind.
 #include "scripting/FormulaFiles.h"
 
@@ -310,6 +310,18 @@ uint8_t FnLoadMemoDibToEntry(const TFormulaCall& C, double& V, QString&, TObject
     return Number(V, adapter->Scene()->LoadDibMemoToEntry(file, field, *entry));
 }
 
+// ---- buffers from the host ----
+
+uint8_t FnRequireBuffer(const TFormulaCall& C, double& V, QString&, TObject*&)
+{
+    const std::optional<int> id = IntArg(C, 0);
+    if (!id) return Default(C, V);
+    const std::optional<int> data = IntArg(C, 1);
+    auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
+    if (!data || !adapter || !adapter->Scene()) return Default(C, V);
+    return Number(V, adapter->Scene()->RequireBuffer(*id, *data));
+}
+
 } // namespace
 
 void RegisterScriptHandleFunctions()
@@ -324,6 +336,7 @@ void RegisterScriptHandleFunctions()
             {96, FnFileWriteText},  {97, FnFileSize},      {98, FnFileExists},     {99, FnFileReadLn},
             {100, FnFileWriteLn},   {101, FnFileEof},      {102, FnFileFindFirst}, {103, FnFileFindNext},
             {104, FnFileFindClose}, {105, FnFileFindInfo}, {144, FnFileDelete},    {151, FnSceneExists},
+            {137, FnRequireBuffer},
         };
         for (const auto& [number, function] : functions) RegisterFormulaFunction(number, function);
     });

@@ -213,3 +213,16 @@ TEST_F(ScriptFiles, MemoPicturesAndDataByHandle)
     EXPECT_EQ(Scene.GetDib(0)->Width(), 5);
     EXPECT_EQ(Scene.ObjectManager()->Count(), 2);
 }
+
+TEST_F(ScriptFiles, BuffersTheHostHandsOver)
+{
+    EXPECT_EQ(Eval("REQUIREBUFFER(1, 2)"), 0) << "no host";
+    Scene.OnRequireBuffer = [](TObject*, int Id, int Data, QByteArray& Buffer) {
+        if (Id == 7) Buffer = QByteArray::number(Data);
+    };
+    EXPECT_EQ(Eval("REQUIREBUFFER(7, 42.4)"), 1);
+    EXPECT_EQ(Scene.ObjectManager()->GetData(1)->Bytes(), QByteArray("42"));
+    EXPECT_EQ(Eval("REQUIREBUFFER(8, 1)"), 0) << "the host gave none";
+    EXPECT_EQ(Eval("REQUIREBUFFER(7)"), 0);
+    EXPECT_EQ(Scene.ObjectManager()->Count(), 1);
+}
