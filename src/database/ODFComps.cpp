@@ -154,14 +154,22 @@ void TODFObj::SetODF(std::unique_ptr<TODFFile> Value)
     CopyEvents();
 }
 
+namespace {
+
+// Data decoded by the image codecs; nil when it does not decode.
+std::unique_ptr<QImage> DecodedBitmap(const QByteArray& Data)
+{
+    if (Data.isEmpty()) return nullptr;
+    auto image = std::make_unique<QImage>();
+    if (!image->loadFromData(Data) || image->isNull()) return nullptr;
+    return image;
+}
+
+} // namespace
+
 std::unique_ptr<QImage> ReadMemoBitmap(const TODFFile* ODF, const QString& AName)
 {
-    if (!MemoFieldOf(ODF, AName)) return nullptr;
-    const QByteArray data = ODF->ReadFromMemo(AName);
-    if (data.isEmpty()) return nullptr;
-    auto image = std::make_unique<QImage>();
-    if (!image->loadFromData(data)) return nullptr; // undecodable data gives no picture
-    return image;
+    return MemoFieldOf(ODF, AName) ? DecodedBitmap(ODF->ReadFromMemo(AName)) : nullptr;
 }
 
 std::unique_ptr<TDibObject> ReadMemoDib(const TODFFile* ODF, const QString& AName)
@@ -172,17 +180,19 @@ std::unique_ptr<TDibObject> ReadMemoDib(const TODFFile* ODF, const QString& ANam
     if (style != msBitmap && style != msJPEG && style != msPNG && style != msDEX) return nullptr;
     const QByteArray data = ODF->ReadFromMemo(AName);
     if (data.isEmpty()) return nullptr;
-    auto dib = std::make_unique<TDibObject>(false);
+    // With its alpha plane, as the pictures of a scene's library are kept.
+    auto dib = std::make_unique<TDibObject>(true);
     bool ok = false;
     if (style == msBitmap) {
         ok = dib->AssignDib(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
     } else if (style == msDEX) {
         ok = dib->LoadFromBytes(data);
-    } else if (std::unique_ptr<QImage> image = ReadMemoBitmap(ODF, AName)) {
+    } else if (std::unique_ptr<QImage> image = DecodedBitmap(data)) {
         dib->AssignBitmap(image.release(), true);
         ok = true;
     }
-    return ok ? std::move(dib) : nullptr;
+    // Data that does not decode is no picture.
+    return ok && !dib->IsEmpty() ? std::move(dib) : nullptr;
 }
 
 QString ReadMemoText(const TODFFile* ODF, const QString& AName)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/GeneralTypes.h"
+#include "core/PathAlias.h"
 #include "database/ODFFile.h"
 #include <QByteArray>
 #include <QImage>
@@ -13,7 +14,6 @@
 
 namespace pimoli {
 
-class TPathAlias;
 class TDibObject;
 
 enum class TODFOpenMode { omRead, omReadWrite };

@@ -31,7 +31,7 @@ using TNumberIndexEvent = std::function<void(TODFFile* Sender, const QString& Fi
 using TStrCompEvent = std::function<void(TODFFile* Sender, const QString& st1, const QString& st2, int& FResult)>;
 using TStrNearCompEvent =
     std::function<void(TODFFile* Sender, const QString& st1, const QString& st2, int Len, int& FResult)>;
-using TProgressEvent = std::function<void(TODFFile* Sender, uint32_t APosition)>;
+using TODFProgressEvent = std::function<void(TODFFile* Sender, uint32_t APosition)>;
 // Progress of whole-file operations: the position just handled and the total.
 using TODFProcessingViewProc = std::function<void(int currentPos, int maxPosition)>;
 
@@ -143,7 +143,7 @@ public:
     TNumberIndexEvent OnNumberIndex;
     TStrCompEvent OnStrComp;
     TStrNearCompEvent OnStrNearComp;
-    TProgressEvent OnProgress;
+    TODFProgressEvent OnProgress;
     void SetRemoveBlank(bool On) { idxRemoveBlank = On; }
 
     TStructItem* GetStructOfName(const QString& AName) const;

@@ -6,6 +6,9 @@
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
 #include "scene/SceneKinds.h"
+#include "scripting/FormulaFiles.h"
+#include "scripting/FormulaSceneText.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QDir>
 
@@ -51,6 +54,10 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
       FCanvas(std::make_unique<TDibCanvas>(AQuality)), FCaret(std::make_unique<TDibCaret>())
 {
     RegisterSceneObjectKinds();
+    RegisterScriptHandleFunctions();
+    RegisterSceneTextFunctions();
+    // Scripts name files relative to the data folder as it stands when they do.
+    FObjManagement->BaseFolder = [this] { return DataPath; };
     FCanvas->SetScaleFactor(1);
     SoundManager->OnStopped = [this](TObject* Sender, TObject* Obj, int ID) { SoundEnded(Sender, Obj, ID); };
     SoundManager->OnPlay = [this](TObject* Sender, TObject* Obj, int ID) { ObjPlayed(Sender, Obj, ID); };
@@ -797,10 +804,8 @@ void TXQScene::SetDataPath(const QString& APath)
 
 void TXQScene::ChangeScenePath(const QString& APath)
 {
-    QString path = APath;
-    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QDir::isRelativePath(path)) path = DataPath + path;
-    if (!QDir(path).exists()) return;
+    QString path = ResolveScriptPath(APath, DataPath);
+    if (path.isEmpty() || !QDir(path).exists()) return;
     if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
     ScenePath = path;
 }

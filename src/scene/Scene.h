@@ -37,6 +37,7 @@ namespace pimoli {
 
 class TDibObject;
 class TDibFont;
+class TODFFile;
 class TDataStringList;
 class TDEXImage;
 class TXQDibContext;
@@ -197,14 +198,48 @@ public:
     void MoveTo(TXQObjBase* Obj, float X, float Y);
     void PathTo(TXQObjBase* Obj, float X, float Y);
 
-    // The item commands and readers of the list kinds (IXQItemListKind; the readers also read a
-    // dialog's records); nothing, an empty text or 0 for other objects or none.
+    // The scene pen (GraphX, GraphY, GraphColor, GraphWidth, GraphOpacity): a background object
+    // given as Obj draws on itself, anything else (or none) on the scene canvas; a command with
+    // a point leaves the pen there.
+    void LineTo(TXQObjBase* Obj, float X, float Y);
+    void BarTo(TXQObjBase* Obj, float X, float Y);
+    void EllipseTo(TXQObjBase* Obj, float X, float Y); // only a background draws an ellipse
+    void DrawObjectOn(TXQObjBase* Obj, TXQObjBase* DrawObj, bool UseLocal);
+    void SetGraphAttr(TXQObjBase* Obj, TColor AColor, int16_t AWidth); // width at least 1
+    void SetGraphOpacity(TXQObjBase* Obj, int16_t AMerge);
+    void DrawDibItem(int ID); // picture entry ID at the pen, opaque
+
+    // Items of list objects (dialogs, list boxes, string lists) and the item commands; other
+    // kinds give an empty text, 0 or -1 and take nothing.
+    QString GetItemText(TXQObjBase* Obj, int Idx) const;
+    int GetItemData(TXQObjBase* Obj, int Idx) const;
+    int GetItemIcon(TXQObjBase* Obj, int Idx) const;
+    int GetItemTrailIcon(TXQObjBase* Obj, int Idx) const;
     void executeClear(TXQObjBase* Obj);
     void executeDeleteItem(TXQObjBase* Obj, int Index);
     void executeAddItem(TXQObjBase* Obj, const QString& AText, int AData);
     void executeSort(TXQObjBase* Obj);
-    static QString GetItemText(TXQObjBase* Obj, int Index);
-    static int GetItemData(TXQObjBase* Obj, int Index);
+    void executeEnableItem(TXQObjBase* Obj, const QString& ItemName, bool AEnabled);
+
+    // Text in the font of a label, a text field or a bitmap-font provider, on the scene canvas;
+    // other objects draw nothing and measure 0. VYTextOut always gives 0.
+    int VYTextOut(TXQObjBase* Obj, int X, int Y, const QString& AText);
+    int VYTextWidth(TXQObjBase* Obj, const QString& AText);
+    int VYTextHeight(TXQObjBase* Obj, const QString& AText);
+    // " " + st + " " drawn in the object's font and AColor into a new picture of its measured
+    // size (the caller owns it); none for none.
+    std::unique_ptr<TDibObject> CreateDibFromText(TXQObjBase* Obj, const QString& st, TColor AColor);
+
+    // Fields and records of database objects; nothing (kind 0) for other objects.
+    uint8_t GetODFFieldInfo(TObject* Obj, const QString& AName, double& Value, QString& SValue) const;
+    void SetODFFieldInfo(TObject* Obj, const QString& AName, int IValue, const QString& SValue);
+    void executeAppendBlank(TXQObjBase* Obj);
+    void executeInsertBlank(TXQObjBase* Obj);
+    void executeFlush(TXQObjBase* Obj);
+
+    // Scales positions and sizes of the objects (groups scale their children and keep their
+    // own), the pictures and the scene and view sizes.
+    void ScaleScene(float AScale);
 
     // Immediate z-order changes within the first object's list (its group's when it has one);
     // nothing in design mode or without a first object.
@@ -318,6 +353,10 @@ public:
     // View size and visible bounds (0, 0, w, h) alone: no canvas change, no macro.
     void SetViewSize(int w, int h);
     void ResetVisibleBounding(const QRect& R); // then the OnResize macro runs
+    // Store the position and shift every top-level object by the change along that axis; a value
+    // above 0 or below -(scene size - view size) is stored as 0.
+    void SetPositionX(float Value);
+    void SetPositionY(float Value);
     // Stores the scroll position without moving any object (the scene's scrolling shifts them).
     void SetScrollPosition(float X, float Y)
     {
@@ -401,6 +440,9 @@ public:
     void AssignDibToObject(TXQObjBase* AObj, int AID);
     void UpdateDibEntry(int AID, TDibObject* ADib);
     void ReplaceDibEntry(int AID, std::unique_ptr<TDibObject> ADib);
+    // The picture in memo field AField of the file's current record replaces entry AID's as in
+    // ReplaceDibEntry: 1; 0 for no file, an index out of range or a memo without a picture.
+    int LoadDibMemoToEntry(const TODFFile* AODF, const QString& AField, int AID);
     // Unloads picture Index when it loads when used and no other visible object shows it.
     void TryRemoveDib(int Index, TXQObjBase* Obj);
     bool PictureInUse(int Index, const TXQObjBase* Obj) const;
@@ -463,6 +505,8 @@ public:
 
     // ---- folders and procedures ----
     void SetDataPath(const QString& APath);
+    // APath relative to DataPath unless absolute; taken only when it is an existing folder inside
+    // the folders scripts may reach.
     void ChangeScenePath(const QString& APath);
     TProcedureInfo* AddProcedure(const QString& Declare);
     TProcedureInfo* InsertProcedure(const QString& Declare, int AtIndex);

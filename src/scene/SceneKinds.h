@@ -3,6 +3,7 @@
 // services of particular kinds; a kind that is not built simply is not there.
 #pragma once
 
+#include "core/GeneralTypes.h"
 #include "scene/ObjBase.h"
 
 #include <QIODevice>
@@ -14,6 +15,8 @@ namespace pimoli {
 
 class TXQScene;
 class TDibObject;
+class TODFFile;
+class TDibFont;
 
 // Type bytes the scene itself tells apart.
 namespace ObjStyle {
@@ -111,19 +114,6 @@ public:
     virtual int GetItemData(int i) const = 0;
 };
 
-// Kinds with items that scripts fill and read (string lists): the scene's item commands and
-// readers. Indexes are 0-based.
-class IXQItemListKind {
-public:
-    virtual ~IXQItemListKind() = default;
-    virtual int AddItem(const QString& AText, int AData) = 0;   // the new item's index
-    virtual void DeleteItem(int Index) = 0;                     // nothing outside the items
-    virtual void Clear() = 0;
-    virtual void Sort() {}                                      // only lists that sort
-    virtual QString GetItemText(int Index) const = 0;           // empty outside the items
-    virtual int GetItemData(int Index) const = 0;               // 0 outside the items
-};
-
 // Scroll bars (type 33): the pictures of their thumb and buttons.
 class IXQScrollbarKind {
 public:
@@ -172,6 +162,118 @@ public:
     virtual ~IXQSoundPlayerKind() = default;
     virtual void Stop() = 0;
     virtual void Close() = 0;
+};
+
+// Background objects: they draw with a pen and a canvas of their own, and the scene's pen
+// commands given one draw on it instead of the scene canvas.
+class IXQBackgroundKind {
+public:
+    virtual ~IXQBackgroundKind() = default;
+    virtual void MoveTo(float X, float Y) = 0;
+    virtual void LineTo(float X, float Y) = 0;
+    virtual void BarTo(float X, float Y) = 0;
+    virtual void ElippseTo(float X, float Y) = 0;
+    virtual void SetGraphAttr(TColor AColor, int16_t AWidth) = 0;
+    virtual void DrawObject(TXQObjBase* Obj, bool UseLocal) = 0;
+    virtual void Clear() = 0;
+};
+
+// List boxes (type 39). Indexes are the list's; out of range gives an empty text, 0 or -1.
+class IXQListBoxKind {
+public:
+    virtual ~IXQListBoxKind() = default;
+    virtual void Clear() = 0;
+    virtual void UpdateControl() = 0;
+    virtual void AddItemData(const QString& AText, int AData) = 0;
+    virtual void DeleteItem(int Index) = 0;
+    virtual void Sort() = 0;
+    virtual QString GetItemText(int Index) const = 0;
+    virtual int GetItemDataIndex(int Index) const = 0;
+    virtual int GetItemIconIndex(int Index) const = 0;
+    virtual int GetItemTrailIconIndex(int Index) const = 0;
+};
+
+// String lists (type 63).
+// Indexes are 0-based; out of range deletes nothing and reads an empty text or 0.
+class IXQStringListKind {
+public:
+    virtual ~IXQStringListKind() = default;
+    virtual int AddItem(const QString& AText, int AData) = 0; // the new item's index
+    virtual void DeleteItem(int Index) = 0;
+    virtual void Clear() = 0;
+    virtual QString GetItemText(int Index) const = 0;
+    virtual int GetItemData(int Index) const = 0;
+};
+
+// What the scene's Clear command empties in the kinds it does not otherwise address: a path
+// mover's path, an exercise holder's exercises, a particle emitter's clones.
+class IXQPathMoverKind {
+public:
+    virtual ~IXQPathMoverKind() = default;
+    virtual void Clear() = 0;
+};
+class IXQHolderKind {
+public:
+    virtual ~IXQHolderKind() = default;
+    virtual void Clear() = 0;
+};
+class IXQParticleKind {
+public:
+    virtual ~IXQParticleKind() = default;
+    virtual void ClearAll() = 0;
+};
+
+// Picture trackers: regions enabled by name.
+class IXQTrackerKind {
+public:
+    virtual ~IXQTrackerKind() = default;
+    virtual void EnableItem(const QString& AName, bool AEnabled) = 0;
+};
+
+// Database objects (type 38): the fields of the current record of their database file.
+class IXQDatabaseKind {
+public:
+    virtual ~IXQDatabaseKind() = default;
+    // The value kind read (2 number, 3 text, 5 logical), 0 when nothing was.
+    virtual uint8_t GetField(const QString& AName, double& Value, QString& SValue) = 0;
+    virtual void SetField(const QString& AName, double Value, const QString& SValue) = 0;
+    virtual bool DatabaseActive() const = 0;     // the object's own active flag
+    virtual bool ComponentOpen() const = 0;      // its database component is open
+    virtual TODFFile* DatabaseFile() const = 0;  // none while closed
+};
+
+// The font of a text object (labels, type 30; text fields, 31), as the scene's text services
+// draw and measure in it. A text field has no underline.
+struct TObjectTextFont {
+    QString Family;
+    float Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+    bool Underline = false;
+    TColor Color = 0;
+    bool UseDibFont = false;
+    TDibFont* Font = nullptr; // the object's bitmap font; none until it has looked it up
+};
+class IXQTextFontKind {
+public:
+    virtual ~IXQTextFontKind() = default;
+    virtual TObjectTextFont TextFont() const = 0;
+};
+
+// Bitmap-font providers (type 40): activating one loads its font.
+struct TProviderFont {
+    TDibFont* Font = nullptr;
+    TColor FontColor = 0;
+    bool Outline = false;
+    TColor OutColor = 0;
+    bool Shadow = false;
+    TColor ShadColor = 0;
+};
+class IXQDibFontProviderKind {
+public:
+    virtual ~IXQDibFontProviderKind() = default;
+    virtual void Activate() = 0;
+    virtual TProviderFont ProviderFont() const = 0;
 };
 
 // External objects (type 255), drawn by the host: the identifier passed with OnTask.

@@ -3,6 +3,7 @@
 #include "scene/Scene.h"
 
 #include "core/XQDibObj.h"
+#include "database/ODFComps.h"
 #include "scene/SceneKinds.h"
 #include "scripting/ScriptPaths.h"
 
@@ -115,6 +116,15 @@ void TXQScene::ReplaceDibEntry(int AID, std::unique_ptr<TDibObject> ADib)
     if (!entry) return;
     entry->Replace(std::move(ADib));
     UpdateDibEntry(AID, entry->Dib());
+}
+
+int TXQScene::LoadDibMemoToEntry(const TODFFile* AODF, const QString& AField, int AID)
+{
+    if (!AODF || !GetDibEntry(AID)) return 0;
+    std::unique_ptr<TDibObject> dib = ReadMemoDib(AODF, AField);
+    if (!dib) return 0;
+    ReplaceDibEntry(AID, std::move(dib));
+    return 1;
 }
 
 bool TXQScene::PictureInUse(int Index, const TXQObjBase* Obj) const

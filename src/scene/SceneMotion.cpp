@@ -23,7 +23,10 @@ void TXQScene::PlayFramesEx(TXQObjBase* Obj, int Start, int Stop)
 
 void TXQScene::MoveTo(TXQObjBase* Obj, float X, float Y)
 {
-    if (auto* mover = dynamic_cast<IXQMoveToKind*>(Obj)) mover->MoveTo(X, Y);
+    if (auto* background = dynamic_cast<IXQBackgroundKind*>(Obj))
+        background->MoveTo(X, Y);
+    else if (auto* mover = dynamic_cast<IXQMoveToKind*>(Obj))
+        mover->MoveTo(X, Y);
     GraphX = X;
     GraphY = Y;
 }

@@ -150,19 +150,6 @@ int FormulaRoundInt(double Value)
                                    std::numeric_limits<int>::max()));
 }
 
-QString ByteToBinText(int Value)
-{
-    QString r(8, u'0');
-    for (int i = 0; i < 8; ++i)
-        if (Value & (0x80 >> i)) r[i] = u'1';
-    return r;
-}
-
-QString IntToHexText(int Value)
-{
-    return QStringLiteral("%1").arg(uint32_t(Value), 8, 16, QLatin1Char('0')).toUpper();
-}
-
 namespace {
 
 const QDate DayZero(1899, 12, 30);

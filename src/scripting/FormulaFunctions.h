@@ -2,6 +2,7 @@
 // they share, and the number, text and date conversions the built-ins are made of.
 #pragma once
 
+#include "database/ODFProcs.h"
 #include "scripting/Formulas.h"
 
 #include <QDate>
@@ -76,10 +77,8 @@ int FormulaRoundInt(double Value);
 // Longest text a built-in builds (SPACE, REPLICATE, LEADSTR, RNDNUMBERS); longer requests are cut.
 inline constexpr qsizetype MaxFormulaTextLength = qsizetype(1) << 20;
 
-// The low 8 bits as "0"/"1" digits, most significant first.
-QString ByteToBinText(int Value);
-// The 32-bit value as 8 upper-case hexadecimal digits, no prefix.
-QString IntToHexText(int Value);
+// ByteToBinText (the low 8 bits as "0"/"1" digits) and IntToHexText (8 upper-case hexadecimal
+// digits) are the database library's, shared with its expressions.
 
 // Day counts since 30 December 1899 (whole days; the fraction is the time of day).
 double DateToDays(const QDate& Date);

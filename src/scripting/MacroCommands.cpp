@@ -13,7 +13,6 @@
 #include "scripting/ScriptPaths.h"
 #include "scripting/Variables.h"
 
-#include <QRectF>
 #include <algorithm>
 
 namespace pimoli {
@@ -30,44 +29,6 @@ TXQDibContext* SceneContext(TXQScene* Scene)
 {
     TDibCanvas* canvas = Scene->Canvas();
     return canvas ? canvas->Context() : nullptr;
-}
-
-// ---- the scene's pen, for the kinds of target that draw on the scene canvas ----
-// (A background object draws with its own pen; that kind is not part of the scene yet, so every
-// target draws on the scene canvas.)
-
-void PenMove(TXQScene* Scene, double X, double Y)
-{
-    Scene->GraphX = float(X);
-    Scene->GraphY = float(Y);
-}
-
-void PenLineTo(TXQScene* Scene, double X, double Y)
-{
-    if (TXQDibContext* dc = SceneContext(Scene))
-        dc->Line(Scene->GraphX, Scene->GraphY, float(X), float(Y), Scene->GraphWidth, Scene->GraphColor,
-                 uint16_t(std::clamp<int>(Scene->GraphOpacity, 0, 100)));
-    PenMove(Scene, X, Y);
-    Scene->NeedDrawNow = true;
-}
-
-void PenBarTo(TXQScene* Scene, double X, double Y)
-{
-    if (TXQDibContext* dc = SceneContext(Scene)) {
-        const QRectF r = QRectF(QPointF(Scene->GraphX, Scene->GraphY), QPointF(X, Y)).normalized();
-        dc->FillRect(r, Scene->GraphColor, uint16_t(std::clamp<int>(Scene->GraphOpacity, 0, 100)));
-    }
-    PenMove(Scene, X, Y);
-    Scene->NeedDrawNow = true;
-}
-
-void PenDrawDibItem(TXQScene* Scene, int ID)
-{
-    TDibObject* dib = Scene->GetDib(ID);
-    TXQDibContext* dc = SceneContext(Scene);
-    if (!dib || !dc) return;
-    dc->DrawDib(dib, Scene->GraphX, Scene->GraphY, 100);
-    Scene->NeedDrawNow = true;
 }
 
 // The handle held by a target that is a Number variable alone; 0 for any other target.
@@ -241,17 +202,16 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
     // ---- drawing on the scene ----
     case mcLineTo:
     case mcSmoothLineTo:
-        PenLineTo(scene, X1, X2);
+        scene->LineTo(T, float(X1), float(X2));
         break;
     case mcBarTo:
-        PenBarTo(scene, X1, X2);
+        scene->BarTo(T, float(X1), float(X2));
         break;
     case mcSetGraph:
-        scene->GraphColor = TColor(uint32_t(N1));
-        scene->GraphWidth = int16_t(std::clamp(N2, 1, 32767));
+        scene->SetGraphAttr(T, TColor(uint32_t(N1)), int16_t(std::clamp(N2, 1, 32767)));
         break;
     case mcSetGraphOpacity:
-        scene->GraphOpacity = int16_t(std::clamp(N1, -32768, 32767));
+        scene->SetGraphOpacity(T, int16_t(std::clamp(N1, -32768, 32767)));
         break;
     case mcDrawDib:
         if (auto* picture = dynamic_cast<TScriptPicture*>(Obj0); picture && picture->Dib())
@@ -264,11 +224,10 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         if (auto* picture = dynamic_cast<TScriptPicture*>(Obj0)) picture->FreeDib();
         break;
     case mcDrawDibItem:
-        PenDrawDibItem(scene, N1);
+        scene->DrawDibItem(N1);
         break;
     case mcDrawObject:
-        // Only a background object draws another object onto itself; that kind is not part of
-        // the scene yet.
+        if (auto* drawn = dynamic_cast<TXQObjBase*>(O1)) scene->DrawObjectOn(T, drawn, X2 != 0);
         break;
     case mcReplaceDib:
         if (X2 != 0 && scene->ObjectManager())
@@ -346,10 +305,16 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         scene->executeSort(T);
         break;
     case mcEnableItem:
+        scene->executeEnableItem(T, S1, X2 != 0);
+        break;
     case mcOdfAppendBlank:
+        scene->executeAppendBlank(T);
+        break;
     case mcOdfInsertBlank:
+        scene->executeInsertBlank(T);
+        break;
     case mcOdfFlush:
-        // Trackers and database objects are not part of the scene yet: no target takes these.
+        scene->executeFlush(T);
         break;
 
     // ---- script handles held in variables ----
@@ -358,8 +323,12 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
             scene->ObjectManager()->FreeData(handle);
         break;
     case mcSetArray:
+        if (const int handle = VariableHandle(*this, FTargetVar, Vars); handle && scene->ObjectManager())
+            scene->ObjectManager()->SetArrayValue(handle, N1, N2);
+        break;
     case mcFreeArray:
-        // The handle table keeps no arrays yet: no handle is an array.
+        if (const int handle = VariableHandle(*this, FTargetVar, Vars); handle && scene->ObjectManager())
+            scene->ObjectManager()->FreeArray(handle);
         break;
 
     // ---- running other macros (last: the line may be gone when they return) ----
@@ -446,14 +415,13 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         case pnEventValue2: scene->SetEventValue2(N1); break;
         case pnEventString: scene->SetEventString(S1); break;
         case pnODFField:
-            // Database objects are not part of the scene yet: no target has fields.
+            scene->SetODFFieldInfo(Obj0, Fieldname, N1, S1);
             break;
         case pnDataPath:
             if (const QString path = ResolveScriptPath(S1, scene->DataPath); !path.isEmpty()) scene->SetDataPath(path);
             break;
         case pnScenePath:
-            if (const QString path = ResolveScriptPath(S1, scene->DataPath); !path.isEmpty())
-                scene->ChangeScenePath(path);
+            scene->ChangeScenePath(S1);
             break;
         case pnCurrentX: scene->GraphX = float(N1); break;
         case pnCurrentY: scene->GraphY = float(N1); break;

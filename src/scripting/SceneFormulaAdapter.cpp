@@ -59,8 +59,10 @@ uint8_t TSceneFormulaAdapter::GetObjectValue(TObject* Obj, int Id, double& Value
     return obj->GetValue(uint16_t(Id), Value, St, RetObj);
 }
 
-// Database objects are not part of the scene yet: no object answers a field.
-uint8_t TSceneFormulaAdapter::GetODFFieldInfo(TObject*, const QString&, double&, QString&) { return vkNone; }
+uint8_t TSceneFormulaAdapter::GetODFFieldInfo(TObject* Obj, const QString& Name, double& Value, QString& St)
+{
+    return FScene->GetODFFieldInfo(Obj, Name, Value, St);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Scene values

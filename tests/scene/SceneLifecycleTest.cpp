@@ -181,14 +181,29 @@ TEST_F(SceneLifecycle, FoldersScriptsSet)
 {
     Scene.SetDataPath(QStringLiteral("a\\b"));
     EXPECT_EQ(Scene.DataPath, QStringLiteral("a/b/"));
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Part")));
-    Scene.SetDataPath(dir.path());
+    TScriptDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("Data/Part")));
+    QTemporaryDir outside;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    Scene.SetDataPath(data);
     Scene.ScenePath = QStringLiteral("/old/");
-    Scene.ChangeScenePath(QStringLiteral("Missing"));
-    EXPECT_EQ(Scene.ScenePath, QStringLiteral("/old/"));
+    // Folders that do not exist or lie outside the script folders leave the scene path.
+    const QString refused[] = {QStringLiteral("Missing"), QStringLiteral("../.."), outside.path(),
+                               QStringLiteral("/tmp"), QStringLiteral("Part/../../..")};
+    for (const QString& path : refused) {
+        Scene.ChangeScenePath(path);
+        EXPECT_EQ(Scene.ScenePath, QStringLiteral("/old/")) << path.toStdString();
+    }
+    if (QFile::link(outside.path(), data + QStringLiteral("/Away"))) {
+        Scene.ChangeScenePath(QStringLiteral("Away"));
+        EXPECT_EQ(Scene.ScenePath, QStringLiteral("/old/")) << "a link that points out";
+    }
     Scene.ChangeScenePath(QStringLiteral("Part"));
-    EXPECT_EQ(Scene.ScenePath, dir.path() + QStringLiteral("/Part/"));
-    Scene.ChangeScenePath(dir.path());
-    EXPECT_EQ(Scene.ScenePath, dir.path() + QLatin1Char('/'));
+    EXPECT_EQ(Scene.ScenePath, data + QStringLiteral("/Part/"));
+    Scene.ChangeScenePath(QStringLiteral("Part\\..\\Part"));
+    EXPECT_EQ(Scene.ScenePath, data + QStringLiteral("/Part/"));
+    Scene.ChangeScenePath(QStringLiteral(".."));
+    EXPECT_EQ(Scene.ScenePath, dir.path() + QLatin1Char('/')) << "the script folder itself";
+    Scene.ChangeScenePath(data);
+    EXPECT_EQ(Scene.ScenePath, data + QLatin1Char('/'));
 }

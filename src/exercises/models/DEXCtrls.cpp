@@ -3,6 +3,7 @@
 
 #include "core/DibProcs.h"
 #include "core/XQContext.h"
+#include "database/ODFFile.h"
 #include <QFile>
 #include <algorithm>
 #include <cmath>
@@ -162,6 +163,19 @@ bool TDEXBitmap::LoadFromResource(TKQZResourceFile* ARes, int ID)
     Clear();
     if (ARes)
         Take(ARes->GetDibObject(ID));
+    Changed();
+    return !Empty();
+}
+
+bool TDEXBitmap::LoadFromMemo(TODFFile* ODF, uint32_t RecNo, const QString& AField)
+{
+    Clear();
+    if (!ODF) return false;
+    ODF->Go(RecNo);
+    const QByteArray data = ODF->ReadFromMemo(AField);
+    auto dib = std::make_unique<TDibObject>(false);
+    if (!data.isEmpty() && dib->LoadFromBytes(data))
+        Take(std::move(dib));
     Changed();
     return !Empty();
 }

@@ -20,6 +20,7 @@
 namespace pimoli {
 
 class TKQZResourceFile;
+class TODFFile;
 class TXQDibContext;
 
 // ---------------------------------------------------------------------------------------------
@@ -66,6 +67,9 @@ public:
     bool LoadFromAnyFile(const QString& Filename); // any format the image codecs decode
     bool LoadFromLib(const QString& ALib, int ID);
     bool LoadFromResource(TKQZResourceFile* ARes, int ID);
+    // The DEX picture in memo field AField of record RecNo (the file goes to that record).
+    // Without a file the bitmap is only cleared, and no change is announced.
+    bool LoadFromMemo(TODFFile* ODF, uint32_t RecNo, const QString& AField);
     bool MakeFromFiles(const QStringList& FileList);
     // Appends b at the right edge (the height stays); false, nothing changed, when either
     // picture is empty.

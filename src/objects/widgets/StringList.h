@@ -23,7 +23,7 @@ namespace pimoli {
 // Token kind codes of Expression (the items' data):
 //   0 "(", ")", "="    1 "*", "+", "-", ":"    2 number    3 fraction (a "/" after the first
 //   character)    4 word, or the text between "[" and "]"    5 "^"    6 "~"
-class TXQStringList : public TXQObjBase, public IXQItemListKind {
+class TXQStringList : public TXQObjBase, public IXQStringListKind {
 public:
     static constexpr uint8_t StringListStyle = 63;
 

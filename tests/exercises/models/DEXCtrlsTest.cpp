@@ -3,6 +3,7 @@
 #include "ExModelsTestUtil.h"
 
 #include "core/XQContext.h"
+#include "database/ODFFile.h"
 #include <QBuffer>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -225,6 +226,52 @@ TEST(DEXBitmapTest, PicturesComeFromResourcePackages)
     EXPECT_FALSE(bm.LoadFromResource(nullptr, 1));
     EXPECT_TRUE(bm.Empty());
     EXPECT_EQ(changes, 1);
+}
+
+TEST(DEXBitmapTest, PicturesComeFromDatabaseMemos)
+{
+    QTemporaryDir dir;
+    auto s = std::make_unique<TODFStructure>();
+    s->Add(ftMemo, QStringLiteral("PIC"), 0, 0);
+    s->UpdatePosition();
+    auto odf = TODFFile::CreateNew(dir.filePath(QStringLiteral("pics.odf")), std::move(s));
+    ASSERT_EQ(odf->State(), 0);
+    const QByteArray dex = ThreeFrameSheet()->SaveDexToBytes(100);
+    odf->AppendBlank();
+    ASSERT_EQ(odf->SaveToMemo(QStringLiteral("PIC"), dex.constData(), uint32_t(dex.size()), 9), 0);
+    odf->AppendBlank();
+    odf->SaveToMemo(QStringLiteral("PIC"), "not a picture", 13, 9);
+    odf->AppendBlank();
+    odf->Flush();
+
+    TDEXBitmap bm;
+    int changes = 0;
+    bm.OnChanged = [&changes](TObject*) { ++changes; };
+    EXPECT_TRUE(bm.LoadFromMemo(odf.get(), 1, QStringLiteral("pic")));
+    ASSERT_FALSE(bm.Empty());
+    EXPECT_EQ(bm.DEX()->Width(), 60);
+    EXPECT_EQ(bm.FrameCount(), 3);
+    EXPECT_EQ(changes, 1);
+
+    // Bad bytes, an empty memo, an unknown field: the bitmap is left empty, the change announced.
+    const struct {
+        uint32_t Rec;
+        const char* Field;
+    } empty[] = {{2, "PIC"}, {3, "PIC"}, {1, "NONE"}};
+    for (const auto& c : empty) {
+        bm.LoadFromMemo(odf.get(), 1, QStringLiteral("PIC"));
+        const int before = changes;
+        EXPECT_FALSE(bm.LoadFromMemo(odf.get(), c.Rec, QString::fromLatin1(c.Field))) << c.Rec << c.Field;
+        EXPECT_TRUE(bm.Empty());
+        EXPECT_EQ(changes, before + 1);
+    }
+    EXPECT_EQ(odf->RecNo(), 1u) << "the file went to the record asked for";
+
+    bm.LoadFromMemo(odf.get(), 1, QStringLiteral("PIC"));
+    const int before = changes;
+    EXPECT_FALSE(bm.LoadFromMemo(nullptr, 1, QStringLiteral("PIC")));
+    EXPECT_TRUE(bm.Empty()) << "cleared";
+    EXPECT_EQ(changes, before) << "but no change announced without a file";
 }
 
 TEST(DEXBitmapTest, AddAppendsAtTheRightEdgeAndReduceCutsIt)

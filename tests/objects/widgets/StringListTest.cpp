@@ -206,8 +206,8 @@ TEST_F(StringLists, ItemCommandsAndFormulasFromMacros)
     auto* other = Place<TXQObjBase>("Other");
     Run("AddItem Other 'x', 1|Clear Other|DeleteItem Other 0|AddItem NULL 'x', 1");
     EXPECT_EQ(List->Count(), 0);
-    EXPECT_EQ(TXQScene::GetItemText(other, 0), QString());
-    EXPECT_EQ(TXQScene::GetItemData(nullptr, 0), 0);
+    EXPECT_EQ(Scene.GetItemText(other, 0), QString());
+    EXPECT_EQ(Scene.GetItemData(nullptr, 0), 0);
 }
 
 TEST_F(StringLists, RecordRoundTripAndCopies)
