@@ -196,6 +196,8 @@ public:
     void PlayFramesEx(TXQObjBase* Obj, int Start, int Stop);
     void MoveTo(TXQObjBase* Obj, float X, float Y);
     void PathTo(TXQObjBase* Obj, float X, float Y);
+    // The clear command: the kinds that have it (IXQClearKind) empty themselves.
+    void executeClear(TXQObjBase* Obj);
 
     // Immediate z-order changes within the first object's list (its group's when it has one);
     // nothing in design mode or without a first object.

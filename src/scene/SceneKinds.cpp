@@ -3,11 +3,13 @@
 
 #include "objects/motion/Animation.h"
 #include "objects/motion/Marker.h"
+#include "objects/motion/PathMover.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
 #include "objects/motion/Button.h"
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
+#include "objects/motion/SpriteEx.h"
 #include "objects/widgets/DrawObj.h"
 
 #include <array>
@@ -44,9 +46,11 @@ void RegisterSceneObjectKinds()
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterButtonObject();    // 25 TXQObjButton
+        RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterAnimationObject(); // 59 TXQObjAnimation
     });

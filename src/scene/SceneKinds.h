@@ -147,6 +147,13 @@ public:
     virtual void PathTo(float X, float Y) = 0;
 };
 
+// Kinds the scene's clear command empties (path movers).
+class IXQClearKind {
+public:
+    virtual ~IXQClearKind() = default;
+    virtual void Clear() = 0;
+};
+
 // Sound players (type 45).
 class IXQSoundPlayerKind {
 public:

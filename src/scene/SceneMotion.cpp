@@ -35,4 +35,9 @@ void TXQScene::PathTo(TXQObjBase* Obj, float X, float Y)
     GraphY = Y;
 }
 
+void TXQScene::executeClear(TXQObjBase* Obj)
+{
+    if (auto* kind = dynamic_cast<IXQClearKind*>(Obj)) kind->Clear();
+}
+
 } // namespace pimoli

@@ -334,6 +334,8 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
 
     // ---- lists, database records and exercises ----
     case mcClear:
+        scene->executeClear(T);
+        break;
     case mcDeleteItem:
     case mcAddItem:
     case mcSort:
@@ -341,7 +343,7 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
     case mcOdfAppendBlank:
     case mcOdfInsertBlank:
     case mcOdfFlush:
-        // List boxes, string lists, trackers, path movers, holders and database objects are not
+        // List boxes, string lists, trackers, holders and database objects are not
         // part of the scene yet: no target takes these.
         break;
 
