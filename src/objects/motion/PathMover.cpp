@@ -5,6 +5,7 @@
 #include "canvas/KQZGraphs.h"
 #include "objects/motion/ScaledObject.h"
 #include "scene/Scene.h"
+#include "scripting/Formulas.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -239,7 +240,7 @@ void TXQObjPathMover::MoveObject(TPathObjectInfo& I)
     }
     if (macroOnUser) {
         if (FParent) {
-            FParent->SetEventValue1(0);
+            FParent->SetEventValue1(ObjectReference(&O));
             FParent->EventObject = &O;
             FParent->SetEventValue2(I.Current);
         }
