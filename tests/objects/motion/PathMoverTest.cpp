@@ -408,12 +408,8 @@ TEST_F(PathMoverPlay, RecordRoundTripsThroughTheFactory)
                              "SourcePath:anything, kept\rStep:0\rTurbulent:1\rFreq:2.00\rAmplify:2.00\r"
                              "Source:Car,1,2,1,2\rSource:Bus ,0,1,0,2\r"));
     const QByteArray bytes = RecordOf(m);
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    std::unique_ptr<TXQObjBase> back = Scene.ReadAnObject(in, TXQScene::SceneVersion9, 1);
+    std::unique_ptr<TXQObjBase> back = ReadRecord(Scene, bytes);
     ASSERT_TRUE(back);
-    EXPECT_EQ(in.pos(), bytes.size());
     EXPECT_EQ(back->Style(), 42);
     EXPECT_EQ(back->ID(), -1);
     EXPECT_EQ(RecordOf(*back), bytes);

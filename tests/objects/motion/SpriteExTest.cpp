@@ -469,12 +469,8 @@ TEST_F(SpriteExPlay, RecordRoundTripsByteForByte)
         << qPrintable(text);
     EXPECT_FALSE(text.contains(QStringLiteral("AlphaSens")));
     const QByteArray bytes = RecordOf(s);
-    QBuffer in;
-    in.setData(bytes);
-    in.open(QIODevice::ReadOnly);
-    std::unique_ptr<TXQObjBase> back = Scene.ReadAnObject(in, TXQScene::SceneVersion9, 1);
+    std::unique_ptr<TXQObjBase> back = ReadRecord(Scene, bytes);
     ASSERT_TRUE(back);
-    EXPECT_EQ(in.pos(), bytes.size());
     EXPECT_EQ(back->Style(), 26);
     EXPECT_EQ(RecordOf(*back), bytes);
     auto* read = static_cast<TXQObjSpriteEx*>(back.get());
