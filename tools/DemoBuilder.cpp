@@ -12,7 +12,7 @@ using namespace pimoli;
 namespace {
 
 constexpr const char* Usage = "usage: pimoli-demo GREETING.wav DATA-FOLDER\n"
-                              "Writes User.gmf, Motion.gmf and Counting.gmf into DATA-FOLDER and Start.gmf into its English,\n"
+                              "Writes User.gmf, Motion.gmf, Counting.gmf and Paths.gmf into DATA-FOLDER and Start.gmf into its English,\n"
                               "ABC and Math folders, with the WAV file as the scenes' greeting sound.\n";
 
 int Fail(const QString& Message)

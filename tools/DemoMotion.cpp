@@ -135,26 +135,7 @@ std::unique_ptr<TDibObject> PaintCheer()
 // The menu's card: a small slider under the page's name.
 std::unique_ptr<TDibObject> PaintDoor()
 {
-    return PaintPicture(150, 230, [](QPainter& p) {
-        const QRectF card(5, 5, 140, 216);
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0, 0, 0, 50));
-        p.drawRoundedRect(card.translated(0, 6), 24, 24);
-        QLinearGradient g(card.topLeft(), card.bottomLeft());
-        g.setColorAt(0, QColor(77, 208, 225));
-        g.setColorAt(1, QColor(0, 137, 123));
-        p.setBrush(g);
-        p.setPen(QPen(Qt::white, 5));
-        p.drawRoundedRect(card, 24, 24);
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(28);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(Qt::white);
-        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter,
-                   QStringLiteral("Chuyển\nđộng"));
-        p.setPen(Qt::NoPen);
-        p.setBrush(Qt::white);
+    return PaintSideCard(QColor(77, 208, 225), QColor(0, 137, 123), QStringLiteral("Chuyển\nđộng"), [](QPainter& p) {
         p.drawRoundedRect(QRectF(25, 160, 100, 12), 6, 6);
         p.setBrush(QColor(255, 167, 38));
         p.drawRoundedRect(QRectF(25, 160, 55, 12), 6, 6);

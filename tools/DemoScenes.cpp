@@ -475,6 +475,7 @@ void BuildUser(TBuilder& b)
         x += w + gap;
     }
     AddCountingEntry(b.Scene());
+    AddPathsEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -567,6 +568,43 @@ TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const
     return PlaceEntry(Scene, pic, Name, X, Y);
 }
 
+std::unique_ptr<TDibObject> PaintSideCard(const QColor& Top, const QColor& Bottom, const QString& Caption,
+                                          const std::function<void(QPainter&)>& Sign)
+{
+    return PaintPicture(150, 230, [&](QPainter& p) {
+        const QRectF card(5, 5, 140, 216);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 50));
+        p.drawRoundedRect(card.translated(0, 6), 24, 24);
+        QLinearGradient g(card.topLeft(), card.bottomLeft());
+        g.setColorAt(0, Top);
+        g.setColorAt(1, Bottom);
+        p.setBrush(g);
+        p.setPen(QPen(Qt::white, 5));
+        p.drawRoundedRect(card, 24, 24);
+        QFont f(QStringLiteral("DejaVu Sans"));
+        f.setPixelSize(28);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter, Caption);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
+        Sign(p);
+    });
+}
+
+std::unique_ptr<TXQScene> NewPageScene(const QByteArray& Greeting)
+{
+    auto scene = std::make_unique<TXQScene>();
+    scene->SetDibAttr(SceneWidth, SceneHeight);
+    scene->SetViewTo(SceneWidth, SceneHeight);
+    TSoundEntry* entry = scene->AddSound(Greeting);
+    entry->SoundName = QString::fromLatin1(GreetingName);
+    entry->LoadWhenUsed = true;
+    return scene;
+}
+
 void OnTap(TXQObjBase* Obj, const QString& Macro)
 {
     Obj->macroOnClick = ParseMacroText(Macro);
@@ -585,6 +623,7 @@ QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEve
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
 {
     if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
+    if (Part == TDemoPart::Paths) return BuildPathsScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -597,7 +636,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         b.BackButton();
         BuildMotionPage(b.Scene());
         break;
-    case TDemoPart::Counting: break;
+    case TDemoPart::Counting:
+    case TDemoPart::Paths: break;
     }
     return b.Finish();
 }

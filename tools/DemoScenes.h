@@ -33,7 +33,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Paths };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -41,13 +41,14 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 6> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 7> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
     {TDemoPart::Math, "Math", "Start.gmf"},
     {TDemoPart::Motion, "", "Motion.gmf"}, // DemoMotion.cpp
     {TDemoPart::Counting, "", "Counting.gmf"},
+    {TDemoPart::Paths, "", "Paths.gmf"}, // DemoPaths.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -63,6 +64,12 @@ QString BackMacro();               // tapping goes back to the start menu
 std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
 void OnTap(TXQObjBase* Obj, const QString& Macro);
+// A 150 x 230 menu card: a rounded card shading from Top to Bottom with a white edge, Caption
+// (two lines) in its upper part, and Sign painted below it.
+std::unique_ptr<TDibObject> PaintSideCard(const QColor& Top, const QColor& Bottom, const QString& Caption,
+                                          const std::function<void(QPainter&)>& Sign);
+// An empty page of the demo's size with the greeting in its sound table.
+std::unique_ptr<TXQScene> NewPageScene(const QByteArray& Greeting);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
@@ -78,6 +85,14 @@ QString TapCountMacro();     // the tap button: the ball plays its bounce
 QString CountUpMacro();      // the ball's OnEnd: the counter's next digit, 9 wraps to 0
 void AddCountingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting);
+
+// The paths page (tools/DemoPaths.cpp): a path mover flies a bee along a wave, a posed sprite
+// chick walks and hops when tapped, a posed sprite star dances; a card on the menu opens it.
+QString OpenPathsMacro();  // the menu's card: LoadScene "Paths"
+QString ChickHopMacro();   // the chick's tap: its hop pose
+QString ChickWalkMacro();  // the chick's OnEnd: back to its walk
+void AddPathsEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting);
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
