@@ -432,3 +432,19 @@ TEST_F(PathMoverPlay, SceneRoundTripKeepsMoversByteForByte)
     ASSERT_TRUE(read);
     EXPECT_EQ(read->Path().ToText(), m->Path().ToText());
 }
+
+TEST_F(PathMoverPlay, OtherObjectsTakeACopyOfThePath)
+{
+    TXQObjBase* a = Thing("A", 50, 60);
+    TXQObjPathMover* m = Mover({{0, 0}, {10, 5}, {20, 0}}, {}, nullptr);
+    Start();
+    RunMacroText(&Scene, a, QStringLiteral("PathFrom A Mover, 1"));
+    const TXQPathObject* path = a->PathObject();
+    ASSERT_EQ(path->MaxPoint(), 3);
+    EXPECT_EQ(path->GetPoint(0), QPointF(50, 60)) << "shifted to start where the object stands";
+    EXPECT_EQ(path->GetPoint(1), QPointF(60, 65));
+    EXPECT_EQ(path->GetAngle(2), 30) << "the angles stay";
+    EXPECT_TRUE(path->EnableRotating);
+    m->Clear();
+    EXPECT_EQ(path->MaxPoint(), 3) << "a copy, not the mover's list";
+}
