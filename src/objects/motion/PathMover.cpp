@@ -117,9 +117,12 @@ void TXQObjPathMover::ObjectDeleted(TObject* Sender)
     FObjNames.clear();
 }
 
+bool TXQObjPathMover::StillInScene(const TXQObjBase* Obj) const { return !FParent || FParent->ObjectAlive(Obj); }
+
 void TXQObjPathMover::Unlisten()
 {
-    for (TXQObjBase* obj : FListened) obj->SetOnDeleted(nullptr);
+    for (TXQObjBase* obj : FListened)
+        if (StillInScene(obj)) obj->SetOnDeleted(nullptr);
     FListened.clear();
     for (const auto& info : FObjs) info->Obj = nullptr;
 }
@@ -180,6 +183,8 @@ void TXQObjPathMover::Action(TXQDibContext* /*ADib*/)
     // By index: a macro run by a step may not change the list, but the guard costs nothing.
     for (size_t i = 0; i < FObjs.size(); ++i) {
         TPathObjectInfo& info = *FObjs[i];
+        // An object that left the scene without notice (freed with a container) is let go of.
+        if (info.Obj && !StillInScene(info.Obj)) info.Obj = nullptr;
         if (info.Obj && info.Obj->Visible() && info.Obj->Active()) MoveObject(info);
     }
     FSpeedCount = FSpeed;

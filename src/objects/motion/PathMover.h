@@ -124,6 +124,7 @@ private:
     void CollectObjects();
     void ObjectDeleted(TObject* Sender);
     void Unlisten();
+    bool StillInScene(const TXQObjBase* Obj) const;
     void MoveObject(TPathObjectInfo& I);
     void BuildSortKeys();
     static int FindIndex(const TDataStringList& Keys, float Value);

@@ -448,3 +448,21 @@ TEST_F(PathMoverPlay, OtherObjectsTakeACopyOfThePath)
     m->Clear();
     EXPECT_EQ(path->MaxPoint(), 3) << "a copy, not the mover's list";
 }
+
+TEST_F(PathMoverPlay, ObjectThatLeftTheSceneWithoutNoticeIsLetGo)
+{
+    TXQObjBase* a = Thing("A", 3, 4);
+    TXQObjPathMover* m = Mover({{0, 0}, {10, 0}, {20, 0}}, {"A,0,0,0,0"});
+    Start();
+    // As a child freed with its container leaves: no deletion notice reaches the mover.
+    std::unique_ptr<TXQObjBase> gone = Scene.ObjectList()->Extract(a);
+    Step();
+    EXPECT_EQ(gone->XPos(), 3);
+    EXPECT_EQ(m->Infos()[0]->Obj, nullptr);
+    EXPECT_TRUE(Take().isEmpty()) << "no step, no OnMoveObject";
+    Scene.DeleteThis(m);
+    Step();
+    // Its listener stays, but reaches no mover.
+    ASSERT_TRUE(bool(gone->OnDeleted()));
+    gone->OnDeleted()(gone.get());
+}
