@@ -509,3 +509,16 @@ TEST_F(SpriteExPlay, SceneRoundTrip)
     EXPECT_EQ(read->Items().size(), 4u);
     EXPECT_EQ(read->MaxFrames(), 4);
 }
+
+TEST_F(SpriteExPlay, RelativeRangeFromALaterItemTakesItsStepTwiceAtPlayStart)
+{
+    TXQObjSpriteEx* s = Posed(3, {{1, 1, 0, 0}, {2, 1, 10, 0}, {3, 1, 30, 5}},
+                              {{"StartFrame", "2"}, {"EndFrame", "3"}, {"Relative", "1"}, {"Region", "-999,-999,999,999"}});
+    s->Fx = 0;
+    Play();
+    EXPECT_EQ(s->ItemIndex(), 2);
+    EXPECT_EQ(s->XPos(), 20) << "once as the range starts, once as the first item is applied";
+    Step();
+    EXPECT_EQ(s->XPos(), 40);
+    EXPECT_EQ(s->YPos(), 5);
+}
