@@ -12,9 +12,9 @@ using namespace pimoli;
 namespace {
 
 constexpr const char* Usage = "usage: pimoli-demo GREETING.wav DATA-FOLDER\n"
-                              "Writes User.gmf, Motion.gmf, Counting.gmf, Keys.gmf, Groups.gmf, Character.gmf and Kid.chr into\n"
-                              "DATA-FOLDER and Start.gmf into its English, ABC and Math folders, with the WAV file as the scenes'\n"
-                              "greeting sound.\n";
+                              "Writes User.gmf, Motion.gmf, Counting.gmf, Keys.gmf, Groups.gmf, Paths.gmf, Character.gmf and\n"
+                              "Kid.chr into DATA-FOLDER and Start.gmf into its English, ABC and Math folders, with the WAV file as\n"
+                              "the scenes' greeting sound.\n";
 
 int Fail(const QString& Message)
 {

@@ -273,8 +273,10 @@ std::unique_ptr<TDibObject> PaintCard(int W, int H, const QColor& Fill, const QS
         QRectF capBox = card;
         capBox.setTop(textBox.bottom() - 10);
         p.setPen(Qt::white);
-        QFont f = BigFont(34);
-        p.setFont(f);
+        // The caption keeps to the card: a smaller size when a narrow card needs it.
+        int size = 34;
+        while (size > 18 && QFontMetricsF(BigFont(size)).horizontalAdvance(Caption) > card.width() - 24) size -= 2;
+        p.setFont(BigFont(size));
         p.drawText(capBox, Qt::AlignCenter, Caption);
     }
     return c.Take();
@@ -449,12 +451,12 @@ void BuildUser(TBuilder& b)
         int Part;
     };
     const Card cards[] = {
-        {"English", 0xFFFFA726, "Hello", 56, "Tiếng Anh", 1},
-        {"ABC", 0xFF42A5F5, "A B C", 60, "Chữ cái", 2},
-        {"Math", 0xFF66BB6A, "1 2 3", 60, "Con số", 3},
+        {"English", 0xFFFFA726, "Hello", 50, "Tiếng Anh", 1},
+        {"ABC", 0xFF42A5F5, "A B C", 50, "Chữ cái", 2},
+        {"Math", 0xFF66BB6A, "1 2 3", 50, "Con số", 3},
     };
-    // Between the page doors: two on the left, one on the right.
-    const int w = 230, h = 250, gap = 15;
+    // Between the page doors: two on the left, two on the right.
+    const int w = 200, h = 250, gap = 10;
     int x = 330;
     for (const Card& c : cards) {
         const QString name = QString::fromLatin1(c.Name);
@@ -467,6 +469,7 @@ void BuildUser(TBuilder& b)
     AddCountingEntry(b.Scene());
     AddCharacterDoor(b.Scene());
     AddGroupsDoor(b.Scene());
+    AddPathsEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -580,6 +583,17 @@ std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Botto
     });
 }
 
+std::unique_ptr<TXQScene> NewPageScene(const QByteArray& Greeting)
+{
+    auto scene = std::make_unique<TXQScene>();
+    scene->SetDibAttr(SceneWidth, SceneHeight);
+    scene->SetViewTo(SceneWidth, SceneHeight);
+    TSoundEntry* entry = scene->AddSound(Greeting);
+    entry->SoundName = QString::fromLatin1(GreetingName);
+    entry->LoadWhenUsed = true;
+    return scene;
+}
+
 void OnTap(TXQObjBase* Obj, const QString& Macro)
 {
     Obj->macroOnClick = ParseMacroText(Macro);
@@ -599,6 +613,8 @@ std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Botto
         p.setFont(f);
         p.setPen(Qt::white);
         p.drawText(QRectF(card.left(), 30, card.width(), 100), Qt::AlignCenter, Text);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::white);
         Extra(p);
     });
 }
@@ -612,6 +628,7 @@ QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEve
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
 {
     if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
+    if (Part == TDemoPart::Paths) return BuildPathsScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -632,7 +649,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         BuildCharacterPage(b.Scene());
         AddInstruction(b.Scene(), QStringLiteral("Chạm vào bạn nhỏ để bạn ấy vẫy tay chào nhé!"), 200);
         break;
-    case TDemoPart::Counting: break;
+    case TDemoPart::Counting:
+    case TDemoPart::Paths: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 9> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 10> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -54,6 +54,7 @@ inline constexpr std::array<TDemoFile, 9> DemoFiles = {{
     {TDemoPart::Keys, "", "Keys.gmf"}, // DemoKeys.cpp
     {TDemoPart::Character, "", "Character.gmf"}, // DemoCharacter.cpp
     {TDemoPart::Groups, "", "Groups.gmf"}, // DemoGroups.cpp
+    {TDemoPart::Paths, "", "Paths.gmf"}, // DemoPaths.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -87,6 +88,9 @@ inline constexpr const char* TitleFontObject = "ChuTieuDe";
 bool WriteTitleFont(const QString& Folder);
 TXQObjLabel* AddTitleLabel(TXQScene& Scene, const QString& Title, const QColor& Colour, int Y = 14);
 TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y = 448);
+
+// An empty page of the demo's size with the greeting in its sound table.
+std::unique_ptr<TXQScene> NewPageScene(const QByteArray& Greeting);
 
 // The motion page (DemoMotion.cpp): a track bar that drives a car to a finish marker, a timer that
 // blinks a lamp and an animation object that floats a balloon; and the menu's card that opens it.
@@ -123,6 +127,14 @@ void BuildGroupsPage(TXQScene& Scene);
 void AddGroupsDoor(TXQScene& Scene);
 QString OpenGroupsMacro();
 QString WalkHouseMacro(); // the walk button: the house group 70 to the right, back at the street's end
+
+// The paths page (tools/DemoPaths.cpp): a path mover flies a bee along a wave, a posed sprite
+// chick walks and hops when tapped, a posed sprite star dances; a card on the menu opens it.
+QString OpenPathsMacro();  // the menu's card: LoadScene "Paths"
+QString ChickHopMacro();   // the chick's tap: its hop pose
+QString ChickWalkMacro();  // the chick's OnEnd: back to its walk
+void AddPathsEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting);
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

@@ -8,7 +8,6 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/widgets/DrawObj.h"
-#include "objects/widgets/SoundEntry.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
 
@@ -219,13 +218,8 @@ void AddCountingEntry(TXQScene& Menu)
 
 std::unique_ptr<TXQScene> BuildCountingScene(const QByteArray& Greeting)
 {
-    auto scene = std::make_unique<TXQScene>();
+    std::unique_ptr<TXQScene> scene = NewPageScene(Greeting);
     TXQScene& s = *scene;
-    s.SetDibAttr(SceneWidth, SceneHeight);
-    s.SetViewTo(SceneWidth, SceneHeight);
-    TSoundEntry* entry = s.AddSound(Greeting);
-    entry->SoundName = QString::fromLatin1(GreetingName);
-    entry->LoadWhenUsed = true;
 
     PlaceOn<TXQObjDraw>(s, s.AddDib(PaintStage(), QStringLiteral("stage")), QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Đếm nào!"), QColor(255, 112, 67));

@@ -4,11 +4,13 @@
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
+#include "objects/motion/PathMover.h"
 #include "objects/motion/Timer.h"
 #include "objects/motion/TrackBar.h"
 #include "objects/motion/Button.h"
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
+#include "objects/motion/SpriteEx.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
@@ -52,6 +54,7 @@ void RegisterSceneObjectKinds()
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterButtonObject();    // 25 TXQObjButton
+        RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
@@ -60,6 +63,7 @@ void RegisterSceneObjectKinds()
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterDibFontObject();   // 40 TXQObjDibFont
+        RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation

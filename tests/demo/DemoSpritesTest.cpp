@@ -1,6 +1,7 @@
 // The counting page of the demo: its sprites and buttons as written, a tap that makes the ball
 // bounce and the counter count, the wrap from 9 to 0, and the way there from the menu through the
 // player.
+#include "DemoRun.h"
 #include "DemoScenes.h"
 
 #include "core/XQContext.h"
@@ -24,17 +25,8 @@ using namespace pimoli::demo;
 
 namespace {
 
-class DemoCounting : public ::testing::Test {
+class DemoCounting : public test::DemoData {
 protected:
-    void SetUp() override
-    {
-        RegisterSceneObjectKinds();
-        ASSERT_TRUE(Dir.isValid());
-        Data = Dir.filePath(QStringLiteral("Data"));
-        QString error;
-        ASSERT_TRUE(WriteDemoData(Data, test::MakeWav(std::vector<int16_t>(800, 100), 22050, 1), error))
-            << error.toStdString();
-    }
 
     std::unique_ptr<TXQScene> Load(const char* File)
     {
@@ -49,9 +41,6 @@ protected:
         ASSERT_TRUE(S.MouseDown(float(mid.x()), float(mid.y()))) << Obj->ObjName().toStdString();
         S.MouseUp(float(mid.x()), float(mid.y()), nullptr);
     }
-
-    QTemporaryDir Dir;
-    QString Data;
 };
 
 QString MacroText(TMacroList* List) { return List ? List->Decode(0) : QString(); }
@@ -137,18 +126,8 @@ TEST_F(DemoCounting, EachTapBouncesTheBallAndCountsOne)
 
 TEST_F(DemoCounting, TheMenuButtonOpensThePageInThePlayer)
 {
-    const QString user = Dir.filePath(QStringLiteral("User"));
-    ASSERT_TRUE(QDir().mkpath(user));
     THeadlessRun run;
-    ASSERT_TRUE(run.Open(QStringLiteral("User.gmf"), Data, user)) << run.LastError().toStdString();
-    run.RunFrames(2);
-    TXQObjBase* entry = run.Player()->MainScene()->GetObjectName(QStringLiteral("CountingButton"));
-    ASSERT_NE(entry, nullptr);
-    run.Press(entry->ObjRect().center());
-    run.RunFrames(1);
-    run.Release(entry->ObjRect().center());
-    run.RunFrames(3);
-    TXQScene* page = run.Player()->MainScene();
+    TXQScene* page = test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("CountingButton"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(QFileInfo(page->SceneFilename).fileName(), QStringLiteral("Counting.gmf"));
 
@@ -156,9 +135,7 @@ TEST_F(DemoCounting, TheMenuButtonOpensThePageInThePlayer)
     auto* counter = dynamic_cast<TXQObjSprite*>(page->GetObjectName(QStringLiteral("Counter")));
     TXQObjBase* tap = page->GetObjectName(QStringLiteral("Tap"));
     ASSERT_TRUE(counter && tap);
-    run.Press(tap->ObjRect().center());
-    run.RunFrames(1);
-    run.Release(tap->ObjRect().center());
+    test::TapInPlayer(run, tap);
     run.RunFrames(25);
     EXPECT_EQ(counter->CurrentFrame(), 2);
 }

@@ -19,6 +19,17 @@ constexpr int TurnSteps = 5;
 
 } // namespace
 
+TCollideEdges RegionEdges(const QRectF& Region, const QRectF& Rect, float Dx, float Dy)
+{
+    TCollideEdges edges;
+    const float x = float(Rect.x()), y = float(Rect.y());
+    if (float(Region.left()) >= x && Dx < 0) edges.Include(TCollideEdge::ceLeft);
+    if (x + float(Rect.width()) >= float(Region.right()) && Dx > 0) edges.Include(TCollideEdge::ceRight);
+    if (float(Region.top()) >= y && Dy < 0) edges.Include(TCollideEdge::ceTop);
+    if (y + float(Rect.height()) >= float(Region.bottom()) && Dy > 0) edges.Include(TCollideEdge::ceBottom);
+    return edges;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings
 
@@ -216,12 +227,7 @@ template <class Base> void TXQMotion<Base>::FreeMove()
     }
     this->Fx += FDx;
     this->Fy += FDy;
-    if (edges.Empty()) {
-        if (FRegion.left() >= this->Fx && FDx < 0) edges.Include(TCollideEdge::ceLeft);
-        if (this->Fx + float(this->FWidth) >= FRegion.right() && FDx > 0) edges.Include(TCollideEdge::ceRight);
-        if (FRegion.top() >= this->Fy && FDy < 0) edges.Include(TCollideEdge::ceTop);
-        if (this->Fy + float(this->FHeight) >= FRegion.bottom() && FDy > 0) edges.Include(TCollideEdge::ceBottom);
-    }
+    if (edges.Empty()) edges = RegionEdges(FRegion, QRectF(this->Fx, this->Fy, this->FWidth, this->FHeight), FDx, FDy);
     if (!edges.Empty()) CollideAction(hit, edges);
     this->UpdateLocalRect();
 }

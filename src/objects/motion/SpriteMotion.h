@@ -13,6 +13,10 @@
 
 namespace pimoli {
 
+// The edges of Region that an object at Rect, moving by (Dx, Dy), has reached or passed: left or
+// right, top or bottom, each only in the direction of the move (unscaled size).
+TCollideEdges RegionEdges(const QRectF& Region, const QRectF& Rect, float Dx, float Dy);
+
 // Positions: XPos and YPos are view positions that include the scene's scroll offset S (none for a
 // Locked object); the Region moves with the view, while path points and move targets are content
 // positions (view position less S).

@@ -56,6 +56,18 @@ inline QByteArray RecordOf(TXQObjBase& Obj)
     return bytes;
 }
 
+// A record read back through the scene's factory, which must consume all of it; none when it
+// could not be read.
+inline std::unique_ptr<TXQObjBase> ReadRecord(TXQScene& Scene, const QByteArray& Bytes)
+{
+    QBuffer in;
+    in.setData(Bytes);
+    in.open(QIODevice::ReadOnly);
+    std::unique_ptr<TXQObjBase> obj = Scene.ReadAnObject(in, TXQScene::SceneVersion9, 1);
+    EXPECT_EQ(in.pos(), Bytes.size()) << "the whole record is consumed";
+    return obj;
+}
+
 // The events the scene's macros raised: RaiseEvent THIS a, b.
 using TEvents = std::vector<std::pair<int, int>>;
 

@@ -6,6 +6,7 @@
 #include "objects/widgets/DrawObj.h"
 #include "scripting/FormulaRandom.h"
 
+#include <cmath>
 #include <string>
 
 using namespace pimoli;
@@ -307,6 +308,20 @@ TEST_F(SpritePlay, MoveToWithAutoRotateTurnsFirst)
     }
     EXPECT_EQ(Join(angles), "18 36 54 72 90 90 90");
     EXPECT_EQ(Join(xs), "100 100 100 100 100 103 106");
+}
+
+TEST_F(SpritePlay, TurningFrom350To10GoesTheLongWayRound)
+{
+    auto* s = Place<TXQObjSprite>(Picture(MakeStrip(1, 10, 10)), QStringLiteral("Spr"), 100, 100);
+    s->SetAutoRotate(true);
+    s->SetAngle(350);
+    Play();
+    // A target at heading 10 (clockwise from straight up): no wrap-around, back through 180.
+    s->MoveTo(100 + 100 * float(std::sin(10 * M_PI / 180)), 100 - 100 * float(std::cos(10 * M_PI / 180)));
+    for (float expected : {282.f, 214.f, 146.f, 78.f, 10.f}) {
+        Step();
+        EXPECT_NEAR(s->Angle(), expected, 0.6);
+    }
 }
 
 TEST_F(SpritePlay, PathToIsWalkedByTheBase)
