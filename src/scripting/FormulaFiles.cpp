@@ -3,6 +3,7 @@
 // order and gives its default result at the first one that is missing or of the wrong kind.
 #include "scripting/FormulaFiles.h"
 
+#include "database/ODFComps.h"
 #include "database/ODFProcs.h"
 
 #include "scene/ObjManager.h"
@@ -301,6 +302,13 @@ uint8_t FnGetMemoHandle(const TFormulaCall& C, double& V, QString&, TObject*&)
     return Number(V, C.Function() == 49 ? m->GetMemoDib(file, field) : m->GetMemoData(file, field));
 }
 
+uint8_t FnGetMemoText(const TFormulaCall& C, double&, QString& St, TObject*&)
+{
+    QString field;
+    const TODFFile* file = MemoSource(C, 2, field);
+    return Text(St, file ? ReadMemoText(file, field) : QString());
+}
+
 uint8_t FnLoadMemoDibToEntry(const TFormulaCall& C, double& V, QString&, TObject*&)
 {
     QString field;
@@ -331,7 +339,7 @@ void RegisterScriptHandleFunctions()
     static std::once_flag once;
     std::call_once(once, [] {
         const std::pair<int, TFormulaFunction> functions[] = {
-            {49, FnGetMemoHandle},  {51, FnGetMemoHandle}, {146, FnLoadMemoDibToEntry},
+            {49, FnGetMemoHandle},  {50, FnGetMemoText},  {51, FnGetMemoHandle}, {146, FnLoadMemoDibToEntry},
             {74, FnNewArray},       {75, FnNewArray},      {76, FnArray},          {86, FnArrayLen},
             {88, FnFileCreate},     {89, FnFileOpen},      {90, FnFileClose},      {91, FnFilePosition},
             {92, FnFileRead},       {93, FnFileReadText},  {94, FnFileReadText},   {95, FnFileWrite},

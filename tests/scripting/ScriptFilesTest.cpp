@@ -214,6 +214,33 @@ TEST_F(ScriptFiles, MemoPicturesAndDataByHandle)
     EXPECT_EQ(Scene.ObjectManager()->Count(), 2);
 }
 
+TEST_F(ScriptFiles, MemoTextsOfTheCurrentRecord)
+{
+    auto st = std::make_unique<TODFStructure>();
+    st->Add(ftMemo, QStringLiteral("NOTE"), 0, 0);
+    st->UpdatePosition();
+    auto file = TODFFile::CreateNew(Data + QStringLiteral("t.odf"), std::move(st));
+    ASSERT_EQ(file->State(), 0);
+    const QByteArray text("Xin chao");
+    file->AppendBlank();
+    file->SaveToMemo(QStringLiteral("NOTE"), text.constData(), uint32_t(text.size()), 1 /* text */);
+    file->AppendBlank();
+    file->SaveToMemo(QStringLiteral("NOTE"), "\x89PNG", 4, 12 /* PNG */);
+
+    auto* db = new TDatabaseProbe;
+    db->SetObjName(QStringLiteral("Db"));
+    db->SetParent(&Scene);
+    Scene.ObjectList()->Add(db);
+    file->Go(1);
+    EXPECT_EQ(Text("GETMEMOTEXT(GETOBJECT('Db'), 'NOTE')"), QString()) << "the database is closed";
+    db->File = file.get();
+    EXPECT_EQ(Text("GETMEMOTEXT(GETOBJECT('Db'), 'NOTE')"), QStringLiteral("Xin chao"));
+    EXPECT_EQ(Text("GETMEMOTEXT(GETOBJECT('Db'))"), QString()) << "exactly two arguments";
+    EXPECT_EQ(Text("GETMEMOTEXT(GETOBJECT('Db'), 'NOSUCH')"), QString());
+    file->Go(2);
+    EXPECT_EQ(Text("GETMEMOTEXT(GETOBJECT('Db'), 'NOTE')"), QString()) << "a picture memo holds no text";
+}
+
 TEST_F(ScriptFiles, BuffersTheHostHandsOver)
 {
     EXPECT_EQ(Eval("REQUIREBUFFER(1, 2)"), 0) << "no host";
