@@ -1,6 +1,7 @@
 // One frame (logic step and draw step) of a 1280 x 592 page with 50 characters that walk, wave and
 // fall with gravity onto a floor, against the same page made of 50 picture objects showing one
 // frame each. The goal: at most 3 ms a frame.
+#include "BenchFigures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/motion/Character.h"
@@ -173,33 +174,18 @@ BENCHMARK(BM_PicturePageFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 void BM_CharacterPageFrame(benchmark::State& State) { PageFrames<BuildCharacterPage>(State); }
 BENCHMARK(BM_CharacterPageFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-class TMedianReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                Millis[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Millis;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto pictures = reporter.Millis.find("BM_PicturePageFrame");
-    const auto characters = reporter.Millis.find("BM_CharacterPageFrame");
-    if (pictures != reporter.Millis.end() && characters != reporter.Millis.end() && pictures->second > 0)
+    pimoli::bench::TFigureReporter reporter;
+    if (!pimoli::bench::RunQtBenchmarks(argc, argv, reporter)) return 1;
+    const double pictures = reporter.Of("BM_PicturePageFrame");
+    const double characters = reporter.Of("BM_CharacterPageFrame");
+    if (pictures > 0 && characters > 0)
         std::printf("character page %.3f ms a frame, picture page %.3f ms, ratio %.2f (goal: at most 3 ms)\n",
-                    characters->second, pictures->second, characters->second / pictures->second);
+                    characters, pictures, characters / pictures);
     benchmark::Shutdown();
     return 0;
 }

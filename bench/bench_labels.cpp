@@ -2,6 +2,7 @@
 // with a system font): with nothing changed, and with every label changing its text each frame,
 // against QPainter::drawText of the same texts. The goals: unchanged labels at most 2 ms a frame,
 // changing labels at least as fast as QPainter (ratio QPainter / labels at least 1).
+#include "BenchFigures.h"
 #include "core/DibFontMaker.h"
 #include "core/XQContext.h"
 #include "objects/widgets/LabelObj.h"
@@ -136,29 +137,16 @@ void BM_QPainterDrawText(benchmark::State& State)
 }
 BENCHMARK(BM_QPainterDrawText)->Unit(benchmark::kMillisecond);
 
-class TFigures : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs) Millis[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Millis;
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TFigures figures;
-    benchmark::RunSpecifiedBenchmarks(&figures);
-    const double unchanged = figures.Millis["BM_LabelsUnchanged"];
-    const double changing = figures.Millis["BM_LabelsChanging"];
-    const double painter = figures.Millis["BM_QPainterDrawText"];
+    pimoli::bench::TFigureReporter figures;
+    if (!pimoli::bench::RunQtBenchmarks(argc, argv, figures)) return 1;
+    const double unchanged = figures.Of("BM_LabelsUnchanged");
+    const double changing = figures.Of("BM_LabelsChanging");
+    const double painter = figures.Of("BM_QPainterDrawText");
     if (unchanged > 0 && changing > 0 && painter > 0)
         std::printf("200 labels: unchanged %.3f ms a frame (goal at most 2), changing %.3f ms, QPainter::drawText "
                     "%.3f ms, ratio QPainter / changing %.2f (goal at least 1)\n",

@@ -1,6 +1,7 @@
 // One frame (logic step and draw step) of a 1280 x 592 page of 300 sprites playing frames and moving
 // plus 50 buttons, against the same page made of picture objects. The goal: at most 3 ms, and at
 // most 1.5 times the picture page.
+#include "BenchFigures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/motion/Button.h"
@@ -140,37 +141,21 @@ BENCHMARK(BM_PicturePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchm
 void BM_SpritePageFrame(benchmark::State& State) { PageFrames<BuildSpritePage>(State); }
 BENCHMARK(BM_SpritePageFrame)->ArgName("mirrored")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The console report, and the median time of each benchmark kept for the ratio.
-class TRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& r : Runs)
-            if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                Millis[r.run_name.function_name + "/" + r.run_name.args] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-    std::map<std::string, double> Millis; // per iteration, in the runs' unit: milliseconds
-};
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    pimoli::bench::TFigureReporter reporter;
+    if (!pimoli::bench::RunQtBenchmarks(argc, argv, reporter)) return 1;
     // The goal is the unmirrored sprite page against the unmirrored picture page; the mirrored
     // pair shows what mirroring costs either kind.
     for (const char* arg : {"/mirrored:0", "/mirrored:1"}) {
-        const auto pictures = reporter.Millis.find(std::string("BM_PicturePageFrame") + arg);
-        const auto sprites = reporter.Millis.find(std::string("BM_SpritePageFrame") + arg);
-        if (pictures == reporter.Millis.end() || sprites == reporter.Millis.end() || pictures->second <= 0) continue;
+        const double pictures = reporter.Of(std::string("BM_PicturePageFrame") + arg);
+        const double sprites = reporter.Of(std::string("BM_SpritePageFrame") + arg);
+        if (pictures <= 0 || sprites <= 0) continue;
         std::printf("%s sprite page %.3f ms a frame, picture page %.3f ms, ratio %.2f (goal: at most 3 ms and 1.50)\n",
-                    arg + 1, sprites->second, pictures->second, sprites->second / pictures->second);
+                    arg + 1, sprites, pictures, sprites / pictures);
     }
     benchmark::Shutdown();
     return 0;
