@@ -136,16 +136,23 @@ public:
             }
         return nullptr;
     }
+    // The least recently found pictures make room; large pictures are not kept at all.
     void Store(const QByteArray& Key, const QImage& Image)
     {
-        if (FEntries.size() < MaxEntries)
-            FEntries.push_back({Key, Image.copy()});
-        else
-            FEntries.back() = {Key, Image.copy()};
+        const size_t bytes = size_t(Image.sizeInBytes());
+        if (bytes > MaxPictureBytes) return;
+        while (!FEntries.empty() && (FEntries.size() >= MaxEntries || FBytes + bytes > MaxTotalBytes)) {
+            FBytes -= size_t(FEntries.back().Image.sizeInBytes());
+            FEntries.pop_back();
+        }
+        FEntries.push_back({Key, Image.copy()});
+        FBytes += bytes;
     }
 
 private:
     static constexpr size_t MaxEntries = 64;
+    static constexpr size_t MaxPictureBytes = size_t(1) << 20, MaxTotalBytes = size_t(8) << 20;
+    size_t FBytes = 0;
     struct TEntry {
         QByteArray Key;
         QImage Image;
