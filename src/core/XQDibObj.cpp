@@ -145,7 +145,22 @@ std::vector<uint8_t> BuildPlane(const QImage& src, int W, int H)
     for (int y = 0; y < ch; ++y) {
         const QRgb* s = reinterpret_cast<const QRgb*>(img->constScanLine(y));
         uint8_t* d = plane.data() + size_t(y) * size_t(W);
-        for (int x = 0; x < cw; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        // Sixteen pixels a step: the alpha bytes shifted down and packed (no value saturates).
+        __m128i allv = _mm_set1_epi8(char(all));
+        for (; x + 16 <= cw; x += 16) {
+            const __m128i* p = reinterpret_cast<const __m128i*>(s + x);
+            const __m128i a0 = _mm_srli_epi32(_mm_loadu_si128(p), 24), a1 = _mm_srli_epi32(_mm_loadu_si128(p + 1), 24);
+            const __m128i a2 = _mm_srli_epi32(_mm_loadu_si128(p + 2), 24), a3 = _mm_srli_epi32(_mm_loadu_si128(p + 3), 24);
+            const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), bytes);
+            allv = _mm_and_si128(allv, bytes);
+        }
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(allv, _mm_set1_epi8(char(0xFF)))) != 0xFFFF)
+            all = 0;
+#endif
+        for (; x < cw; ++x) {
             const uint8_t a = uint8_t(s[x] >> 24);
             d[x] = a;
             all &= a;

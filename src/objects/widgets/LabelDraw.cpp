@@ -16,6 +16,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pimoli {
 
@@ -41,9 +44,46 @@ QStringList SplitWords(const QString& Text)
     return words;
 }
 
+// One picture pixel from its 2 x 2 canvas pixels (premultiplied, so edges stay clean): each
+// channel is (sum + 2) / 4. The vector form below computes exactly the same values.
+inline QRgb MeanOf4(QRgb a, QRgb b, QRgb c, QRgb e)
+{
+    if ((a | b | c | e) == 0) return 0;
+    // Each channel summed in its own 10 bits of two 64-bit lanes.
+    auto spread = [](QRgb v) { return (uint64_t(v & 0xFF00FF00u) << 24) | (v & 0x00FF00FFu); };
+    const uint64_t sum = spread(a) + spread(b) + spread(c) + spread(e) + 0x0000000200000002ull * 0x10001ull;
+    const uint64_t q = (sum >> 2) & 0x00FF00FF00FF00FFull;
+    return QRgb((q >> 24) & 0xFF00FF00u) | QRgb(q & 0x00FF00FFu);
+}
+
+// Half a row: d[x] is the mean of s0[2x], s0[2x+1], s1[2x], s1[2x+1].
+void HalveRow(const QRgb* s0, const QRgb* s1, QRgb* d, int w)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    for (; x + 2 <= w; x += 2) {
+        const __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s0 + 2 * x));
+        const __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s1 + 2 * x));
+        const __m128i any = _mm_or_si128(r0, r1);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero)) == 0xFFFF) { // the common blank stretch
+            d[x] = d[x + 1] = 0;
+            continue;
+        }
+        // Vertical sums of source pixels 0, 1 (lo) and 2, 3 (hi), 16 bits a channel.
+        const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(r0, zero), _mm_unpacklo_epi8(r1, zero));
+        const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(r0, zero), _mm_unpackhi_epi8(r1, zero));
+        __m128i sum = _mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi));
+        sum = _mm_srli_epi16(_mm_add_epi16(sum, two), 2);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x), _mm_packus_epi16(sum, zero));
+    }
+#endif
+    for (; x < w; ++x) d[x] = MeanOf4(s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1]);
+}
+
 // The canvas bitmap into the picture: copied at scale 1; at scale 2 every picture pixel is the
-// mean of its 2 x 2 canvas pixels (premultiplied, so edges stay clean), which is what smooth
-// sampling gives at exactly half size, without the general scaler's cost.
+// mean of its 2 x 2 canvas pixels, which is what smooth sampling gives at exactly half size,
+// without the general scaler's cost.
 void CopyScaledDown(const QImage& Src, QImage& Dst)
 {
     const int w = Dst.width(), h = Dst.height();
@@ -61,21 +101,74 @@ void CopyScaledDown(const QImage& Src, QImage& Dst)
             std::fill(d + n, d + w, 0u);
             continue;
         }
-        const auto* s0 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y));
-        const auto* s1 = reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y + 1));
-        for (int x = 0; x < w; ++x) {
-            const QRgb a = s0[2 * x], b = s0[2 * x + 1], c = s1[2 * x], e = s1[2 * x + 1];
-            if ((a | b | c | e) == 0) {
-                d[x] = 0;
-                continue;
-            }
-            // Each channel summed in its own 10 bits of two 64-bit lanes.
-            auto spread = [](QRgb v) { return (uint64_t(v & 0xFF00FF00u) << 24) | (v & 0x00FF00FFu); };
-            const uint64_t sum = spread(a) + spread(b) + spread(c) + spread(e) + 0x0000000200000002ull * 0x10001ull;
-            const uint64_t q = (sum >> 2) & 0x00FF00FF00FF00FFull;
-            d[x] = QRgb((q >> 24) & 0xFF00FF00u) | QRgb(q & 0x00FF00FFu);
-        }
+        HalveRow(reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y)),
+                 reinterpret_cast<const QRgb*>(Src.constScanLine(2 * y + 1)), d, w);
     }
+}
+
+// Back to the small idle size between renders. Every render borrows its bitmap, so the idle
+// canvas borrows one shared small bitmap too instead of making a context of its own each time;
+// a canvas that owns a bitmap of another size (the borrowed ones were too large) is resized.
+void SetRestCanvas(TDibCanvas& C)
+{
+    static QImage rest(RestCanvasSize, RestCanvasSize, QImage::Format_ARGB32_Premultiplied);
+    if (C.Bitmap() && C.Bitmap()->size() == QSize(RestCanvasSize, RestCanvasSize)) return;
+    if (C.Context() && !rest.isNull()) {
+        rest.fill(0);
+        C.SetBitmap(&rest);
+    } else {
+        C.SetCanvasSize(RestCanvasSize, RestCanvasSize);
+    }
+}
+
+// Finished system-font pictures by everything that decides their pixels. Pages often show the
+// same few texts again (counters, answers, cycling captions), and a system-font render is by far
+// the dearest part of a label, so a small shared cache of the last pictures skips it. Labels with
+// a box take their brush and pen into the picture and are not cached.
+class TRenderedTextCache {
+public:
+    const QImage* Find(const QByteArray& Key)
+    {
+        for (size_t i = 0; i < FEntries.size(); ++i)
+            if (FEntries[i].Key == Key) {
+                if (i > 0) std::swap(FEntries[i], FEntries[i - 1]); // the hot ones drift to the front
+                return &FEntries[i > 0 ? i - 1 : 0].Image;
+            }
+        return nullptr;
+    }
+    // The least recently found pictures make room; large pictures are not kept at all.
+    void Store(const QByteArray& Key, const QImage& Image)
+    {
+        const size_t bytes = size_t(Image.sizeInBytes());
+        if (bytes > MaxPictureBytes) return;
+        while (!FEntries.empty() && (FEntries.size() >= MaxEntries || FBytes + bytes > MaxTotalBytes)) {
+            FBytes -= size_t(FEntries.back().Image.sizeInBytes());
+            FEntries.pop_back();
+        }
+        FEntries.push_back({Key, Image.copy()});
+        FBytes += bytes;
+    }
+
+private:
+    static constexpr size_t MaxEntries = 64;
+    static constexpr size_t MaxPictureBytes = size_t(1) << 20, MaxTotalBytes = size_t(8) << 20;
+    size_t FBytes = 0;
+    struct TEntry {
+        QByteArray Key;
+        QImage Image;
+    };
+    std::vector<TEntry> FEntries;
+};
+
+TRenderedTextCache& RenderedTexts()
+{
+    static TRenderedTextCache cache;
+    return cache;
+}
+
+template <typename T> void AppendRaw(QByteArray& Key, T Value)
+{
+    Key.append(reinterpret_cast<const char*>(&Value), sizeof(Value));
 }
 
 QRectF Scaled(const QRectF& R, float S) { return QRectF(R.left() * S, R.top() * S, R.width() * S, R.height() * S); }
@@ -333,8 +426,30 @@ void TXQObjLabel::RenderText()
         C.SetCanvasSize(cw, ch);
     const QString text = ShownText();
     const TDibFontDrawTextOptions options = TextOptions();
+    const bool dashed = (!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent;
+    QByteArray key;
+    if (!FUseDibFont && !FFill && FBorderSize <= 0 && FDibText->Image()) {
+        key.reserve(64 + 2 * (text.size() + FFontName.size()));
+        for (int v : {FWidth, FHeight, int(FFontSize), int(FFontBold), int(FFontItalic), int(FFontUnderline),
+                      int(FCurrentColor), int(FOutline), int(FOutColor), int(FShadow), int(FShadColor), FShadOffs,
+                      FShadOpacity, int(FAlign), int(FVAlign), int(FWrapText), int(FUseFraction), FLineWidth,
+                      int(FFontColor), int(dashed), int(FDibText->Image()->format())})
+            AppendRaw(key, v);
+        AppendRaw(key, int(FFontName.size()));
+        key.append(reinterpret_cast<const char*>(FFontName.constData()), FFontName.size() * 2);
+        key.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        if (const QImage* hit = RenderedTexts().Find(key); hit && hit->size() == FDibText->Image()->size()) {
+            QImage& img = *FDibText->Image();
+            for (int y = 0; y < img.height(); ++y)
+                std::copy_n(hit->constScanLine(y), size_t(img.width()) * 4, img.scanLine(y));
+            FDibText->CreateAlphaBuffer();
+            UpdateSensRegion();
+            SetRestCanvas(C);
+            return;
+        }
+    }
     if (!C.BeginScene()) {
-        C.SetCanvasSize(RestCanvasSize, RestCanvasSize); // lets go of the borrowed bitmap
+        SetRestCanvas(C); // lets go of the borrowed bitmap
         return;
     }
     C.Clear();
@@ -382,18 +497,18 @@ void TXQObjLabel::RenderText()
 
     if (QImage* img = FDibText->Image(); img && C.Bitmap()) {
         if (C.Bitmap() != img) CopyScaledDown(*C.Bitmap(), *img);
-        QPainter p(img);
-        if ((!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent) {
+        if (dashed) {
+            QPainter p(img);
             QPen dash(QColor::fromRgba(0xFFFF2000));
             dash.setStyle(Qt::DashLine);
             p.setPen(dash);
             p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
         }
-        p.end();
+        if (!key.isEmpty()) RenderedTexts().Store(key, *img);
         FDibText->CreateAlphaBuffer();
         UpdateSensRegion();
     }
-    C.SetCanvasSize(RestCanvasSize, RestCanvasSize);
+    SetRestCanvas(C);
 }
 
 void TXQObjLabel::UpdateSensRegion()

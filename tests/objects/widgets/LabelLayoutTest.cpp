@@ -390,3 +390,30 @@ TEST_F(LabelLayout, OutlineAndShadowShowInTheirColours)
         EXPECT_GT(count(Picture(*l), green), 50);
     }
 }
+
+TEST_F(LabelLayout, RepeatedSystemTextsFollowEverySetting)
+{
+    // System-font pictures of a text shown before may come from a shared cache: a picture must
+    // still follow the colour, the style and the label it belongs to.
+    auto a = Make(TFontKind::System, 200, 60, QStringLiteral("Mẹ đi chợ"));
+    a->SetFontColor(0xFF0000); // blue as TColor
+    const QImage first = Picture(*a);
+    auto b = Make(TFontKind::System, 200, 60, QStringLiteral("x"));
+    b->SetFontColor(0x0000FF); // red
+    b->SetInfo(QStringLiteral("Mẹ đi chợ"));
+    const QImage second = Picture(*b);
+    ASSERT_FALSE(InkBox(second).isEmpty());
+    EXPECT_EQ(InkBox(first), InkBox(second));
+    int redder = 0, bluer = 0;
+    for (int y = 0; y < second.height(); ++y)
+        for (int x = 0; x < second.width(); ++x)
+            if (const QRgb p = second.pixel(x, y); qAlpha(p) > 100) ++(qRed(p) > qBlue(p) ? redder : bluer);
+    EXPECT_GT(redder, 20) << "the second label keeps its own colour";
+    EXPECT_EQ(bluer, 0);
+    a->SetInfo(QStringLiteral("Ba"));
+    a->SetFontItalic(true);
+    a->SetInfo(QStringLiteral("Mẹ đi chợ"));
+    EXPECT_NE(Picture(*a), first) << "slanted";
+    a->SetFontItalic(false);
+    EXPECT_EQ(Picture(*a), first) << "the same settings give the same pixels";
+}
