@@ -89,7 +89,8 @@ int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B
 // The quicksort over the key file itself: each key access is one seek and one read.
 class TKeyFileSorter {
 public:
-    TKeyFileSorter(QFile& File, int Kind, bool CaseSensitive)
+    // File may be nil when the keys are handed over in memory (Adopt).
+    TKeyFileSorter(QFile* File, int Kind, bool CaseSensitive)
         : FFile(File), FKind(Kind), FCase(CaseSensitive), FSize(IndexKeyRecordSize(Kind)),
           FPivot(size_t(FSize) + 2), FA(size_t(FSize) + 2), FB(size_t(FSize) + 2)
     {}
@@ -130,7 +131,7 @@ private:
             std::memcpy(Dst, FMemory.data() + (N - 1) * FSize, size_t(FSize));
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && ReadBytes(FFile, Dst, FSize);
+        return FFile && FFile->seek((N - 1) * FSize) && ReadBytes(*FFile, Dst, FSize);
     }
     bool Put(qint64 N, const uint8_t* Src)
     {
@@ -138,18 +139,25 @@ private:
             std::memcpy(FMemory.data() + (N - 1) * FSize, Src, size_t(FSize));
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize);
+        return FFile && FFile->seek((N - 1) * FSize) && WriteBytes(*FFile, Src, FSize);
     }
 
 public:
+    void Adopt(std::vector<uint8_t>&& Keys)
+    {
+        FMemory = std::move(Keys);
+        FInMemory = true;
+    }
     // Sorts records L..R; a key file that fits is sorted in memory, by the same steps, and then
     // left as it was.
     bool SortFile(qint64 L, qint64 R)
     {
         const qint64 bytes = R * FSize;
-        if (bytes <= MaxInMemory) {
+        if (FInMemory) {
+            if (qint64(FMemory.size()) < bytes) return false;
+        } else if (bytes <= TODFIndex::MaxKeysInMemory && FFile) {
             FMemory.resize(size_t(bytes));
-            FInMemory = FFile.seek(0) && ReadBytes(FFile, FMemory.data(), bytes);
+            FInMemory = FFile->seek(0) && ReadBytes(*FFile, FMemory.data(), bytes);
         }
         if (R <= L) return true;
         if (!FInMemory) return Sort(L, R);
@@ -165,7 +173,7 @@ public:
             std::memcpy(&Pos, FOrder.empty() ? FMemory.data() + (N - 1) * FSize : At(N), 4);
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && ReadLE(FFile, Pos);
+        return FFile && FFile->seek((N - 1) * FSize) && ReadLE(*FFile, Pos);
     }
 
 private:
@@ -216,11 +224,10 @@ private:
     }
 
     std::vector<TEntry> FOrder; // key records in sorted order, by their place in FMemory
-    static constexpr qint64 MaxInMemory = qint64(1) << 30;
     bool FInMemory = false;
     std::vector<uint8_t> FMemory;
 
-    QFile& FFile;
+    QFile* FFile;
     int FKind;
     bool FCase;
     int FSize;
@@ -257,9 +264,29 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     QFile temp(ATemp);
     if (!OpenShared(temp, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareDenyNone)) return nullptr;
     if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
-    TKeyFileSorter sorter(temp, RecType, CaseSensitive);
+    TKeyFileSorter sorter(&temp, RecType, CaseSensitive);
     if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
+    return FromOrder(AField, AName, MaxRec, RecType, CaseSensitive,
+                     [&](uint32_t N, uint32_t& Pos) { return sorter.Position(N, Pos); });
+}
 
+std::unique_ptr<TODFIndex> TODFIndex::CreateFromKeys(const QString& AField, const QString& AName,
+                                                     std::vector<uint8_t> Keys, uint32_t MaxRec, int RecType,
+                                                     bool CaseSensitive)
+{
+    const int recSize = IndexKeyRecordSize(RecType);
+    if (!recSize || qint64(Keys.size()) < qint64(MaxRec) * recSize) return nullptr;
+    TKeyFileSorter sorter(nullptr, RecType, CaseSensitive);
+    sorter.Adopt(std::move(Keys));
+    if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
+    return FromOrder(AField, AName, MaxRec, RecType, CaseSensitive,
+                     [&](uint32_t N, uint32_t& Pos) { return sorter.Position(N, Pos); });
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QString& AName, uint32_t MaxRec,
+                                                int RecType, bool CaseSensitive,
+                                                const std::function<bool(uint32_t, uint32_t&)>& Position)
+{
     std::unique_ptr<TODFIndex> index(new TODFIndex);
     TIndexInfo& info = index->FInfo;
     info.idxVersion = MakeLong(0, 3);
@@ -275,7 +302,7 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     entries.reserve(MaxRec);
     for (uint32_t i = 1; i <= MaxRec; ++i) {
         uint32_t pos;
-        if (!sorter.Position(i, pos)) return nullptr;
+        if (!Position(i, pos)) return nullptr;
         entries.push_back(pos);
     }
     if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, entries.data(), qint64(entries.size()) * 4))
