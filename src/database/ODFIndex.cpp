@@ -37,8 +37,18 @@ int KeyTextCompare(const char* A, const char* B, bool Fold)
     const auto fold = [](uint8_t c) { return int(c >= 'a' && c <= 'z' ? c - 32 : c); };
     // One pass: the end of a text (its NUL, or 256 bytes) sorts before any byte, so a text
     // that is the start of the other comes first; texts equal when folded go by their bytes.
+    size_t i = 0;
+    if (!Fold) {
+        // Eight bytes at a time past the common start that holds no end of text.
+        for (; i < 256; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y || ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)) break;
+        }
+    }
     int raw = 0;
-    for (size_t i = 0; i < 256; ++i) {
+    for (; i < 256; ++i) {
         const int ca = a[i], cb = b[i];
         if (Fold) {
             if (const int d = fold(uint8_t(ca)) - fold(uint8_t(cb))) return d;
