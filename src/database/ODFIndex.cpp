@@ -176,6 +176,14 @@ public:
         SortMemory(L, R);
         return true;
     }
+    // The record numbers of sorted keys 1..Count.
+    bool Positions(uint32_t Count, std::vector<uint32_t>& Out)
+    {
+        Out.resize(Count);
+        for (uint32_t i = 1; i <= Count; ++i)
+            if (!Position(i, Out[i - 1])) return false;
+        return true;
+    }
     // The record number of sorted key N, from memory when sorted there.
     bool Position(qint64 N, uint32_t& Pos)
     {
@@ -276,8 +284,9 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
     TKeyFileSorter sorter(&temp, RecType, CaseSensitive);
     if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
-    return FromOrder(AField, AName, MaxRec, RecType, CaseSensitive,
-                     [&](uint32_t N, uint32_t& Pos) { return sorter.Position(N, Pos); });
+    std::vector<uint32_t> entries;
+    if (!sorter.Positions(MaxRec, entries)) return nullptr;
+    return FromOrder(AField, AName, RecType, CaseSensitive, entries);
 }
 
 std::unique_ptr<TODFIndex> TODFIndex::CreateFromKeys(const QString& AField, const QString& AName,
@@ -289,14 +298,15 @@ std::unique_ptr<TODFIndex> TODFIndex::CreateFromKeys(const QString& AField, cons
     TKeyFileSorter sorter(nullptr, RecType, CaseSensitive);
     sorter.Adopt(std::move(Keys));
     if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
-    return FromOrder(AField, AName, MaxRec, RecType, CaseSensitive,
-                     [&](uint32_t N, uint32_t& Pos) { return sorter.Position(N, Pos); });
+    std::vector<uint32_t> entries;
+    if (!sorter.Positions(MaxRec, entries)) return nullptr;
+    return FromOrder(AField, AName, RecType, CaseSensitive, entries);
 }
 
-std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QString& AName, uint32_t MaxRec,
-                                                int RecType, bool CaseSensitive,
-                                                const std::function<bool(uint32_t, uint32_t&)>& Position)
+std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QString& AName, int RecType,
+                                                bool CaseSensitive, const std::vector<uint32_t>& Entries)
 {
+    const auto MaxRec = uint32_t(Entries.size());
     std::unique_ptr<TODFIndex> index(new TODFIndex);
     TIndexInfo& info = index->FInfo;
     info.idxVersion = MakeLong(0, 3);
@@ -308,14 +318,7 @@ std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QSt
 
     auto out = std::make_unique<QFile>(AName);
     if (!OpenShared(*out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return nullptr;
-    std::vector<uint32_t> entries;
-    entries.reserve(MaxRec);
-    for (uint32_t i = 1; i <= MaxRec; ++i) {
-        uint32_t pos;
-        if (!Position(i, pos)) return nullptr;
-        entries.push_back(pos);
-    }
-    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, entries.data(), qint64(entries.size()) * 4))
+    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, Entries.data(), qint64(Entries.size()) * 4))
         return nullptr;
     index->FHandle = std::move(out);
     return index;

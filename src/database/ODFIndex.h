@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QIODevice>
 #include <QString>
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -63,9 +62,9 @@ public:
     static int idxVietStrIComp(const char16_t* wst1, const char16_t* wst2);
 
 private:
-    static std::unique_ptr<TODFIndex> FromOrder(const QString& AField, const QString& AName, uint32_t MaxRec,
-                                                int RecType, bool CaseSensitive,
-                                                const std::function<bool(uint32_t, uint32_t&)>& Position);
+    // The index file AName over record numbers already in key order.
+    static std::unique_ptr<TODFIndex> FromOrder(const QString& AField, const QString& AName, int RecType,
+                                                bool CaseSensitive, const std::vector<uint32_t>& Entries);
     TODFIndex() = default;
     bool ReadHeader(qint64 AtPosition);
     bool WriteHeader();
