@@ -372,6 +372,13 @@ int TODFFormula::GetValue(double& Value, QString& st) const
     int kind = fkNothing;
     uint8_t op = 0;
     for (size_t i = 0; i < FList.size(); ++i) {
+        // "&" with a left side that rounds to 0 gives 0 whatever the operand: skip it when
+        // evaluating it has no effect.
+        if (op == 8 && FList[i]->ttkPure && RoundI64(Value) == 0) {
+            Value = 0;
+            op = FList[i]->ttkOperator;
+            continue;
+        }
         double x = 0;
         QString xs;
         const int xk = FList[i]->GetValue(x, xs);
@@ -561,9 +568,24 @@ int TODFToken::FunctionValue(double& Value, QString& st) const
     }
 }
 
+namespace {
+
+bool MarkPure(TODFToken& Token)
+{
+    bool pure = Token.ttkType != fnSUM;
+    if (Token.ttkChildExpr)
+        for (int i = 0; i < Token.ttkChildExpr->Count(); ++i) pure = MarkPure(*Token.ttkChildExpr->GetItems(i)) && pure;
+    Token.ttkPure = pure;
+    return pure;
+}
+
+} // namespace
+
 std::unique_ptr<TODFFormula> ParseODFFormula(TODFFile* ODF, const QString& Text)
 {
-    return TParser(ODF, Text).Run();
+    std::unique_ptr<TODFFormula> root = TParser(ODF, Text).Run();
+    for (int i = 0; i < root->Count(); ++i) MarkPure(*root->GetItems(i));
+    return root;
 }
 
 } // namespace pimoli

@@ -31,6 +31,9 @@ public:
     QString ttkString;
     uint8_t ttkType;
     uint8_t ttkOperator;
+    // Set once parsed: evaluating this operand moves no record pointer (no SUM below it), so
+    // an evaluation whose result cannot change may skip it.
+    bool ttkPure = false;
     std::unique_ptr<TODFFormula> ttkChildExpr;
 
 private:

@@ -37,8 +37,18 @@ int KeyTextCompare(const char* A, const char* B, bool Fold)
     const auto fold = [](uint8_t c) { return int(c >= 'a' && c <= 'z' ? c - 32 : c); };
     // One pass: the end of a text (its NUL, or 256 bytes) sorts before any byte, so a text
     // that is the start of the other comes first; texts equal when folded go by their bytes.
+    size_t i = 0;
+    if (!Fold) {
+        // Eight bytes at a time past the common start that holds no end of text.
+        for (; i < 256; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y || ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull)) break;
+        }
+    }
     int raw = 0;
-    for (size_t i = 0; i < 256; ++i) {
+    for (; i < 256; ++i) {
         const int ca = a[i], cb = b[i];
         if (Fold) {
             if (const int d = fold(uint8_t(ca)) - fold(uint8_t(cb))) return d;
@@ -89,7 +99,8 @@ int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B
 // The quicksort over the key file itself: each key access is one seek and one read.
 class TKeyFileSorter {
 public:
-    TKeyFileSorter(QFile& File, int Kind, bool CaseSensitive)
+    // File may be nil when the keys are handed over in memory (Adopt).
+    TKeyFileSorter(QFile* File, int Kind, bool CaseSensitive)
         : FFile(File), FKind(Kind), FCase(CaseSensitive), FSize(IndexKeyRecordSize(Kind)),
           FPivot(size_t(FSize) + 2), FA(size_t(FSize) + 2), FB(size_t(FSize) + 2)
     {}
@@ -130,7 +141,7 @@ private:
             std::memcpy(Dst, FMemory.data() + (N - 1) * FSize, size_t(FSize));
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && ReadBytes(FFile, Dst, FSize);
+        return FFile && FFile->seek((N - 1) * FSize) && ReadBytes(*FFile, Dst, FSize);
     }
     bool Put(qint64 N, const uint8_t* Src)
     {
@@ -138,24 +149,39 @@ private:
             std::memcpy(FMemory.data() + (N - 1) * FSize, Src, size_t(FSize));
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && WriteBytes(FFile, Src, FSize);
+        return FFile && FFile->seek((N - 1) * FSize) && WriteBytes(*FFile, Src, FSize);
     }
 
 public:
+    void Adopt(std::vector<uint8_t>&& Keys)
+    {
+        FMemory = std::move(Keys);
+        FInMemory = true;
+    }
     // Sorts records L..R; a key file that fits is sorted in memory, by the same steps, and then
     // left as it was.
     bool SortFile(qint64 L, qint64 R)
     {
         const qint64 bytes = R * FSize;
-        if (bytes <= MaxInMemory) {
+        if (FInMemory) {
+            if (qint64(FMemory.size()) < bytes) return false;
+        } else if (bytes <= TODFIndex::MaxKeysInMemory && FFile) {
             FMemory.resize(size_t(bytes));
-            FInMemory = FFile.seek(0) && ReadBytes(FFile, FMemory.data(), bytes);
+            FInMemory = FFile->seek(0) && ReadBytes(*FFile, FMemory.data(), bytes);
         }
         if (R <= L) return true;
         if (!FInMemory) return Sort(L, R);
         FOrder.resize(size_t(R));
         for (qint64 n = 0; n < R; ++n) FOrder[size_t(n)] = {PrefixOf(FMemory.data() + n * FSize), uint32_t(n)};
         SortMemory(L, R);
+        return true;
+    }
+    // The record numbers of sorted keys 1..Count.
+    bool Positions(uint32_t Count, std::vector<uint32_t>& Out)
+    {
+        Out.resize(Count);
+        for (uint32_t i = 1; i <= Count; ++i)
+            if (!Position(i, Out[i - 1])) return false;
         return true;
     }
     // The record number of sorted key N, from memory when sorted there.
@@ -165,7 +191,7 @@ public:
             std::memcpy(&Pos, FOrder.empty() ? FMemory.data() + (N - 1) * FSize : At(N), 4);
             return true;
         }
-        return FFile.seek((N - 1) * FSize) && ReadLE(FFile, Pos);
+        return FFile && FFile->seek((N - 1) * FSize) && ReadLE(*FFile, Pos);
     }
 
 private:
@@ -216,11 +242,10 @@ private:
     }
 
     std::vector<TEntry> FOrder; // key records in sorted order, by their place in FMemory
-    static constexpr qint64 MaxInMemory = qint64(1) << 30;
     bool FInMemory = false;
     std::vector<uint8_t> FMemory;
 
-    QFile& FFile;
+    QFile* FFile;
     int FKind;
     bool FCase;
     int FSize;
@@ -257,9 +282,31 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
     QFile temp(ATemp);
     if (!OpenShared(temp, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareDenyNone)) return nullptr;
     if (temp.size() < qint64(MaxRec) * recSize) return nullptr;
-    TKeyFileSorter sorter(temp, RecType, CaseSensitive);
+    TKeyFileSorter sorter(&temp, RecType, CaseSensitive);
     if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
+    std::vector<uint32_t> entries;
+    if (!sorter.Positions(MaxRec, entries)) return nullptr;
+    return FromOrder(AField, AName, RecType, CaseSensitive, entries);
+}
 
+std::unique_ptr<TODFIndex> TODFIndex::CreateFromKeys(const QString& AField, const QString& AName,
+                                                     std::vector<uint8_t> Keys, uint32_t MaxRec, int RecType,
+                                                     bool CaseSensitive)
+{
+    const int recSize = IndexKeyRecordSize(RecType);
+    if (!recSize || qint64(Keys.size()) < qint64(MaxRec) * recSize) return nullptr;
+    TKeyFileSorter sorter(nullptr, RecType, CaseSensitive);
+    sorter.Adopt(std::move(Keys));
+    if (MaxRec > 0 && !sorter.SortFile(1, MaxRec)) return nullptr;
+    std::vector<uint32_t> entries;
+    if (!sorter.Positions(MaxRec, entries)) return nullptr;
+    return FromOrder(AField, AName, RecType, CaseSensitive, entries);
+}
+
+std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QString& AName, int RecType,
+                                                bool CaseSensitive, const std::vector<uint32_t>& Entries)
+{
+    const auto MaxRec = uint32_t(Entries.size());
     std::unique_ptr<TODFIndex> index(new TODFIndex);
     TIndexInfo& info = index->FInfo;
     info.idxVersion = MakeLong(0, 3);
@@ -271,14 +318,7 @@ std::unique_ptr<TODFIndex> TODFIndex::Create(const QString& AField, const QStrin
 
     auto out = std::make_unique<QFile>(AName);
     if (!OpenShared(*out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return nullptr;
-    std::vector<uint32_t> entries;
-    entries.reserve(MaxRec);
-    for (uint32_t i = 1; i <= MaxRec; ++i) {
-        uint32_t pos;
-        if (!sorter.Position(i, pos)) return nullptr;
-        entries.push_back(pos);
-    }
-    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, entries.data(), qint64(entries.size()) * 4))
+    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, Entries.data(), qint64(Entries.size()) * 4))
         return nullptr;
     index->FHandle = std::move(out);
     return index;

@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace pimoli {
 
@@ -23,6 +24,12 @@ public:
     // 1 GiB is sorted in memory and left unchanged; a larger one is sorted in place.
     static std::unique_ptr<TODFIndex> Create(const QString& AField, const QString& AName, const QString& ATemp,
                                              uint32_t MaxRec, int RecType, bool CaseSensitive);
+    // The same from key records already in memory (MaxRec of them, back to back): the same order.
+    static std::unique_ptr<TODFIndex> CreateFromKeys(const QString& AField, const QString& AName,
+                                                     std::vector<uint8_t> Keys, uint32_t MaxRec, int RecType,
+                                                     bool CaseSensitive);
+    // The most key bytes a build sorts in memory.
+    static constexpr qint64 MaxKeysInMemory = qint64(1) << 30;
     // Read-only from the file; updates are ignored.
     static std::unique_ptr<TODFIndex> Open(const QString& AName);
     // The whole file in memory; updates change the copy only.
@@ -55,6 +62,9 @@ public:
     static int idxVietStrIComp(const char16_t* wst1, const char16_t* wst2);
 
 private:
+    // The index file AName over record numbers already in key order.
+    static std::unique_ptr<TODFIndex> FromOrder(const QString& AField, const QString& AName, int RecType,
+                                                bool CaseSensitive, const std::vector<uint32_t>& Entries);
     TODFIndex() = default;
     bool ReadHeader(qint64 AtPosition);
     bool WriteHeader();

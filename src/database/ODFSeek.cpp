@@ -42,6 +42,14 @@ bool IsNumberType(int T)
     return T == ftByte || T == ftWord || T == ftSmallint || T == ftLongint || T == ftReal || T == ftExtended;
 }
 
+// Appends the keys gathered so far to the key file and empties the buffer.
+bool WriteKeys(QTemporaryFile& Keys, std::vector<uint8_t>& Block)
+{
+    const bool ok = Keys.write(reinterpret_cast<const char*>(Block.data()), qint64(Block.size())) == qint64(Block.size());
+    Block.clear();
+    return ok;
+}
+
 } // namespace
 
 bool TODFFile::KeyField(const TStructItem** Field, bool* CaseSensitive, bool* Advanced) const
@@ -96,12 +104,18 @@ int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions 
     }
     odfFilter.reset();
 
-    // The key file has a name of its own, so that builds never meet in the temporary folder.
-    QTemporaryFile keys(QDir(QDir::tempPath()).filePath(QStringLiteral("odfXXXXXX")));
-    if (!keys.open()) return -1;
+    // Keys that fit are sorted where they are built; more go through a key file, which has a
+    // name of its own so that builds never meet in the temporary folder.
     const int recSize = IndexKeyRecordSize(kind);
-    QByteArray block;
-    block.reserve(recSize * 4096);
+    const bool inMemory = qint64(odfHeader.hdfRecNum) * recSize <= TODFIndex::MaxKeysInMemory;
+    QTemporaryFile keys(QDir(QDir::tempPath()).filePath(QStringLiteral("odfXXXXXX")));
+    if (!inMemory && !keys.open()) return -1;
+    std::vector<uint8_t> block;
+    block.reserve(size_t(inMemory ? qint64(odfHeader.hdfRecNum) * recSize : qint64(recSize) * 4096));
+    const auto append = [&block](const auto& r) {
+        const auto* p = reinterpret_cast<const uint8_t*>(&r);
+        block.insert(block.end(), p, p + sizeof r);
+    };
     uint32_t count = 0;
     bool ok = true;
     for (uint32_t i = 1; i <= odfHeader.hdfRecNum && ok; ++i) {
@@ -112,25 +126,26 @@ int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions 
             TIdxRec r{};
             r.Position = i;
             if (f->FieldType() == ftString) {
-                const QByteArray b = f->fs();
-                std::memcpy(r.Contents, b.constData(), size_t(std::min<qsizetype>(b.size(), 255)));
+                const std::span<const uint8_t> b = f->Bytes();
+                const auto* p = reinterpret_cast<const char*>(b.data());
+                std::memcpy(r.Contents, p, std::min<size_t>(strnlen(p, b.size()), 255));
             } else if (f->FieldType() == ftChar) {
                 r.Contents[0] = char(f->fc());
             }
             if (OnStringIndex) OnStringIndex(this, Field, r);
             r.Contents[255] = 0;
             keep = !(idxRemoveBlank && r.Contents[0] == 0);
-            if (keep) block.append(reinterpret_cast<const char*>(&r), sizeof r);
+            if (keep) append(r);
         } else if (kind == ikNumber) {
             TIdxRecNum r{};
             r.Position = i;
             const double v = f->FieldType() == ftLogical ? (f->flog() ? 0 : 1) : f->GetDataValue();
             DoubleToReal48(v, r.Value);
             if (OnNumberIndex) OnNumberIndex(this, Field, r);
-            block.append(reinterpret_cast<const char*>(&r), sizeof r);
+            append(r);
         } else if (kind == ikDate) {
             TIdxDateRec r{i, f->fd()};
-            block.append(reinterpret_cast<const char*>(&r), sizeof r);
+            append(r);
         } else {
             TIdxWideRec r{};
             r.Position = i;
@@ -139,18 +154,20 @@ int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions 
             if (OnWideStringIndex) OnWideStringIndex(this, Field, r);
             r.Contents[255] = 0;
             keep = !(idxRemoveBlank && r.Contents[0] == 0);
-            if (keep) block.append(reinterpret_cast<const char*>(&r), sizeof r);
+            if (keep) append(r);
         }
         if (keep) ++count;
-        if (block.size() >= recSize * 4096) {
-            ok = keys.write(block) == block.size();
-            block.clear();
-        }
+        if (!inMemory && block.size() >= size_t(recSize) * 4096) ok = WriteKeys(keys, block);
     }
-    ok = ok && keys.write(block) == block.size() && keys.flush();
-    const QString keyPath = keys.fileName();
-    keys.close();
-    if (ok) odfIndexer = TODFIndex::Create(Field, AName, keyPath, count, kind, Options & idxo_CaseSensitive);
+    const bool caseSensitive = Options & idxo_CaseSensitive;
+    if (inMemory) {
+        odfIndexer = TODFIndex::CreateFromKeys(Field, AName, std::move(block), count, kind, caseSensitive);
+    } else {
+        ok = ok && WriteKeys(keys, block) && keys.flush();
+        const QString keyPath = keys.fileName();
+        keys.close();
+        if (ok) odfIndexer = TODFIndex::Create(Field, AName, keyPath, count, kind, caseSensitive);
+    }
     MoveFirst();
     FIndexFieldType = GetIndexFieldType();
     return odfIndexer ? 0 : -1;

@@ -36,6 +36,25 @@ protected:
     }
 };
 
+TEST_F(ODFIndexTest, LongSharedStartsOrderByTheFirstDifferenceOrTheEnd)
+{
+    // Differences and ends of text just before, at and after the 8- and 16-byte marks; a text
+    // that starts another comes first, and bytes above 127 sort after the ASCII ones.
+    const auto keys = std::vector<TIdxRec>{
+        Text(1, "ABCDEFGHIJKLMNOPz"), Text(2, "ABCDEFGHIJKLMNOP"), Text(3, "ABCDEFGH"), Text(4, "ABCDEFGHA"),
+        Text(5, "ABCDEFG\xE9"), Text(6, "ABCDEFGHIJKLMNOPa"), Text(7, "ABCDEFGHIJKLMNO"), Text(8, "ABCDEFGz")};
+    const std::vector<uint32_t> expected{3, 4, 7, 2, 6, 1, 8, 5};
+    auto fromFile = TODFIndex::Create("NAME", Path("t.idx"), Keys(keys), 8, ikText, true);
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(Entries(*fromFile), expected);
+    std::vector<uint8_t> bytes(sizeof(TIdxRec) * keys.size());
+    std::memcpy(bytes.data(), keys.data(), bytes.size());
+    auto fromMemory = TODFIndex::CreateFromKeys("NAME", Path("m.idx"), std::move(bytes), 8, ikText, true);
+    ASSERT_NE(fromMemory, nullptr);
+    EXPECT_EQ(Entries(*fromMemory), expected);
+    EXPECT_EQ(TODFIndex::CreateFromKeys("NAME", Path("s.idx"), std::vector<uint8_t>(10), 1, ikText, true), nullptr);
+}
+
 TEST_F(ODFIndexTest, EachKeyKindSortsByItsOrder)
 {
     using V = std::vector<uint32_t>;
