@@ -29,8 +29,9 @@ QStringView WideView(const char16_t* P, size_t Max)
 }
 
 // The text key orders straight on the bytes (each byte is the character of the same code):
-// by code, or with a..z folded and then by code.
-int KeyTextCompare(const char* A, const char* B, bool Fold)
+// by code, or with a..z folded and then by code. Whole says both texts lie in buffers of 256
+// bytes (key records), which the word-wise start may read past the end of a text.
+int KeyTextCompare(const char* A, const char* B, bool Fold, bool Whole = false)
 {
     const auto* a = reinterpret_cast<const uint8_t*>(A);
     const auto* b = reinterpret_cast<const uint8_t*>(B);
@@ -38,7 +39,7 @@ int KeyTextCompare(const char* A, const char* B, bool Fold)
     // One pass: the end of a text (its NUL, or 256 bytes) sorts before any byte, so a text
     // that is the start of the other comes first; texts equal when folded go by their bytes.
     size_t i = 0;
-    if (!Fold) {
+    if (!Fold && Whole) {
         // Eight bytes at a time past the common start that holds no end of text.
         for (; i < 256; i += 8) {
             uint64_t x, y;
@@ -68,7 +69,7 @@ int CompareKeys(int Kind, bool CaseSensitive, const uint8_t* A, const uint8_t* B
     case ikText: {
         const auto* a = reinterpret_cast<const TIdxRec*>(A);
         const auto* b = reinterpret_cast<const TIdxRec*>(B);
-        return KeyTextCompare(a->Contents, b->Contents, !CaseSensitive);
+        return KeyTextCompare(a->Contents, b->Contents, !CaseSensitive, true);
     }
     case ikAdvancedText:
         return TODFIndex::ExStrComp(reinterpret_cast<const TIdxRec*>(A)->Contents,

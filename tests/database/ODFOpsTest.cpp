@@ -91,7 +91,7 @@ TEST_F(ODFOpsTest, CompactDropsDeletedRecordsAndKeepsMemos)
     EXPECT_EQ(calls, 6);
     EXPECT_EQ(f->State(), 0);
     EXPECT_EQ(f->FullReccount(), 4u);
-    EXPECT_EQ(f->Header().hdfDeleteds, 0u);
+    EXPECT_EQ(uint32_t(f->Header().hdfDeleteds), 0u); // a copy: the packed field is not aligned
     EXPECT_EQ(f->RecNo(), 1u);
     EXPECT_EQ(Names(*f), (QStringList{"r1", "r3", "r4", "r6"}));
     for (uint32_t p = 1; p <= 4; ++p) {

@@ -141,7 +141,8 @@ void TXQObjButton::FrameStep()
             FInverse = false;
         }
     }
-    const float at = float(FStart) + float(FEnd - FStart) * float(FTickCount) / float(FDuration);
+    // A button that never started a range has no duration yet: it stays on its first frame.
+    const float at = float(FStart) + float(FEnd - FStart) * float(FTickCount) / float(std::max(FDuration, 1));
     SetCurrentFrame(int(std::nearbyint(at)));
 }
 

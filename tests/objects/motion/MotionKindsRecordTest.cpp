@@ -125,7 +125,8 @@ TEST_F(MotionKindsRecord, RecordsRoundTripThroughTheFactoryByteForByte)
             EXPECT_EQ(r.Get<uint8_t>(), 101) << "custom macro 1";
             ASSERT_TRUE(r.Skip(r.Get<uint16_t>()));
         }
-        EXPECT_EQ(r.Remaining(), r.Get<uint16_t>()) << "nothing after the property text";
+        const uint16_t textLength = r.Get<uint16_t>();
+        EXPECT_EQ(r.Remaining(), textLength) << "nothing after the property text";
 
         std::unique_ptr<TXQObjBase> back = ReadBack(Scene, bytes);
         ASSERT_TRUE(back);
