@@ -13,16 +13,6 @@ using namespace pimoli::test;
 
 namespace {
 
-std::unique_ptr<TXQObjBase> ReadBack(TXQScene& Scene, const QByteArray& Bytes)
-{
-    QBuffer buffer;
-    buffer.setData(Bytes);
-    buffer.open(QIODevice::ReadOnly);
-    auto obj = Scene.ReadAnObject(buffer, TXQScene::SceneVersion9, 1);
-    EXPECT_EQ(buffer.pos(), Bytes.size()) << "the whole record is consumed";
-    return obj;
-}
-
 // The lines of a property text after the base lines (from the first key that is not the base's).
 QString OwnLines(const QString& Text, const char* FirstOwnKey)
 {
@@ -128,7 +118,7 @@ TEST_F(MotionKindsRecord, RecordsRoundTripThroughTheFactoryByteForByte)
         const uint16_t textLength = r.Get<uint16_t>();
         EXPECT_EQ(r.Remaining(), textLength) << "nothing after the property text";
 
-        std::unique_ptr<TXQObjBase> back = ReadBack(Scene, bytes);
+        std::unique_ptr<TXQObjBase> back = ReadRecord(Scene, bytes);
         ASSERT_TRUE(back);
         EXPECT_EQ(back->Style(), c.Style);
         EXPECT_EQ(back->GetPropText(), obj->GetPropText());

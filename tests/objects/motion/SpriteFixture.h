@@ -3,6 +3,7 @@
 // macros' reports through RaiseEvent.
 #pragma once
 
+#include "objects/ObjectRecords.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/motion/Button.h"
@@ -47,26 +48,6 @@ inline std::unique_ptr<TDibObject> MakeSheet(int Frames, int W, int H)
     return dib;
 }
 
-inline QByteArray RecordOf(TXQObjBase& Obj)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(Obj.Write(buffer));
-    return bytes;
-}
-
-// A record read back through the scene's factory, which must consume all of it; none when it
-// could not be read.
-inline std::unique_ptr<TXQObjBase> ReadRecord(TXQScene& Scene, const QByteArray& Bytes)
-{
-    QBuffer in;
-    in.setData(Bytes);
-    in.open(QIODevice::ReadOnly);
-    std::unique_ptr<TXQObjBase> obj = Scene.ReadAnObject(in, TXQScene::SceneVersion9, 1);
-    EXPECT_EQ(in.pos(), Bytes.size()) << "the whole record is consumed";
-    return obj;
-}
 
 // The events the scene's macros raised: RaiseEvent THIS a, b.
 using TEvents = std::vector<std::pair<int, int>>;

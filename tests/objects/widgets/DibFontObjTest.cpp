@@ -66,11 +66,11 @@ TEST_F(DibFontObj, RecordRoundTripsThroughTheFactoryAndLoadsItsFont)
                         {"FontName", "DejaVu Sans"}, {"Size", "20"}, {"Bold", "1"}, {"Italic", "1"}})
         obj.SetPropText(QString::fromUtf8(k), QString::fromUtf8(v));
     obj.SetActive(true); // as stored by a scene that read it
-    const QByteArray bytes = LabelRecordOf(obj);
+    const QByteArray bytes = RecordOf(obj);
     auto back = ReadRecord(scene, bytes);
     auto* font = dynamic_cast<TXQObjDibFont*>(back.get());
     ASSERT_TRUE(font);
-    EXPECT_EQ(LabelRecordOf(*font), bytes);
+    EXPECT_EQ(RecordOf(*font), bytes);
     EXPECT_TRUE(font->Active()) << "read from a scene file, the object loads at once";
     ASSERT_NE(font->Font(), nullptr) << "the bare name is found in the scene folder, whatever folder the name gives";
     EXPECT_EQ(font->Font()->Kerning, -2);
@@ -185,7 +185,7 @@ TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
     TXQObjDibFont provider;
     provider.SetObjName(QStringLiteral("Old"));
     provider.SetPropText(QStringLiteral("Filename"), QStringLiteral("old.fnt"));
-    const QByteArray bytes = LabelRecordOf(provider);
+    const QByteArray bytes = RecordOf(provider);
     std::unique_ptr<TXQObjBase> back;
     EXPECT_NO_THROW(back = ReadRecord(scene, bytes)) << "the scene load goes on";
     ASSERT_TRUE(back);

@@ -1,5 +1,6 @@
 // Picture objects as stored and scripted: the record through the scene's factory byte for byte,
 // every property-text key, every script property, copies and the kind registration.
+#include "objects/ObjectRecords.h"
 #include "objects/widgets/DrawObj.h"
 
 #include "core/Stream.h"
@@ -11,28 +12,10 @@
 #include <gtest/gtest.h>
 
 using namespace pimoli;
+using namespace pimoli::test;
 
 namespace {
 
-QByteArray RecordOf(TXQObjBase& Obj)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(Obj.Write(buffer));
-    return bytes;
-}
-
-// One record read back the way a scene file's objects are: through the scene's factory.
-std::unique_ptr<TXQObjBase> ReadBack(TXQScene& Scene, const QByteArray& Bytes)
-{
-    QBuffer buffer;
-    buffer.setData(Bytes);
-    buffer.open(QIODevice::ReadOnly);
-    auto obj = Scene.ReadAnObject(buffer, 0x00090000, 1);
-    EXPECT_EQ(buffer.pos(), Bytes.size()) << "the whole record is consumed";
-    return obj;
-}
 
 const char* const OwnFreshLines =
     "AutoDie:0\rRepeat:1\rSpacing:0\rOrient:0\rMarginLeft:0\rMarginTop:0\rMarginRight:0\rMarginBottom:0\r";
@@ -98,7 +81,7 @@ TEST_F(DrawObjRecord, RecordIsTheBaseRecordAloneAndRoundTripsThroughTheFactory)
     EXPECT_TRUE(bytes.contains("AutoDie:1\rRepeat:3\rSpacing:-7\rOrient:2\rMarginLeft:1\rMarginTop:2\r"
                                "MarginRight:3\rMarginBottom:-4\r"));
 
-    auto back = ReadBack(scene, bytes);
+    auto back = ReadRecord(scene, bytes);
     ASSERT_TRUE(back);
     auto* draw = dynamic_cast<TXQObjDraw*>(back.get());
     ASSERT_TRUE(draw) << "type byte 1 makes a picture object";

@@ -57,11 +57,11 @@ TEST_F(LabelRecord, RoundTripThroughTheFactory)
     label.SetRoundSize(6);
     label.SetUseFraction(true);
     label.SetLineWidth(3);
-    const QByteArray bytes = LabelRecordOf(label);
+    const QByteArray bytes = RecordOf(label);
     auto back = ReadRecord(scene, bytes);
     auto* l = dynamic_cast<TXQObjLabel*>(back.get());
     ASSERT_TRUE(l) << "type byte 30 makes a label";
-    EXPECT_EQ(LabelRecordOf(*l), bytes);
+    EXPECT_EQ(RecordOf(*l), bytes);
     EXPECT_EQ(l->Info(), QStringLiteral("Bé học đếm: một, hai, ba"));
     EXPECT_EQ(l->FontSize(), 22);
     EXPECT_EQ(l->CurrentColor(), 0x00336699u) << "FontColor is read through its setter";

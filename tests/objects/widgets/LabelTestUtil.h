@@ -2,6 +2,7 @@
 // a bitmap font made from a system font with our own writer, and ink boxes of pictures.
 #pragma once
 
+#include "objects/ObjectRecords.h"
 #include "core/DibFontMaker.h"
 #include "objects/widgets/LabelObj.h"
 #include "objects/widgets/TalvoDibFont.h"
@@ -16,24 +17,6 @@
 
 namespace pimoli::test {
 
-inline QByteArray LabelRecordOf(TXQObjBase& Obj)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(Obj.Write(buffer));
-    return bytes;
-}
-
-inline std::unique_ptr<TXQObjBase> ReadRecord(TXQScene& Scene, const QByteArray& Bytes)
-{
-    QBuffer buffer;
-    buffer.setData(Bytes);
-    buffer.open(QIODevice::ReadOnly);
-    auto obj = Scene.ReadAnObject(buffer, 0x00090000, 1);
-    EXPECT_EQ(buffer.pos(), Bytes.size()) << "the whole record is consumed";
-    return obj;
-}
 
 inline QFont TestSystemFont(int PixelSize)
 {
