@@ -10,9 +10,11 @@
 #include "objects/widgets/DibEntry.h"
 #include "objects/widgets/SoundEntry.h"
 #include "scene/ObjBase.h"
+#include "scene/ObjManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
+#include "scripting/ScriptPaths.h"
 
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
@@ -343,6 +345,42 @@ void TextSeeds()
     Seed("entities", "edges.txt", "&#65#&#&#x#&#999999999999#&#7843 &#");
 }
 
+// Files as scripts write them through their handles: lines, byte texts with escapes, a UTF-16
+// text after its byte-order mark, and integers of every size.
+void ScriptFileSeeds()
+{
+    Folder("scriptfile");
+    QTemporaryDir dir;
+    const QStringList before = ScriptRootFolders();
+    SetScriptRootFolders({dir.path()});
+    TXQObjectManager m;
+    m.BaseFolder = [&dir] { return dir.path(); };
+    const QString viet = QStringLiteral("Ti\u1EBFng Vi\u1EC7t c\u00F3 d\u1EA5u");
+    auto made = [&](const char* Name, auto&& Write) {
+        const int h = m.CreateFile(QString::fromLatin1(Name));
+        Write(h);
+        m.CloseFile(h);
+        QFile f(dir.filePath(QString::fromLatin1(Name)));
+        Seed("scriptfile", Name, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray());
+    };
+    made("lines.txt", [&](int h) {
+        m.FileWriteLn(h, viet);
+        m.FileWriteLn(h, QStringLiteral("12"));
+        m.FileWriteLn(h, QString());
+        m.FileWriteLn(h, QStringLiteral("caf\u00E9"));
+    });
+    made("texts.bin", [&](int h) {
+        m.FileWriteText(h, viet, 64);
+        m.FileWriteText(h, QStringLiteral("&#65# &#"), 12);
+        m.FileWriteValue(h, -2, 4);
+    });
+    made("utf16.txt", [&](int h) {
+        m.FileWriteValue(h, 0xFEFF, 2);
+        for (QChar c : viet + QStringLiteral("\r\nx")) m.FileWriteValue(h, c.unicode(), 2);
+    });
+    SetScriptRootFolders(before);
+}
+
 void SoundSeeds()
 {
     Folder("sound");
@@ -374,6 +412,7 @@ int main(int argc, char** argv)
     SceneSeeds();
     EntrySeeds();
     TextSeeds();
+    ScriptFileSeeds();
     SoundSeeds();
     return Failed ? 1 : 0;
 }

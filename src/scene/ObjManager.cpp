@@ -104,6 +104,59 @@ QString ReadLineAt(QFile& f, qint64& Consumed)
     return text;
 }
 
+// Byte texts: characters 0 to 255 are the byte of the same code and every other one is "&#", its
+// decimal code and "#". A "&" before "#" is itself written as such an entity, so that every entity
+// in the bytes is one the writer made and the text reads back exactly as it was written.
+QByteArray CharacterBytes(QChar C, QChar Next)
+{
+    const char16_t u = C.unicode();
+    if (u > 255 || (u == u'&' && Next == u'#'))
+        return "&#" + QByteArray::number(int(u)) + '#';
+    return QByteArray(1, char(u));
+}
+
+// The text's bytes, whole characters only, at most Limit of them.
+QByteArray TextBytes(const QString& Text, qint64 Limit)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QByteArray piece = CharacterBytes(Text[i], i + 1 < Text.size() ? Text[i + 1] : QChar());
+        if (bytes.size() + piece.size() > Limit) break;
+        bytes += piece;
+    }
+    return bytes;
+}
+
+QString BytesText(const QByteArray& Bytes)
+{
+    QString text;
+    text.reserve(Bytes.size());
+    const qsizetype n = Bytes.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (Bytes[i] == '&' && i + 1 < n && Bytes[i + 1] == '#') {
+            // Only the complete form the writer makes: "&#", 1 to 5 digits of a code up to 65535, "#".
+            qsizetype j = i + 2;
+            uint32_t code = 0;
+            while (j < n && j - i - 2 < 5 && Bytes[j] >= '0' && Bytes[j] <= '9')
+                code = code * 10 + uint32_t(Bytes[j++] - '0');
+            if (j > i + 2 && j < n && Bytes[j] == '#' && code <= 0xFFFF) {
+                text += QChar(char16_t(code));
+                i = j;
+                continue;
+            }
+        }
+        text += QChar(char16_t(uint8_t(Bytes[i])));
+    }
+    return text;
+}
+
+// Writes all of Bytes; false when the file is not open for writing or took fewer.
+bool WriteAll(QFile& F, const char* Bytes, qint64 Size)
+{
+    if (!F.isWritable()) return false;
+    return Size == 0 || F.write(Bytes, Size) == Size;
+}
+
 } // namespace
 
 std::unique_ptr<TXQData> TXQData::CreateWithSize(uint32_t ASize)
@@ -239,8 +292,9 @@ bool TXQObjectManager::FileWriteLn(int fileID, const QString& st)
 {
     TXQFileStream* f = GetFile(fileID);
     if (!f) return false;
-    f->File.write(StringToAnsi(st) + QByteArray("\r\n"));
-    return true;
+    // UTF-8, the encoding FileReadLn reads, so every line comes back as it was written.
+    const QByteArray line = st.toUtf8() + QByteArray("\r\n");
+    return WriteAll(f->File, line.constData(), line.size());
 }
 
 bool TXQObjectManager::IsEndOfFile(int fileID) const
@@ -291,8 +345,7 @@ bool TXQObjectManager::FileWriteValue(int fileID, double Value, int Count)
     if (!f || Count < 1 || Count > 4) return false;
     uint8_t b[4];
     qToLittleEndian<int32_t>(RoundToInt32(Value), b);
-    f->File.write(reinterpret_cast<const char*>(b), Count == 3 ? 2 : Count);
-    return true;
+    return WriteAll(f->File, reinterpret_cast<const char*>(b), Count == 3 ? 2 : Count);
 }
 
 QString TXQObjectManager::FileReadText(int fileID, int Count)
@@ -301,7 +354,7 @@ QString TXQObjectManager::FileReadText(int fileID, int Count)
     if (!f || Count <= 0) return {};
     const QByteArray bytes = f->File.read(std::min<qint64>(Count, Remaining(f->File)));
     const qsizetype end = bytes.indexOf('\0');
-    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
+    return BytesText(end < 0 ? bytes : bytes.left(end));
 }
 
 QString TXQObjectManager::FileReadUnicodeText(int fileID, int Count)
@@ -323,13 +376,13 @@ bool TXQObjectManager::FileWriteText(int fileID, const QString& AText, int Count
     TXQFileStream* f = GetFile(fileID);
     if (!f) return false;
     if (Count <= 0) return true;
-    const QByteArray bytes = StringToAnsi(AText.left(Count)).left(Count);
-    f->File.write(bytes);
+    const QByteArray bytes = TextBytes(AText, Count);
+    if (!WriteAll(f->File, bytes.constData(), bytes.size())) return false;
     // The padding goes in pieces: a script may ask for far more than it gives.
     static const QByteArray zeros(65536, '\0');
     for (qint64 left = Count - bytes.size(); left > 0;) {
         const qint64 n = std::min<qint64>(left, zeros.size());
-        if (f->File.write(zeros.constData(), n) != n) break;
+        if (!WriteAll(f->File, zeros.constData(), n)) return false;
         left -= n;
     }
     return true;

@@ -112,7 +112,7 @@ public:
     // One line from the position, UTF-8 unless a byte-order mark there says otherwise; the
     // position moves past the line and its end (CR, LF or CR LF).
     QString FileReadLn(int fileID);
-    bool FileWriteLn(int fileID, const QString& st);           // ANSI text and CR LF
+    bool FileWriteLn(int fileID, const QString& st);           // UTF-8 text and CR LF
     bool IsEndOfFile(int fileID) const;                        // true for a bad handle
     double FilePosition(int fileID) const;
     double FileSetPosition(int fileID, double newPos);
@@ -120,10 +120,14 @@ public:
     // Count 1 unsigned byte, 2 unsigned 16-bit, 3 signed 16-bit, 4 signed 32-bit; 0 for another
     // count, a bad handle or fewer bytes left than the count needs.
     double FileReadValue(int fileID, int Count);
+    // The writers give false when the file took less than they wrote (a file open for reading).
     bool FileWriteValue(int fileID, double Value, int Count);
-    QString FileReadText(int fileID, int Count);          // bytes before the first zero
+    // Byte texts: characters 0 to 255 as the byte of the same code, every other one as "&#", its
+    // decimal code and "#" (a "&" before "#" too), so that what one writes the other reads back.
+    QString FileReadText(int fileID, int Count);          // the bytes before the first zero
     QString FileReadUnicodeText(int fileID, int Count);   // UTF-16 characters before the first zero
-    bool FileWriteText(int fileID, const QString& AText, int Count); // exactly Count bytes
+    // Exactly Count bytes: the whole characters that fit, then zeros.
+    bool FileWriteText(int fileID, const QString& AText, int Count);
     bool FileExists(const QString& filename) const;
     bool FileDelete(const QString& filename) const;       // true when it existed and went
 

@@ -1,6 +1,7 @@
 // The formula functions over the scene's script handle table (arrays, files, file searches,
-// pictures and data read from database memos, buffers the host hands over). Each evaluates its arguments in
-// order and gives its default result at the first one that is missing or of the wrong kind.
+// pictures and data read from database memos, buffers the host hands over) and the host's
+// answers. Each evaluates its arguments in order and gives its default result at the first one
+// that is missing or of the wrong kind.
 #include "scripting/FormulaFiles.h"
 
 #include "database/ODFComps.h"
@@ -23,10 +24,17 @@ using namespace builtin;
 
 namespace {
 
-TXQObjectManager* Handles(const TFormulaCall& C)
+// The scene the formula runs in; none outside a scene.
+TXQScene* SceneOf(const TFormulaCall& C)
 {
     auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
-    return adapter && adapter->Scene() ? adapter->Scene()->ObjectManager() : nullptr;
+    return adapter ? adapter->Scene() : nullptr;
+}
+
+TXQObjectManager* Handles(const TFormulaCall& C)
+{
+    TXQScene* scene = SceneOf(C);
+    return scene ? scene->ObjectManager() : nullptr;
 }
 
 // Argument Index as a number (rounded when Whole) or a text; none when missing or of another kind.
@@ -225,11 +233,11 @@ uint8_t FnFileDelete(const TFormulaCall& C, double& V, QString&, TObject*&)
 uint8_t FnSceneExists(const TFormulaCall& C, double& V, QString&, TObject*&)
 {
     const std::optional<QString> name = TextArg(C, 0);
-    auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
-    if (!name || !adapter || !adapter->Scene()) return Default(C, V);
-    const TXQScene* scene = adapter->Scene();
+    const TXQScene* scene = SceneOf(C);
+    if (!name || !scene) return Default(C, V);
     const QString suffix = QFileInfo(scene->SceneFilename).suffix();
-    QString file = scene->ScenePath + *name;
+    // The name's own delimiters first, so that a dot in a folder name is no extension.
+    QString file = scene->ScenePath + QString(*name).replace(u'\\', u'/');
     const QFileInfo asked(file);
     file = asked.path() + u'/' + asked.completeBaseName() + (suffix.isEmpty() ? QString() : u'.' + suffix);
     const QString path = ResolveScriptPath(file, scene->ScenePath);
@@ -315,9 +323,9 @@ uint8_t FnLoadMemoDibToEntry(const TFormulaCall& C, double& V, QString&, TObject
     TODFFile* file = MemoSource(C, 3, field);
     if (!file) return Default(C, V);
     const std::optional<int> entry = IntArg(C, 2);
-    auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
-    if (!entry || !adapter || !adapter->Scene()) return Default(C, V);
-    return Number(V, adapter->Scene()->LoadDibMemoToEntry(file, field, *entry));
+    TXQScene* scene = SceneOf(C);
+    if (!entry || !scene) return Default(C, V);
+    return Number(V, scene->LoadDibMemoToEntry(file, field, *entry));
 }
 
 // ---- buffers from the host ----
@@ -327,9 +335,27 @@ uint8_t FnRequireBuffer(const TFormulaCall& C, double& V, QString&, TObject*&)
     const std::optional<int> id = IntArg(C, 0);
     if (!id) return Default(C, V);
     const std::optional<int> data = IntArg(C, 1);
-    auto* adapter = dynamic_cast<TSceneFormulaAdapter*>(C.Scene());
-    if (!data || !adapter || !adapter->Scene()) return Default(C, V);
-    return Number(V, adapter->Scene()->RequireBuffer(*id, *data));
+    TXQScene* scene = SceneOf(C);
+    if (!data || !scene) return Default(C, V);
+    return Number(V, scene->RequireBuffer(*id, *data));
+}
+
+// ---- host queries ----
+
+uint8_t FnQueryValue(const TFormulaCall& C, double& V, QString&, TObject*&)
+{
+    const std::optional<QString> name = TextArg(C, 0);
+    TXQScene* scene = SceneOf(C);
+    if (!name || !scene) return Default(C, V);
+    return Number(V, scene->QueryValue(*name));
+}
+
+uint8_t FnQueryString(const TFormulaCall& C, double&, QString& St, TObject*&)
+{
+    const std::optional<QString> name = TextArg(C, 0);
+    TXQScene* scene = SceneOf(C);
+    if (!name || !scene) return vkString;
+    return Text(St, scene->QueryString(*name));
 }
 
 } // namespace
@@ -346,7 +372,7 @@ void RegisterScriptHandleFunctions()
             {96, FnFileWriteText},  {97, FnFileSize},      {98, FnFileExists},     {99, FnFileReadLn},
             {100, FnFileWriteLn},   {101, FnFileEof},      {102, FnFileFindFirst}, {103, FnFileFindNext},
             {104, FnFileFindClose}, {105, FnFileFindInfo}, {144, FnFileDelete},    {151, FnSceneExists},
-            {137, FnRequireBuffer},
+            {137, FnRequireBuffer}, {142, FnQueryValue},    {143, FnQueryString},
         };
         for (const auto& [number, function] : functions) RegisterFormulaFunction(number, function);
         // The database writers scripts reach (indexes, filters, copies, archives, memo files)

@@ -1,5 +1,5 @@
-// The formula functions over the scene's script handle table: arrays, files, file searches and
-// database memos.
+// The formula functions over the scene's script handle table (arrays, files, file searches and
+// database memos) and the host's answers.
 #pragma once
 
 namespace pimoli {

@@ -46,8 +46,8 @@ constexpr std::array<uint8_t, FormulaBuiltinCount> DefaultKinds = {
     2, 2, 2, 3, 2, 2, 3, 2, 2, 2, 3, 2, 2, 2, 3,
     // 136 ALPHAAT .. 150 CREATENEWODFFROM
     2, 2, 2, 2, 2, 4, 2, 3, 2, 2, 2, 2, 3, 2, 2,
-    // 151 SCENEEXISTS .. 155 CANADDTEXT
-    2, 2, 2, 2, 2,
+    // 151 SCENEEXISTS .. 158 FUNC2
+    2, 2, 2, 2, 2, 2, 0, 0,
 };
 
 bool DefaultMinusOne(int Number)

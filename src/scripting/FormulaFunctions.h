@@ -35,7 +35,7 @@ public:
     const TProccessInfo& Info() const { return FInfo; }
     const TToken& Token() const { return FToken; }
     IFormulaScene* Scene() const { return FInfo.Animator; }
-    int Function() const { return int(FToken.ttkType) - 5; }   // 1 .. 155
+    int Function() const { return int(FToken.ttkType) - 5; }   // 1 .. 158
     int Count() const;
     // Evaluates argument Index (0-based); kind 0 when there is none.
     TFormulaValue Arg(int Index) const;
@@ -50,13 +50,15 @@ private:
 // A built-in: fills the outputs (number 0, empty text and no object on entry) and returns the kind.
 using TFormulaFunction = uint8_t (*)(const TFormulaCall& Call, double& Value, QString& St, TObject*& Obj);
 
-inline constexpr int FormulaBuiltinCount = 155;    // 156 .. 158 are PROC, FUNC1 and FUNC2
+// Every name of the table, the last three (PROC, FUNC1, FUNC2) being the call forms of procedures
+// and user functions.
+inline constexpr int FormulaBuiltinCount = FormulaFunctionCount;
 
-// Installs Function as built-in Number (1 .. 155); other numbers are ignored. The modules of the
+// Installs Function as built-in Number (1 .. 158); other numbers are ignored. The modules of the
 // database, file, object, list and media functions call it once at program start, before any
 // scene runs. Until then such a function gives its default result without evaluating anything.
 void RegisterFormulaFunction(int Number, TFormulaFunction Function);
-TFormulaFunction FormulaFunction(int Number);       // none outside 1 .. 155
+TFormulaFunction FormulaFunction(int Number);       // none outside 1 .. 158
 // The result a function gives on wrong arguments, as the table holds it (kind, number).
 uint8_t FormulaDefaultResult(int Number, double& Value);
 // Runs built-in (Call.Function()); used by the evaluator.

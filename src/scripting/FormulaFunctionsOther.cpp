@@ -1,5 +1,6 @@
 // Built-in formula functions of the later groups that need nothing beyond the language: texts,
-// application and scene variables, geometry, object lookup by name and the host's fixed answers.
+// application and scene variables, geometry, object lookup by name, the host's fixed answers and
+// the call forms of procedures and user functions.
 #include "scripting/FormulaFunctions.h"
 
 #include "canvas/KQZGraphs.h"
@@ -165,8 +166,8 @@ uint8_t FnSetCharInString(const TFormulaCall& C, double&, QString& St, TObject*&
     const TFormulaValue ch = C.Arg(2);
     QChar c;
     if (ch.IsNumber()) {
-        const int64_t code = FormulaRoundInt64(ch.Number);
-        c = code > 0 ? QChar(char16_t(uint64_t(code) & 0xFFFF)) : QChar(u' ');
+        // A number above 0 is a code, even one that rounds to 0; 0 and below give a blank.
+        c = ch.Number > 0 ? QChar(char16_t(uint64_t(FormulaRoundInt64(ch.Number)) & 0xFFFF)) : QChar(u' ');
     } else if (ch.IsText()) {
         c = ch.Text.isEmpty() ? QChar(u' ') : ch.Text[0];
     } else {
@@ -406,6 +407,18 @@ uint8_t FnNow(const TFormulaCall&, double& V, QString&, TObject*&)
     return vkDate;
 }
 
+// ---- procedure and user-function calls ----
+
+// PROC only carries a procedure's arguments to the commands that call it; as a value it is 0.
+uint8_t FnProc(const TFormulaCall&, double& V, QString&, TObject*&) { return Number(V, 0); }
+
+// FUNC1 and FUNC2 are the call forms of user functions: the function bound when the formula was
+// prepared runs; FUNC2 written literally binds none and gives no value.
+uint8_t FnUserFunction(const TFormulaCall& C, double& V, QString& St, TObject*& Obj)
+{
+    return C.Token().UserFunctionValue(C.Info(), V, St, Obj);
+}
+
 } // namespace
 
 void InstallOtherFormulaFunctions(TFormulaFunctionStore Store)
@@ -417,6 +430,7 @@ void InstallOtherFormulaFunctions(TFormulaFunctionStore Store)
         {113, FnGetGlobalVarStr}, {114, FnSetGlobalVar}, {124, FnSetCharInString}, {126, FnValueOf},
         {127, FnEndLinePointOfAngle}, {128, FnAngleOfLine}, {129, FnLineLength}, {135, FnStrDelete},
         {141, FnNow}, {147, FnHexToDec}, {148, FnRndNumbers}, {154, FnIsSameExpress},
+        {156, FnProc}, {157, FnUserFunction}, {158, FnUserFunction},
     };
     for (const auto& [number, function] : functions) Store(number, function);
 }

@@ -531,10 +531,9 @@ uint8_t TToken::GetValue(const TProccessInfo& Info, double& Value, QString& st, 
     obj = nullptr;
     if (ttkChildExpr) {
         if (ttkType == ttName || ttkType == ttNumber) return ttkChildExpr->GetValue(Info, Value, st, obj);
+        // Every entry of the function table, PROC and the user-function calls included.
         if (ttkType >= ttFirstFunction && ttkType < ttFirstFunction + FormulaBuiltinCount)
             return RunFormulaFunction(TFormulaCall(Info, *this), Value, st, obj);
-        if (ttkType == ttUserFunction || ttkType == ttUserFunctionArgs)
-            return UserFunctionValue(Info, Value, st, obj);
         Value = ttkValue;
         return vkNumber;
     }

@@ -164,6 +164,9 @@ public:
     TToken& operator=(const TToken&) = delete;
 
     uint8_t GetValue(const TProccessInfo& Info, double& Value, QString& st, TObject*& obj) const;
+    // The call of the user function bound to this token (kind 0 when none is bound); the table's
+    // FUNC1 and FUNC2 entries run it.
+    uint8_t UserFunctionValue(const TProccessInfo& Info, double& Value, QString& st, TObject*& obj) const;
 
     // Binding, set by Prepare. The bound object is re-checked after the scene has freed objects,
     // which may happen while another thread evaluates, hence the atomics.
@@ -184,7 +187,6 @@ private:
     friend class TFormula;
     TObject* BoundObject() const;
     uint8_t OperandValue(const TProccessInfo& Info, double& Value, QString& st, TObject*& obj) const;
-    uint8_t UserFunctionValue(const TProccessInfo& Info, double& Value, QString& st, TObject*& obj) const;
 
     IFormulaScene* FBoundScene = nullptr;
     QString FVariablePath;            // the part after "$name." that Prepare cut off

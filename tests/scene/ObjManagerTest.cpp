@@ -1,5 +1,7 @@
 // The script handle table: handle numbers, every file operation, file searches, arrays, data
 // blocks and pictures from database memos, and the folders scripts' file names may reach.
+#include "scripting/ScriptFoldersFixture.h"
+
 #include "core/XQDibObj.h"
 #include "database/ODFFile.h"
 #include "scene/ObjManager.h"
@@ -18,39 +20,18 @@ using namespace pimoli;
 
 namespace {
 
-QByteArray ReadAll(const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using script_test::ReadAll;
+using script_test::WriteAll;
 
-void WriteAll(const QString& Path, const QByteArray& Bytes)
-{
-    QFile f(Path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(Bytes);
-}
-
-// Data and User folders that are the only ones scripts reach, an Outside folder beside them, and
-// a manager whose relative names lie in Data.
-class ObjManager : public ::testing::Test {
+// A manager whose relative names lie in Data.
+class ObjManager : public script_test::ScriptFolders {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(FDir.isValid());
-        Data = FDir.filePath(QStringLiteral("Data/"));
-        User = FDir.filePath(QStringLiteral("User/"));
-        Outside = FDir.filePath(QStringLiteral("Outside/"));
-        for (const QString& d : {Data, User, Outside}) QDir().mkpath(d);
-        FBefore = ScriptRootFolders();
-        SetScriptRootFolders({Data, User});
+        ScriptFolders::SetUp();
         M.BaseFolder = [this] { return Data; };
     }
-    void TearDown() override { SetScriptRootFolders(FBefore); }
 
-    QTemporaryDir FDir;
-    QStringList FBefore;
-    QString Data, User, Outside;
     TXQObjectManager M;
 };
 
@@ -153,10 +134,13 @@ TEST_F(ObjManager, LinesAdvanceByTheBytesTheyTake)
     const int o = M.CreateFile(QStringLiteral("out.txt"));
     EXPECT_TRUE(M.FileWriteLn(o, QStringLiteral("first")));
     EXPECT_TRUE(M.FileWriteLn(o, QStringLiteral("caf\u00E9")));
-    EXPECT_EQ(ReadAll(Data + QStringLiteral("out.txt")), QByteArray("first\r\ncaf\xE9\r\n"));
+    EXPECT_EQ(ReadAll(Data + QStringLiteral("out.txt")), QByteArray("first\r\ncaf\xC3\xA9\r\n"));
     M.FileSetPosition(o, 0);
     EXPECT_EQ(M.FileReadLn(o), QStringLiteral("first"));
     EXPECT_EQ(M.FilePosition(o), 7);
+    EXPECT_EQ(M.FileReadLn(o), QStringLiteral("caf\u00E9"));
+    EXPECT_EQ(M.FilePosition(o), 14) << "past the two bytes of the accented letter";
+    EXPECT_TRUE(M.IsEndOfFile(o));
 }
 
 TEST_F(ObjManager, OpeningCreatingAndDeleting)
@@ -169,7 +153,9 @@ TEST_F(ObjManager, OpeningCreatingAndDeleting)
     WriteAll(Data + QStringLiteral("old.txt"), QByteArray("old contents"));
     const int r = M.OpenFile(QStringLiteral("old.txt"), false);
     ASSERT_GT(r, 0);
-    M.FileWriteText(r, QStringLiteral("new"), 3);
+    EXPECT_FALSE(M.FileWriteText(r, QStringLiteral("new"), 3)) << "nothing written";
+    EXPECT_FALSE(M.FileWriteValue(r, 1, 1));
+    EXPECT_FALSE(M.FileWriteLn(r, QStringLiteral("new")));
     EXPECT_EQ(ReadAll(Data + QStringLiteral("old.txt")), QByteArray("old contents")) << "read-only";
     const int w = M.OpenFile(QStringLiteral("old.txt"), true);
     M.FileWriteText(w, QStringLiteral("new"), 3);

@@ -491,10 +491,10 @@ TEST_F(FormulaFunctions, LaterModulesInstallTheirs)
     RegisterFormulaFunction(52, before);
     EXPECT_EQ(RunNumber(u"COLLIDED(Ball, 5)"_s), 0);
     RegisterFormulaFunction(0, before);       // outside the table: ignored
-    RegisterFormulaFunction(156, before);
-    EXPECT_EQ(FormulaFunction(156), nullptr);
+    RegisterFormulaFunction(159, before);
+    EXPECT_EQ(FormulaFunction(159), nullptr);
     double v = 0;
-    EXPECT_EQ(FormulaDefaultResult(156, v), vkNone);
+    EXPECT_EQ(FormulaDefaultResult(159, v), vkNone);
 }
 
 } // namespace

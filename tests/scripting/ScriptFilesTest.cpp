@@ -1,5 +1,7 @@
 // The formula functions and commands over a scene's script handles: files written and read back
 // by scripts, arrays, file searches, the default results, and names that leave the script folders.
+#include "ScriptSceneFixture.h"
+
 #include "core/XQDibObj.h"
 #include "database/ODFFile.h"
 #include "scene/ObjManager.h"
@@ -31,52 +33,7 @@ public:
     TODFFile* File = nullptr;
 };
 
-class ScriptFiles : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        Data = FDir.filePath(QStringLiteral("Data/"));
-        QDir().mkpath(Data);
-        QDir().mkpath(FDir.filePath(QStringLiteral("Outside")));
-        FBefore = ScriptRootFolders();
-        SetScriptRootFolders({Data});
-        Scene.SetDataPath(Data);
-        Scene.AppVarList = &App;
-        Scene.SetPlaying(true);
-    }
-    void TearDown() override { SetScriptRootFolders(FBefore); }
-
-    // Runs the lines (| between them, ' for ") with $n a number and $s a text of the application.
-    void Run(const char* Text)
-    {
-        QString s = QStringLiteral("AppVar $n Number|AppVar $s String|") + QString::fromUtf8(Text);
-        s.replace(u'\'', u'"');
-        s.replace(u'|', u'\n');
-        std::unique_ptr<TMacroList> list = ParseMacroText(s);
-        ASSERT_TRUE(list) << Text;
-        AnalyzeMacroList(&Scene, nullptr, list.get());
-        list->Execute(nullptr, 0);
-    }
-    double N() const { return App.GetVar(u"$n")->Value; }
-    QString S() const { return App.GetVar(u"$s")->StValue; }
-    double Eval(const char* Formula)
-    {
-        Run((std::string("$n := ") + Formula).c_str());
-        return N();
-    }
-    QString Text(const char* Formula)
-    {
-        Run((std::string("$s := ") + Formula).c_str());
-        return S();
-    }
-
-    QTemporaryDir FDir;
-    QStringList FBefore;
-    QString Data;
-    TVariableList App;
-    TXQScene Scene;
-};
+using ScriptFiles = script_test::ScriptScene;
 
 } // namespace
 
