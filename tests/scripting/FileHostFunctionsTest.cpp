@@ -333,11 +333,22 @@ TEST_F(FileHostFunctions, TextsComeBackAsWritten)
         EXPECT_EQ(Eval("FILEWRITETEXT(1, $s, 200)"), 1);
         EXPECT_EQ(Eval("FILEWRITELN(1, $s)"), 1);
         EXPECT_EQ(Eval("FILEWRITELN(1, $s)"), 1);
+        // UTF-16 by code: FILEWRITE with size 2 for FILEREADUTEXT and FILEREAD.
+        if (!text.isEmpty()) {
+            Run("$n := 1|For $i = 1 to LEN($s)|$n := FILEWRITE(1, ORD(STRINGS($s, $i)), 2) * $n|EndFor");
+            EXPECT_EQ(N(), 1);
+        }
         EXPECT_EQ(Eval("FILEPOSITION(1, 0)"), Eval("FILESIZE(1)"));
         EXPECT_EQ(Text("FILEREADTEXT(1, 200)"), text);
         EXPECT_EQ(Text("FILEREADLN(1)"), text);
         EXPECT_EQ(Text("FILEREADLN(1)"), text) << "the position moved by the bytes of the line";
+        const double wide = Eval("FILEPOSITION(1)");
+        EXPECT_EQ(Text("FILEREADUTEXT(1, LEN($s))"), text);
         EXPECT_EQ(Eval("FILEEOF(1)"), 1);
+        if (!text.isEmpty()) {
+            EXPECT_EQ(Eval("FILEPOSITION(1, " + std::to_string(wide) + ")"), wide + 2 * text.size());
+            EXPECT_EQ(Eval("FILEREAD(1, 2)"), text[0].unicode());
+        }
     }
 
     // The bytes: codes up to 255 as themselves, others as "&#" code "#"; a character that does not
