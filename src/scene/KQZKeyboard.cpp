@@ -21,8 +21,6 @@ namespace pimoli {
 namespace {
 
 // Module settings, fixed in this program.
-constexpr bool ForceKeyboard = false;
-constexpr bool SuppressKeyboard = false;
 constexpr bool AccentRows = true;
 
 constexpr int TagSpace = 32, TagEnter = 13, TagBack = 8;
@@ -740,6 +738,7 @@ bool UseOnScreenKeyboard()
 #if defined(Q_OS_LINUX) || defined(Q_OS_ANDROID) || defined(Q_OS_IOS)
     return true;
 #else
+    constexpr bool ForceKeyboard = false, SuppressKeyboard = false;
     if (ForceKeyboard) return true;
     if (SuppressKeyboard) return false;
     for (const QInputDevice* device : QInputDevice::devices())
