@@ -39,9 +39,13 @@ TEST_F(DemoZoom, TheGardenTapSwitchesTheZoomerOnAndOff)
     EXPECT_TRUE(lens->Active());
     EXPECT_FLOAT_EQ(page->Zoom(), 2.5f);
     EXPECT_EQ(page->ZoomCenter(), QPointF(lens->XPos(), lens->YPos()));
-    // The zoomed picture keeps the ladybug where it was.
+    // The zoomed picture keeps the ladybug where it was on the screen.
     const QRectF drawn = page->CalculateDrawRect();
     EXPECT_FLOAT_EQ(float(drawn.width()), SceneWidth * 2.5f);
+    const QPointF bug = page->GetObjectName(QStringLiteral("Ladybug"))->ObjRect().center();
+    const QPointF onScreen = drawn.topLeft() + bug * 2.5;
+    EXPECT_NEAR(onScreen.x(), bug.x(), 2.5 * 2);
+    EXPECT_NEAR(onScreen.y(), bug.y(), 2.5 * 2);
 
     // Zoomed, the same screen point still lands on the garden.
     run.Press(at);
