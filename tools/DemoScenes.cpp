@@ -319,6 +319,8 @@ std::unique_ptr<TDibObject> PaintStar(int Size, const QColor& Fill)
     return c.Take();
 }
 
+} // namespace
+
 // The way back: a round green button with a white arrow pointing left.
 std::unique_ptr<TDibObject> PaintBackButton(int Size)
 {
@@ -341,6 +343,8 @@ std::unique_ptr<TDibObject> PaintBackButton(int Size)
     p.drawPolygon(arrow);
     return c.Take();
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------------------------
 // Placing.
@@ -470,6 +474,7 @@ void BuildUser(TBuilder& b)
     AddCharacterDoor(b.Scene());
     AddGroupsDoor(b.Scene());
     AddPathsEntry(b.Scene());
+    AddZoomEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -629,6 +634,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
 {
     if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
     if (Part == TDemoPart::Paths) return BuildPathsScene(Greeting);
+    if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -650,7 +656,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         AddInstruction(b.Scene(), QStringLiteral("Chạm vào bạn nhỏ để bạn ấy vẫy tay chào nhé!"), 200);
         break;
     case TDemoPart::Counting:
-    case TDemoPart::Paths: break;
+    case TDemoPart::Paths:
+    case TDemoPart::Zoom: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

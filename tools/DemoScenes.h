@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 10> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 11> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -55,6 +55,7 @@ inline constexpr std::array<TDemoFile, 10> DemoFiles = {{
     {TDemoPart::Character, "", "Character.gmf"}, // DemoCharacter.cpp
     {TDemoPart::Groups, "", "Groups.gmf"}, // DemoGroups.cpp
     {TDemoPart::Paths, "", "Paths.gmf"}, // DemoPaths.cpp
+    {TDemoPart::Zoom, "", "Zoom.gmf"}, // DemoZoom.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -70,6 +71,8 @@ QString BackMacro();               // tapping goes back to the start menu
 std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
 void OnTap(TXQObjBase* Obj, const QString& Macro);
+// The way back: a round green button with a white arrow pointing left, Size x Size.
+std::unique_ptr<TDibObject> PaintBackButton(int Size);
 // A menu card that opens a page: 150 x 230, a shadow, a rounded card shaded from Top to Bottom
 // with a white rim, and Content painted over it (the card's rectangle handed in).
 std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
@@ -135,6 +138,13 @@ QString ChickHopMacro();   // the chick's tap: its hop pose
 QString ChickWalkMacro();  // the chick's OnEnd: back to its walk
 void AddPathsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting);
+
+// The magnifier page (tools/DemoZoom.cpp): a tap on the garden or the magnifier switches a zoomer
+// on the ladybug on and off; a small magnifier on the menu opens the page.
+QString OpenZoomMacro();   // the menu's magnifier: LoadScene "Zoom"
+QString ToggleLensMacro(); // the garden's and the magnifier's tap: the zoomer on or off
+void AddZoomEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).

@@ -4,6 +4,7 @@
 
 #include "app/AppLayout.h"
 #include "core/GeneralTypes.h"
+#include "scene/VirtualKeyboardForm.h"
 
 #include <QImage>
 #include <QLabel>
@@ -74,7 +75,7 @@ private:
 // The window owns every child, the viewer among them (and through it the player and the scenes).
 // It is made after the data module and keeps a pointer to it. Times are the settings' (the
 // defaults are the program's own).
-class TMainFrm : public QWidget, public TObject {
+class TMainFrm : public QWidget, public TObject, public IVirtualKeyboardForm {
 public:
     static constexpr int SplashWidth = 385;
     static constexpr int SplashHeight = 200;
@@ -125,6 +126,9 @@ public:
     void PlayerStringEvent(TObject* Sender, TXQObjBase* Obj, int APara1, const QString& AText);
     void PlayerUserEvent(TObject* Sender, TXQObjBase* Obj, int APara1, int APara2);
     void PlayerLoading(TObject* Sender, bool Finished);
+    // The on-screen keyboard's events: the viewer keeps the focused object above the keyboard.
+    void VirtualKeyboardShown(TObject* Sender, bool KeyboardVisible, const QRect& Bounds) override;
+    void VirtualKeyboardHidden(TObject* Sender, bool KeyboardVisible, const QRect& Bounds) override;
 
     // ---- parts, store pages, the version check ----
     void SwitchPart(int N);      // the waiting cover, then StartPart(N) after the part delay

@@ -169,6 +169,16 @@ void TMainFrm::PlayerUserEvent(TObject*, TXQObjBase*, int APara1, int APara2)
 
 void TMainFrm::PlayerLoading(TObject*, bool) { RaiseCaption(); }
 
+void TMainFrm::VirtualKeyboardShown(TObject*, bool, const QRect& Bounds)
+{
+    if (FPlayer) FPlayer->KeyboardShown(Bounds);
+}
+
+void TMainFrm::VirtualKeyboardHidden(TObject*, bool, const QRect&)
+{
+    if (FPlayer) FPlayer->KeyboardHidden();
+}
+
 // ---------------------------------------------------------------------------------------------
 // Parts, store pages, the version check.
 // ---------------------------------------------------------------------------------------------

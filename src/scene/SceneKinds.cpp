@@ -12,6 +12,7 @@
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/External.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
 #include "objects/widgets/LabelObj.h"
@@ -19,6 +20,7 @@
 #include "objects/widgets/Scrollbox.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
+#include "objects/widgets/Zoomer.h"
 
 #include <array>
 #include <mutex>
@@ -67,8 +69,10 @@ void RegisterSceneObjectKinds()
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
+        RegisterZoomerObject();    // 60 TXQObjZoomer
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
         RegisterStringListObject(); // 63 TXQStringList
+        RegisterExternalObject();  // 255 TXQObjExternal
         RegisterItemFormulaFunctions();
     });
 }

@@ -4,6 +4,7 @@
 #include "core/GeneralTypes.h"
 #include "core/PathAlias.h"
 #include "scene/GesRecognizer.h"
+#include "scene/KQZKeyboard.h"
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"
 
@@ -19,36 +20,17 @@
 #include <QStandardPaths>
 #include <QWheelEvent>
 
-#if __has_include("scene/KQZKeyboard.h")
-#include "scene/KQZKeyboard.h"
-#endif
-
 namespace pimoli {
 
 namespace {
 
-// ---------------------------------------------------------------------------------------------
-// The on-screen keyboard module's routines, called from here only. Until the module is built
-// there is no on-screen keyboard to use (a custom keyboard of the owner still works); its
-// routines are expected as UseOnScreenKeyboard() -> bool, ShowOnScreenKeyboard(uint8_t Kind,
-// bool Small), HideOnScreenKeyboard(), OnScreenKeyboardVisible() -> bool,
-// NotifyOnScreenKeyboardState() and OnScreenKeyboardBounds() -> QRect.
-// ---------------------------------------------------------------------------------------------
-#if __has_include("scene/KQZKeyboard.h")
+// The on-screen keyboard module's routines, called from here only.
 bool KbdUse() { return UseOnScreenKeyboard(); }
 void KbdShow(int Kind, bool Small) { ShowOnScreenKeyboard(uint8_t(Kind), Small); }
 void KbdHide() { HideOnScreenKeyboard(); }
 bool KbdVisible() { return OnScreenKeyboardVisible(); }
 void KbdNotify() { NotifyOnScreenKeyboardState(); }
 QRect KbdBounds() { return OnScreenKeyboardBounds(); }
-#else
-bool KbdUse() { return false; }
-void KbdShow(int, bool) {}
-void KbdHide() {}
-bool KbdVisible() { return false; }
-void KbdNotify() {}
-QRect KbdBounds() { return QRect(); }
-#endif
 
 // The character a key event types, when it types a visible one.
 QChar TypedChar(const QKeyEvent& Event)
