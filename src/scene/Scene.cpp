@@ -7,6 +7,7 @@
 #include "core/XQDibObj.h"
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaFiles.h"
+#include "scripting/FormulaObjects.h"
 #include "scripting/FormulaSceneText.h"
 #include "scripting/ScriptPaths.h"
 
@@ -56,6 +57,7 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
     RegisterSceneObjectKinds();
     RegisterScriptHandleFunctions();
     RegisterSceneTextFunctions();
+    RegisterObjectFormulaFunctions();
     // Scripts name files relative to the data folder as it stands when they do.
     FObjManagement->BaseFolder = [this] { return DataPath; };
     FCanvas->SetScaleFactor(1);

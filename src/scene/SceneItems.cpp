@@ -15,7 +15,9 @@ bool ItemArguments(const TFormulaCall& C, TXQObjBase*& Obj, int& Index)
     const TFormulaValue obj = C.Arg(0);
     Obj = obj.IsObject() ? dynamic_cast<TXQObjBase*>(obj.Object) : nullptr;
     if (!Obj || !Obj->Parent()) return false;
-    Index = FormulaRoundInt(C.Arg(1).NumberOf());
+    const TFormulaValue index = C.Arg(1);
+    if (!index.IsNumber()) return false;
+    Index = FormulaRoundInt(index.Number);
     return true;
 }
 

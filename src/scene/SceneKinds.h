@@ -216,6 +216,10 @@ class IXQHolderKind {
 public:
     virtual ~IXQHolderKind() = default;
     virtual void Clear() = 0;
+    // Adds an exercise built from a copy of the bytes of the scene's data buffer DataID, with
+    // AHelpText: the added item, or none when DataID is no data buffer or holds no bytes. The
+    // caller keeps the buffer.
+    virtual TObject* AddExerciseFromID(int DataID, const QString& AHelpText) = 0;
 };
 class IXQParticleKind {
 public:

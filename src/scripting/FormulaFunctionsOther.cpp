@@ -377,11 +377,11 @@ uint8_t FnLineLength(const TFormulaCall& C, double& V, QString&, TObject*&)
 
 uint8_t FnEndLinePointOfAngle(const TFormulaCall& C, double&, QString& St, TObject*&)
 {
+    // Each argument is evaluated once: seven when a rectangle is given, else the first three.
     double n[7];
-    if (!NumberArgs(C, 3, n)) return vkString;
+    if (!NumberArgs(C, C.Count() >= 7 ? 7 : 3, n)) return vkString;
     QRect bounds;
     if (C.Count() >= 7) {
-        if (!NumberArgs(C, 7, n)) return vkString;
         const int64_t l = FormulaRoundInt(n[3]), t = FormulaRoundInt(n[4]);
         const int64_t r = FormulaRoundInt(n[5]), b = FormulaRoundInt(n[6]);
         const int64_t maxInt = std::numeric_limits<int>::max();

@@ -5,6 +5,7 @@
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
+#include "scripting/SceneMacroRun.h"
 
 #include <gtest/gtest.h>
 
@@ -75,12 +76,7 @@ TEST_F(SceneTextFunctions, MeasureAndDrawInTheObjectsFont)
     EXPECT_EQ(Eval(scene, app, "TEXTWIDTH(GETOBJECT('Label'), 5)"), 0);
 
     const QImage* canvas = scene.Canvas()->Context()->Bitmap();
-    auto inked = [canvas] {
-        int n = 0;
-        for (int y = 0; y < canvas->height(); ++y)
-            for (int x = 0; x < canvas->width(); ++x) n += qAlpha(canvas->pixel(x, y)) > 128;
-        return n;
-    };
+    auto inked = [canvas] { return test::InkedPixels(*canvas); };
     EXPECT_EQ(Eval(scene, app, "TEXTOUT(GETOBJECT('Label'), 2, 2)"), 0);
     EXPECT_EQ(inked(), 0) << "too few arguments draw nothing";
     EXPECT_EQ(Eval(scene, app, "TEXTOUT(GETOBJECT('Label'), 2, 2, 'WWW')"), 0);
@@ -89,15 +85,7 @@ TEST_F(SceneTextFunctions, MeasureAndDrawInTheObjectsFont)
 
 namespace {
 
-void RunMacro(TXQScene& Scene, const char* Text)
-{
-    QString text = QString::fromUtf8(Text);
-    text.replace(u'\'', u'"');
-    std::unique_ptr<TMacroList> list = ParseMacroText(text);
-    ASSERT_TRUE(list) << Text;
-    AnalyzeMacroList(&Scene, nullptr, list.get());
-    list->Execute(nullptr, 0);
-}
+void RunMacro(TXQScene& Scene, const char* Text) { test::RunSceneMacro(Scene, Text); }
 
 // Opaque pixels whose colour is mostly the given channel (0 red, 1 green, 2 blue).
 int Inked(const QImage& Img, int Channel)

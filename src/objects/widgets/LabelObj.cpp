@@ -51,16 +51,23 @@ TXQObjLabel* LabelArg(const TFormulaCall& C, int Index)
 uint8_t FnWordInTextAtPos(const TFormulaCall& C, double&, QString& St, TObject*&)
 {
     if (C.Count() < 3) return TXQObjBase::vkString;
-    if (TXQObjLabel* l = LabelArg(C, 0))
-        St = l->WordAt(QPoint(FormulaRoundInt(C.Arg(1).NumberOf()), FormulaRoundInt(C.Arg(2).NumberOf())));
+    TXQObjLabel* l = LabelArg(C, 0);
+    if (!l) return TXQObjBase::vkString;
+    const TFormulaValue x = C.Arg(1);
+    if (!x.IsNumber()) return TXQObjBase::vkString;
+    const TFormulaValue y = C.Arg(2);
+    if (y.IsNumber()) St = l->WordAt(QPoint(FormulaRoundInt(x.Number), FormulaRoundInt(y.Number)));
     return TXQObjBase::vkString;
 }
 
 // CANADDTEXT(label, text): 1 when the label's text with text appended still fits, else 0.
 uint8_t FnCanAddText(const TFormulaCall& C, double& V, QString&, TObject*&)
 {
+    V = 0;
     TXQObjLabel* l = C.Count() >= 2 ? LabelArg(C, 0) : nullptr;
-    V = l && l->CanAddText(C.Arg(1).TextOf()) ? 1 : 0;
+    if (!l) return TXQObjBase::vkNumber;
+    const TFormulaValue text = C.Arg(1);
+    if (text.IsText() && l->CanAddText(text.Text)) V = 1;
     return TXQObjBase::vkNumber;
 }
 
