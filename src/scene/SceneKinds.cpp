@@ -11,14 +11,17 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/widgets/DataTable.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
 #include "objects/widgets/LabelObj.h"
+#include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
+#include "scripting/FormulaDatabase.h"
 
 #include <array>
 #include <mutex>
@@ -62,14 +65,17 @@ void RegisterSceneObjectKinds()
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterODFObject();       // 38 TXQObjODF
         RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterPathMoverObject(); // 42 TXQObjPathMover
+        RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
         RegisterStringListObject(); // 63 TXQStringList
         RegisterItemFormulaFunctions();
+        RegisterDatabaseFunctions();
     });
 }
 
