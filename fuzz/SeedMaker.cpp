@@ -7,6 +7,7 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
+#include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
 #include "objects/widgets/SoundEntry.h"
 #include "scene/ObjBase.h"
@@ -259,6 +260,12 @@ void ObjectSeeds()
         const QByteArray name = QStringLiteral("%1_%2.rec").arg(style, 3, 10, QChar(u'0')).arg(QLatin1String(kind ? kind->ClassName : "unknown")).toLatin1();
         Seed("object", name.constData(), QByteArray(1, '\x01') + record + obj->GetPropText().toLatin1());
     }
+    // A data table with rows, escaped cells and a blank line, for its table text reader.
+    TXQObjDataTable table;
+    table.SetPropText(QStringLiteral("Data"),
+                      QStringLiteral("\\1=0:N\\2=1:W\x1B\\1=2.5\\2=a\x01^b\x01_c\x1B \x1B\\2=x\\1=7\x1B"));
+    const QByteArray record = Written([&](QBuffer& b) { table.Write(b); });
+    Seed("object", "043_TXQObjDataTable_rows.rec", QByteArray(1, '\x01') + record);
 }
 
 void BuildScene(TXQScene& s, bool EveryObjectKind)

@@ -146,6 +146,12 @@ QString ToggleLensMacro(); // the garden's and the magnifier's tap: the zoomer o
 void AddZoomEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 
+// The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
+// and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
+inline constexpr const char* NumberWordsTable = "SoDem";
+inline constexpr const char* NumberWordsCard = "DocSo";
+void AddNumberWords(TXQScene& Scene);
+
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);

@@ -232,7 +232,7 @@ public:
 
     // Fields and records of database objects; nothing (kind 0) for other objects.
     uint8_t GetODFFieldInfo(TObject* Obj, const QString& AName, double& Value, QString& SValue) const;
-    void SetODFFieldInfo(TObject* Obj, const QString& AName, int IValue, const QString& SValue);
+    void SetODFFieldInfo(TObject* Obj, const QString& AName, double IValue, const QString& SValue);
     void executeAppendBlank(TXQObjBase* Obj);
     void executeInsertBlank(TXQObjBase* Obj);
     void executeFlush(TXQObjBase* Obj);

@@ -11,16 +11,19 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/widgets/DataTable.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/External.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
 #include "objects/widgets/LabelObj.h"
+#include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
 #include "objects/widgets/Zoomer.h"
+#include "scripting/FormulaDatabase.h"
 
 #include <array>
 #include <mutex>
@@ -64,8 +67,10 @@ void RegisterSceneObjectKinds()
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
+        RegisterODFObject();       // 38 TXQObjODF
         RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterPathMoverObject(); // 42 TXQObjPathMover
+        RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
@@ -74,6 +79,7 @@ void RegisterSceneObjectKinds()
         RegisterStringListObject(); // 63 TXQStringList
         RegisterExternalObject();  // 255 TXQObjExternal
         RegisterItemFormulaFunctions();
+        RegisterDatabaseFunctions();
     });
 }
 

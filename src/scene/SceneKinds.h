@@ -227,11 +227,13 @@ public:
     virtual void ClearAll() = 0;
 };
 
-// Picture trackers: regions enabled by name.
+// Picture trackers: regions enabled by name, and the picture they track over.
 class IXQTrackerKind {
 public:
     virtual ~IXQTrackerKind() = default;
     virtual void EnableItem(const QString& AName, bool AEnabled) = 0;
+    // Takes a copy of ADib (the caller keeps it) and refreshes the object.
+    virtual void SetImage(const TDibObject* ADib) = 0;
 };
 
 // Database objects (type 38): the fields of the current record of their database file.

@@ -165,7 +165,7 @@ uint8_t TXQScene::GetODFFieldInfo(TObject* Obj, const QString& AName, double& Va
     return database ? database->GetField(AName, Value, SValue) : 0;
 }
 
-void TXQScene::SetODFFieldInfo(TObject* Obj, const QString& AName, int IValue, const QString& SValue)
+void TXQScene::SetODFFieldInfo(TObject* Obj, const QString& AName, double IValue, const QString& SValue)
 {
     if (auto* database = dynamic_cast<IXQDatabaseKind*>(Obj)) database->SetField(AName, IValue, SValue);
 }

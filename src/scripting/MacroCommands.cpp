@@ -415,7 +415,8 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         case pnEventValue2: scene->SetEventValue2(N1); break;
         case pnEventString: scene->SetEventString(S1); break;
         case pnODFField:
-            scene->SetODFFieldInfo(Obj0, Fieldname, N1, S1);
+            // Unrounded: the field's type decides whether fractions are kept.
+            scene->SetODFFieldInfo(Obj0, Fieldname, X1, S1);
             break;
         case pnDataPath:
             if (const QString path = ResolveScriptPath(S1, scene->DataPath); !path.isEmpty()) scene->SetDataPath(path);

@@ -66,6 +66,7 @@ class TTracker : public TXQObjBase, public IXQTrackerKind {
 public:
     explicit TTracker(TLog& ALog) : Log(ALog) {}
     void EnableItem(const QString& N, bool E) override { Log.Add(QStringLiteral("tracker %1 %2").arg(N).arg(E)); }
+    void SetImage(const TDibObject*) override {}
     TLog& Log;
 };
 
