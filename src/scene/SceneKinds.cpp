@@ -17,6 +17,7 @@
 #include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
+#include "objects/widgets/Speech.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
 
@@ -68,6 +69,7 @@ void RegisterSceneObjectKinds()
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
+        RegisterSpeechObject();    // 62 TXQObjSpeech
         RegisterStringListObject(); // 63 TXQStringList
         RegisterItemFormulaFunctions();
     });
