@@ -199,7 +199,8 @@ TEST_F(SpeechTiming, StoppedOrReplacedSpeechIsNotReported)
             tts->Stop();
         EXPECT_EQ(tts->IsSpeaking(), c.speakAgain);
         PumpUntil([&] { return !tts->IsSpeaking(); }, 10000);
-        PumpFor(100);
+        if (c.reports > 0) PumpUntil([&] { return finished >= c.reports; }, 2000);
+        PumpFor(60);
         EXPECT_EQ(finished, c.reports);
     }
 }

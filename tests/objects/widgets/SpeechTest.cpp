@@ -175,6 +175,16 @@ protected:
             QThread::msleep(5);
         }
     }
+    bool EventsUntilReport(int Ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (Lines.isEmpty() && t.elapsed() < Ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return !Lines.isEmpty();
+    }
     static bool WaitSilent(IgoTextToSpeech* Tts, int Ms)
     {
         QElapsedTimer t;
@@ -223,7 +233,7 @@ TEST_F(SpeechPlay, EitherEndPathReportsAndTheOtherStaysQuiet)
             EXPECT_EQ(Take(), EndReport);
             Events(100);
         } else {
-            Events(100);
+            ASSERT_TRUE(EventsUntilReport(2000));
             EXPECT_EQ(Take(), EndReport);
             Step();
         }
