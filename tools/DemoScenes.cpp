@@ -524,9 +524,10 @@ void BuildABC(TBuilder& b)
     for (const Letter& l : letters) {
         const QString text = QString::fromLatin1(l.Text);
         const int pic = b.Picture(PaintCard(size, size, QColor(l.Colour), text, 170), QStringLiteral("letter_") + text);
-        TBuilder::OnTap(b.Place(pic, QStringLiteral("Letter") + text, x, 160), GreetingMacro());
+        TBuilder::OnTap(b.Place(pic, QStringLiteral("Letter") + text, x, 160), SpeakLetterMacro(text));
         x += size + gap;
     }
+    AddLetterReader(b.Scene());
 }
 
 // Three numbers, each with as many balls under it: every ball a frame of one sheet.

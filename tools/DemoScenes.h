@@ -152,6 +152,12 @@ inline constexpr const char* NumberWordsTable = "SoDem";
 inline constexpr const char* NumberWordsCard = "DocSo";
 void AddNumberWords(TXQScene& Scene);
 
+// The ABC page's reader (tools/DemoABC.cpp): a Vietnamese speech object, and the letter card's
+// tap that has it say the letter's name ("bê" for "B").
+inline constexpr const char* LetterReaderName = "DocChu";
+void AddLetterReader(TXQScene& Scene);
+QString SpeakLetterMacro(const QString& Letter);
+
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);

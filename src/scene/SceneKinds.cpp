@@ -20,6 +20,7 @@
 #include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
+#include "objects/widgets/Speech.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
 #include "objects/widgets/Zoomer.h"
@@ -76,6 +77,7 @@ void RegisterSceneObjectKinds()
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterZoomerObject();    // 60 TXQObjZoomer
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
+        RegisterSpeechObject();    // 62 TXQObjSpeech
         RegisterStringListObject(); // 63 TXQStringList
         RegisterExternalObject();  // 255 TXQObjExternal
         RegisterItemFormulaFunctions();

@@ -64,8 +64,7 @@ const TTapCase TapCases[] = {
     {TDemoPart::English, "Back", TTap::Back, 0},        {TDemoPart::English, "Sun", TTap::Greeting, 0},
     {TDemoPart::English, "Ball", TTap::Greeting, 0},    {TDemoPart::English, "House", TTap::Greeting, 0},
     {TDemoPart::English, "SunWord", TTap::Nothing, 0},  {TDemoPart::ABC, "Back", TTap::Back, 0},
-    {TDemoPart::ABC, "LetterA", TTap::Greeting, 0},     {TDemoPart::ABC, "LetterB", TTap::Greeting, 0},
-    {TDemoPart::ABC, "LetterC", TTap::Greeting, 0},     {TDemoPart::Math, "Back", TTap::Back, 0},
+    {TDemoPart::Math, "Back", TTap::Back, 0},
     {TDemoPart::Math, "Number1", TTap::Greeting, 0},    {TDemoPart::Math, "Number2", TTap::Greeting, 0},
     {TDemoPart::Math, "Number3", TTap::Greeting, 0},    {TDemoPart::Math, "Ball3_3", TTap::Nothing, 0},
 };

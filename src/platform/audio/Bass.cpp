@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <new>
+#include <unordered_map>
+#include <vector>
 
 namespace pimoli {
 
@@ -28,6 +31,10 @@ struct TEngine {
     TAudioMixer Mixer;
     TAudioOutput Output{Mixer};
     std::atomic<uint32_t> BufferMs{500};
+    // The converters of the fed streams still waiting for their last piece. The lock also keeps
+    // the pieces of one stream in order.
+    std::mutex FeedLock;
+    std::unordered_map<HSTREAM, std::unique_ptr<TPcmConverter>> Feeds;
 
     ~TEngine()
     {
@@ -113,6 +120,10 @@ bool BASS_Free()
     if (!e.Started) return Fail(BASS_ERROR_INIT, false);
     e.Output.Close();
     e.Mixer.Close();
+    {
+        std::lock_guard<std::mutex> feeds(e.FeedLock);
+        e.Feeds.clear();
+    }
     e.Started = false;
     return Done(true);
 }
@@ -172,9 +183,52 @@ HSTREAM BASS_StreamCreatePcm(const int16_t* samples, uint64_t frames, uint32_t r
     return AddStream(result, sound, flags);
 }
 
+HSTREAM BASS_StreamCreatePush(uint32_t rate, uint32_t channels, uint32_t flags)
+{
+    TEngine& e = Engine();
+    if (!e.Mixer.IsOpen()) return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
+    std::unique_ptr<TPcmConverter> converter = TPcmConverter::Create(rate, channels);
+    if (!converter) return Fail<HSTREAM>(BASS_ERROR_ILLPARAM, 0);
+    const HSTREAM handle = e.Mixer.Add(TDecodedSound{}, false, flags & kChannelFlags & ~BASS_SAMPLE_LOOP);
+    if (!handle) return Fail<HSTREAM>(BASS_ERROR_INIT, 0);
+    e.Mixer.With(handle, [](TMixChannel& ch) { ch.Feeding = true; });
+    std::lock_guard<std::mutex> hold(e.FeedLock);
+    e.Feeds[handle] = std::move(converter);
+    return Done(handle);
+}
+
+bool BASS_StreamPutData(HSTREAM handle, const int16_t* samples, uint64_t frames, bool last)
+{
+    TEngine& e = Engine();
+    std::lock_guard<std::mutex> hold(e.FeedLock);
+    const auto it = e.Feeds.find(handle);
+    if (it == e.Feeds.end()) return Fail(BASS_ERROR_HANDLE, false);
+    if (!samples && frames > 0) return Fail(BASS_ERROR_ILLPARAM, false);
+    // Converted outside the mixer's lock; only the append holds it.
+    std::vector<int16_t> piece;
+    const bool converted = it->second->Push(samples, frames, piece) && (!last || it->second->Finish(piece));
+    const bool ends = last || !converted;
+    bool appended = true;
+    const bool alive = e.Mixer.With(handle, [&](TMixChannel& ch) {
+        try {
+            ch.Sound.Samples.insert(ch.Sound.Samples.end(), piece.begin(), piece.end());
+        } catch (const std::bad_alloc&) {
+            appended = false;
+        }
+        if (ends || !appended) ch.Feeding = false;
+    });
+    if (ends || !appended || !alive) e.Feeds.erase(it);
+    if (!alive) return Fail(BASS_ERROR_HANDLE, false);
+    if (!converted || !appended) return Fail(BASS_ERROR_MEM, false);
+    return Done(true);
+}
+
 bool BASS_StreamFree(HSTREAM handle)
 {
-    if (!Engine().Mixer.Remove(handle)) return Fail(BASS_ERROR_HANDLE, false);
+    TEngine& e = Engine();
+    if (!e.Mixer.Remove(handle)) return Fail(BASS_ERROR_HANDLE, false);
+    std::lock_guard<std::mutex> hold(e.FeedLock);
+    e.Feeds.erase(handle);
     return Done(true);
 }
 
@@ -203,14 +257,17 @@ bool BASS_ChannelPause(uint32_t handle)
 
 uint32_t BASS_ChannelIsActive(uint32_t handle)
 {
-    return OnChannel(handle, BASS_ACTIVE_STOPPED,
-                     [](TMixChannel& ch) { return uint32_t(ch.State); });
+    return OnChannel(handle, BASS_ACTIVE_STOPPED, [](TMixChannel& ch) {
+        if (ch.State == TChannelState::Playing && ch.Feeding && ch.Pos >= ch.Frames())
+            return BASS_ACTIVE_STALLED;
+        return uint32_t(ch.State);
+    });
 }
 
 uint32_t BASS_ChannelFlags(uint32_t handle, uint32_t flags, uint32_t mask)
 {
     return OnChannel(handle, ~uint32_t(0), [&](TMixChannel& ch) {
-        const uint32_t change = mask & BASS_SAMPLE_LOOP;
+        const uint32_t change = ch.Feeding ? 0 : mask & BASS_SAMPLE_LOOP;    // a fed stream cannot loop
         ch.Flags = (ch.Flags & ~change) | (flags & change);
         ch.Loop = (ch.Flags & BASS_SAMPLE_LOOP) != 0;
         return ch.Flags;

@@ -30,7 +30,7 @@ constexpr uint32_t BASS_POS_BYTE = 0;
 // Channel states.
 constexpr uint32_t BASS_ACTIVE_STOPPED = 0;
 constexpr uint32_t BASS_ACTIVE_PLAYING = 1;
-constexpr uint32_t BASS_ACTIVE_STALLED = 2;            // never reported: streams hold all their data
+constexpr uint32_t BASS_ACTIVE_STALLED = 2;            // a fed stream playing, waiting for data
 constexpr uint32_t BASS_ACTIVE_PAUSED = 3;
 
 // Error codes, as BASS_ErrorGetCode gives them for the calling thread's last call.
@@ -98,5 +98,15 @@ uint32_t BASS_MixFrames(int16_t* out, uint32_t frames);
 // sounds); the samples are converted during the call. flags as for BASS_StreamCreateFile.
 HSTREAM BASS_StreamCreatePcm(const int16_t* samples, uint64_t frames, uint32_t rate,
                              uint32_t channels, uint32_t flags);
+// A stream fed while it plays (speech as it is synthesised): it starts empty, takes interleaved
+// 16-bit PCM of the given rate and channel count through BASS_StreamPutData, and while it plays
+// with nothing left it is BASS_ACTIVE_STALLED and sounds silent. It ends (stops) once the last
+// piece has been put and played. flags as for BASS_StreamCreatePcm, except that it never loops.
+HSTREAM BASS_StreamCreatePush(uint32_t rate, uint32_t channels, uint32_t flags);
+// Appends frames to a fed stream, from any thread; last: nothing more follows. False with
+// BASS_ERROR_HANDLE when the stream is gone or has had its last piece, BASS_ERROR_ILLPARAM for
+// missing samples, BASS_ERROR_MEM when the stream would grow too long (it then ends with what it
+// holds).
+bool BASS_StreamPutData(HSTREAM handle, const int16_t* samples, uint64_t frames, bool last);
 
 } // namespace pimoli

@@ -348,33 +348,75 @@ TDecodeResult DecodeSoundFromFile(const std::string& path, uint64_t offset, uint
     return DecodeSource(source, sound);
 }
 
+struct TPcmConverter::TState {
+    TState(uint32_t rate, uint32_t channels) : Channels(channels), Downmix(int(channels), {}), Resampler(rate) {}
+    uint32_t Channels;
+    TDownmix Downmix;
+    TLinearResampler Resampler;
+    std::vector<int16_t> Stereo;
+    bool Failed = false;
+};
+
+bool TPcmConverter::Fail()
+{
+    F->Failed = true;
+    return false;
+}
+
+std::unique_ptr<TPcmConverter> TPcmConverter::Create(uint32_t rate, uint32_t channels)
+{
+    if (rate == 0 || rate > 1'000'000 || channels == 0 || channels > 256) return nullptr;
+    return std::unique_ptr<TPcmConverter>(new TPcmConverter(std::make_unique<TState>(rate, channels)));
+}
+
+TPcmConverter::TPcmConverter(std::unique_ptr<TState> state) : F(std::move(state)) {}
+
+TPcmConverter::~TPcmConverter() = default;
+
+bool TPcmConverter::Push(const int16_t* samples, uint64_t frames, std::vector<int16_t>& out)
+{
+    if (F->Failed || (!samples && frames > 0)) return Fail();
+    try {
+        F->Stereo.resize(kChunkFrames * 2);
+        uint64_t done = 0;
+        while (done < frames) {
+            const size_t n = size_t(std::min<uint64_t>(kChunkFrames, frames - done));
+            F->Downmix.Apply(samples + done * F->Channels, n, F->Stereo.data());
+            if (!F->Resampler.Push(F->Stereo.data(), n, out)) return Fail();
+            done += n;
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail();
+    }
+    return true;
+}
+
+bool TPcmConverter::Finish(std::vector<int16_t>& out)
+{
+    if (F->Failed) return false;
+    try {
+        if (!F->Resampler.Finish(out)) return Fail();
+    } catch (const std::bad_alloc&) {
+        return Fail();
+    }
+    return true;
+}
+
 TDecodeResult ConvertPcm(const int16_t* samples, uint64_t frames, uint32_t rate, uint32_t channels,
                          TDecodedSound& sound)
 {
     sound.Samples.clear();
-    if ((!samples && frames > 0) || rate == 0 || rate > 1'000'000 || channels == 0 ||
-        channels > 256)
-        return TDecodeResult::Format;
-    const TDownmix downmix(int(channels), {});
-    TLinearResampler resampler(rate);
+    const std::unique_ptr<TPcmConverter> converter = TPcmConverter::Create(rate, channels);
+    if (!converter || (!samples && frames > 0)) return TDecodeResult::Format;
+    const uint64_t expected = ExpectedFrames(frames, rate);
+    if (expected == 0 && frames > 0) return TDecodeResult::TooLong;
+    if (expected > kMaxDecodedFrames) return TDecodeResult::TooLong;
     try {
-        const uint64_t expected = ExpectedFrames(frames, rate);
-        if (expected == 0 && frames > 0) return TDecodeResult::TooLong;
-        if (expected > kMaxDecodedFrames) return TDecodeResult::TooLong;
         sound.Samples.reserve(size_t(expected * kMixChannels));
-        std::vector<int16_t> stereo(kChunkFrames * 2);
-        uint64_t done = 0;
-        while (done < frames) {
-            const size_t n = size_t(std::min<uint64_t>(kChunkFrames, frames - done));
-            downmix.Apply(samples + done * channels, n, stereo.data());
-            if (!resampler.Push(stereo.data(), n, sound.Samples)) break;
-            done += n;
-        }
-        if (done < frames || !resampler.Finish(sound.Samples)) {
-            sound.Samples = {};
-            return TDecodeResult::TooLong;
-        }
     } catch (const std::bad_alloc&) {
+        return TDecodeResult::TooLong;
+    }
+    if (!converter->Push(samples, frames, sound.Samples) || !converter->Finish(sound.Samples)) {
         sound.Samples = {};
         return TDecodeResult::TooLong;
     }

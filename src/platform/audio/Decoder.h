@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,5 +43,29 @@ TDecodeResult DecodeSoundFromFile(const std::string& path, uint64_t offset, uint
 // Converts raw interleaved 16-bit PCM of any rate and channel count to the mix format.
 TDecodeResult ConvertPcm(const int16_t* samples, uint64_t frames, uint32_t rate, uint32_t channels,
                          TDecodedSound& sound);
+
+// The same conversion piece by piece, for a sound that arrives while it plays: the pieces join
+// as if the whole sound had been converted at once.
+class TPcmConverter {
+public:
+    // None for a rate or channel count ConvertPcm refuses.
+    static std::unique_ptr<TPcmConverter> Create(uint32_t rate, uint32_t channels);
+    ~TPcmConverter();
+    TPcmConverter(const TPcmConverter&) = delete;
+    TPcmConverter& operator=(const TPcmConverter&) = delete;
+
+    // Appends the mix-format frames ready so far to out (the resampler holds back the frames
+    // that need the next piece). False once the sound would pass kMaxDecodedFrames or memory ran
+    // out; the converter takes nothing more after that.
+    bool Push(const int16_t* samples, uint64_t frames, std::vector<int16_t>& out);
+    // Appends the frames held back: the end of the sound.
+    bool Finish(std::vector<int16_t>& out);
+
+private:
+    struct TState;
+    explicit TPcmConverter(std::unique_ptr<TState> state);
+    bool Fail();
+    std::unique_ptr<TState> F;
+};
 
 } // namespace pimoli

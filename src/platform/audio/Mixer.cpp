@@ -13,8 +13,8 @@ void TMixChannel::Play(bool restart)
         Pos = 0;
         MixVolume = Volume;
     }
-    if (Pos >= frames) Pos = 0;    // nothing left: a new play begins anew
-    State = frames > 0 ? TChannelState::Playing : TChannelState::Stopped;
+    if (Pos >= frames && !Feeding) Pos = 0;    // nothing left: a new play begins anew
+    State = frames > 0 || Feeding ? TChannelState::Playing : TChannelState::Stopped;
 }
 
 bool TMixChannel::Pause()
@@ -27,7 +27,7 @@ bool TMixChannel::Pause()
 void TMixChannel::SetPos(uint64_t frame)
 {
     Pos = std::min(frame, Frames());
-    if (State == TChannelState::Playing && Pos >= Frames()) {
+    if (State == TChannelState::Playing && Pos >= Frames() && !Feeding) {
         if (Loop && Frames() > 0)
             Pos = 0;
         else
@@ -113,8 +113,8 @@ void TAudioMixer::MixBlock(int16_t* out, size_t n)
         size_t done = 0;
         while (done < n && ch.State == TChannelState::Playing) {
             const size_t take = size_t(std::min<uint64_t>(n - done, frames - ch.Pos));
-            if (take == 0) {    // nothing left to play (an empty sound)
-                ch.State = TChannelState::Stopped;
+            if (take == 0) {    // nothing left to play: an empty sound, or a fed one waiting
+                if (!ch.Feeding) ch.State = TChannelState::Stopped;
                 break;
             }
             if (out) {
@@ -137,7 +137,7 @@ void TAudioMixer::MixBlock(int16_t* out, size_t n)
             if (ch.Pos >= frames) {
                 if (ch.Loop && frames > 0)
                     ch.Pos = 0;
-                else
+                else if (!ch.Feeding)
                     ch.State = TChannelState::Stopped;
             }
         }

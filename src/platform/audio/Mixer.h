@@ -11,24 +11,27 @@
 
 namespace pimoli {
 
-// Numbered as the channel-state query reports them. Streams hold their whole sound, so none ever
-// stalls; the value exists for the query's callers.
+// Numbered as the channel-state query reports them. A stream that is still being fed reports
+// Stalled while it plays with nothing left to mix; the channel itself stays Playing then.
 enum class TChannelState : uint32_t { Stopped = 0, Playing = 1, Stalled = 2, Paused = 3 };
 
 // One stream. Every field is guarded by the owning mixer's lock: touch it only inside
 // TAudioMixer::With.
 struct TMixChannel {
-    TDecodedSound Sound;            // never changes after creation
+    TDecodedSound Sound;            // grows only while Feeding
     uint64_t Pos = 0;               // next frame to mix
     TChannelState State = TChannelState::Stopped;
     bool Loop = false;
+    // More of the sound is still to come: reaching the end waits (silently, still playing)
+    // instead of stopping. Never set together with Loop.
+    bool Feeding = false;
     uint32_t Flags = 0;             // the flags the channel reports (loop bit kept in step with Loop)
     float Volume = 1.0f;            // wanted gain
     float MixVolume = 1.0f;         // gain the last block ended with; the next block ramps from it
 
     uint64_t Frames() const { return Sound.Frames(); }
     // restart: from the first frame. Otherwise from Pos, or from the first frame when the stream
-    // is at its end. An empty sound stays stopped.
+    // is at its end. An empty sound stays stopped unless it is being fed.
     void Play(bool restart);
     // false when the channel is stopped (nothing to pause)
     bool Pause();

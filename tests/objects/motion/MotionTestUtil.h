@@ -87,6 +87,16 @@ inline double ReadNumber(TXQObjBase* Obj, uint16_t Id)
     return v;
 }
 
+// A script property read as a text, which it must be.
+inline QString ReadText(TXQObjBase* Obj, uint16_t Id)
+{
+    double v = 0;
+    QString s;
+    TObject* o = nullptr;
+    EXPECT_EQ(Obj->GetValue(Id, v, s, o), TXQObjBase::vkString) << Id;
+    return s;
+}
+
 // The script properties a class lists after the base class's, which must come first unchanged.
 inline TPropertyList OwnProps(TXQObjBase& Obj)
 {

@@ -20,15 +20,6 @@ QString Items(const TXQStringList& L)
     return out.join(QStringLiteral(" | "));
 }
 
-QString ReadText(TXQObjBase* Obj, uint16_t Id)
-{
-    double v = 0;
-    QString s;
-    TObject* o = nullptr;
-    EXPECT_EQ(Obj->GetValue(Id, v, s, o), TXQObjBase::vkString) << Id;
-    return s;
-}
-
 void Write(TXQObjBase* Obj, uint16_t Id, const QString& Text) { Obj->SetValue(Id, 0, Text, nullptr); }
 
 class StringLists : public MotionScene {
