@@ -11,12 +11,14 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/widgets/Dialog.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
 #include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
+#include "objects/widgets/SoundPlayer.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
 
@@ -60,11 +62,13 @@ void RegisterSceneObjectKinds()
         RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterLabelObject();     // 30 TXQObjLabel
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
+        RegisterDialogObject();    // 35 TXQObjDialog
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
+        RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
