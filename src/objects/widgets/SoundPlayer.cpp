@@ -303,7 +303,7 @@ void TXQObjSoundPlayer::RunMacro(TMacroList* List, const int64_t* PositionMs)
 void TXQObjSoundPlayer::Play()
 {
     if (!FReady) return;
-    if (RangeApplies()) SetPosition(FStartPos);
+    if (RangeApplies()) SeekTo(FStartPos);
     BASS_ChannelPlay(sndStream, false);
     BASS_ChannelFlags(sndStream, 0, BASS_SAMPLE_LOOP);
     FMediaPlaying = true;
@@ -364,7 +364,7 @@ void TXQObjSoundPlayer::SetEndPos(int64_t Value)
     if (FReady) FEndPos = uint32_t(std::clamp<int64_t>(Value, 0, FLength));
 }
 
-void TXQObjSoundPlayer::SetPosition(int64_t Ms)
+void TXQObjSoundPlayer::SeekTo(int64_t Ms)
 {
     if (!FReady) return;
     const uint64_t bytes = BASS_ChannelSeconds2Bytes(sndStream, double(Ms) / 1000.0);
@@ -460,7 +460,7 @@ void TXQObjSoundPlayer::SetValue(uint16_t pn, double IValue, const QString& SVal
 {
     const auto whole = [IValue] { return int64_t(std::nearbyint(std::isfinite(IValue) ? std::clamp(IValue, -9e15, 9e15) : 0.0)); };
     switch (pn) {
-    case pnPosition: SetPosition(whole()); break;
+    case pnPosition: SeekTo(whole()); break;
     case pnLength:
     case pnPlaying:
     case pnReady: break;

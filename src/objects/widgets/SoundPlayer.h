@@ -79,7 +79,7 @@ public:
     void Close() override;  // frees the stream and lets a loaded-when-used entry drop its bytes
     void SetStartPos(int64_t Value);
     void SetEndPos(int64_t Value);
-    void SetPosition(int64_t Ms);  // seeks; a refusal goes to the scene's log
+    void SeekTo(int64_t Ms);      // a refusal goes to the scene's log
     void ApplyRangeText(const QString& AText);
 
     // ---- overrides ----

@@ -315,7 +315,7 @@ TEST_F(SoundPlayers, OneCuePerCheckInPositionOrder)
     }
     // Activation starts the cues over.
     P->SetActive(false);
-    P->SetPosition(0);
+    P->SeekTo(0);
     P->SetActive(true);
     CheckAfter(600);
     EXPECT_EQ(Take(), (QStringList{"stopped", "play", "a"}));
