@@ -505,6 +505,7 @@ void BuildEnglish(TBuilder& b)
         b.PlaceCentred(b.Picture(PaintLabel(word, wordColour), QStringLiteral("word_") + word), name + QStringLiteral("Word"),
                        t.CentreX, 365);
     }
+    AddEnglishSounds(b.Scene());
 }
 
 // Three big letters.

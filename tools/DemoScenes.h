@@ -158,6 +158,10 @@ inline constexpr const char* LetterReaderName = "DocChu";
 void AddLetterReader(TXQScene& Scene);
 QString SpeakLetterMacro(const QString& Letter);
 
+// The English page's sounds (tools/DemoEnglish.cpp): a dialogue that chimes each thing's word in
+// turn, started by the Listen button, and a music box, a sound player whose cues hop its note.
+void AddEnglishSounds(TXQScene& Scene);
+
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);

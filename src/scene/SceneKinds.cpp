@@ -12,6 +12,7 @@
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
 #include "objects/widgets/DataTable.h"
+#include "objects/widgets/Dialog.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/External.h"
 #include "objects/widgets/Groups.h"
@@ -20,6 +21,7 @@
 #include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
+#include "objects/widgets/SoundPlayer.h"
 #include "objects/widgets/Speech.h"
 #include "objects/widgets/StringList.h"
 #include "objects/widgets/TalvoDibFont.h"
@@ -66,6 +68,7 @@ void RegisterSceneObjectKinds()
         RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterLabelObject();     // 30 TXQObjLabel
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
+        RegisterDialogObject();    // 35 TXQObjDialog
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterODFObject();       // 38 TXQObjODF
@@ -73,6 +76,7 @@ void RegisterSceneObjectKinds()
         RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
+        RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterZoomerObject();    // 60 TXQObjZoomer

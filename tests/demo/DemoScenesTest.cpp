@@ -110,7 +110,7 @@ TEST_F(DemoScenes, EveryFileLoadsBackWithPicturesAndTheGreeting)
         EXPECT_EQ(s.ViewWidth(), SceneWidth);
         EXPECT_EQ(s.ViewHeight(), SceneHeight);
 
-        ASSERT_EQ(s.SoundCount(), 1);
+        ASSERT_GE(s.SoundCount(), 1) << "the greeting first, then the page's own sounds";
         EXPECT_EQ(s.GetSoundName(QString::fromLatin1(GreetingName)), 0);
         TSoundEntry* greeting = s.GetSoundEntry(0);
         greeting->Reload();
