@@ -11,6 +11,7 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/widgets/Downloader.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/KeyControl.h"
@@ -66,6 +67,7 @@ void RegisterSceneObjectKinds()
         RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
+        RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterKeyControlObject(); // 61 TXQObjKeyControl
         RegisterStringListObject(); // 63 TXQStringList
