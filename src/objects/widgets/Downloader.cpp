@@ -32,7 +32,9 @@ namespace pimoli {
 
 namespace {
 
-enum : uint16_t { pnData = 115, pnFilename = 153, pnURL = 343, pnSuccess = 344, pnSaveToFile = 345, pnCheckOnline = 346 };
+enum : uint16_t {
+    pnData = 115, pnFilename = 153, pnURL = 343, pnSuccess = 344, pnSaveToFile = 345, pnCheckOnline = 346,
+};
 
 // Blocks from this size on are freed away from the main thread.
 constexpr uint32_t LargeBlock = 1u << 20;
@@ -324,7 +326,8 @@ void TXQObjDownloader::ReleaseData()
         QByteArray bytes;
         if (const TXQData* data = manager->GetData(FDataID); data && data->Size() >= LargeBlock) bytes = data->Bytes();
         manager->FreeData(FDataID);
-        if (bytes.isDetached()) QThreadPool::globalInstance()->start([b = std::move(bytes)]() mutable { b = QByteArray(); });
+        if (bytes.isDetached())
+            QThreadPool::globalInstance()->start([b = std::move(bytes)]() mutable { b = QByteArray(); });
     }
     FDataID = 0;
 }

@@ -46,8 +46,8 @@ QUrl DownloadAddress(const QString& AURL);
 QString DownloadTargetPath(const QString& AFilename, const QString& AScenePath);
 
 // The worker: a HEAD request for the announced length, then the GET, on a thread of its own with
-// its own network access. The body goes into Body() or, with a file, into the file (which the
-// worker only writes; the owner opens and closes it). Reports reach the main thread queued on the
+// its own network access. The body is kept for TakeBody or, with a file, goes into the file
+// (which the worker only writes; the owner opens and closes it). Reports reach the main thread queued on the
 // owner's context object: OnProgress with the latest counts (a report still waiting is not
 // repeated, so a busy main thread never slows the transfer) and OnDone once, last.
 class TXQDownloaderThread {

@@ -216,6 +216,11 @@ TEST_F(Downloader, MemoryTransferBecomesADataBufferWithProgress)
     EXPECT_EQ(DataBytes(), body);
     EXPECT_EQ(Server.Methods, QList<QByteArray>({"HEAD", "GET"}));
     EXPECT_TRUE(Obj->Active()) << "stays active after the end";
+
+    const int id = Obj->DataID();
+    Run("THIS.Data := 0"); // a large block: its bytes go on a pool thread
+    EXPECT_EQ(Obj->DataID(), 0);
+    EXPECT_EQ(Scene.ObjectManager()->GetData(id), nullptr);
 }
 
 TEST_F(Downloader, EmptyBodySucceedsWithoutData)
