@@ -649,6 +649,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(255, 167, 38)), 36);
         b.BackButton();
         BuildMotionPage(b.Scene());
+        AddDownloadCorner(b.Scene());
         AddInstruction(b.Scene(), QStringLiteral("Kéo thanh trượt để ô tô chạy về đích."));
         break;
     case TDemoPart::Character:

@@ -162,6 +162,14 @@ QString SpeakLetterMacro(const QString& Letter);
 // turn, started by the Listen button, and a music box, a sound player whose cues hop its note.
 void AddEnglishSounds(TXQScene& Scene);
 
+// The download corner (tools/DemoDownload.cpp), on the motion page: a cloud whose tap has the
+// downloader "Fetcher" ask DownloadDemoUrl, a local address nobody serves, and the note "Note"
+// that its OnEnd fills with the outcome.
+inline constexpr const char* DownloadDemoUrl = "http://127.0.0.1:9/BaiHat.txt";
+QString DownloadTapMacro();
+QString DownloadEndMacro();
+void AddDownloadCorner(TXQScene& Scene);
+
 // The scene of one part, ready to save; Greeting is the bytes of a sound file (a WAV) for the
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);

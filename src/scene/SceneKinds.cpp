@@ -13,6 +13,7 @@
 #include "objects/motion/SpriteEx.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/Dialog.h"
+#include "objects/widgets/Downloader.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/External.h"
 #include "objects/widgets/Groups.h"
@@ -78,6 +79,7 @@ void RegisterSceneObjectKinds()
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
+        RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation
         RegisterZoomerObject();    // 60 TXQObjZoomer
         RegisterKeyControlObject(); // 61 TXQObjKeyControl

@@ -1,4 +1,4 @@
-// A tiny HTTP(S) server on 127.0.0.1 for the version-check tests: canned replies by path.
+// A tiny HTTP(S) server on 127.0.0.1 for the network tests: canned replies by path.
 #pragma once
 
 #include <QByteArray>
@@ -78,11 +78,15 @@ public:
         return QStringLiteral("%1://127.0.0.1:%2/").arg(FTls() ? "https" : "http").arg(Port());
     }
 
-    // The reply for a path; an empty one keeps the connection open and silent.
+    // The reply for a path; an empty one keeps the connection open and silent. A HEAD request
+    // gets the reply's head only.
     QMap<QByteArray, QByteArray> Replies;
+    // Paths whose reply is written but whose connection then stays open (a body cut short hangs).
+    QList<QByteArray> KeepOpen;
     int Connections = 0;
     int Requests = 0;
     QList<QByteArray> Paths;
+    QList<QByteArray> Methods;
 
 private:
     bool FTls() const { return qobject_cast<QSslServer*>(FServer) != nullptr; }
@@ -101,10 +105,13 @@ private:
                 ++Requests;
                 const QByteArray path = first.size() > 1 ? first[1] : QByteArray();
                 Paths << path;
-                const QByteArray reply = Replies.value(path, HttpResponse(404, "none"));
+                Methods << first.value(0);
+                QByteArray reply = Replies.value(path, HttpResponse(404, "none"));
                 if (reply.isEmpty()) return;
+                if (first.value(0) == "HEAD" && reply.indexOf("\r\n\r\n") >= 0)
+                    reply.truncate(reply.indexOf("\r\n\r\n") + 4);
                 s->write(reply);
-                s->disconnectFromHost();
+                if (!KeepOpen.contains(path)) s->disconnectFromHost();
             });
             connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
         }
