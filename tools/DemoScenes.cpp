@@ -475,6 +475,7 @@ void BuildUser(TBuilder& b)
     AddGroupsDoor(b.Scene());
     AddPathsEntry(b.Scene());
     AddZoomEntry(b.Scene());
+    AddEffectsEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -638,6 +639,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
     if (Part == TDemoPart::Paths) return BuildPathsScene(Greeting);
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
+    if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -661,7 +663,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         break;
     case TDemoPart::Counting:
     case TDemoPart::Paths:
-    case TDemoPart::Zoom: break;
+    case TDemoPart::Zoom:
+    case TDemoPart::Effects: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

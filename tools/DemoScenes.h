@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 11> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 12> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -56,6 +56,7 @@ inline constexpr std::array<TDemoFile, 11> DemoFiles = {{
     {TDemoPart::Groups, "", "Groups.gmf"}, // DemoGroups.cpp
     {TDemoPart::Paths, "", "Paths.gmf"}, // DemoPaths.cpp
     {TDemoPart::Zoom, "", "Zoom.gmf"}, // DemoZoom.cpp
+    {TDemoPart::Effects, "", "Effects.gmf"}, // DemoEffects.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -145,6 +146,12 @@ QString OpenZoomMacro();   // the menu's magnifier: LoadScene "Zoom"
 QString ToggleLensMacro(); // the garden's and the magnifier's tap: the zoomer on or off
 void AddZoomEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
+
+// The effects page (tools/DemoEffects.cpp): the visual-effect objects over a meadow; a wand on the
+// menu opens it. Each effect kind's objects come from its own hook, called by the page builder.
+QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
+void AddEffectsEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
