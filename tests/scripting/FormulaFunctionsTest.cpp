@@ -424,8 +424,8 @@ struct TDefaultCase {
     double Number;
 };
 
-// Functions that need the database, files, objects beyond the base, lists or media give their
-// default until their module installs them, without evaluating their arguments.
+// A function whose module has not installed it gives its default without evaluating its
+// arguments (each case takes its function out of the table for the call).
 const TDefaultCase Defaults[] = {
     {u"SEEK(F(1), \"k\")", vkNumber, 0},
     {u"GETMEMOTEXT(F(1), \"Notes\")", vkString, 0},
@@ -449,8 +449,18 @@ const TDefaultCase Defaults[] = {
 TEST_F(FormulaFunctions, LaterGroupsGiveTheirDefaults)
 {
     for (const TDefaultCase& c : Defaults) {
-        SCOPED_TRACE(QString::fromUtf16(c.Formula).toStdString());
-        const TResult r = Run(QString::fromUtf16(c.Formula));
+        const QString formula = QString::fromUtf16(c.Formula);
+        SCOPED_TRACE(formula.toStdString());
+        const QString name = formula.left(formula.indexOf(u'('));
+        int number = 0;
+        for (size_t i = 0; i < FormulaFunctionNames.size(); ++i)
+            if (name == QLatin1String(FormulaFunctionNames[i].data(), qsizetype(FormulaFunctionNames[i].size())))
+                number = int(i) + 1;
+        ASSERT_GT(number, 0);
+        const TFormulaFunction installed = FormulaFunction(number);
+        RegisterFormulaFunction(number, nullptr);
+        const TResult r = Run(formula);
+        RegisterFormulaFunction(number, installed);
         EXPECT_EQ(r.Kind, c.Kind);
         EXPECT_EQ(r.Number, c.Number);
         EXPECT_EQ(r.Object, nullptr);
