@@ -201,10 +201,6 @@ uint32_t FindKey(TODFFile& F, const TStructItem* Name, QByteArrayView Key)
         if (c < 0) lo = mid + 1;
         else hi = mid - 1;
     }
-    std::printf("Find with two conditions over %u records, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records,
-                Rates.OdfFind, Rates.SqliteFind, Rates.OdfFind > 0 ? Rates.SqliteFind / Rates.OdfFind : 0.0);
-    std::printf("building an index over %u text keys, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records, Rates.OdfIndex,
-                Rates.SqliteIndex, Rates.OdfIndex > 0 ? Rates.SqliteIndex / Rates.OdfIndex : 0.0);
     return 0;
 }
 

@@ -402,6 +402,8 @@ private:
     mutable std::vector<TTintedStrip> FTints; // tinted copies of the strips, least used dropped
     mutable uint64_t FTintClock = 0;
     bool FPixelExact = false; // while drawing: unscaled onto whole device pixels
+    QImage* FDirect = nullptr; // while drawing: the bitmap glyphs may be blended into themselves
+    QPoint FDirectOffset;      // its device offset of the painter's coordinates
     bool FSmoothOn = true;    // while drawing: the painter's smooth-sampling hint
 };
 

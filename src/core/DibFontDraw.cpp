@@ -2,6 +2,7 @@
 #include "core/DibFont.h"
 
 #include "core/XQContext.h"
+#include <QPaintEngine>
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +11,43 @@ namespace pimoli {
 namespace {
 
 inline bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
+
+// round(c * a / 255) per channel, the rounding the raster painter uses.
+inline uint32_t ScaleChannels(uint32_t x, uint32_t a)
+{
+    uint32_t rb = (x & 0x00FF00FFu) * a;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu) + 0x00800080u) >> 8) & 0x00FF00FFu;
+    uint32_t ag = ((x >> 8) & 0x00FF00FFu) * a;
+    ag = (ag + ((ag >> 8) & 0x00FF00FFu) + 0x00800080u) & 0xFF00FF00u;
+    return ag | rb;
+}
+
+// Source-over of premultiplied pixels at full opacity: what drawImage does to an unscaled image
+// on whole pixels, without its cost per call (a label draws one call per glyph).
+void BlendOver(QImage& Dst, int DX, int DY, const QImage& Src, int SX, int SY, int W, int H)
+{
+    // The source rectangle is cut to the image, then the target to the bitmap.
+    if (SX < 0) { DX -= SX; W += SX; SX = 0; }
+    if (SY < 0) { DY -= SY; H += SY; SY = 0; }
+    W = std::min(W, Src.width() - SX);
+    H = std::min(H, Src.height() - SY);
+    if (DX < 0) { SX -= DX; W += DX; DX = 0; }
+    if (DY < 0) { SY -= DY; H += DY; DY = 0; }
+    W = std::min(W, Dst.width() - DX);
+    H = std::min(H, Dst.height() - DY);
+    if (W <= 0 || H <= 0) return;
+    // The painter holds the bitmap unshared while it is active: no detaching copy here.
+    auto* bits = const_cast<uchar*>(Dst.constBits());
+    for (int y = 0; y < H; ++y) {
+        const auto* s = reinterpret_cast<const QRgb*>(Src.constScanLine(SY + y)) + SX;
+        auto* d = reinterpret_cast<QRgb*>(bits + qsizetype(DY + y) * Dst.bytesPerLine()) + DX;
+        for (int x = 0; x < W; ++x) {
+            const QRgb v = s[x];
+            if (v >= 0xFF000000u) d[x] = v;
+            else if (v) d[x] = v + ScaleChannels(d[x], 255 - (v >> 24));
+        }
+    }
+}
 
 } // namespace
 
@@ -65,6 +103,13 @@ float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, floa
     // Smooth sampling of a glyph that lands unscaled on whole pixels gives its pixels unchanged:
     // there the faster nearest sampling draws the same.
     const bool exact = FPixelExact && left == std::floor(left) && top == std::floor(top);
+    if (exact && FDirect && AOpacity >= 100 && FHeader.dfHeight > 0 && Strip.format() == QImage::Format_ARGB32_Premultiplied) {
+        BlendOver(*FDirect, int(left) + FDirectOffset.x(), int(top) + FDirectOffset.y(), Strip, e.Left, e.Top, e.Width,
+                  FHeader.dfHeight);
+        if (!IsMark && StrokeStyle != 0)
+            DrawStrikeOut(P, left, top, RoundInt(a), Baseline(), uint16_t(StrokeStyle), 0, 1, StrokeColor, AOpacity);
+        return a * FScale;
+    }
     if (exact == FSmoothOn) {
         FSmoothOn = !exact;
         P.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothOn);
@@ -105,6 +150,17 @@ float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainte
     const QTransform t = P.combinedTransform();
     FPixelExact = FScale == 1.0f && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
         && t.dy() == std::floor(t.dy());
+    // Glyphs go straight into a plain bitmap the painter draws on without clip or blend mode.
+    FDirect = nullptr;
+    if (FPixelExact && P.paintEngine() && P.paintEngine()->type() == QPaintEngine::Raster && P.device()
+        && P.device()->devType() == QInternal::Image && !P.hasClipping()
+        && P.compositionMode() == QPainter::CompositionMode_SourceOver) {
+        auto* target = static_cast<QImage*>(P.device());
+        if (target->format() == QImage::Format_ARGB32_Premultiplied && target->devicePixelRatio() == 1) {
+            FDirect = target;
+            FDirectOffset = QPoint(int(t.dx()), int(t.dy()));
+        }
+    }
     const bool gpu = DibFontGpuCanvas();
     const uint16_t shadowOpacity = uint16_t(std::clamp(RoundInt(ShadowOpacity * Opacity / 100.0), 0, 65535));
 
@@ -128,6 +184,7 @@ float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainte
     }
     P.setOpacity(oldOpacity);
     P.setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
+    FDirect = nullptr;
 
     if (Underline)
         DrawUnderline(P, X, Y + float(Baseline() + 2 + FHeader.dfExternalLeading), RoundInt(width), 0, UnderlineStyle,

@@ -375,8 +375,17 @@ void TDibObject::CreateAlphaBuffer()
     FAlphaBuffer = BuildPlane(*FImage, FWidth, FHeight);
 }
 
+void TDibObject::BuildPendingAlpha() const
+{
+    FAlphaPending = false;
+    FAlphaBuffer.clear();
+    if (FImage && !FImage->isNull())
+        FAlphaBuffer = BuildPlane(*FImage, FWidth, FHeight);
+}
+
 void TDibObject::FreeAlphaBuffer()
 {
+    FAlphaPending = false;
     FAlphaBuffer.clear();
     FAlphaBuffer.shrink_to_fit();
 }
@@ -385,6 +394,7 @@ void TDibObject::FreeAlphaBuffer()
 // never kept for an opaque picture, so a re-save writes none).
 void TDibObject::KeepPlaneIfNeeded()
 {
+    ResolveAlpha();
     if (!FAlphaBufferNeeded
         || std::all_of(FAlphaBuffer.begin(), FAlphaBuffer.end(), [](uint8_t a) { return a == 255; }))
         FreeAlphaBuffer();
@@ -392,6 +402,7 @@ void TDibObject::KeepPlaneIfNeeded()
 
 void TDibObject::ApplyAlphaPlane()
 {
+    ResolveAlpha();
     if (FAlphaBuffer.empty() || !FImage || FImage->isNull() || FWidth <= 0 || FHeight <= 0)
         return;
     const int w = std::min(FWidth, FImage->width());
@@ -651,6 +662,7 @@ bool TDibObject::BuildDex(uint16_t Quality, TDexHeader& H, QByteArray& Picture, 
 {
     if (IsEmpty())
         return false;
+    ResolveAlpha();
     Alpha.clear();
     H = TDexHeader{};
     H.Magic = uint16_t(DexMagic);

@@ -159,10 +159,14 @@ public:
     bool UsingLargeImage() const { return FUsingLargeImage; }
     bool IsOldFormat() const { return FOldFormat; }
     bool IsEmpty() const { return !FImage || FImage->isNull(); }
-    bool HasAlphaChannel() const { return !FAlphaBuffer.empty(); }
+    bool HasAlphaChannel() const { ResolveAlpha(); return !FAlphaBuffer.empty(); }
     bool AlphaBufferNeeded() const { return FAlphaBufferNeeded; }
     // The alpha plane: Width() x Height() bytes, rows from the top; null when there is none.
-    const uint8_t* AlphaBuffer() const { return FAlphaBuffer.empty() ? nullptr : FAlphaBuffer.data(); }
+    const uint8_t* AlphaBuffer() const
+    {
+        ResolveAlpha();
+        return FAlphaBuffer.empty() ? nullptr : FAlphaBuffer.data();
+    }
     TDexFrameList* Frames() const { return FFrames.get(); }       // null without a frame list
     TLargeImage* LargeImage() const { return FLargeImage.get(); } // null without a tiled copy
 
@@ -173,6 +177,9 @@ public:
     bool AssignDib(const uint8_t* p, size_t dataSize);
 
     void CreateAlphaBuffer();
+    // The same plane, made from the picture as it is when the plane is first read: for pictures
+    // drawn again and again that are seldom hit-tested.
+    void CreateAlphaBufferLater() { FAlphaPending = FImage && !FImage->isNull(); if (!FAlphaPending) FreeAlphaBuffer(); }
     void UpdateAlphaChannel() { CreateAlphaBuffer(); }
     void FreeAlphaBuffer();
 
@@ -256,7 +263,14 @@ private:
     QImage* FImage = nullptr;
     bool FOwnImage = true;
     std::unique_ptr<TLargeImage> FLargeImage;
-    std::vector<uint8_t> FAlphaBuffer;
+    void ResolveAlpha() const
+    {
+        if (FAlphaPending) BuildPendingAlpha();
+    }
+    void BuildPendingAlpha() const;
+
+    mutable std::vector<uint8_t> FAlphaBuffer;
+    mutable bool FAlphaPending = false; // FAlphaBuffer is still to be made from the picture
     bool FUsingLargeImage = false;
     QMargins FCapInsets;
     bool FAlphaBufferNeeded;

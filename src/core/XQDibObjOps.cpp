@@ -168,6 +168,7 @@ int TDibObject::AlphaAt(int x, int y) const
 {
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight)
         return 0;
+    ResolveAlpha();
     if (FAlphaBuffer.empty())
         return 255;
     const size_t i = size_t(y) * size_t(FWidth) + size_t(x);
@@ -344,6 +345,7 @@ void TDibObject::AddBitmapForLargeImage(const QImage& bm, const QRect& Rt)
     FWidth = FLargeImage->Width();
     FHeight = FLargeImage->Height();
     // The plane is indexed by Width: one built for the old size would be read out of place.
+    ResolveAlpha();
     if (FAlphaBuffer.size() != size_t(std::max(FWidth, 0)) * size_t(std::max(FHeight, 0)))
         FreeAlphaBuffer();
     FUsingLargeImage = true;

@@ -215,20 +215,6 @@ QString TStructItem::GetDataStr() const
     }
 }
 
-double TStructItem::GetDataValue() const
-{
-    switch (FieldType()) {
-    case ftChar: case ftByte: return fb();
-    case ftWord: return fw();
-    case ftSmallint: return fi();
-    case ftLongint: return fl();
-    case ftReal: return fr();
-    case ftExtended: return fe();
-    case ftLogical: return flog() ? 1 : 0;
-    default: return 0;
-    }
-}
-
 void TStructItem::SetDataString(const QString& Value)
 {
     switch (FieldType()) {

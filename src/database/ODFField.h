@@ -8,6 +8,8 @@
 #include <QIODevice>
 #include <QString>
 #include <QVariant>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <vector>
@@ -81,7 +83,19 @@ public:
     void SetValue(const QVariant& V);
 
     QString GetDataStr() const;  // the display text
-    double GetDataValue() const;
+    double GetDataValue() const
+    {
+        switch (FieldType()) {
+        case ftChar: case ftByte: return fb();
+        case ftWord: return fw();
+        case ftSmallint: return fi();
+        case ftLongint: return fl();
+        case ftReal: return fr();
+        case ftExtended: return fe();
+        case ftLogical: return flog() ? 1 : 0;
+        default: return 0;
+        }
+    }
     void SetDataString(const QString& Value);
 
 private:
@@ -89,10 +103,13 @@ private:
     size_t Span(size_t Want) const;
     void ReadRaw(void* Dst, size_t N) const;
     void WriteRaw(const void* Src, size_t N);
+    // Inline, as expression searches read a field of every record.
     template <class T> T Get() const
     {
         T v{};
-        ReadRaw(&v, sizeof(T));
+        if (!FInfo.fiBuffer) return v;
+        if (FInfo.fiField.ofLength >= sizeof(T)) std::memcpy(&v, FInfo.fiBuffer, sizeof(T));
+        else std::memcpy(&v, FInfo.fiBuffer, FInfo.fiField.ofLength);
         return v;
     }
     template <class T> void Put(const T& V) { WriteRaw(&V, sizeof(T)); }

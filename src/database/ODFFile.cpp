@@ -8,8 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <atomic>
 #include <mutex>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <cerrno>
 #include <unistd.h>
 #include <cstring>
@@ -20,6 +22,7 @@ namespace {
 
 constexpr qint64 PageSize = 4096;
 constexpr size_t CacheSlots = 8192; // 32 MiB at most for the process, allocated as pages are met
+constexpr int ReadAhead = 15;       // pages read with the next one of a scan
 constexpr char KorveltaCode[] = "Korvelta DBF";
 constexpr char QJCode[] = "QJ Database File";
 
@@ -38,6 +41,10 @@ qint64 ReadAt(QFile& File, qint64 Offset, uint8_t* Dst, qint64 N)
 // object writes is what the others read; writes go to the file and into the pages they touch.
 // Direct-mapped by file and page. Another program's writes are seen once the file is opened
 // again, as the open drops the file's pages.
+//
+// A file object that reads one page again and again (a scan) keeps a private copy of it and
+// reads that without the lock for as long as no page of the process has changed: every write
+// and every drop counts in FChanges, so a copy older than the count is never used.
 class TDataPages {
 public:
     static TDataPages& Instance()
@@ -46,8 +53,14 @@ public:
         return pages;
     }
 
-    bool Read(QFile& File, uint64_t Device, uint64_t Inode, qint64 Pos, void* Dst, qint64 N)
+    bool Read(QFile& File, uint64_t Device, uint64_t Inode, qint64 Pos, void* Dst, qint64 N, TDataPageCopy& Copy)
     {
+        const qint64 first = Pos / PageSize, start = Pos % PageSize;
+        if (Copy.Number == first && start + N <= Copy.Valid &&
+            Copy.Changes == FChanges.load(std::memory_order_acquire)) {
+            std::memcpy(Dst, Copy.Bytes.get() + start, size_t(N));
+            return true;
+        }
         std::lock_guard<std::mutex> lock(FLock);
         auto* dst = static_cast<uint8_t*>(Dst);
         while (N > 0) {
@@ -57,7 +70,8 @@ public:
             if (!page) page = std::make_unique<TPage>();
             if (!page->Holds(Device, Inode, number) || offset + take > page->Valid) {
                 page->Number = -1;
-                const qint64 got = ReadAt(File, number * PageSize, page->Bytes, PageSize);
+                // Reading on from the page before: the pages after come in the same call.
+                const qint64 got = Load(File, Device, Inode, number, Copy.Missed == number - 1 ? ReadAhead : 0);
                 if (got < offset + take) return false;
                 page->Device = Device;
                 page->Inode = Inode;
@@ -68,6 +82,16 @@ public:
             dst += take;
             Pos += take;
             N -= take;
+            // The second read of a page in a row is taken for a scan: the page is copied then,
+            // so that looking up scattered records copies nothing.
+            if (N == 0 && Copy.Missed == number) {
+                if (!Copy.Bytes) Copy.Bytes = std::make_unique<uint8_t[]>(PageSize);
+                std::memcpy(Copy.Bytes.get(), page->Bytes, size_t(page->Valid));
+                Copy.Number = number;
+                Copy.Valid = page->Valid;
+                Copy.Changes = FChanges.load(std::memory_order_relaxed);
+            }
+            if (N == 0) Copy.Missed = number;
         }
         return true;
     }
@@ -76,6 +100,7 @@ public:
     void Written(uint64_t Device, uint64_t Inode, qint64 Pos, const void* Src, qint64 N)
     {
         std::lock_guard<std::mutex> lock(FLock);
+        FChanges.fetch_add(1, std::memory_order_release);
         for (qint64 number = Pos / PageSize; number * PageSize < Pos + N; ++number) {
             const std::unique_ptr<TPage>& page = FSlots[SlotOf(Device, Inode, number)];
             if (!page || !page->Holds(Device, Inode, number)) continue;
@@ -93,6 +118,7 @@ public:
     void Forget(uint64_t Device, uint64_t Inode)
     {
         std::lock_guard<std::mutex> lock(FLock);
+        FChanges.fetch_add(1, std::memory_order_release);
         for (const std::unique_ptr<TPage>& page : FSlots)
             if (page && page->Device == Device && page->Inode == Inode) page->Number = -1;
     }
@@ -106,6 +132,38 @@ private:
         bool Holds(uint64_t D, uint64_t I, qint64 N) const { return Number == N && Inode == I && Device == D; }
     };
     TDataPages() : FSlots(CacheSlots) {}
+
+    // Reads page Number into its slot, and up to More pages after it that no slot holds into
+    // theirs; the bytes the file gave for page Number (its slot is the caller's to mark).
+    qint64 Load(QFile& File, uint64_t Device, uint64_t Inode, qint64 Number, int More)
+    {
+        TPage* first = FSlots[SlotOf(Device, Inode, Number)].get();
+        const int fd = File.handle();
+        if (fd < 0 || More == 0) return ReadAt(File, Number * PageSize, first->Bytes, PageSize);
+        TPage* pages[ReadAhead + 1];
+        iovec parts[ReadAhead + 1];
+        int count = 0;
+        for (; count <= More; ++count) {
+            std::unique_ptr<TPage>& slot = FSlots[SlotOf(Device, Inode, Number + count)];
+            if (!slot) slot = std::make_unique<TPage>();
+            if (count > 0 && slot->Holds(Device, Inode, Number + count)) break;
+            if (count > 0) slot->Number = -1;
+            pages[count] = slot.get();
+            parts[count] = {slot->Bytes, size_t(PageSize)};
+        }
+        ssize_t got;
+        do got = ::preadv(fd, parts, count, off_t(Number * PageSize));
+        while (got < 0 && errno == EINTR);
+        for (int k = 1; k < count; ++k) {
+            const qint64 valid = std::clamp<qint64>(qint64(got) - k * PageSize, 0, PageSize);
+            if (valid == 0) break;
+            pages[k]->Device = Device;
+            pages[k]->Inode = Inode;
+            pages[k]->Number = Number + k;
+            pages[k]->Valid = valid;
+        }
+        return std::min<qint64>(got, PageSize);
+    }
     static size_t SlotOf(uint64_t Device, uint64_t Inode, qint64 Number)
     {
         const uint64_t h = (Inode * 0x9E3779B97F4A7C15ULL) ^ (Device * 0xC2B2AE3D27D4EB4FULL);
@@ -113,6 +171,7 @@ private:
     }
 
     std::mutex FLock;
+    std::atomic<uint64_t> FChanges{0};
     std::vector<std::unique_ptr<TPage>> FSlots;
 };
 
@@ -323,14 +382,6 @@ QString TODFFile::ODFName() const
     return dot >= 0 ? name.left(dot) : name;
 }
 
-uint32_t TODFFile::Reccount() const
-{
-    if (odfState != 0) return 0;
-    if (odfFilter && FUseFilter) return odfFilter->Quantity();
-    if (odfIndexer) return odfIndexer->Count();
-    return odfHeader.hdfRecNum;
-}
-
 void TODFFile::DataChanged()
 {
     if (FInode) TDataPages::Instance().Forget(FDevice, FInode);
@@ -339,7 +390,7 @@ void TODFFile::DataChanged()
 bool TODFFile::ReadData(qint64 Pos, void* Dst, qint64 N) const
 {
     if (!FInode) return ReadAt(*odfHandle, Pos, static_cast<uint8_t*>(Dst), N) == N;
-    return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N);
+    return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N, FPageCopy);
 }
 
 bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
@@ -433,7 +484,7 @@ bool TODFFile::Flush()
     return record && header && odfHandle->flush();
 }
 
-uint32_t TODFFile::MapPosition(uint32_t Num) const
+inline uint32_t TODFFile::MapPosition(uint32_t Num) const
 {
     if (odfFilter && FUseFilter) Num = Num <= odfFilter->Quantity() ? odfFilter->RecordAt(Num) : 0;
     if (odfIndexer) Num = odfIndexer->RecordAt(Num);
@@ -443,6 +494,11 @@ uint32_t TODFFile::MapPosition(uint32_t Num) const
 void TODFFile::GoWithoutUpdate(uint32_t Num)
 {
     if (odfState != 0 || Num == 0 || Num > Reccount()) return;
+    Place(Num);
+}
+
+void TODFFile::Place(uint32_t Num)
+{
     FPosition = Num;
     CurrentRecord = MapPosition(Num);
     if (CurrentRecord) ReadCurrent();
@@ -452,8 +508,8 @@ void TODFFile::GoWithoutUpdate(uint32_t Num)
 void TODFFile::Go(uint32_t Num)
 {
     if (odfState != 0 || Num == 0 || Num > Reccount()) return;
-    WriteBack();
-    GoWithoutUpdate(Num);
+    if (Writable()) WriteBack();
+    Place(Num);
     if (pArea && CurrentRecord) FollowRelation();
 }
 

@@ -19,6 +19,16 @@ namespace pimoli {
 
 class TODFFormula;
 
+// A file object's own copy of the data page it reads most recently, and the count of page
+// changes it was taken at.
+struct TDataPageCopy {
+    std::unique_ptr<uint8_t[]> Bytes;
+    int64_t Number = -1;  // the page copied, -1 none
+    int64_t Valid = 0;    // bytes of it the file had
+    int64_t Missed = -1;  // the page read last through the shared pages
+    uint64_t Changes = 0;
+};
+
 // Options of IndexOn (bit values).
 enum : uint8_t { idxo_CaseSensitive = 1, idxo_Advanced = 2 };
 using TIndexOptions = uint8_t;
@@ -68,7 +78,13 @@ public:
     uint32_t Position() const { return CurrentRecord; }
     uint32_t RecNo() const { return odfState == 0 ? FPosition : 0; }
     void SetRecNo(uint32_t Num) { Go(Num); }
-    uint32_t Reccount() const;
+    uint32_t Reccount() const
+    {
+        if (odfState != 0) return 0;
+        if (odfFilter && FUseFilter) return odfFilter->Quantity();
+        if (odfIndexer) return odfIndexer->Count();
+        return odfHeader.hdfRecNum;
+    }
     uint32_t FullReccount() const { return odfState == 0 ? odfHeader.hdfRecNum : 0; }
     bool Deleted() const;
     void SetDeleted(bool Value);
@@ -205,6 +221,7 @@ private:
     bool ReadStructure(qint64 At, int Count);
     void FinishOpen();
     uint32_t MapPosition(uint32_t Num) const;
+    void Place(uint32_t Num); // GoWithoutUpdate to a position known to be valid
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
@@ -261,6 +278,7 @@ private:
     // Identity of the open data file, under which its pages are shared (0, 0: not shared).
     uint64_t FDevice = 0;
     uint64_t FInode = 0;
+    mutable TDataPageCopy FPageCopy;
 };
 
 } // namespace pimoli

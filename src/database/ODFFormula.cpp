@@ -67,6 +67,12 @@ int64_t RoundI64(double X)
     return int64_t(r);
 }
 
+// RoundI64(X) == 0 without the rounding call: halves go to even, NaN counts as 0.
+bool RoundsToZero(double X)
+{
+    return !(std::fabs(X) > 0.5);
+}
+
 int RoundArg(double X)
 {
     const int64_t v = RoundI64(X);
@@ -183,11 +189,10 @@ std::unique_ptr<TODFToken> TParser::Operand(const QString& Text, uint8_t Operato
         if (chosen) file = chosen;
     }
     int index = -1;
-    if (file) {
-        const TStructItem* f = file->GetStructOfName(name);
-        index = f ? file->Structure()->IndexOf(f) : -1;
-    }
+    const TStructItem* field = file ? file->GetStructOfName(name) : nullptr;
+    if (field) index = file->Structure()->IndexOf(field);
     auto token = std::make_unique<TODFToken>(file, double(index), ttField, QString(), Operator, nullptr);
+    token->ttkField = index >= 0 ? field : nullptr;
     return token;
 }
 
@@ -366,6 +371,11 @@ TODFToken* TODFFormula::GetItems(int Index) const
     return Index >= 0 && Index < Count() ? FList[size_t(Index)].get() : nullptr;
 }
 
+namespace {
+int FieldValue(const TStructItem& Field, double& Value, QString& st);
+int OperandValue(const TODFToken& Token, double& Value, QString& st);
+} // namespace
+
 int TODFFormula::GetValue(double& Value, QString& st) const
 {
     if (FList.empty()) return fkNumber;
@@ -374,14 +384,14 @@ int TODFFormula::GetValue(double& Value, QString& st) const
     for (size_t i = 0; i < FList.size(); ++i) {
         // "&" with a left side that rounds to 0 gives 0 whatever the operand: skip it when
         // evaluating it has no effect.
-        if (op == 8 && FList[i]->ttkPure && RoundI64(Value) == 0) {
+        if (op == 8 && FList[i]->ttkPure && RoundsToZero(Value)) {
             Value = 0;
             op = FList[i]->ttkOperator;
             continue;
         }
         double x = 0;
         QString xs;
-        const int xk = FList[i]->GetValue(x, xs);
+        const int xk = OperandValue(*FList[i], x, xs);
         if (i == 0) {
             if (xk == fkText) st = std::move(xs);
             else if (xk != fkNothing) Value = x;
@@ -419,11 +429,21 @@ int TODFToken::GetValue(double& Value, QString& st) const
         Value = ttkValue;
         return fkNumber;
     }
-    const TStructItem* f = ODF && ODF->State() == 0 && ttkValue >= 0 ? ODF->GetField(int(ttkValue)) : nullptr;
+    const TStructItem* f = nullptr;
+    if (ODF && ODF->State() == 0) f = ttkField ? ttkField : ttkValue >= 0 ? ODF->GetField(int(ttkValue)) : nullptr;
     if (!f) {
         Value = 0;
         return fkNumber;
     }
+    return FieldValue(*f, Value, st);
+}
+
+namespace {
+
+// The value of a field of the current record.
+inline int FieldValue(const TStructItem& Field, double& Value, QString& st)
+{
+    const TStructItem* f = &Field;
     switch (f->FieldType()) {
     case ftString: {
         // Each byte is the character of the same code, up to the NUL or the field's end.
@@ -439,6 +459,23 @@ int TODFToken::GetValue(double& Value, QString& st) const
     default: Value = f->GetDataValue(); return fkNumber;
     }
 }
+
+// One operand's value. The common operands of a search (numbers, fields, groups) are taken
+// here rather than through the token, as this runs for every record.
+inline int OperandValue(const TODFToken& Token, double& Value, QString& st)
+{
+    if (Token.ttkChildExpr) {
+        if (Token.ttkType == ttField || Token.ttkType == ttNumber) return Token.ttkChildExpr->GetValue(Value, st);
+    } else if (Token.ttkType != ttText && Token.ttkType != ttField) {
+        Value = Token.ttkValue;
+        return fkNumber;
+    } else if (Token.ttkType == ttField && Token.ttkField && Token.ODF && Token.ODF->State() == 0) {
+        return FieldValue(*Token.ttkField, Value, st);
+    }
+    return Token.GetValue(Value, st);
+}
+
+} // namespace
 
 int TODFToken::FunctionValue(double& Value, QString& st) const
 {

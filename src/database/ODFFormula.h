@@ -10,6 +10,7 @@ namespace pimoli {
 
 class TODFFile;
 class TODFFormula;
+class TStructItem;
 
 // Value kinds of an evaluation.
 enum : int { fkNothing = 0, fkNumber = 2, fkText = 3, fkDate = 4, fkLogical = 5 };
@@ -34,6 +35,8 @@ public:
     // Set once parsed: evaluating this operand moves no record pointer (no SUM below it), so
     // an evaluation whose result cannot change may skip it.
     bool ttkPure = false;
+    // A field reference's field, found once when parsed (a file's fields stay for its life).
+    const TStructItem* ttkField = nullptr;
     std::unique_ptr<TODFFormula> ttkChildExpr;
 
 private:

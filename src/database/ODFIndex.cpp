@@ -223,6 +223,8 @@ private:
     bool EntryLess(const TEntry& A, const TEntry& B) const
     {
         if (A.Prefix != B.Prefix) return A.Prefix < B.Prefix;
+        // The pivot meets itself once per pass: no need to fetch its record from memory.
+        if (A.Index == B.Index) return false;
         return Less(FMemory.data() + qint64(A.Index) * FSize, FMemory.data() + qint64(B.Index) * FSize);
     }
     void SortMemory(qint64 L, qint64 R)

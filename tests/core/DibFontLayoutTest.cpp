@@ -334,6 +334,44 @@ TEST_F(DibFontDraw, GlyphsMarksAndSpaces)
     EXPECT_FLOAT_EQ(f->TextWidth(QString::fromUtf8("A ệ")), 25);
 }
 
+// Unscaled glyphs on whole pixels are blended into the bitmap without the painter; they must
+// give exactly the painter's pixels (a clip sends the same drawing through the painter): every
+// coverage over every kind of background, tinted or not, shifted, and cut at the edges.
+TEST_F(DibFontDraw, GlyphsBlendedDirectlyGiveThePaintersPixels)
+{
+    auto f = LoadedFont();
+    const int w = f->FontBitmap()->width(), h = f->FontBitmap()->height();
+    auto strip = std::make_unique<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            strip->setPixel(x, y, qPremultiply(qRgba((x * 7) % 256, (y * 53) % 256, (x * y) % 256, (x * 37 + y * 101) % 256)));
+    f->SetFontImage(std::move(strip));
+    QImage back = Canvas(90, 30);
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x)
+            back.setPixel(x, y, qPremultiply(qRgba((x * 29) % 256, (y * 41) % 256, 200, (x * 13 + y * 71) % 256)));
+    const QString text = QString::fromUtf8("Aệ gÃ ờ-x");
+    for (const TColor colour : {TColor(0xFFFFFF), TColor(0x3366CC)})
+        for (const QPoint shift : {QPoint(0, 0), QPoint(3, -2)})
+            for (const float x : {-4.0f, 2.0f, 70.0f}) {
+                f->SetFontColor(colour);
+                QImage direct = back.copy(), painted = back.copy();
+                {
+                    QPainter p(&direct);
+                    p.translate(shift);
+                    f->WriteText(x, 5, text, &p);
+                }
+                {
+                    QPainter p(&painted);
+                    p.setClipRect(painted.rect());
+                    p.translate(shift);
+                    f->WriteText(x, 5, text, &p);
+                }
+                EXPECT_EQ(direct, painted) << colour << " " << shift.x() << " " << x;
+                EXPECT_NE(direct, back);
+            }
+}
+
 TEST_F(DibFontDraw, OutlineShadowAndOpacity)
 {
     auto f = LoadedFont({.Outline = true, .Shadow = true});

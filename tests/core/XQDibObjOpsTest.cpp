@@ -135,6 +135,55 @@ TEST(XQDibObjOps, AlphaAtAndPlaneLifecycle)
     EXPECT_EQ(painted.AlphaAt(3, 3), 255);
 }
 
+// A deferred plane is the plane of the picture as it is when first read, and every reader sees
+// it: hit tests, the plane itself, saving, and a plane dropped or rebuilt in between.
+TEST(XQDibObjOps, DeferredPlaneIsMadeFromThePictureWhenFirstRead)
+{
+    TDibObject dib(true);
+    dib.SetSize(8, 5); // transparent
+    QPainter(dib.Image()).fillRect(0, 0, 4, 5, Qt::red);
+    dib.CreateAlphaBufferLater();
+    QPainter(dib.Image()).fillRect(4, 0, 2, 5, Qt::blue); // before the first read: counted
+    struct Case { int x, y, alpha; };
+    for (const Case& c : {Case{0, 0, 255}, Case{3, 4, 255}, Case{5, 2, 255}, Case{6, 2, 0}, Case{7, 4, 0}})
+        EXPECT_EQ(dib.AlphaAt(c.x, c.y), c.alpha) << c.x << "," << c.y;
+    QPainter(dib.Image()).fillRect(6, 0, 2, 5, Qt::green); // after it: not, as with CreateAlphaBuffer
+    EXPECT_EQ(dib.AlphaAt(7, 4), 0);
+    ASSERT_NE(dib.AlphaBuffer(), nullptr);
+    EXPECT_EQ(dib.AlphaBuffer()[7], 0);
+
+    // Through the other readers: the plane's presence, and a plane a save writes.
+    TDibObject saved(true);
+    saved.SetSize(4, 4);
+    QPainter(saved.Image()).fillRect(0, 0, 4, 4, Qt::red);
+    saved.CreateAlphaBufferLater();
+    EXPECT_FALSE(saved.HasAlphaChannel()); // all opaque now
+    {
+        QPainter clear(saved.Image());
+        clear.setCompositionMode(QPainter::CompositionMode_Clear);
+        clear.fillRect(0, 0, 4, 2, Qt::black);
+    }
+    saved.CreateAlphaBufferLater();
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("deferred.dex"));
+    ASSERT_TRUE(saved.SaveToDexFile(name, 80)); // a JPEG picture under the stored plane
+    TDibObject loaded(true);
+    ASSERT_TRUE(loaded.LoadFromDEXFile(name));
+    EXPECT_EQ(loaded.AlphaAt(1, 1), 0);
+    EXPECT_EQ(loaded.AlphaAt(1, 3), 255);
+    EXPECT_TRUE(saved.HasAlphaChannel());
+
+    // Freed before it was made: no plane comes back; made at once afterwards: the picture then.
+    dib.CreateAlphaBufferLater();
+    dib.FreeAlphaBuffer();
+    EXPECT_FALSE(dib.HasAlphaChannel());
+    EXPECT_EQ(dib.AlphaAt(7, 4), 255);
+    dib.CreateAlphaBufferLater();
+    dib.CreateAlphaBuffer();
+    EXPECT_EQ(dib.AlphaAt(7, 4), 255);
+    EXPECT_FALSE(dib.HasAlphaChannel());
+}
+
 // ---- sizing, scaling, copies ------------------------------------------------------------------
 
 TEST(XQDibObjOps, ResizeAndScaleKeepTheWholePicture)

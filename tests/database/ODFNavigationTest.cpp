@@ -253,6 +253,49 @@ TEST_F(ODFNavigationTest, TwoObjectsOnOneFileSeeEachOthersFlushedRecords)
     EXPECT_EQ(F->GetStringValue("NAME"), "changed");
 }
 
+// Records of 15 bytes straddle page boundaries; a forward scan reads pages ahead and keeps a
+// copy of the page it is in, neither of which may hide another object's later writes.
+TEST_F(ODFNavigationTest, ScansOverManyPagesSeeEveryRecordAndLaterWrites)
+{
+    QStringList names;
+    for (int i = 0; i < 3000; ++i) names << QStringLiteral("n%1").arg(i);
+    auto writer = MakeNumbered("many.odf", names);
+    TODFFile reader(Path("many.odf"), 0);
+    const auto scan = [&reader] {
+        int wrong = 0;
+        for (uint32_t p = 1; p <= reader.Reccount(); ++p) {
+            reader.Go(p);
+            if (reader.GetStringValue("NAME") != QStringLiteral("n%1").arg(p - 1) || reader.GetFl("NUM") != int32_t(p)) ++wrong;
+        }
+        return wrong;
+    };
+    ASSERT_EQ(reader.Reccount(), 3000u);
+    EXPECT_EQ(scan(), 0);
+    // 263 and 2720 straddle page boundaries; 1500 lies inside a page the scan copied.
+    for (const uint32_t p : {263u, 1500u, 2720u, 3000u}) {
+        reader.Go(p);
+        reader.Go(p); // the page of p is now the reader's copy
+        writer->Go(p);
+        writer->SetFl("NUM", -int32_t(p));
+        writer->Flush();
+        reader.Go(p);
+        EXPECT_EQ(reader.GetFl("NUM"), -int32_t(p)) << p;
+        writer->SetFl("NUM", int32_t(p));
+        writer->Flush();
+    }
+    EXPECT_EQ(scan(), 0);
+    // Records appended after the reader opened come through its next scan.
+    writer->AppendBlank();
+    writer->SetStringValue("NAME", "n3000");
+    writer->SetFl("NUM", 3001);
+    writer->Flush();
+    ASSERT_EQ(reader.FullReccount(), 3000u); // its header is its own
+    TODFFile again(Path("many.odf"), 0);
+    ASSERT_EQ(again.Reccount(), 3001u);
+    again.Go(3001);
+    EXPECT_EQ(again.GetStringValue("NAME"), "n3000");
+}
+
 TEST_F(ODFNavigationTest, FortyOneOpenFilesShareFortySlots)
 {
     F.reset();

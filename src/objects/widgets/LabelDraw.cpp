@@ -442,7 +442,7 @@ void TXQObjLabel::RenderText()
             QImage& img = *FDibText->Image();
             for (int y = 0; y < img.height(); ++y)
                 std::copy_n(hit->constScanLine(y), size_t(img.width()) * 4, img.scanLine(y));
-            FDibText->CreateAlphaBuffer();
+            FDibText->CreateAlphaBufferLater();
             UpdateSensRegion();
             SetRestCanvas(C);
             return;
@@ -505,7 +505,7 @@ void TXQObjLabel::RenderText()
             p.drawRect(box.adjusted(0.5, 0.5, -0.5, -0.5));
         }
         if (!key.isEmpty()) RenderedTexts().Store(key, *img);
-        FDibText->CreateAlphaBuffer();
+        FDibText->CreateAlphaBufferLater();
         UpdateSensRegion();
     }
     SetRestCanvas(C);
