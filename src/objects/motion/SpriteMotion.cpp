@@ -2,6 +2,7 @@
 #include "objects/motion/SpriteMotion.h"
 
 #include "canvas/KQZGraphs.h"
+#include "objects/effects/EffectMotion.h"
 #include "objects/motion/Button.h"
 #include "scene/Scene.h"
 #include "scripting/FormulaRandom.h"
@@ -267,13 +268,9 @@ template <class Base> void TXQMotion<Base>::CollideAction(TXQObjBase* CObj, TCol
 
 template <class Base> bool TXQMotion<Base>::ReadMotionKey(const QString& Key, const QString& Value)
 {
-    if (Key == u"DX")
-        FDx = float(PropTextToFloat(Value, 0));
-    else if (Key == u"DY")
-        FDy = float(PropTextToFloat(Value, 0));
-    else if (Key == u"Region")
-        FRegion = PropTextToRectF(Value);
-    else if (Key == u"Flip")
+    if (ReadStepRegionKey(Key, Value, FDx, FDy, FRegion))
+        return true;
+    if (Key == u"Flip")
         FFlip = PropTextToBool(Value);
     else if (Key == u"EnableFlipX")
         FEnableFlipX = PropTextToBool(Value);
