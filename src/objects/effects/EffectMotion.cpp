@@ -28,6 +28,19 @@ bool ReadStepRegionKey(const QString& Key, const QString& Value, float& Dx, floa
     return true;
 }
 
+bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& EnableFlipX, bool& EnableFlipY)
+{
+    if (Key == u"Flip")
+        Flip = PropTextToBool(Value);
+    else if (Key == u"EnableFlipX")
+        EnableFlipX = PropTextToBool(Value);
+    else if (Key == u"EnableFlipY")
+        EnableFlipY = PropTextToBool(Value);
+    else
+        return false;
+    return true;
+}
+
 bool SetEffectRegionValue(QRectF& Region, uint16_t pn, double Value)
 {
     switch (pn) {

@@ -28,6 +28,10 @@ TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y);
 // fields; false for any other key.
 bool ReadStepRegionKey(const QString& Key, const QString& Value, float& Dx, float& Dy, QRectF& Region);
 
+// The mirroring of a bounce: "Flip", "EnableFlipX" and "EnableFlipY" ("1" / "0") into the given
+// flags; false for any other key.
+bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& EnableFlipX, bool& EnableFlipY);
+
 // Script properties 21 .. 24, read and written directly; false for any other id.
 bool SetEffectRegionValue(QRectF& Region, uint16_t pn, double Value);
 bool GetEffectRegionValue(const QRectF& Region, uint16_t pn, double& Value);

@@ -268,15 +268,9 @@ template <class Base> void TXQMotion<Base>::CollideAction(TXQObjBase* CObj, TCol
 
 template <class Base> bool TXQMotion<Base>::ReadMotionKey(const QString& Key, const QString& Value)
 {
-    if (ReadStepRegionKey(Key, Value, FDx, FDy, FRegion))
+    if (ReadStepRegionKey(Key, Value, FDx, FDy, FRegion) || ReadFlipKey(Key, Value, FFlip, FEnableFlipX, FEnableFlipY))
         return true;
-    if (Key == u"Flip")
-        FFlip = PropTextToBool(Value);
-    else if (Key == u"EnableFlipX")
-        FEnableFlipX = PropTextToBool(Value);
-    else if (Key == u"EnableFlipY")
-        FEnableFlipY = PropTextToBool(Value);
-    else if (Key == u"AutoMove")
+    if (Key == u"AutoMove")
         FAutoMove = PropTextToBool(Value);
     else if (Key == u"AutoRotate")
         FAutoRotate = PropTextToBool(Value);
