@@ -2,6 +2,7 @@
 #include "objects/motion/SpriteMotion.h"
 
 #include "canvas/KQZGraphs.h"
+#include "objects/effects/EffectMotion.h"
 #include "objects/motion/Button.h"
 #include "scene/Scene.h"
 #include "scripting/FormulaRandom.h"
@@ -267,19 +268,9 @@ template <class Base> void TXQMotion<Base>::CollideAction(TXQObjBase* CObj, TCol
 
 template <class Base> bool TXQMotion<Base>::ReadMotionKey(const QString& Key, const QString& Value)
 {
-    if (Key == u"DX")
-        FDx = float(PropTextToFloat(Value, 0));
-    else if (Key == u"DY")
-        FDy = float(PropTextToFloat(Value, 0));
-    else if (Key == u"Region")
-        FRegion = PropTextToRectF(Value);
-    else if (Key == u"Flip")
-        FFlip = PropTextToBool(Value);
-    else if (Key == u"EnableFlipX")
-        FEnableFlipX = PropTextToBool(Value);
-    else if (Key == u"EnableFlipY")
-        FEnableFlipY = PropTextToBool(Value);
-    else if (Key == u"AutoMove")
+    if (ReadStepRegionKey(Key, Value, FDx, FDy, FRegion) || ReadFlipKey(Key, Value, FFlip, FEnableFlipX, FEnableFlipY))
+        return true;
+    if (Key == u"AutoMove")
         FAutoMove = PropTextToBool(Value);
     else if (Key == u"AutoRotate")
         FAutoRotate = PropTextToBool(Value);
