@@ -155,6 +155,9 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 
+// The scale and brightness objects (tools/DemoFxScale.cpp): x 700 to 1280, y 300 to 440.
+void AddScaleEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

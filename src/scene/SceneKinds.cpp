@@ -2,6 +2,8 @@
 #include "scene/SceneKinds.h"
 
 #include "objects/effects/Float.h"
+#include "objects/effects/Bright.h"
+#include "objects/effects/Scale.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -64,6 +66,8 @@ void RegisterSceneObjectKinds()
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterFloatObject();     // 2 TXQObjFloat
         RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterScaleObject();     // 13 TXQObjScale
+        RegisterBrightObject();    // 19 TXQObjBright
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
