@@ -1,6 +1,7 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/effects/Background.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -60,6 +61,7 @@ void RegisterSceneObjectKinds()
     std::call_once(once, [] {
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
+        RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterButtonObject();    // 25 TXQObjButton
