@@ -6,6 +6,7 @@
 #include "core/XQDibObj.h"
 #include "objects/effects/Background.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
@@ -444,6 +445,39 @@ TEST_F(BackgroundScene, DrawObjectDrawsAHiddenObjectAndPutsItBack)
     EXPECT_FALSE(block->Visible());
     EXPECT_EQ(block->XPos(), 150);
     EXPECT_EQ(Raised, (std::vector<int>{1, 2})) << "shown, then hidden again";
+}
+
+TEST_F(BackgroundScene, DrawObjectPlacesGroupsByTheirBoundsAndMapsLocalPens)
+{
+    TXQObjBackground* bg = Place(QStringLiteral("Board"), 0, 0, 60, 60);
+    bg->SetUseBitmap(true);
+    TXQObjDraw* block = PlaceBlock(QStringLiteral("Block"), Red, 150, 150, 10, 10);
+    auto* group = new TXQObjGroup;
+    group->SetObjName(QStringLiteral("Pack"));
+    group->SetParent(&Scene);
+    Scene.AddObject(group);
+    group->AddToGroup(block);
+    TXQObjDraw* dot = PlaceBlock(QStringLiteral("Dot"), Blue, 150, 150, 6, 6);
+    Play();
+    Run("MoveTo Board 20, 30|DrawObject Board Pack, 0");
+    EXPECT_EQ(Surface(bg).pixel(25, 35), Red) << "the group's bounds start at the pen";
+    EXPECT_EQ(block->XPos(), 150);
+
+    // With UseLocal the pen is an offset in scene orientation: on a board turned by 90 degrees
+    // (10, 50) is the surface point (50, 50).
+    bg->SetAngle(90);
+    Run("MoveTo Board 10, 50|DrawObject Board Dot, 1");
+    EXPECT_EQ(Surface(bg).pixel(53, 53), Blue);
+    EXPECT_EQ(Surface(bg).pixel(13, 53), Black);
+    EXPECT_EQ(dot->XPos(), 150);
+
+    // The scene's ellipse command reaches the board too.
+    bg->SetAngle(0);
+    Scene.SetGraphAttr(bg, 0x0000FF, 1);
+    Scene.MoveTo(bg, 0, 0);
+    Scene.EllipseTo(bg, 20, 20);
+    EXPECT_EQ(Surface(bg).pixel(10, 10), Red) << "filled with the fill brush (its last colour)";
+    EXPECT_EQ(Surface(bg).pixel(1, 1) == Red, false) << "an ellipse, not the whole rectangle";
 }
 
 TEST_F(BackgroundScene, DrawingAnObjectBackOntoItselfIsRefused)
