@@ -158,6 +158,9 @@ void AddFloatEffects(TXQScene& Page);
 // The scale and brightness objects (tools/DemoFxScale.cpp): x 700 to 1280, y 300 to 440.
 void AddScaleEffects(TXQScene& Page);
 
+// A chalkboard background at (40, 440) whose own script draws a wave on it (DemoFxBackground.cpp).
+void AddBackgroundEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

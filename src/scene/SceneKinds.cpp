@@ -4,6 +4,7 @@
 #include "objects/effects/Float.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Scale.h"
+#include "objects/effects/Background.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -63,6 +64,7 @@ void RegisterSceneObjectKinds()
     std::call_once(once, [] {
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
+        RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterFloatObject();     // 2 TXQObjFloat
         RegisterSpriteObject();    // 12 TXQObjSprite
