@@ -1,6 +1,8 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/effects/RunObjects.h"
+#include "objects/effects/RunScale.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -61,7 +63,10 @@ void RegisterSceneObjectKinds()
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
         RegisterDrawObject();      // 1 TXQObjDraw
+        RegisterRunHorzObject();   // 10 TXQObjRunHorz
+        RegisterRunVertObject();   // 11 TXQObjRunVert
         RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterRunScaleObject();  // 20 TXQObjRunScale
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
