@@ -152,6 +152,9 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
+// Running clouds, falling sparkles and a swallow that grows as it comes (tools/DemoFxRun.cpp), in
+// the band y 90 .. 150 under the title.
+void AddRunEffects(TXQScene& Page);
 
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
