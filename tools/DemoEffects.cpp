@@ -110,6 +110,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddFloatEffects(s);
     AddScaleEffects(s);
     AddBackgroundEffects(s);
+    AddRunEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -161,6 +161,10 @@ void AddScaleEffects(TXQScene& Page);
 // A chalkboard background at (40, 440) whose own script draws a wave on it (DemoFxBackground.cpp).
 void AddBackgroundEffects(TXQScene& Page);
 
+// Running clouds, falling sparkles and a swallow that grows as it comes (tools/DemoFxRun.cpp), in
+// the band y 90 .. 150 under the title.
+void AddRunEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

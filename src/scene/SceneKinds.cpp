@@ -5,6 +5,8 @@
 #include "objects/effects/Bright.h"
 #include "objects/effects/Scale.h"
 #include "objects/effects/Background.h"
+#include "objects/effects/RunObjects.h"
+#include "objects/effects/RunScale.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -70,6 +72,10 @@ void RegisterSceneObjectKinds()
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterScaleObject();     // 13 TXQObjScale
         RegisterBrightObject();    // 19 TXQObjBright
+        RegisterRunHorzObject();   // 10 TXQObjRunHorz
+        RegisterRunVertObject();   // 11 TXQObjRunVert
+        RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterRunScaleObject();  // 20 TXQObjRunScale
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
