@@ -107,10 +107,10 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddInstruction(s, QStringLiteral("Xem các bạn bay, lắc và lớn lên. Chạm vào đồng cỏ để thấy điều kì diệu!"), 536);
 
     // One line per effect kind's hook, in the order their objects stack.
-    AddFloatEffects(s);
-    AddScaleEffects(s);
-    AddBackgroundEffects(s);
     AddRunEffects(s);
+    AddBackgroundEffects(s);
+    AddScaleEffects(s);
+    AddFloatEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -1,22 +1,22 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
-#include "objects/effects/Float.h"
-#include "objects/effects/Bright.h"
-#include "objects/effects/Scale.h"
 #include "objects/effects/Background.h"
+#include "objects/effects/Bright.h"
+#include "objects/effects/Float.h"
 #include "objects/effects/RunObjects.h"
 #include "objects/effects/RunScale.h"
+#include "objects/effects/Scale.h"
 #include "objects/motion/Animation.h"
+#include "objects/motion/Button.h"
+#include "objects/motion/ButtonEx.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
 #include "objects/motion/PathMover.h"
-#include "objects/motion/Timer.h"
-#include "objects/motion/TrackBar.h"
-#include "objects/motion/Button.h"
-#include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/motion/Timer.h"
+#include "objects/motion/TrackBar.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/Dialog.h"
 #include "objects/widgets/Downloader.h"
@@ -69,12 +69,11 @@ void RegisterSceneObjectKinds()
         RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterFloatObject();     // 2 TXQObjFloat
-        RegisterSpriteObject();    // 12 TXQObjSprite
-        RegisterScaleObject();     // 13 TXQObjScale
-        RegisterBrightObject();    // 19 TXQObjBright
         RegisterRunHorzObject();   // 10 TXQObjRunHorz
         RegisterRunVertObject();   // 11 TXQObjRunVert
         RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterScaleObject();     // 13 TXQObjScale
+        RegisterBrightObject();    // 19 TXQObjBright
         RegisterRunScaleObject();  // 20 TXQObjRunScale
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
