@@ -1,6 +1,8 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/effects/Rotate.h"
+#include "objects/effects/ScaleRotate.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -61,6 +63,8 @@ void RegisterSceneObjectKinds()
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
         RegisterDrawObject();      // 1 TXQObjDraw
+        RegisterRotateObject();    // 8 TXQObjRotate
+        RegisterScaleRotateObject(); // 9 TXQObjScaleRotate
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
