@@ -387,3 +387,34 @@ TEST_F(RotateObject, ChildrenTakeTheRotation)
     EXPECT_FLOAT_EQ(child->Angle(), 30);
     EXPECT_EQ(child->FlipY(), -1);
 }
+
+TEST_F(RotateObject, AnAngleWithinTheSinglePrecisionToleranceIsTheSame)
+{
+    TXQObjRotate* r = Rotor(100, 100);
+    r->SetTransChilds(true);
+    auto* child = Place<TXQObjSprite>(Picture(MakeStrip(1, 10, 10)), QStringLiteral("Child"), 200, 100);
+    child->SetParentObjName(QStringLiteral("Rotor"));
+    r->SetAngle(30);
+    EXPECT_FLOAT_EQ(child->Angle(), 30) << "a new angle reaches the children";
+    child->SetAngle(0);
+    r->SetAngle(std::nextafter(30.0f, 31.0f));
+    EXPECT_EQ(r->Angle(), 30) << "one step of the last digit is no change";
+    EXPECT_EQ(child->Angle(), 0) << "so the children are not touched";
+    r->SetAngle(30.001f);
+    EXPECT_FLOAT_EQ(child->Angle(), 30.001f);
+}
+
+TEST_F(RotateObject, APathStepReplacesTheTravelAndRunsNoOnMove)
+{
+    TXQObjRotate* r = Rotor(0, 0);
+    r->SetDx(5);
+    r->SetDAngle(0);
+    Macro(r->macroOnMove, "RaiseEvent THIS 2, 0");
+    r->PathObject()->CreateLinear(10, 10, 20, 10, 1);
+    r->StartPathMoving();
+    Play();
+    Step(2);
+    EXPECT_EQ(r->XPos(), 12);
+    EXPECT_EQ(r->YPos(), 10);
+    EXPECT_EQ(TakeEvents(), TEvents{});
+}

@@ -475,3 +475,33 @@ TEST_F(ScaleRotateObject, BoundsAndHitTestsFollowScaleAndRotation)
     EXPECT_NEAR(r.width(), 80, 1e-3);
     EXPECT_NEAR(r.left(), 80, 1e-3);
 }
+
+TEST_F(ScaleRotateObject, APathStepReplacesTheDriftAndMovedStillRuns)
+{
+    TXQObjScaleRotate* s = Still(0, 0);
+    s->SetDx(5);
+    Macro(s->macroOnMove, "RaiseEvent THIS 2, 0");
+    s->PathObject()->CreateLinear(10, 10, 20, 10, 1);
+    s->StartPathMoving();
+    Play();
+    Step(2);
+    EXPECT_EQ(s->XPos(), 12);
+    EXPECT_EQ(s->YPos(), 10);
+    EXPECT_EQ(TakeEvents(), (TEvents{{2, 0}, {2, 0}}));
+}
+
+TEST_F(ScaleRotateObject, ChildrenTakeScaleAndRotation)
+{
+    TXQObjScaleRotate* s = Still(100, 100);
+    s->SetAngle(20);
+    s->SetTransChilds(true);
+    auto* child = Place<TXQObjSprite>(Picture(MakeStrip(1, 10, 10)), QStringLiteral("Child"), 200, 100);
+    child->SetParentObjName(QStringLiteral("Wheel"));
+    Play();
+    EXPECT_EQ(child->CenterPos(), QPointF(-8, 1)) << "the parent's centre (120, 110) in the child's fractions";
+    EXPECT_EQ(child->Angle(), 0) << "before play only the centres are handed on";
+    s->SetScaleX(2);
+    EXPECT_FLOAT_EQ(child->ScaleX(), 2);
+    s->SetAngle(45);
+    EXPECT_FLOAT_EQ(child->Angle(), 45);
+}
