@@ -111,6 +111,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddBackgroundEffects(s);
     AddScaleEffects(s);
     AddFloatEffects(s);
+    AddRotateEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -4,9 +4,11 @@
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Float.h"
+#include "objects/effects/Rotate.h"
 #include "objects/effects/RunObjects.h"
 #include "objects/effects/RunScale.h"
 #include "objects/effects/Scale.h"
+#include "objects/effects/ScaleRotate.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Button.h"
 #include "objects/motion/ButtonEx.h"
@@ -69,6 +71,8 @@ void RegisterSceneObjectKinds()
         RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterFloatObject();     // 2 TXQObjFloat
+        RegisterRotateObject();    // 8 TXQObjRotate
+        RegisterScaleRotateObject(); // 9 TXQObjScaleRotate
         RegisterRunHorzObject();   // 10 TXQObjRunHorz
         RegisterRunVertObject();   // 11 TXQObjRunVert
         RegisterSpriteObject();    // 12 TXQObjSprite
