@@ -50,6 +50,8 @@ using TODFProcessingViewProc = std::function<void(int currentPos, int maxPositio
 // file when the object moves, appends, inserts, changes its filter or index, flushes or is
 // destroyed. Every operation of a file whose State() is not 0 does nothing and gives an empty
 // result; field writes are refused while no record is current.
+uint64_t NextODFSerial();
+
 class TODFFile : public TObject {
 public:
     // Opens an existing data file. AMode: bits 0..1 the access (0 read, 1 write, 2 read and
@@ -67,6 +69,9 @@ public:
 
     // 0 open and usable; -1 not opened; -2 opened, but the memo file is missing.
     int State() const { return odfState; }
+    // Unique to this file object for the process's life: tells a file apart from a later one
+    // that took its slot (or its address).
+    uint64_t Serial() const { return FSerial; }
     const TODFHeader& Header() const { return odfHeader; }
     const QString& AliasName() const { return odfAlias; }
     QString ODFName() const;
@@ -247,6 +252,7 @@ private:
     bool FArchived = false;
     uint16_t odfVersion = 3;
     TODFHeader odfHeader{};
+    const uint64_t FSerial = NextODFSerial();
     TODAHeader archivedHeader{};
     TODFHeaderV2 odfOldHeader{};
     bool FQJHeader = false; // the version 2 text that reaches over the deleted count

@@ -165,6 +165,7 @@ std::unique_ptr<TODFToken> TParser::Operand(const QString& Text, uint8_t Operato
         return std::make_unique<TODFToken>(FODF, ODFValText(Text), ttNumber, QString(), Operator, nullptr);
     // A field of the file parsed for, or "prefix.field" of the file in a slot (by number or name).
     TODFFile* file = FODF;
+    int slot = 0;
     QString name = Text;
     const qsizetype dot = Text.indexOf(QChar('.'));
     if (dot >= 0) {
@@ -178,21 +179,31 @@ std::unique_ptr<TODFToken> TParser::Operand(const QString& Text, uint8_t Operato
             number = std::min<int64_t>(number * 10 + d, 1000000);
         }
         TODFFile* chosen = nullptr;
-        if (number >= 1 && number <= ODFSlotCount) chosen = ODFInSlot(int(number));
-        else if (!prefix.isEmpty()) {
+        if (number >= 1 && number <= ODFSlotCount) {
+            chosen = ODFInSlot(int(number));
+            if (chosen) slot = int(number);
+        } else if (!prefix.isEmpty()) {
             const QString upper = prefix.toLatin1().toUpper();
             for (int s = 1; s <= ODFSlotCount && !chosen; ++s) {
                 TODFFile* f = ODFInSlot(s);
-                if (f && f->ODFName().toLatin1().toUpper() == upper) chosen = f;
+                if (f && f->ODFName().toLatin1().toUpper() == upper) {
+                    chosen = f;
+                    slot = s;
+                }
             }
         }
         if (chosen) file = chosen;
+        if (file == FODF) slot = 0;
     }
     int index = -1;
     const TStructItem* field = file ? file->GetStructOfName(name) : nullptr;
     if (field) index = file->Structure()->IndexOf(field);
     auto token = std::make_unique<TODFToken>(file, double(index), ttField, QString(), Operator, nullptr);
     token->ttkField = index >= 0 ? field : nullptr;
+    if (slot) {
+        token->ttkSlot = slot;
+        token->ttkSerial = file->Serial();
+    }
     return token;
 }
 
@@ -430,7 +441,8 @@ int TODFToken::GetValue(double& Value, QString& st) const
         return fkNumber;
     }
     const TStructItem* f = nullptr;
-    if (ODF && ODF->State() == 0) f = ttkField ? ttkField : ttkValue >= 0 ? ODF->GetField(int(ttkValue)) : nullptr;
+    TODFFile* file = FieldFile();
+    if (file && file->State() == 0) f = ttkField ? ttkField : ttkValue >= 0 ? file->GetField(int(ttkValue)) : nullptr;
     if (!f) {
         Value = 0;
         return fkNumber;
@@ -469,13 +481,19 @@ inline int OperandValue(const TODFToken& Token, double& Value, QString& st)
     } else if (Token.ttkType != ttText && Token.ttkType != ttField) {
         Value = Token.ttkValue;
         return fkNumber;
-    } else if (Token.ttkType == ttField && Token.ttkField && Token.ODF && Token.ODF->State() == 0) {
+    } else if (Token.ttkType == ttField && Token.ttkField && Token.ttkSlot == 0 && Token.ODF && Token.ODF->State() == 0) {
         return FieldValue(*Token.ttkField, Value, st);
     }
     return Token.GetValue(Value, st);
 }
 
 } // namespace
+
+TODFFile* TODFToken::SlotFile() const
+{
+    TODFFile* f = ODFInSlot(ttkSlot);
+    return f && f->Serial() == ttkSerial ? f : nullptr;
+}
 
 int TODFToken::FunctionValue(double& Value, QString& st) const
 {

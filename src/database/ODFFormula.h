@@ -26,8 +26,14 @@ public:
               std::unique_ptr<TODFFormula> ANext);
     ~TODFToken() override;
     int GetValue(double& Value, QString& st) const;
+    // The file a field reference reads: ODF, or for a field of a file in a slot that file only
+    // while it is the one the reference was parsed against (none once it was closed).
+    TODFFile* FieldFile() const { return ttkSlot == 0 ? ODF : SlotFile(); }
 
     TODFFile* ODF;
+    // A field of another file, named by its slot: the slot and that file's serial.
+    int ttkSlot = 0;
+    uint64_t ttkSerial = 0;
     double ttkValue;
     QString ttkString;
     uint8_t ttkType;
@@ -41,6 +47,7 @@ public:
 
 private:
     int FunctionValue(double& Value, QString& st) const;
+    TODFFile* SlotFile() const;
 };
 
 // An expression: its operands in written order, combined left to right with no precedence

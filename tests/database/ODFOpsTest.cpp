@@ -44,6 +44,26 @@ protected:
     }
 };
 
+TEST_F(ODFOpsTest, FindNextAfterAReferencedFileClosedReadsItsFieldsAsZero)
+{
+    // A search over f that reads a field of another open file keeps working once that file is
+    // closed, and does not read a later file that took the same slot.
+    auto f = MakeNumbered("f.odf", {"a", "b", "c", "d", "e"});
+    auto other = MakeNumbered("other.odf", {"x", "y", "z"});
+    other->Go(3);
+    const int slot = other->AliasName().mid(1).toInt();
+    ASSERT_GT(slot, 0);
+    EXPECT_EQ(f->Find(QStringLiteral("NUM=%1.NUM").arg(slot)), 3u);
+    EXPECT_EQ(f->Find("NUM<OTHER.NUM"), 1u);
+    other.reset();
+    EXPECT_EQ(f->FindNext(), 0u); // NUM < 0 never holds
+    auto later = MakeNumbered("later.odf", {"p", "q"});
+    later->Go(2);
+    ASSERT_EQ(later->AliasName().mid(1).toInt(), slot);
+    EXPECT_EQ(f->Find("NUM<9"), 1u);
+    EXPECT_EQ(f->Find(QStringLiteral("NUM=%1.NUM").arg(slot)), 2u); // parsed anew: the later file
+}
+
 TEST_F(ODFOpsTest, FindAndFindNext)
 {
     auto f = MakeNumbered("f.odf", {"a", "b", "c", "d", "e"});
