@@ -1,0 +1,148 @@
+// A page of moving effect objects: 50 each of floats, rotations, scale-rotates, scales,
+// brightness objects and backgrounds on a 1280 x 592 scene; one frame is a logic step and a draw
+// step; each kind is also measured alone. The frame loop gives a page 30 ms; the goal for this
+// load is 3 ms a frame.
+#include "BenchFigures.h"
+
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
+#include "objects/effects/Background.h"
+#include "objects/effects/Bright.h"
+#include "objects/effects/Float.h"
+#include "objects/effects/Rotate.h"
+#include "objects/effects/Scale.h"
+#include "objects/effects/ScaleRotate.h"
+#include "scene/Scene.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <string>
+
+using namespace pimoli;
+
+namespace {
+
+constexpr int Width = 1280, Height = 592, EachKind = 50;
+
+int AddPicture(TXQScene& Scene, QRgb Colour)
+{
+    auto* image = new QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image->fill(Qt::transparent);
+    {
+        QPainter p(image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor::fromRgba(Colour));
+        p.drawEllipse(QRectF(2, 2, 60, 60));
+    }
+    auto dib = std::make_unique<TDibObject>(true);
+    dib->AssignBitmap(image, true);
+    return Scene.AddDib(std::move(dib), QString());
+}
+
+template <class T> T* Place(TXQScene& Scene, int Picture, int I)
+{
+    auto owned = std::make_unique<T>();
+    T* obj = owned.get();
+    obj->SetObjName(QStringLiteral("%1_%2").arg(QString::fromLatin1(typeid(T).name())).arg(I));
+    Scene.AddObject(std::move(owned));
+    obj->SetID(int16_t(Picture));
+    Scene.AssignDibToObject(obj, Picture);
+    obj->SetPosition(float((I * 97) % (Width - 64)), float((I * 61) % (Height - 64)));
+    return obj;
+}
+
+// Kinds: 0..5 one kind only (float, rotation, scale-rotate, scale, brightness, background), 6 all.
+void Build(TXQScene& Scene, int Kinds)
+{
+    Scene.SetDibAttr(Width, Height);
+    Scene.SetViewTo(Width, Height);
+    const int red = AddPicture(Scene, 0xFFE53935), blue = AddPicture(Scene, 0xFF1E88E5);
+    const int green = AddPicture(Scene, 0xFF43A047), gold = AddPicture(Scene, 0xFFFDD835);
+    const QRectF region(0, 0, Width - 64, Height - 64);
+    const auto on = [Kinds](int K) { return Kinds == 6 || Kinds == K; };
+    for (int i = 0; i < EachKind; ++i) {
+        if (on(0)) {
+        auto* f = Place<TXQObjFloat>(Scene, red, i);
+        f->SetRegion(region);
+        f->SetPropText(QStringLiteral("DX"), QString::number(1 + i % 3));
+        f->SetPropText(QStringLiteral("DY"), QString::number(1 + i % 2));
+        }
+        if (on(1)) {
+        auto* r = Place<TXQObjRotate>(Scene, blue, i + 1000);
+        r->SetRegion(region);
+        r->SetDAngle(3);
+        r->SetDx(1);
+        r->SetDy(-1);
+        }
+        if (on(2)) {
+        auto* sr = Place<TXQObjScaleRotate>(Scene, green, i + 2000);
+        sr->SetRegion(region);
+        sr->SetDAngle(-4);
+        sr->SetMaxScaleX(1.5f);
+        sr->SetMaxScaleY(1.5f);
+        sr->SetDScaleX(0.02f);
+        sr->SetDScaleY(0.02f);
+        sr->SetReturn(true);
+        }
+        if (on(3)) {
+        auto* s = Place<TXQObjScale>(Scene, gold, i + 3000);
+        s->SetMinScale(0.5f);
+        s->SetMaxScale(1.5f);
+        s->SetScale(1);
+        s->SetIncreasement(0.02f);
+        s->SetReturn(true);
+        }
+        if (on(4)) {
+        auto* b = Place<TXQObjBright>(Scene, red, i + 4000);
+        b->SetMin(60);
+        b->SetMax(255);
+        b->SetIncreasement(5);
+        }
+        if (on(5)) {
+        auto* box = new TXQObjBackground;
+        box->SetObjName(QStringLiteral("Box_%1").arg(i));
+        box->SetParent(&Scene);
+        Scene.AddObject(box);
+        box->SetSize(90, 50);
+        box->SetPosition(float((i * 113) % (Width - 90)), float((i * 71) % (Height - 50)));
+        box->SetColor(0x40A0FF);
+        box->SetRoundSize(10);
+        box->SetAngle(float(i % 30));
+        }
+    }
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+    Scene.SetSceneReady(true);
+}
+
+void BM_EffectsFrame(benchmark::State& State)
+{
+    TXQScene scene;
+    Build(scene, int(State.range(0)));
+    TXQDibContext ctx(Width, Height);
+    for (auto _ : State) {
+        scene.DoAction(&ctx);
+        ctx.Clear();
+        scene.DoDraw(&ctx);
+    }
+    State.SetItemsProcessed(State.iterations() * 6 * EachKind);
+}
+BENCHMARK(BM_EffectsFrame)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    bench::TFigureReporter reporter;
+    if (!bench::RunQtBenchmarks(argc, argv, reporter)) return 1;
+    const char* kinds[] = {"floats", "rotations", "scale-rotates", "scales", "brightness objects", "backgrounds"};
+    for (int k = 0; k < 6; ++k)
+        std::printf("%d %s alone, logic + draw per frame: %.2f ms\n", EachKind, kinds[k],
+                    reporter.Of("BM_EffectsFrame/" + std::to_string(k)));
+    const double ms = reporter.Of("BM_EffectsFrame/6");
+    std::printf("effects page, %d objects, logic + draw per frame: %.2f ms (goal <= 3 ms), ratio goal/frame %.2f\n",
+                6 * EachKind, ms, ms > 0 ? 3.0 / ms : 0.0);
+    return 0;
+}
