@@ -152,6 +152,7 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
+void AddStarsEffects(TXQScene& Page); // tools/DemoFxStars.cpp: a star field in the sky, squares
 
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).

@@ -1,6 +1,8 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/effects/Squares.h"
+#include "objects/effects/Stars.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/Marker.h"
@@ -62,6 +64,8 @@ void RegisterSceneObjectKinds()
         // reads as a class the engine does not know.
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterStarsObject();     // 22 TXQObjStars
+        RegisterSquaresObject();   // 24 TXQObjSquares
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
