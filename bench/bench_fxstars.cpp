@@ -1,4 +1,4 @@
-// Drawing a full star field (200 stars) and a full set of squares (100 outlines) against bare
+// Drawing a full star field (200 stars, level or slanted) and a full set of squares (100 outlines) against bare
 // QPainter calls that paint the same pictures and outlines. The goal: each kind at least 0.8 times
 // the speed of its bare peer.
 #include "BenchFigures.h"
@@ -21,13 +21,15 @@ namespace {
 
 constexpr int PageWidth = 1280, PageHeight = 600;
 
-std::unique_ptr<TXQObjStars> MakeField()
+// Argument: the slant of the field's path and pictures, in degrees.
+std::unique_ptr<TXQObjStars> MakeField(float Angle)
 {
     RandSeed(5);
     auto stars = std::make_unique<TXQObjStars>();
     stars->SetPosition(0, 120);
     stars->SetColor(0x30C8FF);
     stars->SetMinScale(0.3f);
+    stars->SetAngle(Angle);
     stars->SetNumStar(200);
     stars->SetSize(PageWidth, 300);
     return stars;
@@ -47,36 +49,42 @@ std::unique_ptr<TXQObjSquares> MakeSquares()
 
 void BM_StarsDraw(benchmark::State& State)
 {
-    auto stars = MakeField();
+    auto stars = MakeField(float(State.range(0)));
     TXQDibContext ctx(PageWidth, PageHeight);
     for (auto _ : State) {
         ctx.Clear();
         stars->Draw(&ctx);
     }
 }
-BENCHMARK(BM_StarsDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StarsDraw)->ArgName("angle")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same stars: each picture scaled about its middle at its opacity, clipped to the field.
+// The same stars: each picture scaled and turned about its middle at its opacity, clipped to the
+// field, the way a painter draws one transformed picture.
 void BM_BareStars(benchmark::State& State)
 {
-    auto stars = MakeField();
+    auto stars = MakeField(float(State.range(0)));
     const QImage& pic = *stars->StarDib()->Image();
     QImage target(PageWidth, PageHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : State) {
         target.fill(Qt::transparent);
         QPainter p(&target);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        // The scene's default canvas quality: smooth pictures with antialiased edges.
+        p.setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing);
         p.setClipRect(stars->ObjRect());
         for (int i = 0; i < stars->StarCount(); ++i) {
             const TStar& s = *stars->Stars(i);
             const QPointF at = s.DrawPosition();
             const qreal w = pic.width() * s.FScale, h = pic.height() * s.FScale;
+            QTransform t;
+            t.translate(at.x() + pic.width() / 2.0, at.y() + pic.height() / 2.0);
+            t.rotate(stars->Angle());
+            p.setWorldTransform(t);
             p.setOpacity(std::min(1.0f, s.FScale));
-            p.drawImage(QRectF(at.x() + pic.width() / 2.0 - w / 2, at.y() + pic.height() / 2.0 - h / 2, w, h), pic);
+            p.drawImage(QRectF(-w / 2, -h / 2, w, h), pic);
         }
     }
 }
-BENCHMARK(BM_BareStars)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareStars)->ArgName("angle")->Arg(0)->Arg(15)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_SquaresDraw(benchmark::State& State)
 {
@@ -97,6 +105,7 @@ void BM_BareSquares(benchmark::State& State)
     for (auto _ : State) {
         target.fill(Qt::transparent);
         QPainter p(&target);
+        p.setRenderHint(QPainter::Antialiasing);
         for (int i = 0; i < squares->SquareCount(); ++i) {
             const TXQObjSquareItem& q = *squares->Squares(i);
             const TColor c = q.FColor;
@@ -120,7 +129,8 @@ int main(int argc, char** argv)
 {
     pimoli::bench::TFigureReporter reporter;
     if (!pimoli::bench::RunQtBenchmarks(argc, argv, reporter)) return 1;
-    const std::pair<const char*, const char*> pairs[] = {{"BM_StarsDraw", "BM_BareStars"},
+    const std::pair<const char*, const char*> pairs[] = {{"BM_StarsDraw/angle:0", "BM_BareStars/angle:0"},
+                                                         {"BM_StarsDraw/angle:15", "BM_BareStars/angle:15"},
                                                          {"BM_SquaresDraw", "BM_BareSquares"}};
     for (const auto& [ours, bare] : pairs) {
         const double a = reporter.Of(ours), b = reporter.Of(bare);

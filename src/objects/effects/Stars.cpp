@@ -218,6 +218,9 @@ void TStar::Draw(TXQDibContext* ADib)
     else
         opacity = uint16_t(std::max<int16_t>(o.FTrans, 0));
     const QPointF at = DrawPosition();
+    // The field's draw saved the painter: each star leaves its opacity set for the next one
+    // rather than having every draw put the previous value back.
+    if (QPainter* p = ADib->Canvas()) p->setOpacity(qreal(float(opacity) / 100.0f));
     if (FFrameCount > 0)
         ADib->DrawFrameScaleRotate(FDib, FFrame, float(at.x()), float(at.y()), FScale, FScale, o.FAngle,
                                    QPointF(0.5, 0.5), opacity);
