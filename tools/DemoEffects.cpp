@@ -108,6 +108,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
 
     // One line per effect kind's hook, in the order their objects stack.
     AddStarsEffects(s);
+    AddBackgroundEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

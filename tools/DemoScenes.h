@@ -153,6 +153,8 @@ QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 void AddStarsEffects(TXQScene& Page); // tools/DemoFxStars.cpp: a star field in the sky, squares
+// A chalkboard background at (40, 440) whose own script draws a wave on it (DemoFxBackground.cpp).
+void AddBackgroundEffects(TXQScene& Page);
 
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).

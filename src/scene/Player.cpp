@@ -3,6 +3,7 @@
 
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
+#include "objects/effects/Resources.h"
 #include "scene/Multitouch.h"
 #include "scene/Viewer.h"
 #include "scripting/ScriptPaths.h"
@@ -13,8 +14,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -46,63 +45,6 @@ bool DeviceIsPhone()
 #else
     return false;
 #endif
-}
-
-// ---------------------------------------------------------------------------------------------
-// The two built-in cursor pictures: an arrow (one frame) and a pointing hand (two frames side by
-// side, the second a little brighter), both with their tip at (7, 4).
-// ---------------------------------------------------------------------------------------------
-
-struct TBuiltInCursors {
-    std::unique_ptr<TDibObject> Normal;
-    std::unique_ptr<TDibObject> Hot;
-};
-
-std::unique_ptr<TDibObject> PaintCursor(int FrameWidth, int Frames, const QPainterPath& Shape,
-                                        const QColor* Fills)
-{
-    auto dib = std::make_unique<TDibObject>(false);
-    dib->SetSize(FrameWidth * Frames, 24);
-    if (QImage* image = dib->Image()) {
-        QPainter p(image);
-        p.setRenderHint(QPainter::Antialiasing);
-        for (int i = 0; i < Frames; ++i) {
-            p.save();
-            p.translate(i * FrameWidth, 0);
-            p.setPen(QPen(QColor(0, 0, 0), 1.2));
-            p.setBrush(Fills[i]);
-            p.drawPath(Shape);
-            p.restore();
-        }
-    }
-    return dib;
-}
-
-const TBuiltInCursors& BuiltInCursors()
-{
-    static const TBuiltInCursors cursors = [] {
-        TBuiltInCursors c;
-        QPainterPath arrow;
-        arrow.moveTo(7, 4);
-        arrow.lineTo(7, 20);
-        arrow.lineTo(11, 16);
-        arrow.lineTo(14, 22);
-        arrow.lineTo(16, 21);
-        arrow.lineTo(13, 15);
-        arrow.lineTo(18, 15);
-        arrow.closeSubpath();
-        const QColor arrowFill[1] = {QColor(255, 255, 255)};
-        c.Normal = PaintCursor(22, 1, arrow, arrowFill);
-
-        QPainterPath hand;
-        hand.addRoundedRect(QRectF(5, 3, 4, 11), 2, 2);       // the pointing finger
-        hand.addRoundedRect(QRectF(4, 11, 14, 11), 4, 4);     // the palm
-        hand.setFillRule(Qt::WindingFill);
-        const QColor handFill[2] = {QColor(255, 236, 200), QColor(255, 250, 235)};
-        c.Hot = PaintCursor(22, 2, hand.simplified(), handFill);
-        return c;
-    }();
-    return cursors;
 }
 
 } // namespace
@@ -1091,8 +1033,9 @@ void TXQPlayer::SetUseDibCursor(bool Value) { FUseDibCursor = Value && PlatformD
 
 void TXQPlayer::SetCursorDibs()
 {
-    FDefCursorDib = BuiltInCursors().Normal.get();
-    FHotCursorDib = BuiltInCursors().Hot.get();
+    // Borrowed from the built-in pictures, which outlive every player.
+    FDefCursorDib = GetTalvoResource().dexCursorNormal.Picture();
+    FHotCursorDib = GetTalvoResource().dexCursorHot.Picture();
     ResetCursorList();
 }
 

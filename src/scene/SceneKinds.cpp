@@ -1,6 +1,7 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "objects/effects/Background.h"
 #include "objects/effects/Squares.h"
 #include "objects/effects/Stars.h"
 #include "objects/motion/Animation.h"
@@ -62,6 +63,7 @@ void RegisterSceneObjectKinds()
     std::call_once(once, [] {
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
+        RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterSpriteObject();    // 12 TXQObjSprite
         RegisterStarsObject();     // 22 TXQObjStars

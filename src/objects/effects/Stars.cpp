@@ -5,6 +5,7 @@
 #include "core/GeneralTypes.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
+#include "objects/effects/Resources.h"
 #include "objects/widgets/DibEntry.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
@@ -41,30 +42,8 @@ uint16_t PercentOf(double Fraction) { return uint16_t(std::clamp(RoundInt(Fracti
 
 double DegToRad(double Degrees) { return Degrees * std::numbers::pi / 180.0; }
 
-// The default star: a 20 x 20 five-pointed white star, made once.
-const TDibObject& BuiltInStarPicture()
-{
-    static const std::unique_ptr<TDibObject> star = [] {
-        auto dib = std::make_unique<TDibObject>(true);
-        dib->SetSize(20, 20);
-        if (QImage* image = dib->Image()) {
-            QPainter p(image);
-            p.setRenderHint(QPainter::Antialiasing);
-            QPolygonF shape;
-            for (int k = 0; k < 10; ++k) {
-                const double a = -std::numbers::pi / 2 + k * std::numbers::pi / 5;
-                const double r = k % 2 ? 4.2 : 10;
-                shape << QPointF(10 + r * std::cos(a), 10.5 + r * std::sin(a));
-            }
-            p.setPen(Qt::NoPen);
-            p.setBrush(Qt::white);
-            p.drawPolygon(shape);
-        }
-        dib->CreateAlphaBuffer();
-        return dib;
-    }();
-    return *star;
-}
+// The default star of every field: the program's own picture, copied and tinted by each field.
+const TDibObject& BuiltInStarPicture() { return *GetTalvoResource().dexStar.Picture(); }
 
 } // namespace
 

@@ -466,9 +466,11 @@ TEST_F(Stars, PaintsTintedStarsClippedToTheField)
     ctx.Clear();
     TXQObjStars* s = Field({{"NumStar", "5"}, {"VariOpacity", "0"}, {"Sparkle", "0"}});
     s->SetPropText(QStringLiteral("Color"), QStringLiteral("$0000FF00"));
-    EXPECT_EQ(s->StarDib()->Image()->pixel(10, 11), qRgba(255, 255, 255, 255)) << "the text alone does not tint";
+    EXPECT_EQ(s->StarDib()->Image()->pixel(10, 10), qRgba(255, 255, 255, 255)) << "the text alone does not tint";
     s->SetValue(136, 0x0000FF, QString(), nullptr);
-    // Two stars placed by hand: one whole at (200, 100), one across the field's right edge.
+    const QImage& pic = *s->StarDib()->Image();
+    ASSERT_EQ(pic.pixel(10, 10), qRgba(255, 0, 0, 255)) << "the star's middle, tinted red";
+    // Two stars placed by hand: one whole at (200, 100), one whose middle is the field's right edge.
     for (int i = 0; i < s->StarCount(); ++i) s->Stars(i)->X = -1000;
     TStar& a = *s->Stars(0);
     a.X = 200;
@@ -480,30 +482,37 @@ TEST_F(Stars, PaintsTintedStarsClippedToTheField)
     b.FScale = 1;
     s->Draw(&ctx);
     const QImage& img = *ctx.Bitmap();
-    EXPECT_EQ(img.pixel(210, 111), qRgba(255, 0, 0, 255)) << "the star's middle, tinted red";
-    EXPECT_EQ(qAlpha(img.pixel(201, 101)), 0) << "outside the star's points";
-    EXPECT_EQ(qAlpha(img.pixel(496, 111)), 255) << "inside the field";
-    EXPECT_EQ(qAlpha(img.pixel(502, 111)), 0) << "clipped at the field's edge";
+    int shown = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            ASSERT_EQ(img.pixel(200 + x, 100 + y), pic.pixel(x, y)) << x << "," << y << ": drawn 1:1";
+            shown += qAlpha(pic.pixel(x, y)) > 0;
+        }
+    EXPECT_GT(shown, 40);
+    EXPECT_LT(shown, 400) << "the star's outline, not its box";
+    EXPECT_EQ(img.pixel(499, 110), pic.pixel(9, 10)) << "inside the field";
+    EXPECT_EQ(qAlpha(img.pixel(500, 110)), 0) << "clipped at the field's edge";
+    EXPECT_EQ(qAlpha(img.pixel(501, 110)), 0);
 
     // Half the size about the middle, at the object's opacity.
     ctx.Clear();
     a.FScale = 0.5f;
     s->SetTransparent(50);
     s->Draw(&ctx);
-    EXPECT_NEAR(qAlpha(ctx.Bitmap()->pixel(210, 111)), 128, 1);
+    EXPECT_NEAR(qAlpha(ctx.Bitmap()->pixel(210, 110)), 128, 1);
     EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(210, 103)), 0) << "the top point moved towards the middle";
 
     // With VariousOpacity the size gives the opacity.
     ctx.Clear();
     s->SetVariousOpacity(true);
     s->Draw(&ctx);
-    EXPECT_NEAR(qAlpha(ctx.Bitmap()->pixel(210, 111)), 128, 1);
+    EXPECT_NEAR(qAlpha(ctx.Bitmap()->pixel(210, 110)), 128, 1);
 
     // A hidden field paints nothing.
     ctx.Clear();
     s->SetVisible(false);
     s->Draw(&ctx);
-    EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(210, 111)), 0);
+    EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(210, 110)), 0);
 }
 
 TEST_F(Stars, ScriptProperties)
@@ -601,5 +610,5 @@ TEST_F(Stars, RecordRoundTripsAndCopies)
     EXPECT_FALSE(copy->Ending());
     EXPECT_EQ(copy->StarCount(), 33);
     EXPECT_NE(copy->StarDib(), s->StarDib());
-    EXPECT_EQ(copy->StarDib()->Image()->pixel(10, 11), qRgba(0, 255, 0, 255)) << "its own picture, tinted";
+    EXPECT_EQ(copy->StarDib()->Image()->pixel(10, 10), qRgba(0, 255, 0, 255)) << "its own picture, tinted";
 }
