@@ -52,7 +52,7 @@ void BM_StarsDraw(benchmark::State& State)
     auto stars = MakeField(float(State.range(0)));
     TXQDibContext ctx(PageWidth, PageHeight);
     for (auto _ : State) {
-        ctx.Clear();
+        ctx.Bitmap()->fill(Qt::transparent); // as the bare peers clear
         stars->Draw(&ctx);
     }
 }
@@ -91,7 +91,7 @@ void BM_SquaresDraw(benchmark::State& State)
     auto squares = MakeSquares();
     TXQDibContext ctx(PageWidth, PageHeight);
     for (auto _ : State) {
-        ctx.Clear();
+        ctx.Bitmap()->fill(Qt::transparent); // as the bare peers clear
         squares->Draw(&ctx);
     }
 }
