@@ -108,6 +108,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
 
     // One line per effect kind's hook, in the order their objects stack.
     AddRunEffects(s);
+    AddStarsEffects(s);
     AddBackgroundEffects(s);
     AddScaleEffects(s);
     AddFloatEffects(s);

@@ -158,6 +158,8 @@ void AddFloatEffects(TXQScene& Page);
 // The scale and brightness objects (tools/DemoFxScale.cpp): x 700 to 1280, y 300 to 440.
 void AddScaleEffects(TXQScene& Page);
 
+
+void AddStarsEffects(TXQScene& Page); // tools/DemoFxStars.cpp: a star field in the sky, squares
 // A chalkboard background at (40, 440) whose own script draws a wave on it (DemoFxBackground.cpp).
 void AddBackgroundEffects(TXQScene& Page);
 

@@ -9,6 +9,8 @@
 #include "objects/effects/RunScale.h"
 #include "objects/effects/Scale.h"
 #include "objects/effects/ScaleRotate.h"
+#include "objects/effects/Squares.h"
+#include "objects/effects/Stars.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Button.h"
 #include "objects/motion/ButtonEx.h"
@@ -79,6 +81,8 @@ void RegisterSceneObjectKinds()
         RegisterScaleObject();     // 13 TXQObjScale
         RegisterBrightObject();    // 19 TXQObjBright
         RegisterRunScaleObject();  // 20 TXQObjRunScale
+        RegisterStarsObject();     // 22 TXQObjStars
+        RegisterSquaresObject();   // 24 TXQObjSquares
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
