@@ -107,8 +107,8 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddInstruction(s, QStringLiteral("Xem các bạn bay, lắc và lớn lên. Chạm vào đồng cỏ để thấy điều kì diệu!"), 536);
 
     // One line per effect kind's hook, in the order their objects stack.
-    AddRunEffects(s);
     AddStarsEffects(s);
+    AddRunEffects(s);
     AddBackgroundEffects(s);
     AddScaleEffects(s);
     AddFloatEffects(s);
