@@ -107,6 +107,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddInstruction(s, QStringLiteral("Xem các bạn bay, lắc và lớn lên. Chạm vào đồng cỏ để thấy điều kì diệu!"), 536);
 
     // One line per effect kind's hook, in the order their objects stack.
+    AddWaveEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

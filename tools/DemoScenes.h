@@ -152,6 +152,8 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
+// A waving flag at the top left and a butterfly fading to and fro by the grass (DemoFxWave.cpp).
+void AddWaveEffects(TXQScene& Page);
 
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).

@@ -11,6 +11,8 @@
 #include "objects/motion/ButtonEx.h"
 #include "objects/motion/Sprite.h"
 #include "objects/motion/SpriteEx.h"
+#include "objects/effects/Distortion.h"
+#include "objects/effects/Merge.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/Dialog.h"
 #include "objects/widgets/Downloader.h"
@@ -61,7 +63,10 @@ void RegisterSceneObjectKinds()
         // One line per kind module, in type-byte order. A type byte whose module is not here
         // reads as a class the engine does not know.
         RegisterDrawObject();      // 1 TXQObjDraw
+        RegisterDistortYObject();  // 6 TXQObjDistortY
+        RegisterDistortXObject();  // 7 TXQObjDistortX
         RegisterSpriteObject();    // 12 TXQObjSprite
+        RegisterMergeObject();     // 21 TXQObjMerge
         RegisterButtonObject();    // 25 TXQObjButton
         RegisterSpriteExObject();  // 26 TXQObjSpriteEx
         RegisterButtonExObject();  // 27 TXQObjButtonEx
