@@ -1,6 +1,6 @@
 // A distortion object's draw of a 512 x 512 picture, as columns and as rows on a sine wave,
 // against the bare QPainter call that draws the same picture plain. The goal: at most 3 times the
-// plain draw. The sheared form, drawn strip by strip, is shown for what it costs.
+// plain draw. The sheared form is shown beside them.
 #include "BenchFigures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
@@ -52,6 +52,20 @@ void BM_PlainDraw(benchmark::State& State)
 }
 BENCHMARK(BM_PlainDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The same plain picture through the scene's drawing context, with its render settings.
+void BM_ContextDraw(benchmark::State& State)
+{
+    const std::unique_ptr<TDibObject> dib = Picture();
+    TXQDibContext ctx(PageW, PageH);
+    ctx.BeginScene();
+    for (auto _ : State) {
+        ctx.DrawDib(dib.get(), 300, 100, 100);
+        benchmark::ClobberMemory();
+    }
+    ctx.EndScene();
+}
+BENCHMARK(BM_ContextDraw)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 template <class T> void DistortDraw(benchmark::State& State, bool Sheared)
 {
     RegisterSceneObjectKinds();
@@ -100,7 +114,7 @@ int main(int argc, char** argv)
     pimoli::bench::TFigureReporter reporter;
     if (!pimoli::bench::RunQtBenchmarks(argc, argv, reporter)) return 1;
     const double plain = reporter.Of("BM_PlainDraw");
-    for (const char* name : {"BM_DistortColumns", "BM_DistortRows", "BM_DistortColumnsSheared"}) {
+    for (const char* name : {"BM_ContextDraw", "BM_DistortColumns", "BM_DistortRows", "BM_DistortColumnsSheared"}) {
         const double t = reporter.Of(name);
         if (plain <= 0 || t <= 0) continue;
         std::printf("%s %.1f us a draw, plain draw %.1f us, ratio %.2f (goal: at most 3.00 unsheared)\n", name + 3, t,

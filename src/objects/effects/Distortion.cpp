@@ -13,6 +13,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -461,14 +462,22 @@ void TXQObjDistort::Draw(TXQDibContext* ADib)
     const double w = FWidth, h = FHeight;
     QTransform rot;
     rot.rotate(FAngle);
-    p->setWorldTransform(QTransform::fromTranslate(-w / 2, -h / 2) * QTransform::fromScale(FFlipX, FFlipY) * rot
-                         * QTransform::fromTranslate(Fx - FShift.x() + w / 2, Fy - FShift.y() + h / 2));
-    p->setRenderHint(QPainter::SmoothPixmapTransform, true);
+    QTransform m = QTransform::fromTranslate(-w / 2, -h / 2) * QTransform::fromScale(FFlipX, FFlipY) * rot
+        * QTransform::fromTranslate(Fx - FShift.x() + w / 2, Fy - FShift.y() + h / 2);
+    // Unturned and unmirrored, the matrix is a plain shift: say so, so that the painter copies the
+    // pixels instead of resampling them.
+    if (m.m11() == 1 && m.m22() == 1 && m.m12() == 0 && m.m21() == 0 && m.isAffine())
+        m = QTransform::fromTranslate(m.dx(), m.dy());
+    p->setWorldTransform(m);
+    // Filtered sampling only where the pixels do not land on whole pixels: the painter's filtered
+    // path costs as much for a strip as for a whole picture.
+    const bool wholePixels = m.type() <= QTransform::TxTranslate && m.dx() == std::floor(m.dx())
+        && m.dy() == std::floor(m.dy());
+    p->setRenderHint(QPainter::SmoothPixmapTransform, !wholePixels);
     const float opacity = float(FTrans) / 100.0f;
     const double t = FSkew ? std::tan(double(FSkewDistance) * std::numbers::pi / 180.0) : 0.0;
-    if (t == 0)
-        DrawStripBuffer(*p, src, opacity);
-    else
+    // The buffer scales premultiplied 32-bit pixels, the form every picture of a scene has.
+    if (src.format() != QImage::Format_ARGB32_Premultiplied || !DrawStripBuffer(*p, src, opacity, t))
         DrawStrips(*p, src, opacity, t);
     p->restore();
     ADib->EndScene();
@@ -486,25 +495,27 @@ void TXQObjDistort::DrawStrips(QPainter& P, const QImage& Src, float Opacity, do
         if (FColumns) {
             const double x = i, y = d;
             const QPointF at = FSkewOrient == 1 ? QPointF(x, y + ShearTan * (x - w / 2)) : QPointF(x + ShearTan * (y - h / 2), y);
-            P.drawImage(at, Src, QRect(i, 0, 1, Src.height()));
+            P.drawImage(at, Src.copy(i, 0, 1, Src.height()));
         } else {
             const double x = d, y = i;
             const QPointF at = FSkewOrient == 1 ? QPointF(x, y + ShearTan * (x - w / 2)) : QPointF(x + ShearTan * (y - h / 2), y);
-            P.drawImage(at, Src, QRect(0, i, Src.width(), 1));
+            P.drawImage(at, Src.copy(0, i, Src.width(), 1));
         }
     }
 }
 
-void TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity)
+bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity, double ShearTan)
 {
     const int sw = Src.width(), sh = Src.height();
     const int count = FColumns ? sw : sh;
+    // The class's shear moves each strip along its own axis: columns up and down, rows sideways.
+    const double shearCentre = (FColumns ? FWidth : FHeight) / 2.0;
     std::vector<int> shift(static_cast<size_t>(count));
     std::vector<uint32_t> factor(static_cast<size_t>(count)); // opacity in 1/256 steps
     int lo = 0, hi = 0;
     bool any = false;
     for (int i = 0; i < count; ++i) {
-        shift[size_t(i)] = StripEntry(i);
+        shift[size_t(i)] = StripEntry(i) + int(std::lround(ShearTan * (i - shearCentre)));
         const float o = Opacity * FMask.GetValue(float(i) / float(count));
         factor[size_t(i)] = o > 0 ? uint32_t(std::lround(std::min(o, 1.0f) * 256.0f)) : 0;
         if (factor[size_t(i)] == 0) continue; // a skipped strip widens nothing
@@ -512,44 +523,59 @@ void TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
         hi = any ? std::max(hi, shift[size_t(i)]) : shift[size_t(i)];
         any = true;
     }
-    if (!any) return;
+    if (!any) return true;
     const int bw = FColumns ? sw : sw + hi - lo;
     const int bh = FColumns ? sh + hi - lo : sh;
+    // A steep shear spreads the strips far apart: drawn one by one rather than through a buffer
+    // that would be mostly empty.
+    if (int64_t(bw) * bh > 8 * (int64_t(sw) * sh + 4096)) return false;
     if (FStripBuffer.width() != bw || FStripBuffer.height() != bh || FStripBuffer.format() != Src.format())
         FStripBuffer = QImage(bw, bh, Src.format());
-    if (FStripBuffer.isNull()) return;
+    if (FStripBuffer.isNull()) return false;
 
     auto scaled = [](uint32_t px, uint32_t f) -> uint32_t {
-        if (f >= 256) return px;
         // Premultiplied: every channel scales alike.
         const uint32_t rb = ((px & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
         const uint32_t ag = (((px >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
         return rb | ag;
     };
+    const uchar* srcBits = Src.constBits();
+    const qsizetype srcStride = Src.bytesPerLine();
+    uchar* outBits = FStripBuffer.bits();
+    const qsizetype outStride = FStripBuffer.bytesPerLine();
+    std::memset(outBits, 0, size_t(outStride) * size_t(bh));
     if (FColumns) {
-        for (int r = 0; r < bh; ++r) {
-            auto* out = reinterpret_cast<uint32_t*>(FStripBuffer.scanLine(r));
-            const int y = lo + r; // local row of this buffer row
-            for (int i = 0; i < sw; ++i) {
-                const int sy = y - shift[size_t(i)];
-                const uint32_t f = factor[size_t(i)];
-                out[i] = f != 0 && sy >= 0 && sy < sh
-                    ? scaled(reinterpret_cast<const uint32_t*>(Src.constScanLine(sy))[i], f) : 0u;
+        // In bands of columns, source row by source row, so that what one band reads and writes
+        // stays in the cache; every pixel lands inside the buffer by its construction.
+        constexpr int Band = 32;
+        for (int i0 = 0; i0 < sw; i0 += Band) {
+            const int i1 = std::min(sw, i0 + Band);
+            for (int y = 0; y < sh; ++y) {
+                const auto* in = reinterpret_cast<const uint32_t*>(srcBits + y * srcStride);
+                uchar* rowBase = outBits + qsizetype(y - lo) * outStride;
+                for (int i = i0; i < i1; ++i) {
+                    const uint32_t f = factor[size_t(i)];
+                    if (f == 0) continue;
+                    auto* out = reinterpret_cast<uint32_t*>(rowBase + qsizetype(shift[size_t(i)]) * outStride) + i;
+                    *out = f >= 256 ? in[i] : scaled(in[i], f);
+                }
             }
         }
     } else {
         for (int i = 0; i < sh; ++i) {
-            auto* out = reinterpret_cast<uint32_t*>(FStripBuffer.scanLine(i));
             const uint32_t f = factor[size_t(i)];
-            std::fill(out, out + bw, 0u);
             if (f == 0) continue;
-            const auto* in = reinterpret_cast<const uint32_t*>(Src.constScanLine(i));
-            uint32_t* at = out + (shift[size_t(i)] - lo);
-            for (int x = 0; x < sw; ++x) at[x] = scaled(in[x], f);
+            const auto* in = reinterpret_cast<const uint32_t*>(srcBits + i * srcStride);
+            uint32_t* at = reinterpret_cast<uint32_t*>(outBits + i * outStride) + (shift[size_t(i)] - lo);
+            if (f >= 256)
+                std::memcpy(at, in, size_t(sw) * sizeof(uint32_t));
+            else
+                for (int x = 0; x < sw; ++x) at[x] = scaled(in[x], f);
         }
     }
     P.setOpacity(1);
     P.drawImage(FColumns ? QPointF(0, lo) : QPointF(lo, 0), FStripBuffer);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -100,11 +100,12 @@ private:
     // The picture of this frame: the linked object rendered afresh, or the object's own picture.
     const TDibObject* FramePicture();
     bool Culled(const TXQDibContext* ADib) const;
-    // Strip by strip, each a bitmap draw of its own (any shear).
+    // Strip by strip, each a bitmap draw of its own.
     void DrawStrips(QPainter& P, const QImage& Src, float Opacity, double ShearTan) const;
-    // Whole-pixel shifts without shear: the strips are laid out side by side in one buffer, which
-    // is drawn once; the same pixels as strip by strip, since strips never overlap.
-    void DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity);
+    // The strips laid out side by side in one buffer, drawn once: the same pixels as strip by
+    // strip, since strips never overlap, with the shear's offsets taken to whole pixels. False
+    // when it drew nothing because the buffer would be too large.
+    bool DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity, double ShearTan);
     int StripEntry(int i) const;
 
     bool FColumns;

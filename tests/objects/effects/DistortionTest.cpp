@@ -4,6 +4,7 @@
 #include "objects/effects/ScriptProps.h"
 #include "objects/motion/SpriteFixture.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -356,6 +357,22 @@ TEST_F(DistortionTest, ShearedColumnsLandOnTheirShearedCorner)
         }
 }
 
+// A shear so steep that the strips spread far apart is drawn strip by strip, each at its own
+// unrounded place: column 32 of 64 stays, column 31 rises by tan 89 degrees (57.29) pixels.
+TEST_F(DistortionTest, SteepShearDrawsStripByStrip)
+{
+    auto* obj = PlaceProbe<TXQObjDistortX>(64, 2, 300, 200, TLinePoint{}, 2);
+    obj->SetSkew(true);
+    obj->SetSkewDistance(89);
+    Play();
+    const QImage img = Render();
+    const QRgb mid = img.pixel(332, 200), want = Probe(32, 0);
+    EXPECT_LE(std::abs(qRed(mid) - qRed(want)) + std::abs(qGreen(mid) - qGreen(want)) + std::abs(qBlue(mid) - qBlue(want)), 6);
+    EXPECT_GT(qAlpha(img.pixel(331, 143)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(331, 200)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(331, 146)), 0);
+}
+
 TEST_F(DistortionTest, MaskFadesAlongTheStripsAndCullingSkipsTheDraw)
 {
     auto* obj = PlaceProbe<TXQObjDistortX>(10, 4, 20, 20, TLinePoint{}, 10);
@@ -448,6 +465,40 @@ TEST_F(DistortionTest, LinksThatWouldDrawThemselvesAreRefused)
     EXPECT_EQ(img.pixel(100, 10), Probe(0, 0));
     EXPECT_EQ(img.pixel(10, 10), Probe(0, 0));
     EXPECT_EQ(img.pixel(200, 10), Probe(0, 0));
+}
+
+// Through a group: a distortion may not show the group it stands in; a ring through a group that
+// the link check cannot see is cut when the drawing comes back to an object already drawing.
+TEST_F(DistortionTest, LinksThroughGroupsNeverDrawForever)
+{
+    auto* box = new TXQObjGroup;
+    box->SetObjName(QStringLiteral("box"));
+    box->SetParent(&Scene);
+    Scene.AddObject(box);
+    auto* inner = new TXQObjDistortY;
+    inner->SetObjName(QStringLiteral("inner"));
+    inner->SetParent(&Scene);
+    const int pic = Picture(MakeProbePicture(4, 4));
+    inner->SetID(int16_t(pic));
+    Scene.AssignDibToObject(inner, pic);
+    inner->SetPosition(20, 20);
+    box->AddObject(inner);
+    box->UpdateLocalRect();
+    ASSERT_EQ(inner->FGroup, box);
+
+    inner->SetLinkObject(QStringLiteral("box"));
+    EXPECT_EQ(inner->LinkedObject(), nullptr) << "its own group";
+
+    auto* outer = PlaceProbe<TXQObjDistortX>(4, 4, 300, 300, TLinePoint{}, 2);
+    outer->SetObjName(QStringLiteral("outer"));
+    outer->SetLinkObject(QStringLiteral("box"));
+    EXPECT_EQ(outer->LinkedObject(), box);
+    inner->SetLinkObject(QStringLiteral("outer"));
+    EXPECT_EQ(inner->LinkedObject(), outer) << "outer leads to a group, not to a distortion";
+    // outer draws box, box draws inner, inner draws outer, which is busy drawing: no deeper. Without
+    // that cut this render never returns.
+    Render();
+    EXPECT_EQ(outer->LinkedObject(), box);
 }
 
 TEST_F(DistortionTest, NewFromCopiesSettingsTableAndLink)
