@@ -113,6 +113,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddScaleEffects(s);
     AddFloatEffects(s);
     AddRotateEffects(s);
+    AddWaveEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -170,6 +170,9 @@ void AddRunEffects(TXQScene& Page);
 // The effects page's rocking bell and spinning pinwheel (tools/DemoFxRotate.cpp), in x 440-700, y 120-440.
 void AddRotateEffects(TXQScene& Page);
 
+// A waving flag at the top left and a butterfly fading to and fro by the grass (DemoFxWave.cpp).
+void AddWaveEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

@@ -3,7 +3,9 @@
 
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
+#include "objects/effects/Distortion.h"
 #include "objects/effects/Float.h"
+#include "objects/effects/Merge.h"
 #include "objects/effects/Rotate.h"
 #include "objects/effects/RunObjects.h"
 #include "objects/effects/RunScale.h"
@@ -73,6 +75,8 @@ void RegisterSceneObjectKinds()
         RegisterBackgroundObject(); // 0 TXQObjBackground
         RegisterDrawObject();      // 1 TXQObjDraw
         RegisterFloatObject();     // 2 TXQObjFloat
+        RegisterDistortYObject();  // 6 TXQObjDistortY
+        RegisterDistortXObject();  // 7 TXQObjDistortX
         RegisterRotateObject();    // 8 TXQObjRotate
         RegisterScaleRotateObject(); // 9 TXQObjScaleRotate
         RegisterRunHorzObject();   // 10 TXQObjRunHorz
@@ -81,6 +85,7 @@ void RegisterSceneObjectKinds()
         RegisterScaleObject();     // 13 TXQObjScale
         RegisterBrightObject();    // 19 TXQObjBright
         RegisterRunScaleObject();  // 20 TXQObjRunScale
+        RegisterMergeObject();     // 21 TXQObjMerge
         RegisterStarsObject();     // 22 TXQObjStars
         RegisterSquaresObject();   // 24 TXQObjSquares
         RegisterButtonObject();    // 25 TXQObjButton

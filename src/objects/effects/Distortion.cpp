@@ -1,0 +1,614 @@
+// The distortion objects: settings and their ranges, stored and scripted forms, the link to another
+// object rendered every frame, the per-frame step and the strip drawing.
+#include "objects/effects/Distortion.h"
+
+#include "core/Stream.h"
+#include "core/XQDibObj.h"
+#include "scene/Scene.h"
+#include "scene/SceneKinds.h"
+#include "scene/Transforms.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+namespace pimoli {
+
+namespace {
+
+enum : uint16_t {
+    pnDX = effectprop::pnDX, pnDY = effectprop::pnDY, pnRegionLeft = effectprop::pnRegionLeft,
+    pnRegionTop = effectprop::pnRegionTop, pnRegionRight = effectprop::pnRegionRight,
+    pnRegionBottom = effectprop::pnRegionBottom, pnFlip = 25, pnLineIncreasement = 32, pnMaxPoint = 33, pnLinkWith = 74, pnFX = 119, pnFY = 120,
+    pnAngle = 125, pnSkew = 271, pnSkewDistance = 272,
+};
+
+constexpr qint64 LineBytes = qint64(LinePointCount) * 2;
+
+// Restores the flag on every way out of a draw.
+class TFlagScope {
+public:
+    explicit TFlagScope(bool& Flag) : FFlag(Flag) { FFlag = true; }
+    ~TFlagScope() { FFlag = false; }
+    TFlagScope(const TFlagScope&) = delete;
+    TFlagScope& operator=(const TFlagScope&) = delete;
+
+private:
+    bool& FFlag;
+};
+
+} // namespace
+
+TXQObjDistort::TXQObjDistort(uint8_t AStyle, bool AColumns) : TXQEffectMover(QRectF()), FColumns(AColumns)
+{
+    FStyle = AStyle;
+    FSkewOrient = AColumns ? 1 : 0;
+    FMask.SetEndValue(1); // full opacity on every strip until a mask says otherwise
+}
+
+TXQObjDistort::~TXQObjDistort()
+{
+    FLinkObj = nullptr;
+    ReleaseLinkImage();
+}
+
+TXQObjDistortX::TXQObjDistortX() : TXQObjDistort(DistortXStyle, true) {}
+TXQObjDistortY::TXQObjDistortY() : TXQObjDistort(DistortYStyle, false) {}
+
+std::unique_ptr<TXQObjBase> TXQObjDistortX::NewInstance() const { return std::make_unique<TXQObjDistortX>(); }
+std::unique_ptr<TXQObjBase> TXQObjDistortY::NewInstance() const { return std::make_unique<TXQObjDistortY>(); }
+
+void TXQObjDistort::CopyFrom(const TXQObjBase* AObj)
+{
+    TXQObjBase::CopyFrom(AObj);
+    const auto* src = dynamic_cast<const TXQObjDistort*>(AObj);
+    if (!src || src == this) return;
+    CopyMoveFrom(src);
+    FFlip = src->FFlip;
+    FDLine = src->FDLine;
+    FDMax = src->FDMax;
+    FDl = src->FDl;
+    FLine = src->FLine;
+    FMaxAmplify = src->FMaxAmplify;
+    FMask.Assign(&src->FMask);
+    FAngle = src->FAngle;
+    FSkew = src->FSkew;
+    FSkewDistance = src->FSkewDistance;
+    FLinkObjName = src->FLinkObjName;
+    FLinkObj = nullptr;
+    ReleaseLinkImage();
+    ResolveLink();
+    UpdateLocalRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void TXQObjDistort::SetTheLine(const TLinePoint& Value)
+{
+    FLine = Value;
+    RecalcAmplify();
+}
+
+void TXQObjDistort::SetMaxLine(int Value)
+{
+    FDMax = int16_t(std::clamp(Value, MinMaxPoint, MaxMaxPoint));
+    if (FDl > FDMax / 2) FDl = uint16_t(FDMax / 2);
+}
+
+void TXQObjDistort::SetLineIncreament(int Value)
+{
+    FDl = uint16_t(Value);
+    if (FDl == 0) FDl = 1;
+    if (FDl > FDMax / 2) FDl = uint16_t(FDMax / 2);
+}
+
+void TXQObjDistort::SetAngle(float Value)
+{
+    FAngle = Value;
+    UpdateLocalRect();
+}
+
+void TXQObjDistort::SetSkew(bool Value)
+{
+    FSkew = Value;
+    UpdateLocalRect();
+}
+
+void TXQObjDistort::SetSkewDistance(float Value)
+{
+    FSkewDistance = std::clamp(Value, -89.0f, 89.0f);
+    UpdateLocalRect();
+}
+
+void TXQObjDistort::SetLinkObject(const QString& Value)
+{
+    if (Value == FLinkObjName) return;
+    FLinkObjName = Value;
+    ResolveLink();
+}
+
+void TXQObjDistort::RecalcAmplify()
+{
+    // Entries 0 .. MaxPoint, both ends: one more than the drawing reads.
+    int lo = 0, hi = 0;
+    const int last = std::clamp<int>(FDMax, 0, LinePointCount - 1);
+    for (int i = 0; i <= last; ++i) {
+        lo = std::min<int>(lo, FLine[size_t(i)]);
+        hi = std::max<int>(hi, FLine[size_t(i)]);
+    }
+    FMaxAmplify = hi - lo;
+}
+
+// Values read from a record are brought into the setters' ranges: a period of 0 would divide by
+// zero and one above 2048 would read past the table.
+void TXQObjDistort::NormalizeLineRange()
+{
+    const int increase = FDl;
+    SetMaxLine(FDMax);
+    SetLineIncreament(increase);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The link
+
+void TXQObjDistort::ReleaseLinkImage()
+{
+    FContext.reset(); // gives the bitmap back before the image goes
+    FLinkDib.reset();
+}
+
+// A link is refused, leaving the object unlinked as for a name that names nothing, when drawing it
+// would draw this object again: the object itself, a group holding it, or a chain of distortions
+// whose resolved links lead back here.
+void TXQObjDistort::ResolveLink()
+{
+    if (FLinkObjName.isEmpty()) {
+        FLinkObj = nullptr;
+        return;
+    }
+    TXQObjBase* obj = FParent ? FParent->GetObjectName(FLinkObjName) : nullptr;
+    if (obj) {
+        for (const TXQObjBase* g = FGroup; g && obj; g = g->FGroup)
+            if (g == obj) obj = nullptr;
+        std::vector<const TXQObjBase*> seen;
+        for (const TXQObjBase* o = obj; o && obj;) {
+            if (o == this) {
+                obj = nullptr;
+                break;
+            }
+            if (std::find(seen.begin(), seen.end(), o) != seen.end()) break;
+            seen.push_back(o);
+            const auto* d = dynamic_cast<const TXQObjDistort*>(o);
+            if (!d || !d->FLinkObj) break;
+            // A link whose object was freed this step (not yet looked up again) ends the chain;
+            // the stale pointer is compared, never followed.
+            if (FParent->GetObjectName(d->FLinkObjName) != d->FLinkObj) break;
+            o = d->FLinkObj;
+        }
+    }
+    FLinkObj = obj;
+    if (!obj) return;
+    ReleaseLinkImage();
+    FDib = nullptr;
+    FID = -1;
+    FLinkDib = std::make_unique<TDibObject>(true);
+    const QRectF r = obj->LocalRect();
+    FLinkDib->SetSize(RoundInt(r.width()), RoundInt(r.height()));
+    FContext = TXQDibContext::CreateFrom(FLinkDib->Image(), TCanvasQuality::HighQuality);
+}
+
+const TDibObject* TXQObjDistort::FramePicture()
+{
+    if (FLinkObj && FLinkDib && FContext) {
+        const QRectF r = FLinkObj->LocalRect();
+        const int w = RoundInt(r.width()), h = RoundInt(r.height());
+        if (w != FLinkDib->Width() || h != FLinkDib->Height()) {
+            FLinkDib->SetSize(w, h);
+            FContext->SetBitmap(FLinkDib->Image());
+        }
+        FShift = QPointF(double(FLinkObj->XPos()) - r.left(), double(FLinkObj->YPos()) - r.top());
+        if (!FLinkDib->IsEmpty()) {
+            FContext->BeginScene();
+            FContext->Clear();
+            const float x = FLinkObj->XPos(), y = FLinkObj->YPos();
+            FLinkObj->SetValue(pnFX, FShift.x(), QString(), nullptr);
+            FLinkObj->SetValue(pnFY, FShift.y(), QString(), nullptr);
+            FLinkObj->Draw(FContext.get());
+            FLinkObj->SetValue(pnFX, x, QString(), nullptr);
+            FLinkObj->SetValue(pnFY, y, QString(), nullptr);
+            FContext->EndScene();
+        }
+        if (w != FWidth || h != FHeight) {
+            FWidth = w;
+            FHeight = h;
+            UpdateLocalRect();
+        }
+        return FLinkDib.get();
+    }
+    if (!FDib && FParent) FDib = FParent->Reload(FID);
+    if (FDib && (FDib->Width() != FWidth || FDib->Height() != FHeight)) {
+        FWidth = FDib->Width();
+        FHeight = FDib->Height();
+        UpdateLocalRect();
+    }
+    FShift = QPointF(0, 0);
+    return FDib;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stored forms
+
+QString TXQObjDistort::GetPropText()
+{
+    QString out = TXQObjBase::GetPropText();
+    auto line = [&out](const char* key, const QString& value) { AddPropLine(out, key, value); };
+    AppendStepLines(out);
+    line("Flip", PropBoolToText(FFlip));
+    AppendRegionLine(out);
+    line("LineIncrease", QString::number(FDl));
+    line("MaxPoint", QString::number(FDMax));
+    line("Angle", PropFloatToText(FAngle));
+    line("Skew", PropBoolToText(FSkew));
+    line("SkewDis", PropFloatToText(FSkewDistance));
+    line("Link", FLinkObjName);
+    QString mask;
+    for (float v : {FMask.StartValue(), FMask.EndValue(), FMask.MinPos(), FMask.MaxPos()})
+        mask += PropFloatToText(v) + QLatin1Char(',');
+    line("Mask", mask);
+    return out;
+}
+
+void TXQObjDistort::SetPropText(const QString& Key, const QString& Value)
+{
+    auto real = [&Value]() { return float(PropTextToFloat(Value, 0)); };
+    if (ReadMoveKey(Key, Value))
+        return;
+    if (Key == u"Flip")
+        FFlip = PropTextToBool(Value);
+    else if (Key == u"LineIncrease")
+        // Its range depends on MaxPoint, which may follow: the record reader settles it.
+        FDl = uint16_t(std::clamp(PropTextToInt(Value, 1), 1, MaxMaxPoint / 2));
+    else if (Key == u"MaxPoint")
+        FDMax = int16_t(std::clamp(PropTextToInt(Value, 1), MinMaxPoint, MaxMaxPoint));
+    else if (Key == u"Angle")
+        FAngle = real();
+    else if (Key == u"Skew")
+        FSkew = PropTextToBool(Value);
+    else if (Key == u"SkewDis")
+        FSkewDistance = real();
+    else if (Key == u"Link")
+        FLinkObjName = Value;
+    else if (Key == u"Mask") {
+        QStringList items = Value.split(QLatin1Char(','));
+        if (!items.isEmpty() && items.last().isEmpty()) items.removeLast(); // the closing ","
+        if (items.size() == 4) {
+            FMask.SetStartValue(float(PropTextToFloat(items[0], 1)));
+            FMask.SetEndValue(float(PropTextToFloat(items[1], 1)));
+            FMask.SetMinPos(float(PropTextToFloat(items[2], 0)));
+            FMask.SetMaxPos(float(PropTextToFloat(items[3], 1)));
+        }
+    } else
+        TXQObjBase::SetPropText(Key, Value);
+}
+
+bool TXQObjDistort::ReadFromStream(QIODevice& f, uint32_t Version)
+{
+    bool ok = TXQObjBase::ReadFromStream(f, Version);
+    FStyle = FColumns ? TXQObjDistortX::DistortXStyle : TXQObjDistortY::DistortYStyle;
+    NormalizeLineRange();
+    if (ok) {
+        const QByteArray bytes = f.read(LineBytes);
+        ok = bytes.size() == LineBytes;
+        if (ok)
+            for (int i = 0; i < LinePointCount; ++i)
+                FLine[size_t(i)] = int16_t(uint16_t(uint8_t(bytes[2 * i])) | uint16_t(uint8_t(bytes[2 * i + 1]) << 8));
+    }
+    RecalcAmplify();
+    ResolveLink();
+    UpdateLocalRect();
+    return ok;
+}
+
+bool TXQObjDistort::Write(QIODevice& f)
+{
+    QByteArray record;
+    QBuffer buffer(&record);
+    buffer.open(QIODevice::WriteOnly);
+    bool ok = TXQObjBase::Write(buffer);
+    for (int i = 0; ok && i < LinePointCount; ++i) ok = WriteLE<int16_t>(buffer, FLine[size_t(i)]);
+    buffer.close();
+    return ok && WriteBytes(f, record.constData(), record.size());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Script properties
+
+void TXQObjDistort::SetValue(uint16_t pn, double IValue, const QString& SValue, TObject* ObjValue)
+{
+    if (SetMoveValue(pn, IValue)) return;
+    switch (pn) {
+    case pnFlip: FFlip = IValue != 0; break;
+    case pnLineIncreasement: SetLineIncreament(RoundInt(IValue)); break;
+    case pnMaxPoint: SetMaxLine(RoundInt(IValue)); break;
+    case pnAngle: SetAngle(float(IValue)); break;
+    case pnSkew: SetSkew(IValue != 0); break;
+    case pnSkewDistance: SetSkewDistance(float(IValue)); break;
+    case pnLinkWith: SetLinkObject(SValue); break;
+    default: TXQObjBase::SetValue(pn, IValue, SValue, ObjValue); break;
+    }
+}
+
+uint8_t TXQObjDistort::GetValue(uint16_t pn, double& Value, QString& SValue, TObject*& retObj)
+{
+    double v = 0;
+    if (GetMoveValue(pn, v)) {
+        Value = v;
+        SValue.clear();
+        return vkNumber;
+    }
+    switch (pn) {
+    case pnFlip: v = FFlip ? 1 : 0; break;
+    case pnLineIncreasement: v = FDl; break;
+    case pnMaxPoint: v = FDMax; break;
+    case pnAngle: v = FAngle; break;
+    case pnSkew: v = FSkew ? 1 : 0; break;
+    case pnSkewDistance: v = FSkewDistance; break;
+    case pnLinkWith:
+        Value = 0;
+        SValue = FLinkObjName;
+        return vkString;
+    default: return TXQObjBase::GetValue(pn, Value, SValue, retObj);
+    }
+    Value = v;
+    SValue.clear();
+    return vkNumber;
+}
+
+void TXQObjDistort::GetPropsToList(TPropertyList& List)
+{
+    TXQObjBase::GetPropsToList(List);
+    for (uint16_t id : {pnDX, pnDY, pnRegionLeft, pnRegionTop, pnRegionRight, pnRegionBottom, pnFlip,
+                        pnLineIncreasement, pnMaxPoint, pnAngle, pnSkew, pnSkewDistance, pnLinkWith})
+        AddPropertyToList(List, id);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Play cycle
+
+void TXQObjDistort::BeforePlay()
+{
+    TXQObjBase::BeforePlay();
+    ResolveLink();
+}
+
+void TXQObjDistort::Update()
+{
+    TXQObjBase::Update();
+    ResolveLink();
+}
+
+void TXQObjDistort::Changed()
+{
+    TXQObjBase::Changed();
+    RecalcAmplify();
+}
+
+void TXQObjDistort::Action(TXQDibContext* /*ADib*/)
+{
+    if (!FEnabled || !FActive) return;
+    if (FParent && FParent->HasDeletedObjects) ResolveLink();
+    const float oldX = Fx, oldY = Fy;
+    if (FPathMoving) {
+        PathStep();
+    } else if (FDx != 0 || FDy != 0) {
+        Fx += FDx;
+        Fy += FDy;
+        // The position is not clamped: one outside the region keeps turning back every frame.
+        if (FRegion.left() > Fx || Fx > FRegion.right()) FDx = -FDx;
+        if (FRegion.top() > Fy || Fy > FRegion.bottom()) FDy = -FDy;
+        if (FFlip) {
+            FFlipX = FDx > 0 ? 1 : -1;
+            FFlipY = FDy > 0 ? 1 : -1;
+        }
+    }
+    FDLine = int16_t(FDLine + FDl);
+    if (FDLine > FDMax) FDLine = 0;
+    Moved(oldX, oldY, Fx, Fy);
+    FParentSetPos = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+int TXQObjDistort::StripEntry(int i) const
+{
+    const int period = std::max<int>(FDMax, 1);
+    int idx = (i + FDLine) % period;
+    if (idx < 0) idx += period;
+    return FLine[size_t(idx)];
+}
+
+bool TXQObjDistort::Culled(const TXQDibContext* ADib) const
+{
+    if (FColumns) return Fy + FMaxAmplify > ADib->Height() || FMaxAmplify > Fy + FHeight;
+    return Fx + FMaxAmplify > ADib->Width() || FMaxAmplify > Fx + FWidth;
+}
+
+void TXQObjDistort::Draw(TXQDibContext* ADib)
+{
+    if (!FEnabled || !ADib || FRendering) return;
+    const TFlagScope rendering(FRendering);
+    // A linked object freed at the start of this step must not be rendered, even by an object
+    // whose own step did not run.
+    if (FLinkObj && FParent && FParent->HasDeletedObjects && FParent->GetObjectName(FLinkObjName) != FLinkObj)
+        ResolveLink();
+    const TDibObject* pic = FramePicture();
+    if (!pic || pic->IsEmpty() || Culled(ADib)) return;
+    const QImage& src = *pic->Image();
+
+    ADib->BeginScene();
+    QPainter* p = ADib->Canvas();
+    if (!p) {
+        ADib->EndScene();
+        return;
+    }
+    p->save();
+    const double w = FWidth, h = FHeight;
+    QTransform rot;
+    rot.rotate(FAngle);
+    QTransform m = QTransform::fromTranslate(-w / 2, -h / 2) * QTransform::fromScale(FFlipX, FFlipY) * rot
+        * QTransform::fromTranslate(Fx - FShift.x() + w / 2, Fy - FShift.y() + h / 2);
+    // Unturned and unmirrored, the matrix is a plain shift: say so, so that the painter copies the
+    // pixels instead of resampling them.
+    if (m.m11() == 1 && m.m22() == 1 && m.m12() == 0 && m.m21() == 0 && m.isAffine())
+        m = QTransform::fromTranslate(m.dx(), m.dy());
+    p->setWorldTransform(m);
+    // Filtered sampling only where the pixels do not land on whole pixels: the painter's filtered
+    // path costs as much for a strip as for a whole picture.
+    const bool wholePixels = m.type() <= QTransform::TxTranslate && m.dx() == std::floor(m.dx())
+        && m.dy() == std::floor(m.dy());
+    p->setRenderHint(QPainter::SmoothPixmapTransform, !wholePixels);
+    const float opacity = float(FTrans) / 100.0f;
+    const double t = FSkew ? std::tan(double(FSkewDistance) * std::numbers::pi / 180.0) : 0.0;
+    // The buffer scales premultiplied 32-bit pixels, the form every picture of a scene has.
+    if (src.format() != QImage::Format_ARGB32_Premultiplied || !DrawStripBuffer(*p, src, opacity, t))
+        DrawStrips(*p, src, opacity, t);
+    p->restore();
+    ADib->EndScene();
+}
+
+void TXQObjDistort::DrawStrips(QPainter& P, const QImage& Src, float Opacity, double ShearTan) const
+{
+    const int count = FColumns ? Src.width() : Src.height();
+    const double w = FWidth, h = FHeight;
+    for (int i = 0; i < count; ++i) {
+        const double d = StripEntry(i);
+        const float o = Opacity * FMask.GetValue(float(i) / float(count));
+        if (!(o > 0)) continue;
+        P.setOpacity(std::min(o, 1.0f));
+        if (FColumns) {
+            const double x = i, y = d;
+            const QPointF at = FSkewOrient == 1 ? QPointF(x, y + ShearTan * (x - w / 2)) : QPointF(x + ShearTan * (y - h / 2), y);
+            P.drawImage(at, Src.copy(i, 0, 1, Src.height()));
+        } else {
+            const double x = d, y = i;
+            const QPointF at = FSkewOrient == 1 ? QPointF(x, y + ShearTan * (x - w / 2)) : QPointF(x + ShearTan * (y - h / 2), y);
+            P.drawImage(at, Src.copy(0, i, Src.width(), 1));
+        }
+    }
+}
+
+bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity, double ShearTan)
+{
+    const int sw = Src.width(), sh = Src.height();
+    const int count = FColumns ? sw : sh;
+    // The class's shear moves each strip along its own axis: columns up and down, rows sideways.
+    const double shearCentre = (FColumns ? FWidth : FHeight) / 2.0;
+    std::vector<int> shift(static_cast<size_t>(count));
+    std::vector<uint32_t> factor(static_cast<size_t>(count)); // opacity in 1/256 steps
+    int lo = 0, hi = 0;
+    bool any = false;
+    for (int i = 0; i < count; ++i) {
+        shift[size_t(i)] = StripEntry(i) + int(std::lround(ShearTan * (i - shearCentre)));
+        const float o = Opacity * FMask.GetValue(float(i) / float(count));
+        factor[size_t(i)] = o > 0 ? uint32_t(std::lround(std::min(o, 1.0f) * 256.0f)) : 0;
+        if (factor[size_t(i)] == 0) continue; // a skipped strip widens nothing
+        lo = any ? std::min(lo, shift[size_t(i)]) : shift[size_t(i)];
+        hi = any ? std::max(hi, shift[size_t(i)]) : shift[size_t(i)];
+        any = true;
+    }
+    if (!any) return true;
+    const int bw = FColumns ? sw : sw + hi - lo;
+    const int bh = FColumns ? sh + hi - lo : sh;
+    // A steep shear spreads the strips far apart: drawn one by one rather than through a buffer
+    // that would be mostly empty.
+    if (int64_t(bw) * bh > 8 * (int64_t(sw) * sh + 4096)) return false;
+    if (FStripBuffer.width() != bw || FStripBuffer.height() != bh || FStripBuffer.format() != Src.format())
+        FStripBuffer = QImage(bw, bh, Src.format());
+    if (FStripBuffer.isNull()) return false;
+
+    auto scaled = [](uint32_t px, uint32_t f) -> uint32_t {
+        // Premultiplied: every channel scales alike.
+        const uint32_t rb = ((px & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
+        const uint32_t ag = (((px >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+        return rb | ag;
+    };
+    const uchar* srcBits = Src.constBits();
+    const qsizetype srcStride = Src.bytesPerLine();
+    uchar* outBits = FStripBuffer.bits();
+    const qsizetype outStride = FStripBuffer.bytesPerLine();
+    std::memset(outBits, 0, size_t(outStride) * size_t(bh));
+    if (FColumns) {
+        // In bands of columns, source row by source row, so that what one band reads and writes
+        // stays in the cache; every pixel lands inside the buffer by its construction.
+        constexpr int Band = 32;
+        for (int i0 = 0; i0 < sw; i0 += Band) {
+            const int i1 = std::min(sw, i0 + Band);
+            for (int y = 0; y < sh; ++y) {
+                const auto* in = reinterpret_cast<const uint32_t*>(srcBits + y * srcStride);
+                uchar* rowBase = outBits + qsizetype(y - lo) * outStride;
+                for (int i = i0; i < i1; ++i) {
+                    const uint32_t f = factor[size_t(i)];
+                    if (f == 0) continue;
+                    auto* out = reinterpret_cast<uint32_t*>(rowBase + qsizetype(shift[size_t(i)]) * outStride) + i;
+                    *out = f >= 256 ? in[i] : scaled(in[i], f);
+                }
+            }
+        }
+    } else {
+        for (int i = 0; i < sh; ++i) {
+            const uint32_t f = factor[size_t(i)];
+            if (f == 0) continue;
+            const auto* in = reinterpret_cast<const uint32_t*>(srcBits + i * srcStride);
+            uint32_t* at = reinterpret_cast<uint32_t*>(outBits + i * outStride) + (shift[size_t(i)] - lo);
+            if (f >= 256)
+                std::memcpy(at, in, size_t(sw) * sizeof(uint32_t));
+            else
+                for (int x = 0; x < sw; ++x) at[x] = scaled(in[x], f);
+        }
+    }
+    P.setOpacity(1);
+    P.drawImage(FColumns ? QPointF(0, lo) : QPointF(lo, 0), FStripBuffer);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry and hit tests
+
+QPointF TXQObjDistort::AbsolutePoint(float X, float Y) const
+{
+    return SceneToLocalRotatedSkewed(X, Y, *this, FAngle, FSkew, FSkewOrient == 1, FSkewDistance);
+}
+
+void TXQObjDistort::UpdateLocalRect()
+{
+    FLocalRect = RotatedSkewedBounds(*this, FAngle, FSkew, FSkewOrient == 1, FSkewDistance);
+}
+
+bool TXQObjDistort::PtInObject(float X, float Y)
+{
+    const QPointF pt = AbsolutePoint(X, Y);
+    return pt.x() >= 0 && pt.x() < FWidth && pt.y() >= 0 && pt.y() < FHeight;
+}
+
+bool TXQObjDistort::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y + Fy); }
+
+// ---------------------------------------------------------------------------------------------
+
+void RegisterDistortYObject()
+{
+    RegisterSceneObjectKind(TXQObjDistortY::DistortYStyle, SceneObjectKindOf<TXQObjDistortY>("TXQObjDistortY", true));
+}
+
+void RegisterDistortXObject()
+{
+    RegisterSceneObjectKind(TXQObjDistortX::DistortXStyle, SceneObjectKindOf<TXQObjDistortX>("TXQObjDistortX", true));
+}
+
+} // namespace pimoli
