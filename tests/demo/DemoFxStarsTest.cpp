@@ -48,8 +48,8 @@ TEST_F(DemoFxStars, StarsTwinkleInTheSkyAndSquaresGrow)
     const QImage frame = run.Picture().scaled(SceneWidth, SceneHeight);
     auto golden = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 150 && qBlue(c) < 140; };
     int inBand = 0, outside = 0;
-    for (int y = 0; y < 120; ++y)
-        for (int x = 160; x < 1100; ++x) outside += golden(frame.pixel(x, y));
+    for (int y = 0; y < 120; ++y) // above the band, between the flag and the wand
+        for (int x = 400; x < 1100; ++x) outside += golden(frame.pixel(x, y));
     for (int y = 120; y < 300; ++y)
         for (int x = 0; x < 690; ++x) inBand += golden(frame.pixel(x, y));
     EXPECT_GT(inBand, 200);
