@@ -88,19 +88,6 @@ std::unique_ptr<TDibObject> PaintStick()
     });
 }
 
-template <class T> T* PlaceKind(TXQScene& Page, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y)
-{
-    const int pic = Page.AddDib(std::move(Dib), Name.toLower());
-    auto owned = std::make_unique<T>();
-    T* obj = owned.get();
-    obj->SetObjName(Name);
-    Page.AddObject(std::move(owned));
-    obj->SetID(int16_t(pic));
-    Page.AssignDibToObject(obj, pic);
-    obj->SetPosition(float(X), float(Y));
-    return obj;
-}
-
 } // namespace
 
 void AddRotateEffects(TXQScene& Page)

@@ -73,26 +73,12 @@ std::unique_ptr<TDibObject> PaintGlow(int Size)
     });
 }
 
-// An object of kind T showing a new picture of the page at (X, Y).
-template <class T> T* PlaceEffect(TXQScene& Page, std::unique_ptr<TDibObject> Dib, const QString& Name, float X, float Y)
-{
-    const int pic = Page.AddDib(std::move(Dib), Name.toLower());
-    auto owned = std::make_unique<T>();
-    T* obj = owned.get();
-    obj->SetObjName(Name);
-    Page.AddObject(std::move(owned));
-    obj->SetID(int16_t(pic));
-    Page.AssignDibToObject(obj, pic);
-    obj->SetPosition(X, Y);
-    return obj;
-}
-
 } // namespace
 
 void AddScaleEffects(TXQScene& Page)
 {
     // Grows and shrinks between 0.6 and 1.2 about its middle.
-    auto* star = PlaceEffect<TXQObjScale>(Page, PaintStar(100), QStringLiteral("PulsingStar"), 740, 325);
+    auto* star = PlaceKind<TXQObjScale>(Page, PaintStar(100), QStringLiteral("PulsingStar"), 740, 325);
     star->SetIncreasement(0);
     star->SetMinScale(0.6f);
     star->SetMaxScale(1.2f);
@@ -100,7 +86,7 @@ void AddScaleEffects(TXQScene& Page)
     star->SetIncreasement(0.03f);
 
     // Grows from its foot up to full size, then comes up again at another place in the grass.
-    auto* flower = PlaceEffect<TXQObjScale>(Page, PaintFlower(70, 100), QStringLiteral("GrowingFlower"), 900, 330);
+    auto* flower = PlaceKind<TXQObjScale>(Page, PaintFlower(70, 100), QStringLiteral("GrowingFlower"), 900, 330);
     flower->SetCenterX(0.5f);
     flower->SetCenterY(1);
     flower->SetIncreasement(0);
@@ -114,7 +100,7 @@ void AddScaleEffects(TXQScene& Page)
     flower->SetRegion(QRectF(QPointF(860, 325), QPointF(1010, 335)));
 
     // The lamp's glow carries a brightness cycle from 60 up to full.
-    auto* glow = PlaceEffect<TXQObjBright>(Page, PaintGlow(120), QStringLiteral("LampGlow"), 1130, 310);
+    auto* glow = PlaceKind<TXQObjBright>(Page, PaintGlow(120), QStringLiteral("LampGlow"), 1130, 310);
     glow->SetMin(60);
     glow->SetMax(255);
     glow->SetCurrent(60);

@@ -69,25 +69,12 @@ std::unique_ptr<TDibObject> PaintButterfly()
     });
 }
 
-template <class T> T* PlaceOn(TXQScene& Page, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y)
-{
-    const int pic = Page.AddDib(std::move(Dib), Name.toLower());
-    auto owned = std::make_unique<T>();
-    T* obj = owned.get();
-    obj->SetObjName(Name);
-    Page.AddObject(std::move(owned));
-    obj->SetID(int16_t(pic));
-    Page.AssignDibToObject(obj, pic);
-    obj->SetPosition(float(X), float(Y));
-    return obj;
-}
-
 } // namespace
 
 void AddWaveEffects(TXQScene& Page)
 {
     PlacePicture(Page, PaintPole(), QStringLiteral("FlagPole"), 166, 22);
-    auto* flag = PlaceOn<TXQObjDistortX>(Page, PaintFlag(), QStringLiteral("Flag"), 178, 36);
+    auto* flag = PlaceKind<TXQObjDistortX>(Page, PaintFlag(), QStringLiteral("Flag"), 178, 36);
     TLinePoint wave{};
     for (int i = 0; i < LinePointCount; ++i)
         wave[size_t(i)] = int16_t(std::lround(WaveHeight * std::sin(2 * std::numbers::pi * i / WavePeriod)));
@@ -95,7 +82,7 @@ void AddWaveEffects(TXQScene& Page)
     flag->SetMaxLine(WavePeriod);
     flag->SetLineIncreament(2);
 
-    auto* butterfly = PlaceOn<TXQObjMerge>(Page, PaintButterfly(), QStringLiteral("Butterfly"), 460, 470);
+    auto* butterfly = PlaceKind<TXQObjMerge>(Page, PaintButterfly(), QStringLiteral("Butterfly"), 460, 470);
     butterfly->SetRegion(QRectF(QPointF(450, 470), QPointF(650, 470)));
     butterfly->SetDx(2);
     butterfly->SetIsFlip(true);

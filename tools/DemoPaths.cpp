@@ -146,20 +146,6 @@ std::unique_ptr<TDibObject> PaintCard()
     });
 }
 
-template <class T> T* PlaceKind(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, float X, float Y)
-{
-    const int pic = Scene.AddDib(std::move(Dib), Name.toLower());
-    auto owned = std::make_unique<T>();
-    T* obj = owned.get();
-    obj->SetObjName(Name);
-    obj->SetParent(&Scene);
-    Scene.AddObject(std::move(owned));
-    obj->SetID(int16_t(pic));
-    Scene.AssignDibToObject(obj, pic);
-    obj->SetPosition(X, Y);
-    return obj;
-}
-
 void SetLines(TXQObjBase* Obj, std::initializer_list<std::pair<const char*, QString>> Lines)
 {
     for (const auto& [key, value] : Lines) Obj->SetPropText(QString::fromLatin1(key), value);

@@ -574,6 +574,19 @@ TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const
     return PlaceEntry(Scene, pic, Name, X, Y);
 }
 
+void PlaceObject(TXQScene& Scene, std::unique_ptr<TXQObjBase> Obj, std::unique_ptr<TDibObject> Dib, const QString& Name,
+                 float X, float Y)
+{
+    const int pic = Scene.AddDib(std::move(Dib), Name.toLower());
+    TXQObjBase* obj = Obj.get();
+    obj->SetObjName(Name);
+    obj->SetParent(&Scene);
+    Scene.AddObject(std::move(Obj));
+    obj->SetID(int16_t(pic));
+    Scene.AssignDibToObject(obj, pic);
+    obj->SetPosition(X, Y);
+}
+
 std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
                                           const std::function<void(QPainter&, const QRectF&)>& Content)
 {

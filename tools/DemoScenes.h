@@ -71,6 +71,17 @@ QString BackMacro();               // tapping goes back to the start menu
 // Paint; a picture object showing it whole with its top left at (X, Y); a tap macro.
 std::unique_ptr<TDibObject> PaintPicture(int W, int H, const std::function<void(QPainter&)>& Paint);
 TXQObjDraw* PlacePicture(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, int X, int Y);
+// Obj, named Name, added to Scene showing a new picture of it at (X, Y); PlaceKind makes the
+// object of kind T.
+void PlaceObject(TXQScene& Scene, std::unique_ptr<TXQObjBase> Obj, std::unique_ptr<TDibObject> Dib, const QString& Name,
+                 float X, float Y);
+template <class T> T* PlaceKind(TXQScene& Scene, std::unique_ptr<TDibObject> Dib, const QString& Name, float X, float Y)
+{
+    auto owned = std::make_unique<T>();
+    T* obj = owned.get();
+    PlaceObject(Scene, std::move(owned), std::move(Dib), Name, X, Y);
+    return obj;
+}
 void OnTap(TXQObjBase* Obj, const QString& Macro);
 // The way back: a round green button with a white arrow pointing left, Size x Size.
 std::unique_ptr<TDibObject> PaintBackButton(int Size);
