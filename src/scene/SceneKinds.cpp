@@ -9,6 +9,7 @@
 #include "objects/effects/RunScale.h"
 #include "objects/effects/Scale.h"
 #include "objects/effects/ScaleRotate.h"
+#include "objects/effects/Skew.h"
 #include "objects/motion/Animation.h"
 #include "objects/motion/Button.h"
 #include "objects/motion/ButtonEx.h"
@@ -91,6 +92,7 @@ void RegisterSceneObjectKinds()
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterODFObject();       // 38 TXQObjODF
         RegisterDibFontObject();   // 40 TXQObjDibFont
+        RegisterSkewObject();      // 41 TXQObjSkew
         RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
