@@ -112,6 +112,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddScaleEffects(s);
     AddFloatEffects(s);
     AddRotateEffects(s);
+    AddPartEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -168,6 +168,10 @@ void AddRunEffects(TXQScene& Page);
 // The effects page's rocking bell and spinning pinwheel (tools/DemoFxRotate.cpp), in x 440-700, y 120-440.
 void AddRotateEffects(TXQScene& Page);
 
+// A tap on the meadow sends up sparkles (a particle emitter) and a sunflower sways in gusts (a skew
+// object) in x 1100-1280, y 300-440 (tools/DemoFxPart.cpp).
+void AddPartEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

@@ -4,6 +4,7 @@
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Float.h"
+#include "objects/effects/Particle.h"
 #include "objects/effects/Rotate.h"
 #include "objects/effects/RunObjects.h"
 #include "objects/effects/RunScale.h"
@@ -86,6 +87,7 @@ void RegisterSceneObjectKinds()
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterLabelObject();     // 30 TXQObjLabel
+        RegisterParticleObject();  // 32 TXQObjParticle
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterDialogObject();    // 35 TXQObjDialog
         RegisterGroupObject();     // 36 TXQObjGroup
