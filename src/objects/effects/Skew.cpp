@@ -354,8 +354,9 @@ bool TXQObjSkew::PtInObject(float X, float Y)
     const QPointF local = AbsolutePoint(X, Y);
     const int x = RoundInt(local.x()), y = RoundInt(local.y());
     if (x < 0 || y < 0 || x >= FWidth || y >= FHeight) return false;
-    if (x >= FDib->Width() || y >= FDib->Height()) return false;
-    return FDib->AlphaAt(x, y) != 0;
+    QPoint des;
+    if (!FDib->PosInFrame(QPoint(x, y), -1, 0, false, 1, 1, des)) return false;
+    return FDib->AlphaAt(des.x(), des.y()) != 0;
 }
 
 bool TXQObjSkew::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y + Fy); }
