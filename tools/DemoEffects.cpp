@@ -114,6 +114,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddFloatEffects(s);
     AddRotateEffects(s);
     AddWaveEffects(s);
+    AddPartEffects(s);
 
     OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
     s.SetSceneReady(true);

@@ -184,6 +184,10 @@ void AddRotateEffects(TXQScene& Page);
 // A waving flag at the top left and a butterfly fading to and fro by the grass (DemoFxWave.cpp).
 void AddWaveEffects(TXQScene& Page);
 
+// A tap on the meadow sends up sparkles (a particle emitter) and a sunflower sways in gusts (a skew
+// object) in x 1100-1280, y 300-440 (tools/DemoFxPart.cpp).
+void AddPartEffects(TXQScene& Page);
+
 // The Math page's number words (tools/DemoTable.cpp): a data table of numbers and their words,
 // and a card that shows the next row of it at each tap ("1 là một", wrapping after the last).
 inline constexpr const char* NumberWordsTable = "SoDem";

@@ -6,11 +6,13 @@
 #include "objects/effects/Distortion.h"
 #include "objects/effects/Float.h"
 #include "objects/effects/Merge.h"
+#include "objects/effects/Particle.h"
 #include "objects/effects/Rotate.h"
 #include "objects/effects/RunObjects.h"
 #include "objects/effects/RunScale.h"
 #include "objects/effects/Scale.h"
 #include "objects/effects/ScaleRotate.h"
+#include "objects/effects/Skew.h"
 #include "objects/effects/Squares.h"
 #include "objects/effects/Stars.h"
 #include "objects/motion/Animation.h"
@@ -94,12 +96,14 @@ void RegisterSceneObjectKinds()
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterLabelObject();     // 30 TXQObjLabel
+        RegisterParticleObject();  // 32 TXQObjParticle
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterDialogObject();    // 35 TXQObjDialog
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterODFObject();       // 38 TXQObjODF
         RegisterDibFontObject();   // 40 TXQObjDibFont
+        RegisterSkewObject();      // 41 TXQObjSkew
         RegisterPathMoverObject(); // 42 TXQObjPathMover
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
