@@ -13,6 +13,7 @@
 #include "objects/effects/Scale.h"
 #include "objects/effects/ScaleRotate.h"
 #include "scene/Scene.h"
+#include "scene/SceneKinds.h"
 
 #include <QImage>
 #include <QPainter>
@@ -131,6 +132,57 @@ void BM_EffectsFrame(benchmark::State& State)
 }
 BENCHMARK(BM_EffectsFrame)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
 
+// Ten of every effect kind, as each kind's constructor leaves it with a picture, a place and a
+// step, over a hundred picture objects: the goal for this page is 5 ms a frame.
+constexpr uint8_t EffectKinds[] = {0, 2, 6, 7, 8, 9, 10, 11, 13, 19, 20, 21, 22, 24, 32, 41};
+
+void BuildAllKinds(TXQScene& Scene)
+{
+    RegisterSceneObjectKinds();
+    Scene.SetDibAttr(Width, Height);
+    Scene.SetViewTo(Width, Height);
+    const int pictures[] = {AddPicture(Scene, 0xFFE53935), AddPicture(Scene, 0xFF1E88E5),
+                            AddPicture(Scene, 0xFF43A047), AddPicture(Scene, 0xFFFDD835)};
+    int n = 0;
+    auto place = [&](uint8_t Type) {
+        const TSceneObjectKind* kind = FindSceneObjectKind(Type);
+        if (!kind || !kind->Create) return;
+        std::unique_ptr<TXQObjBase> owned = kind->Create();
+        TXQObjBase* obj = owned.get();
+        obj->SetObjName(QStringLiteral("K%1_%2").arg(Type).arg(n));
+        obj->SetParent(&Scene);
+        Scene.AddObject(std::move(owned));
+        const int pic = pictures[n % 4];
+        obj->SetID(int16_t(pic));
+        Scene.AssignDibToObject(obj, pic);
+        obj->SetSize(64, 64);
+        obj->SetPosition(float((n * 97) % (Width - 64)), float((n * 61) % (Height - 64)));
+        obj->SetPropText(QStringLiteral("DX"), QStringLiteral("1"));
+        obj->SetPropText(QStringLiteral("DY"), QStringLiteral("1"));
+        obj->SetPropText(QStringLiteral("Region"), QStringLiteral("0,0,%1,%2").arg(Width - 64).arg(Height - 64));
+        ++n;
+    };
+    for (int i = 0; i < 100; ++i) place(1);
+    for (uint8_t type : EffectKinds)
+        for (int i = 0; i < 10; ++i) place(type);
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+    Scene.SetSceneReady(true);
+}
+
+void BM_AllKindsFrame(benchmark::State& State)
+{
+    TXQScene scene;
+    BuildAllKinds(scene);
+    TXQDibContext ctx(Width, Height);
+    for (auto _ : State) {
+        scene.DoAction(&ctx);
+        ctx.Clear();
+        scene.DoDraw(&ctx);
+    }
+}
+BENCHMARK(BM_AllKindsFrame)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -144,5 +196,8 @@ int main(int argc, char** argv)
     const double ms = reporter.Of("BM_EffectsFrame/6");
     std::printf("effects page, %d objects, logic + draw per frame: %.2f ms (goal <= 3 ms), ratio goal/frame %.2f\n",
                 6 * EachKind, ms, ms > 0 ? 3.0 / ms : 0.0);
+    const double all = reporter.Of("BM_AllKindsFrame");
+    std::printf("every effect kind ten times over 100 pictures, logic + draw per frame: %.2f ms (goal <= 5 ms), ratio goal/frame %.2f\n",
+                all, all > 0 ? 5.0 / all : 0.0);
     return 0;
 }
