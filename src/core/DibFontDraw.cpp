@@ -103,7 +103,10 @@ float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, floa
     // Smooth sampling of a glyph that lands unscaled on whole pixels gives its pixels unchanged:
     // there the faster nearest sampling draws the same.
     const bool exact = FPixelExact && left == std::floor(left) && top == std::floor(top);
-    if (exact && FDirect && AOpacity >= 100 && FHeader.dfHeight > 0 && Strip.format() == QImage::Format_ARGB32_Premultiplied) {
+    // Far outside any picture (a damaged font's bearing, say) the painter's own clipping decides.
+    const bool inRange = std::fabs(left) < 1e8f && std::fabs(top) < 1e8f;
+    if (exact && inRange && FDirect && AOpacity >= 100 && FHeader.dfHeight > 0 &&
+        Strip.format() == QImage::Format_ARGB32_Premultiplied) {
         BlendOver(*FDirect, int(left) + FDirectOffset.x(), int(top) + FDirectOffset.y(), Strip, e.Left, e.Top, e.Width,
                   FHeader.dfHeight);
         if (!IsMark && StrokeStyle != 0)

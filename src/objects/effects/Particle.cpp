@@ -33,7 +33,9 @@ TXQObjParticle::TXQObjParticle() : TXQEffectMover(QRectF(0, 0, 640, 400))
     macroUserName = QStringLiteral("OnBorn");
 }
 
-TXQObjParticle::~TXQObjParticle() { ReleaseClones(); }
+// The clones may already be gone (the scene frees all its objects at once without notices); their
+// notices see the emitter gone through FLife.
+TXQObjParticle::~TXQObjParticle() = default;
 
 std::unique_ptr<TXQObjBase> TXQObjParticle::NewInstance() const { return std::make_unique<TXQObjParticle>(); }
 
@@ -107,7 +109,9 @@ void TXQObjParticle::GiveBirth()
     TXQObjBase* clone = FParent->NewFrom(model);
     if (!clone) return;
     clone->SetObjName(model->ObjName() + QStringLiteral("_particle"));
-    clone->SetOnDeleted([this](TObject* Sender) { FObjs.Remove(static_cast<TXQObjBase*>(Sender)); });
+    clone->SetOnDeleted([this, life = std::weak_ptr<int>(FLife)](TObject* Sender) {
+        if (life.lock()) FObjs.Remove(static_cast<TXQObjBase*>(Sender));
+    });
     clone->Fx = float(FRegion.left() + Random() * RoundInt(FRegion.width()));
     clone->Fy = float(FRegion.top() + Random() * RoundInt(FRegion.height()));
     clone->SetVisible(true);

@@ -80,6 +80,9 @@ private:
 
     QStringList FObjNames;
     TXQObjList FObjs{false};
+    // Lives as long as the emitter: a clone's deletion notice reaches the emitter only while it does,
+    // so neither needs the other to be alive when the scene frees both.
+    std::shared_ptr<int> FLife = std::make_shared<int>(0);
     int16_t FInterval = 10;
     int16_t FMax = 5;
     int16_t FLifeTime = 100;
