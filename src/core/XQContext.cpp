@@ -116,7 +116,7 @@ void DrawPart(QPainter& P, const QRectF& Dst, const QImage& Img, const QRectF& S
 // far more than the fill, so the picture is drawn in bands of rows, each clipped to a device
 // rectangle, which keeps every fill under that size. Coverage and sampling still come from the
 // whole shape and transform; only a few edge pixels may differ from one draw by a few levels.
-constexpr int BandRows = 16;
+constexpr int BandRows = 8;
 
 void DrawBanded(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
 {
