@@ -111,6 +111,33 @@ void DrawPart(QPainter& P, const QRectF& Dst, const QImage& Img, const QRectF& S
     P.setWorldTransform(Old);
 }
 
+// A transformed or scaled picture is filled span by span, and the raster engine hands a fill of
+// more than about a hundred spans to its thread pool. For pictures this small the wake-ups cost
+// far more than the fill, so the picture is drawn in bands of rows, each clipped to a device
+// rectangle, which keeps every fill under that size. Coverage and sampling still come from the
+// whole shape and transform; only a few edge pixels may differ from one draw by a few levels.
+constexpr int BandRows = 8;
+
+void DrawBanded(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
+{
+    const QRect Bounds = T.mapRect(Dst.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1)
+                             & QRect(QPoint(0, 0), P.device() ? QSize(P.device()->width(), P.device()->height())
+                                                             : QSize());
+    if (P.hasClipping() || Bounds.height() <= BandRows) {
+        P.setWorldTransform(T);
+        if (!Bounds.isEmpty() || P.hasClipping())
+            DrawPart(P, Dst, Img, Src);
+        return;
+    }
+    for (int Top = Bounds.top(); Top <= Bounds.bottom(); Top += BandRows) {
+        P.setWorldTransform(QTransform());
+        P.setClipRect(QRect(Bounds.left(), Top, Bounds.width(), std::min(BandRows, Bounds.bottom() + 1 - Top)));
+        P.setWorldTransform(T);
+        DrawPart(P, Dst, Img, Src);
+    }
+    P.setClipping(false);
+}
+
 // q -> Pt + S/2 + F (q - S/2): an area of size S placed at Pt, mirrored about its centre by F.
 QTransform AreaTransform(qreal PtX, qreal PtY, qreal W, qreal H, qreal Fx, qreal Fy)
 {
@@ -545,9 +572,8 @@ void TXQDibContext::DrawRotate(const TDibObject* Dib, float x, float y, const QP
         T *= QTransform::fromScale(flip.x(), flip.y());
     T *= Rotation(angle);
     T *= QTransform::fromTranslate(x + Cx, y + Cy);
-    P->setWorldTransform(T);
     TDrawScope Scope(*P, PercentOpacity(AOpacity), TSampling::Smooth);
-    DrawPart(*P, QRectF(0, 0, W, H), *Img, QRectF(0, 0, W - 1, H - 1));
+    DrawBanded(*P, T, QRectF(0, 0, W, H), *Img, QRectF(0, 0, W - 1, H - 1));
 }
 
 void TXQDibContext::DrawRotate(const TDibObject* Dib, float x, float y, double angle, uint16_t AOpacity)
@@ -598,9 +624,9 @@ void TXQDibContext::DrawFrameScaleRotate(const TDibObject* Dib, int frameIdx, fl
     QPainter* P = Pass.Painter();
     if (!P)
         return;
-    P->setWorldTransform(FrameTransform(*F, x, y, sx, sy, angle, center, flip, sx != 1.0f || sy != 1.0f));
     TDrawScope Scope(*P, PercentOpacity(AOpacity), TSampling::Smooth);
-    DrawPart(*P, QRectF(0, 0, F->Size.width(), F->Size.height()), *Img,
+    DrawBanded(*P, FrameTransform(*F, x, y, sx, sy, angle, center, flip, sx != 1.0f || sy != 1.0f),
+               QRectF(0, 0, F->Size.width(), F->Size.height()), *Img,
              QRectF(F->Position.x(), F->Position.y(), F->Size.width() - 1, F->Size.height() - 1));
 }
 
@@ -621,9 +647,8 @@ void TXQDibContext::DrawScaleRotate(const TDibObject* Dib, float x, float y, dou
         T = QTransform::fromScale(flip.x(), flip.y());
     T *= Rotation(angle);
     T *= QTransform::fromTranslate(x + Cx, y + Cy);
-    P->setWorldTransform(T);
     TDrawScope Scope(*P, PercentOpacity(AOpacity), TSampling::Smooth);
-    DrawPart(*P, QRectF(-center.x() * W * sx, -center.y() * H * sy, W * sx, H * sy), *Img, QRectF(0, 0, W, H));
+    DrawBanded(*P, T, QRectF(-center.x() * W * sx, -center.y() * H * sy, W * sx, H * sy), *Img, QRectF(0, 0, W, H));
 }
 
 void TXQDibContext::DrawScaleRotate(const TDibObject* Dib, float x, float y, double sx, double sy, double angle,
@@ -653,7 +678,7 @@ void TXQDibContext::DrawScale(const TDibObject* Dib, float x, float y, float sx,
     if (flip.y() < 0)
         Dst = QRectF(Dst.left(), Dst.bottom(), Dst.width(), -Dst.height());
     TDrawScope Scope(*P, PercentOpacity(AOpacity), TSampling::Smooth);
-    DrawPart(*P, Dst, *Img, QRectF(0, 0, W - 1, H - 1));
+    DrawBanded(*P, QTransform(), Dst, *Img, QRectF(0, 0, W - 1, H - 1));
 }
 
 // ---------------------------------------------------------------------------------------------

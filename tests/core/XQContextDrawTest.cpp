@@ -3,7 +3,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -823,4 +825,54 @@ TEST(XQContextLineOffsets, NothingWithoutPictureOrTable)
     C.DrawOnLineX(Dib.get(), 0, 0, QRect(), QPoint(1, 1), nullptr, 0, 100, nullptr);
     C.DrawOnLineY(Dib.get(), 0, 0, QRect(), QPoint(1, 1), nullptr, 0, 100);
     EXPECT_TRUE(IsEmptyImage(*C.Bitmap()));
+}
+
+// A turned or scaled picture taller than a few dozen rows is drawn in pieces; the pieces must
+// tile the picture without gaps, overlaps (double blending shows at half opacity) or rows lost
+// where it leaves the surface, so each draw is held against one plain painter draw of the same
+// transform: no channel may be off by more than a few levels.
+TEST(XQContextSmoothDraws, TallTurnedAndScaledPicturesMatchOneDraw)
+{
+    constexpr int W = 90, H = 70, Size = 160;
+    const QImage Img = CodedImage(W, H);
+    auto Dib = MakeDib(Img);
+    struct TCase {
+        const char* Name;
+        float X, Y;
+        double Angle, Scale;
+        uint16_t Opacity;
+    };
+    const TCase Cases[] = {
+        {"turned", 30, 40, 33.0, 1.0, 100},
+        {"turned, half opacity", 30, 40, 71.0, 1.0, 50},
+        {"turned, partly above and below the surface", 30, -40, 20.0, 1.0, 100},
+        {"scaled up and turned", 35, 45, 12.0, 1.5, 100},
+        {"scaled down, leaving at the bottom", 20, 110, 0.0, 0.75, 60},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TXQDibContext C(Size, Size);
+        C.DrawScaleRotate(Dib.get(), K.X, K.Y, K.Scale, K.Scale, K.Angle, QPointF(1, 1), QPointF(0.5, 0.5),
+                          K.Opacity);
+        QImage Ref = Filled(Size, Size, 0);
+        {
+            QPainter P(&Ref);
+            P.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            P.setOpacity(K.Opacity / 100.0);
+            QTransform T;
+            T.rotate(K.Angle);
+            T *= QTransform::fromTranslate(K.X + W / 2.0, K.Y + H / 2.0);
+            P.setWorldTransform(T);
+            P.drawImage(QRectF(-W * K.Scale / 2, -H * K.Scale / 2, W * K.Scale, H * K.Scale), Img,
+                        QRectF(0, 0, W, H));
+        }
+        int Worst = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                const QRgb A = Px(C, x, y), B = reinterpret_cast<const QRgb*>(Ref.constScanLine(y))[x];
+                for (int Shift : {0, 8, 16, 24})
+                    Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
+            }
+        EXPECT_LE(Worst, 8);
+    }
 }
