@@ -42,6 +42,14 @@ private:
     bool& FFlag;
 };
 
+// Premultiplied: every channel scales alike.
+inline uint32_t ScaledPixel(uint32_t px, uint32_t f)
+{
+    const uint32_t rb = ((px & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
+    const uint32_t ag = (((px >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
+    return rb | ag;
+}
+
 } // namespace
 
 TXQObjDistort::TXQObjDistort(uint8_t AStyle, bool AColumns) : TXQEffectMover(QRectF()), FColumns(AColumns)
@@ -533,35 +541,14 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
         FStripBuffer = QImage(bw, bh, Src.format());
     if (FStripBuffer.isNull()) return false;
 
-    auto scaled = [](uint32_t px, uint32_t f) -> uint32_t {
-        // Premultiplied: every channel scales alike.
-        const uint32_t rb = ((px & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
-        const uint32_t ag = (((px >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
-        return rb | ag;
-    };
-    const uchar* srcBits = Src.constBits();
-    const qsizetype srcStride = Src.bytesPerLine();
-    uchar* outBits = FStripBuffer.bits();
-    const qsizetype outStride = FStripBuffer.bytesPerLine();
-    std::memset(outBits, 0, size_t(outStride) * size_t(bh));
     if (FColumns) {
-        // In bands of columns, source row by source row, so that what one band reads and writes
-        // stays in the cache; every pixel lands inside the buffer by its construction.
-        constexpr int Band = 32;
-        for (int i0 = 0; i0 < sw; i0 += Band) {
-            const int i1 = std::min(sw, i0 + Band);
-            for (int y = 0; y < sh; ++y) {
-                const auto* in = reinterpret_cast<const uint32_t*>(srcBits + y * srcStride);
-                uchar* rowBase = outBits + qsizetype(y - lo) * outStride;
-                for (int i = i0; i < i1; ++i) {
-                    const uint32_t f = factor[size_t(i)];
-                    if (f == 0) continue;
-                    auto* out = reinterpret_cast<uint32_t*>(rowBase + qsizetype(shift[size_t(i)]) * outStride) + i;
-                    *out = f >= 256 ? in[i] : scaled(in[i], f);
-                }
-            }
-        }
+        FillColumnStrips(Src, shift.data(), factor.data(), lo, FStripBuffer);
     } else {
+        const uchar* srcBits = Src.constBits();
+        const qsizetype srcStride = Src.bytesPerLine();
+        uchar* outBits = FStripBuffer.bits();
+        const qsizetype outStride = FStripBuffer.bytesPerLine();
+        std::memset(outBits, 0, size_t(outStride) * size_t(bh));
         for (int i = 0; i < sh; ++i) {
             const uint32_t f = factor[size_t(i)];
             if (f == 0) continue;
@@ -570,12 +557,76 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
             if (f >= 256)
                 std::memcpy(at, in, size_t(sw) * sizeof(uint32_t));
             else
-                for (int x = 0; x < sw; ++x) at[x] = scaled(in[x], f);
+                for (int x = 0; x < sw; ++x) at[x] = ScaledPixel(in[x], f);
         }
     }
     P.setOpacity(1);
     P.drawImage(FColumns ? QPointF(0, lo) : QPointF(lo, 0), FStripBuffer);
     return true;
+}
+
+// Row by row of the buffer, so that reads stay within a band of source rows as tall as the
+// wave and writes run straight along each row: a column-by-column copy touches every row of the
+// buffer for each column. Pixel x of buffer row r comes from source row r + Lo - Shift[x].
+void TXQObjDistort::FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out)
+{
+    const int sw = Src.width(), sh = Src.height(), bh = Out.height();
+    const uchar* srcBits = Src.constBits();
+    const qsizetype srcStride = Src.bytesPerLine();
+    uchar* outBits = Out.bits();
+    const qsizetype outStride = Out.bytesPerLine();
+
+    // Columns in runs of one kind (empty, full, faded), each column's read offset less the
+    // buffer row's, and the rows where every column with a factor has a source row.
+    struct TRun {
+        int X0, X1;
+        uint32_t Kind; // 0 empty, 256 full, 1 faded
+    };
+    std::vector<TRun> runs;
+    std::vector<qsizetype> offset(static_cast<size_t>(sw));
+    std::vector<int> first(static_cast<size_t>(sw));
+    int inner0 = 0, inner1 = bh;
+    for (int x = 0; x < sw; ++x) {
+        const uint32_t f = Factor[x];
+        const uint32_t kind = f == 0 ? 0 : f >= 256 ? 256 : 1;
+        if (runs.empty() || runs.back().Kind != kind)
+            runs.push_back({x, x + 1, kind});
+        else
+            runs.back().X1 = x + 1;
+        first[size_t(x)] = Shift[x] - Lo;
+        offset[size_t(x)] = qsizetype(Lo - Shift[x]) * srcStride + qsizetype(x) * qsizetype(sizeof(uint32_t));
+        if (kind == 0) continue;
+        inner0 = std::max(inner0, first[size_t(x)]);
+        inner1 = std::min(inner1, first[size_t(x)] + sh);
+    }
+
+    for (int r = 0; r < bh; ++r) {
+        auto* out = reinterpret_cast<uint32_t*>(outBits + qsizetype(r) * outStride);
+        const qsizetype rowAt = qsizetype(r) * srcStride;
+        const bool inner = r >= inner0 && r < inner1;
+        for (const TRun run : runs) { // a copy: the writes below cannot change its bounds
+            if (run.Kind == 0) {
+                std::memset(out + run.X0, 0, size_t(run.X1 - run.X0) * sizeof(uint32_t));
+                continue;
+            }
+            const bool full = run.Kind == 256;
+            if (inner && full) {
+                const qsizetype* const off = offset.data();
+                const uchar* const at = srcBits + rowAt; // read only with a column's offset
+                for (int x = run.X0; x < run.X1; ++x) out[x] = *reinterpret_cast<const uint32_t*>(at + off[x]);
+                continue;
+            }
+            for (int x = run.X0; x < run.X1; ++x) {
+                const int y = r - first[size_t(x)];
+                if (y < 0 || y >= sh) {
+                    out[x] = 0;
+                    continue;
+                }
+                const uint32_t px = *reinterpret_cast<const uint32_t*>(srcBits + rowAt + offset[size_t(x)]);
+                out[x] = full ? px : ScaledPixel(px, Factor[x]);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

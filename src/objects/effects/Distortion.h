@@ -89,6 +89,12 @@ public:
     bool PtInObject(float X, float Y) override;
     bool IsSolidAt(float X, float Y) override;
 
+    // Lays the columns of a premultiplied 32-bit picture into Out (as wide as Src, any height):
+    // column x moves down by Shift[x] - Lo and has its channels scaled by Factor[x] / 256; a
+    // factor of 0 leaves the column empty, and every pixel no column covers is cleared. Each
+    // column with a factor must land inside Out.
+    static void FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out);
+
 protected:
     // Columns (type 7) shift their strips down, rows (type 6) sideways.
     TXQObjDistort(uint8_t AStyle, bool AColumns);
