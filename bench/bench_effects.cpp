@@ -3,6 +3,7 @@
 // step; each kind is also measured alone. The frame loop gives a page 30 ms; the goal for this
 // load is 3 ms a frame.
 #include "BenchFigures.h"
+#include "BenchPictures.h"
 
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
@@ -28,30 +29,16 @@ constexpr int Width = 1280, Height = 592, EachKind = 50;
 
 int AddPicture(TXQScene& Scene, QRgb Colour)
 {
-    auto* image = new QImage(64, 64, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
+    return bench::AddBenchPicture(Scene, bench::PaintBenchPicture(64, 64, [Colour](QPainter& p) {
         p.setBrush(QColor::fromRgba(Colour));
         p.drawEllipse(QRectF(2, 2, 60, 60));
-    }
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(image, true);
-    return Scene.AddDib(std::move(dib), QString());
+    }));
 }
 
 template <class T> T* Place(TXQScene& Scene, int Picture, int I)
 {
-    auto owned = std::make_unique<T>();
-    T* obj = owned.get();
-    obj->SetObjName(QStringLiteral("%1_%2").arg(QString::fromLatin1(typeid(T).name())).arg(I));
-    Scene.AddObject(std::move(owned));
-    obj->SetID(int16_t(Picture));
-    Scene.AssignDibToObject(obj, Picture);
-    obj->SetPosition(float((I * 97) % (Width - 64)), float((I * 61) % (Height - 64)));
-    return obj;
+    return bench::PlaceBenchObject<T>(Scene, Picture, QString::fromLatin1(typeid(T).name()) + QString::number(I),
+                                      QPointF((I * 97) % (Width - 64), (I * 61) % (Height - 64)));
 }
 
 // Kinds: 0..5 one kind only (float, rotation, scale-rotate, scale, brightness, background), 6 all.

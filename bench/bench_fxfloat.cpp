@@ -2,6 +2,7 @@
 // degrees about its centre, through the float's Draw, against the bare QPainter calls that draw
 // the same transformed pictures. The goal: the float draws at 0.8 times the bare speed or better.
 #include "BenchFigures.h"
+#include "BenchPictures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/effects/Float.h"
@@ -27,14 +28,10 @@ constexpr float Scale = 1.5f, Angle = 30;
 
 QImage* Balloon()
 {
-    auto* image = new QImage(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    QPainter p(image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(229, 57, 53, 230));
-    p.drawEllipse(QRectF(8, 4, Side - 16, Side - 24));
-    return image;
+    return bench::PaintBenchPicture(Side, Side, [](QPainter& p) {
+        p.setBrush(QColor(229, 57, 53, 230));
+        p.drawEllipse(QRectF(8, 4, Side - 16, Side - 24));
+    });
 }
 
 QPointF Place(int I) { return QPointF(40 + (I * 157) % (PageWidth - 260), 40 + (I * 89) % (PageHeight - 260)); }
@@ -44,21 +41,13 @@ void BM_FloatDraw(benchmark::State& State)
     RegisterSceneObjectKinds();
     TXQScene scene;
     scene.SetDibAttr(PageWidth, PageHeight);
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(Balloon(), true);
-    const int pic = scene.AddDib(std::move(dib), QStringLiteral("balloon"));
-    std::vector<TXQObjFloat*> floats;
-    for (int i = 0; i < Count; ++i) {
-        auto* f = new TXQObjFloat;
-        f->SetParent(&scene);
-        scene.AddObject(f);
-        f->SetID(int16_t(pic));
-        scene.AssignDibToObject(f, pic);
-        f->SetPosition(float(Place(i).x()), float(Place(i).y()));
+    const int pic = bench::AddBenchPicture(scene, Balloon(), QStringLiteral("balloon"));
+    const std::vector<TXQObjFloat*> floats =
+        bench::PlaceBenchObjects<TXQObjFloat>(scene, pic, Count, QStringLiteral("Balloon"), Place);
+    for (TXQObjFloat* f : floats) {
         f->SetScaleX(Scale);
         f->SetScaleY(Scale);
         f->SetAngle(Angle);
-        floats.push_back(f);
     }
     TXQDibContext ctx(PageWidth, PageHeight);
     // One pass over the page, as the scene's draw step opens it.

@@ -3,6 +3,7 @@
 // same 500 pictures. The goal: at most 2 ms a frame, and the draw at 0.8 times the bare speed or
 // better.
 #include "BenchFigures.h"
+#include "BenchPictures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/effects/Particle.h"
@@ -28,14 +29,10 @@ constexpr int Live = 500, Side = 16;
 
 QImage* Sparkle()
 {
-    auto* image = new QImage(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    QPainter p(image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 213, 79, 230));
-    p.drawEllipse(QRectF(1, 1, Side - 2, Side - 2));
-    return image;
+    return bench::PaintBenchPicture(Side, Side, [](QPainter& p) {
+        p.setBrush(QColor(255, 213, 79, 230));
+        p.drawEllipse(QRectF(1, 1, Side - 2, Side - 2));
+    });
 }
 
 // A playing page whose emitter keeps 500 clones alive: one birth a frame, each living long
@@ -51,9 +48,7 @@ struct TFullEmitter {
         RandSeed(1);
         Scene.SetDibAttr(PageWidth, PageHeight);
         Scene.SetViewTo(PageWidth, PageHeight);
-        auto dib = std::make_unique<TDibObject>(true);
-        dib->AssignBitmap(Sparkle(), true);
-        const int pic = Scene.AddDib(std::move(dib), QStringLiteral("sparkle"));
+        const int pic = bench::AddBenchPicture(Scene, Sparkle(), QStringLiteral("sparkle"));
         auto* model = new TXQObjDraw;
         model->SetObjName(QStringLiteral("Sparkle"));
         model->SetParent(&Scene);

@@ -3,6 +3,7 @@
 // sheared pictures with one shear transform. The goal: the skew object draws at 0.8 times the
 // bare speed or better.
 #include "BenchFigures.h"
+#include "BenchPictures.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/effects/Skew.h"
@@ -30,16 +31,12 @@ constexpr float Shear = 12;
 
 QImage* Flower()
 {
-    auto* image = new QImage(Side, Side, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    QPainter p(image);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(67, 160, 71));
-    p.drawRect(QRectF(Side / 2.0 - 4, 40, 8, Side - 40));
-    p.setBrush(QColor(255, 202, 40, 230));
-    p.drawEllipse(QRectF(24, 4, Side - 48, Side - 56));
-    return image;
+    return bench::PaintBenchPicture(Side, Side, [](QPainter& p) {
+        p.setBrush(QColor(67, 160, 71));
+        p.drawRect(QRectF(Side / 2.0 - 4, 40, 8, Side - 40));
+        p.setBrush(QColor(255, 202, 40, 230));
+        p.drawEllipse(QRectF(24, 4, Side - 48, Side - 56));
+    });
 }
 
 QPointF Place(int I) { return QPointF(40 + (I * 157) % (PageWidth - 260), 40 + (I * 89) % (PageHeight - 260)); }
@@ -49,22 +46,14 @@ void BM_SkewDraw(benchmark::State& State)
     RegisterSceneObjectKinds();
     TXQScene scene;
     scene.SetDibAttr(PageWidth, PageHeight);
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(Flower(), true);
-    const int pic = scene.AddDib(std::move(dib), QStringLiteral("flower"));
-    std::vector<TXQObjSkew*> flowers;
-    for (int i = 0; i < Count; ++i) {
-        auto* s = new TXQObjSkew;
-        s->SetParent(&scene);
-        scene.AddObject(s);
-        s->SetID(int16_t(pic));
-        scene.AssignDibToObject(s, pic);
+    const int pic = bench::AddBenchPicture(scene, Flower(), QStringLiteral("flower"));
+    const std::vector<TXQObjSkew*> flowers =
+        bench::PlaceBenchObjects<TXQObjSkew>(scene, pic, Count, QStringLiteral("Flower"), Place);
+    for (TXQObjSkew* s : flowers) {
         s->SetSize(Side, Side);
-        s->SetPosition(float(Place(i).x()), float(Place(i).y()));
         s->SetCenterY(1);
         s->SetMaxSkew(Shear + 1);
         s->SetCurrentSkew(Shear);
-        flowers.push_back(s);
     }
     TXQDibContext ctx(PageWidth, PageHeight);
     for (auto _ : State) {
