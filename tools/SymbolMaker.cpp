@@ -9,6 +9,7 @@
 #include "canvas/KQZGraphs.h"
 #include "canvas/Symbols.h"
 
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
@@ -367,6 +368,16 @@ const TFontGlyph FontGlyphs[] = {
     {140, {'('}}, {141, {')'}}, {144, {0x27E8, 0x2329, 0x3008}}, {145, {0x27E9, 0x232A, 0x3009}},
 };
 
+// Fuzz seeds: the path text of the drawn glyphs, a few font glyphs and the fallback dot.
+void WriteSeeds(const std::vector<TSymbolRecordData>& Records, const QString& Dir)
+{
+    QDir().mkpath(Dir);
+    for (int n : {1, 21, 23, 27, 36, 38, 40, 41, 76, 118, 136, 137, 138, 139, 142}) {
+        QFile f(QDir(Dir).filePath(QStringLiteral("glyph%1.txt").arg(n, 3, 10, QChar(u'0'))));
+        if (f.open(QIODevice::WriteOnly)) f.write(Records[size_t(n) - 1].Data);
+    }
+}
+
 // A picture of every glyph of the database File at 36 points, each with its number, to look at.
 void WriteSheet(const QString& File, const QString& Png)
 {
@@ -395,13 +406,17 @@ int main(int argc, char** argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool table = args.removeAll(QStringLiteral("--table")) > 0;
-    QString sheet;
+    QString sheet, seeds;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--seeds")); i >= 0 && i + 1 < args.size()) {
+        seeds = args[i + 1];
+        args.remove(i, 2);
+    }
     if (const qsizetype i = args.indexOf(QStringLiteral("--sheet")); i >= 0 && i + 1 < args.size()) {
         sheet = args[i + 1];
         args.remove(i, 2);
     }
     if (args.isEmpty()) {
-        std::fprintf(stderr, "usage: pimoli-symbols [--table] [--sheet PNG] OUTPUT.oda [FONT.ttf]\n");
+        std::fprintf(stderr, "usage: pimoli-symbols [--table] [--sheet PNG] [--seeds DIR] OUTPUT.oda [FONT.ttf]\n");
         return 2;
     }
     const QString fontFile = args.size() > 1 ? args[1] : QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
@@ -445,5 +460,6 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!sheet.isEmpty()) WriteSheet(args[0], sheet);
+    if (!seeds.isEmpty()) WriteSeeds(records, seeds);
     return missing ? 1 : 0;
 }
