@@ -40,9 +40,9 @@ QString Pt(QPointF P) { return Num(P.x()) + u',' + Num(P.y()); }
 // An outline written point by point, in the order the painters count them.
 class TOutline {
 public:
-    TOutline& M(double X, double Y) { return Add(QStringLiteral("M ") + Pt({X, Y}), {X, Y}); }
-    TOutline& L(double X, double Y) { return Add(QStringLiteral("L ") + Pt({X, Y}), {X, Y}); }
-    TOutline& C(QPointF C1, QPointF C2, QPointF P) { return Add(QStringLiteral("C ") + Pt(C1) + u' ' + Pt(C2) + u' ' + Pt(P), P); }
+    TOutline& M(double X, double Y) { return Add(QStringLiteral("M ") + Pt({X, Y})); }
+    TOutline& L(double X, double Y) { return Add(QStringLiteral("L ") + Pt({X, Y})); }
+    TOutline& C(QPointF C1, QPointF C2, QPointF P) { return Add(QStringLiteral("C ") + Pt(C1) + u' ' + Pt(C2) + u' ' + Pt(P)); }
     // Elliptic arc around (Cx, Cy) from angle A0 to A1 (degrees, y down: 90 is straight down) in
     // Segments cubic points.
     TOutline& Arc(double Cx, double Cy, double Rx, double Ry, double A0, double A1, int Segments)
@@ -61,7 +61,7 @@ public:
     QString Close() { return FText.join(u' ') + QStringLiteral(" Z"); }
 
 private:
-    TOutline& Add(const QString& Text, QPointF)
+    TOutline& Add(const QString& Text)
     {
         FText << Text;
         return *this;
@@ -440,13 +440,11 @@ int main(int argc, char** argv)
         records[size_t(n) - 1] = {text.toLatin1(), LineHeight, Baseline};
         sources[size_t(n) - 1] = QStringLiteral("drawn");
     }
-    int missing = 0;
     for (const TFontGlyph& g : FontGlyphs) {
         char32_t taken = 0;
         const QString text = FontOutline(font, g.Chars, &taken);
         if (!taken) {
             std::fprintf(stderr, "pimoli-symbols: the font has no character for glyph %d\n", g.Number);
-            ++missing;
             continue;
         }
         records[size_t(g.Number) - 1] = {text.toLatin1(), LineHeight, Baseline};
@@ -461,5 +459,6 @@ int main(int argc, char** argv)
     }
     if (!sheet.isEmpty()) WriteSheet(args[0], sheet);
     if (!seeds.isEmpty()) WriteSeeds(records, seeds);
-    return missing ? 1 : 0;
+    // A font without some character still gives a whole database; the tests name what is missing.
+    return 0;
 }
