@@ -146,8 +146,12 @@ private:
         FRecords.resize(count);
         for (uint32_t i = 1; i <= count; ++i) {
             TSymbolRecord& r = FRecords[i - 1];
-            r.Data = ReadRecordMemoText(&obj, int(i), QStringLiteral("Data"));
+            // The memo as 8-bit text up to its first NUL, each byte the character of its code.
+            // (Read here rather than through the fixed-field text helper, which stops at 256 bytes.)
             f->Go(i);
+            QByteArray raw = f->ReadFromMemo(QStringLiteral("Data"));
+            if (const qsizetype nul = raw.indexOf('\0'); nul >= 0) raw.truncate(nul);
+            r.Data = QString::fromLatin1(raw);
             r.Height = f->GetFr(QStringLiteral("Height"));
             r.Baseline = f->GetFr(QStringLiteral("Baseline"));
         }

@@ -98,6 +98,19 @@ TEST_F(SymbolsTest, RecordsByGlyphNumber)
     }
 }
 
+TEST_F(SymbolsTest, LongOutlineIsReadWhole)
+{
+    QByteArray text = "M 0,0";
+    for (int i = 1; i <= 100; ++i) text += " L " + QByteArray::number(i) + "," + QByteArray::number(i % 7);
+    text += " Z";
+    ASSERT_GT(text.size(), 600);
+    UseDatabase("long.oda", {{text, 245, 201}});
+    EXPECT_EQ(TSymbolObject::GetSymbolData(1), QString::fromLatin1(text));
+    TSymbolObject o(1, 150); // scale 1
+    EXPECT_NEAR(o.BoundRect().right(), 100, 1e-4);
+    EXPECT_GE(o.Path().elementCount(), 101);
+}
+
 TEST_F(SymbolsTest, ChangedOrMissingFileIsSeenByTheNextGlyph)
 {
     UseDatabase("s.oda", ThreeGlyphs);
