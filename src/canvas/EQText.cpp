@@ -2,32 +2,10 @@
 #include "canvas/EQText.h"
 
 #include "canvas/DibCanvas.h"
+#include "canvas/EQCommons.h"
 #include "core/VietCodes.h"
 
 namespace pimoli {
-
-namespace {
-
-// The mark over an angle run, in device pixels: a shallow caret over R (logical units) whose
-// height is a third of the font's em. Stands in for the stretched glyph mark.
-QPainterPath StretchedAnglePath(TDibCanvas& ACanvas, const QRectF& R)
-{
-    const double s = ACanvas.ScaleFactor();
-    const double em = ACanvas.Font().pointSizeF() * s * 96 / 72;
-    const double h = em / 3, stroke = std::max(1.0, em / 14);
-    const QRectF d(R.left() * s, R.top() * s, R.width() * s, h);
-    QPainterPath p;
-    p.moveTo(d.left(), d.bottom());
-    p.lineTo(d.center().x(), d.top());
-    p.lineTo(d.right(), d.bottom());
-    p.lineTo(d.right() - stroke, d.bottom());
-    p.lineTo(d.center().x(), d.top() + stroke);
-    p.lineTo(d.left() + stroke, d.bottom());
-    p.closeSubpath();
-    return p;
-}
-
-} // namespace
 
 // ---- plain run ----
 

@@ -517,6 +517,28 @@ TEST(EquationPixels, ADrawnRowInksEachElementInItsColour)
     EXPECT_EQ(InkIn(img, QRectF(0, 0, 9, 100), s, 0xFFFF0000), 0);
 }
 
+TEST(EquationPixels, AnAngleRunDrawsItsMarkInsideItsRaisedBox)
+{
+    auto c = test::EquationCanvas();
+    TEquation eq;
+    auto angle = std::make_unique<TEQSimpleAngle>();
+    angle->SetExpression(QStringLiteral("AB"));
+    angle->SetColor(0xFF0000); // blue mark, black text
+    TEquationItem* a = eq.Add(std::move(angle));
+    test::Layout(eq, *c, QPointF(20, 50));
+    c->Clear();
+    c->BeginScene();
+    eq.Draw(c.get());
+    c->EndScene();
+    const QImage img = c->Bitmap()->copy();
+    const float s = c->ScaleFactor();
+    const QRectF box = a->Rect();
+    const int inside = InkIn(img, box, s, 0xFF0000FF);
+    EXPECT_GT(inside, 10);
+    EXPECT_EQ(InkIn(img, QRectF(0, 0, 200, 100), s, 0xFF0000FF), inside); // none outside the box
+    EXPECT_GT(InkIn(img, box, s, 0xFF000000), 10);                         // and the text itself
+}
+
 TEST(EquationPixels, ValueStyleDoesNotChangeTheBar)
 {
     auto c = test::EquationCanvas();
