@@ -439,6 +439,30 @@ TEST(EquationSymbols, GlyphSitsOnTheBaselineAndFollowsTheScale)
     EXPECT_DOUBLE_EQ(s->Rect().height(), s->Symbol()->Height() / 3);
 }
 
+TEST(EquationSymbols, WithoutTheDatabaseEveryGlyphIsTheFallbackDot)
+{
+    // The dot has fewer outline points than the angle mark moves: the mark is placed unstretched.
+    struct TNoDatabase {
+        TNoDatabase() { SetSymbolsFilePath(QStringLiteral("/nonexistent/Symbols.oda")); }
+        ~TNoDatabase() { SetSymbolsFilePath(QString()); }
+    } noDatabase;
+    auto c = test::EquationCanvas();
+    TEquation eq;
+    auto* s = static_cast<TEQSymbolChar*>(eq.Add(test::Symbol(97)));
+    auto angle = std::make_unique<TEQSimpleAngle>();
+    angle->SetExpression(QStringLiteral("ABC"));
+    TEquationItem* a = eq.Add(std::move(angle));
+    test::Layout(eq, *c, QPointF(10, 60));
+    ASSERT_NE(s->Symbol(), nullptr);
+    EXPECT_FLOAT_EQ(s->Symbol()->Height(), SymbolFallbackHeight * TSymbolObject::SymbolScale(24));
+    EXPECT_GT(s->SymbolWidth(), 0);
+    c->SetFontSize(12);
+    EXPECT_FLOAT_EQ(a->Width(), c->TextWidth(QStringLiteral("ABC")) + 8);
+    c->BeginScene();
+    eq.Draw(c.get());
+    c->EndScene();
+}
+
 TEST(EquationSymbols, OwnFieldsAddToTheBaseSize)
 {
     TBox base(1, 1, 1);
@@ -483,6 +507,16 @@ int InkIn(const QImage& img, QRectF logical, float scale, QRgb colour)
     return n;
 }
 
+// The row drawn on a cleared canvas, as a picture.
+QImage Render(TEquation& eq, TDibCanvas& c)
+{
+    c.Clear();
+    c.BeginScene();
+    eq.Draw(&c);
+    c.EndScene();
+    return c.Bitmap()->copy();
+}
+
 TEST(EquationPixels, ADrawnRowInksEachElementInItsColour)
 {
     auto c = test::EquationCanvas();
@@ -497,11 +531,7 @@ TEST(EquationPixels, ADrawnRowInksEachElementInItsColour)
     TEquationItem* sym = eq.Add(test::Symbol(97));
     sym->SetColor(0x00FFFF);                                               // yellow glyph
     test::Layout(eq, *c, QPointF(10, 40));
-    c->Clear();
-    c->BeginScene();
-    eq.Draw(c.get());
-    c->EndScene();
-    const QImage img = c->Bitmap()->copy();
+    const QImage img = Render(eq, *c);
     const float s = c->ScaleFactor();
 
     EXPECT_GT(InkIn(img, eq.GetItem(0)->Rect(), s, 0xFFFF0000), 5);
@@ -526,11 +556,7 @@ TEST(EquationPixels, AnAngleRunDrawsItsMarkInsideItsRaisedBox)
     angle->SetColor(0xFF0000); // blue mark, black text
     TEquationItem* a = eq.Add(std::move(angle));
     test::Layout(eq, *c, QPointF(20, 50));
-    c->Clear();
-    c->BeginScene();
-    eq.Draw(c.get());
-    c->EndScene();
-    const QImage img = c->Bitmap()->copy();
+    const QImage img = Render(eq, *c);
     const float s = c->ScaleFactor();
     const QRectF box = a->Rect();
     const int inside = InkIn(img, box, s, 0xFF0000FF);
@@ -550,11 +576,7 @@ TEST(EquationPixels, ValueStyleDoesNotChangeTheBar)
         value->SetStyle(i == 0 ? 1 : 3);
         eq.Add(std::move(value));
         test::Layout(eq, *c, QPointF(10, 40));
-        c->Clear();
-        c->BeginScene();
-        eq.Draw(c.get());
-        c->EndScene();
-        shots[i] = c->Bitmap()->copy();
+        shots[i] = Render(eq, *c);
     }
     EXPECT_EQ(shots[0], shots[1]);
 }
