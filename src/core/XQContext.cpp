@@ -351,10 +351,10 @@ bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const 
             const double Base = E.Ny * Cy + E.C; // d(x) = Nx (x + 0.5) + Base
             if (E.Nx > 1e-12) {
                 FullLo = std::max(FullLo, std::ceil((E.Reach - Base) / E.Nx - 0.5));
-                AnyLo = std::max(AnyLo, std::floor((-E.Reach - Base) / E.Nx - 0.5));
+                AnyLo = std::max(AnyLo, std::floor((-E.Reach - Base) / E.Nx - 0.5) + 1);
             } else if (E.Nx < -1e-12) {
                 FullHi = std::min(FullHi, std::floor((E.Reach - Base) / E.Nx - 0.5));
-                AnyHi = std::min(AnyHi, std::ceil((-E.Reach - Base) / E.Nx - 0.5));
+                AnyHi = std::min(AnyHi, std::ceil((-E.Reach - Base) / E.Nx - 0.5) - 1);
             } else {
                 if (Base < E.Reach)
                     FullLo = FullHi + 1;
