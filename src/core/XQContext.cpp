@@ -4,7 +4,6 @@
 #include <QColor>
 #include <QPainterPath>
 #include <QPen>
-#include <QRegion>
 #include <QTransform>
 #include <algorithm>
 #include <array>
@@ -270,7 +269,9 @@ bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const 
 {
     const QPainter::RenderHints Want = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
     QPaintDevice* Dev = P.device();
-    if (!Dev || Dev->devType() != QInternal::Image || (P.renderHints() & Want) != Want
+    // A clipped painter (a field's box) is left to draw itself: asking it for its clip costs
+    // more than a small picture's fill.
+    if (!Dev || Dev->devType() != QInternal::Image || P.hasClipping() || (P.renderHints() & Want) != Want
         || P.compositionMode() != QPainter::CompositionMode_SourceOver
         || Img.format() != QImage::Format_ARGB32_Premultiplied || !T.isAffine())
         return false;
@@ -313,16 +314,7 @@ bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const 
         Ny /= Len;
         Edges[size_t(i)] = TEdge(Nx, Ny, -(Nx * A.x() + Ny * A.y()));
     }
-    QRect Visible = Surface->rect();
-    if (P.hasClipping()) {
-        // A clip of one rectangle (a field's box) only narrows the pixels visited.
-        P.setWorldTransform(QTransform());
-        const QRegion Clip = P.clipRegion();
-        if (Clip.rectCount() != 1)
-            return false;
-        Visible &= Clip.boundingRect();
-    }
-    const QRect Bounds = M.mapRect(Src).toAlignedRect() & Visible;
+    const QRect Bounds = M.mapRect(Src).toAlignedRect() & Surface->rect();
     if (Bounds.isEmpty())
         return true;
 
