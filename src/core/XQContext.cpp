@@ -5,7 +5,11 @@
 #include <QPainterPath>
 #include <QPen>
 #include <QTransform>
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <emmintrin.h>
 #include <numbers>
 #include <vector>
 
@@ -111,27 +115,354 @@ void DrawPart(QPainter& P, const QRectF& Dst, const QImage& Img, const QRectF& S
     P.setWorldTransform(Old);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Our own transformed draw for the common case (premultiplied picture onto the premultiplied
+// surface, no clip, source-over, smooth and antialiased): one pass over the covered pixels,
+// sampled bilinearly at pixel centres in 16.16 fixed point as the raster engine does, with each
+// edge pixel's coverage the area of it inside the drawn parallelogram. It never wakes the
+// raster engine's thread pool, and each pixel is touched once.
+
+// x * a / 255 on the four channels at once, rounded as the raster engine rounds.
+[[gnu::always_inline]] inline uint32_t ByteMul(uint32_t x, uint32_t a)
+{
+    uint32_t t = (x & 0xff00ffu) * a;
+    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
+    x = ((x >> 8) & 0xff00ffu) * a;
+    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
+    return x | t;
+}
+
+// Source-over of premultiplied s at extra alpha Alpha (0..255).
+[[gnu::always_inline]] inline void BlendPixel(uint32_t& d, uint32_t s, uint32_t Alpha)
+{
+    if (Alpha < 255)
+        s = ByteMul(s, Alpha);
+    const uint32_t a = s >> 24;
+    if (a == 255)
+        d = s;
+    else if (s != 0)
+        d = s + ByteMul(d, 255 - a);
+}
+
+// One side of the drawn parallelogram, with what the area of a pixel square on its inner side
+// needs: for a unit normal with |components| a >= b, the square reaches (a + b) / 2 along it,
+// is cut straight across within (a - b) / 2 of its centre and has a corner cut off beyond.
+struct TEdge {
+    double Nx = 0, Ny = 0, C = 0; // inside where Nx x + Ny y + C >= 0, (Nx, Ny) a unit vector
+    double Reach = 0, Straight = 0, InvA = 0, InvTwoAB = 0;
+
+    TEdge() = default;
+    TEdge(double ANx, double ANy, double AC) : Nx(ANx), Ny(ANy), C(AC)
+    {
+        const double a = std::max(std::abs(Nx), std::abs(Ny)), b = std::min(std::abs(Nx), std::abs(Ny));
+        Reach = (a + b) / 2;
+        Straight = (a - b) / 2;
+        InvA = 1 / a;
+        InvTwoAB = b > 0 ? 1 / (2 * a * b) : 0;
+    }
+    double At(double x, double y) const { return Nx * x + Ny * y + C; }
+    // Area of the unit square centred at signed distance Dist inside the line, for |Dist| < Reach.
+    double Cover(double Dist) const
+    {
+        if (std::abs(Dist) <= Straight)
+            return 0.5 + Dist * InvA;
+        const double t = Reach - std::abs(Dist);
+        const double Corner = t * t * InvTwoAB;
+        return Dist > 0 ? 1 - Corner : Corner;
+    }
+};
+
+// Exact area of the pixel square at (x, y) inside all edges, clipping the square polygon.
+double ClippedCover(const std::array<TEdge, 4>& Edges, int x, int y)
+{
+    QPointF Buf[2][12];
+    int n = 4;
+    Buf[0][0] = QPointF(x, y);
+    Buf[0][1] = QPointF(x + 1, y);
+    Buf[0][2] = QPointF(x + 1, y + 1);
+    Buf[0][3] = QPointF(x, y + 1);
+    int Cur = 0;
+    for (const TEdge& E : Edges) {
+        const QPointF* In = Buf[Cur];
+        QPointF* Out = Buf[1 - Cur];
+        int m = 0;
+        for (int i = 0; i < n; ++i) {
+            const QPointF& A = In[i];
+            const QPointF& B = In[(i + 1) % n];
+            const double da = E.At(A.x(), A.y()), db = E.At(B.x(), B.y());
+            if (da >= 0)
+                Out[m++] = A;
+            if ((da >= 0) != (db >= 0))
+                Out[m++] = A + (B - A) * (da / (da - db));
+        }
+        n = m;
+        Cur = 1 - Cur;
+        if (n < 3)
+            return 0;
+    }
+    double Area = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF& A = Buf[Cur][i];
+        const QPointF& B = Buf[Cur][(i + 1) % n];
+        Area += A.x() * B.y() - B.x() * A.y();
+    }
+    return std::abs(Area) / 2;
+}
+
+// Bilinear sample of a premultiplied picture at a 16.16 position less half a pixel; positions
+// beyond the bounds repeat the edge pixels.
+struct TTexture {
+    const uchar* Bits;
+    qsizetype Stride;
+    int X1, X2, Y1, Y2; // inclusive pixel bounds
+
+    bool Inside(int Fx, int Fy) const
+    {
+        return unsigned((Fx >> 16) - X1) < unsigned(X2 - X1) && unsigned((Fy >> 16) - Y1) < unsigned(Y2 - Y1);
+    }
+
+    // Any position.
+    uint32_t Sample(int Fx, int Fy) const
+    {
+        if (Inside(Fx, Fy))
+            return SampleInside(Fx, Fy);
+        const int Sx = Fx >> 16, Sy = Fy >> 16;
+        const int Xa = std::clamp(Sx, X1, X2), Xb = std::clamp(Sx + 1, X1, X2);
+        const auto* A = reinterpret_cast<const uint32_t*>(Bits + qsizetype(std::clamp(Sy, Y1, Y2)) * Stride);
+        const auto* B = reinterpret_cast<const uint32_t*>(Bits + qsizetype(std::clamp(Sy + 1, Y1, Y2)) * Stride);
+        return Mix(uint64_t(A[Xa]) | uint64_t(A[Xb]) << 32, uint64_t(B[Xa]) | uint64_t(B[Xb]) << 32, Fx, Fy);
+    }
+
+    // A position whose four samples are all inside the bounds.
+    [[gnu::always_inline]] uint32_t SampleInside(int Fx, int Fy) const
+    {
+        const uchar* At = Bits + qsizetype(Fy >> 16) * Stride + qsizetype(Fx >> 16) * 4;
+        uint64_t Top, Bottom;
+        std::memcpy(&Top, At, 8);
+        std::memcpy(&Bottom, At + Stride, 8);
+        return Mix(Top, Bottom, Fx, Fy);
+    }
+
+    // Top and Bottom hold a row's left and right samples.
+    [[gnu::always_inline]] static uint32_t Mix(uint64_t Top, uint64_t Bottom, int Fx, int Fy)
+    {
+        const uint32_t Dx = uint32_t(Fx & 0xffff) >> 8, Dy = uint32_t(Fy & 0xffff) >> 8;
+        if (Top == Bottom && uint32_t(Top) == uint32_t(Top >> 32))
+            return uint32_t(Top); // a flat patch samples as itself (also all transparent)
+        const __m128i Zero = _mm_setzero_si128();
+        const __m128i T16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(Top)), Zero);
+        const __m128i B16 = _mm_unpacklo_epi8(_mm_cvtsi64_si128(int64_t(Bottom)), Zero);
+        // Along x, then along y; no sum exceeds 255 * 256.
+        const short Ix = short(256 - Dx), Wx = short(Dx);
+        const __m128i Wxs = _mm_set_epi16(Wx, Wx, Wx, Wx, Ix, Ix, Ix, Ix);
+        __m128i Tp = _mm_mullo_epi16(T16, Wxs), Bp = _mm_mullo_epi16(B16, Wxs);
+        Tp = _mm_srli_epi16(_mm_add_epi16(Tp, _mm_srli_si128(Tp, 8)), 8);
+        Bp = _mm_srli_epi16(_mm_add_epi16(Bp, _mm_srli_si128(Bp, 8)), 8);
+        const __m128i V = _mm_srli_epi16(
+            _mm_add_epi16(_mm_mullo_epi16(Tp, _mm_set1_epi16(short(256 - Dy))), _mm_mullo_epi16(Bp, _mm_set1_epi16(short(Dy)))),
+            8);
+        return uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(V, Zero)));
+    }
+};
+
+bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
+{
+    const QPainter::RenderHints Want = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
+    QPaintDevice* Dev = P.device();
+    // A clipped painter (a field's box) is left to draw itself: asking it for its clip costs
+    // more than a small picture's fill.
+    if (!Dev || Dev->devType() != QInternal::Image || P.hasClipping() || (P.renderHints() & Want) != Want
+        || P.compositionMode() != QPainter::CompositionMode_SourceOver
+        || Img.format() != QImage::Format_ARGB32_Premultiplied || !T.isAffine())
+        return false;
+    auto* Surface = static_cast<QImage*>(Dev);
+    if (Surface->format() != QImage::Format_ARGB32_Premultiplied || !Surface->isDetached())
+        return false;
+    if (!(Src.width() > 0) || !(Src.height() > 0) || Dst.width() == 0 || Dst.height() == 0)
+        return true; // the painter's draw would draw nothing either
+    // Picture pixels to the surface: Src onto Dst (a negative extent mirrors), then T.
+    const QTransform M = QTransform::fromTranslate(-Src.x(), -Src.y())
+        * QTransform::fromScale(Dst.width() / Src.width(), Dst.height() / Src.height())
+        * QTransform::fromTranslate(Dst.x(), Dst.y()) * T;
+    bool Invertible = false;
+    const QTransform Inv = M.inverted(&Invertible);
+    // Steps and positions are 16.16 and must not overflow: a picture shrunk to a sliver, or one
+    // tens of thousands of pixels across, is left to the painter.
+    const auto Small = [](qreal v) { return std::abs(v) < 1024; };
+    if (!Invertible || !Small(Inv.m11()) || !Small(Inv.m12()) || !Small(Inv.m21()) || !Small(Inv.m22())
+        || Img.width() > 16384 || Img.height() > 16384)
+        return false;
+
+    // The parallelogram's corners in order around it, and its edges facing inwards.
+    const QPointF Corner[4] = {M.map(Src.topLeft()),
+                               M.map(QPointF(Src.right(), Src.top())), M.map(Src.bottomRight()),
+                               M.map(QPointF(Src.left(), Src.bottom()))};
+    const double Turn = (Corner[1].x() - Corner[0].x()) * (Corner[2].y() - Corner[1].y())
+        - (Corner[1].y() - Corner[0].y()) * (Corner[2].x() - Corner[1].x());
+    std::array<TEdge, 4> Edges{};
+    for (int i = 0; i < 4; ++i) {
+        const QPointF A = Corner[i], B = Corner[(i + 1) % 4];
+        double Nx = -(B.y() - A.y()), Ny = B.x() - A.x();
+        const double Len = std::hypot(Nx, Ny);
+        if (!(Len > 0))
+            return false;
+        if (Turn < 0) {
+            Nx = -Nx;
+            Ny = -Ny;
+        }
+        Nx /= Len;
+        Ny /= Len;
+        Edges[size_t(i)] = TEdge(Nx, Ny, -(Nx * A.x() + Ny * A.y()));
+    }
+    const QRect Bounds = M.mapRect(Src).toAlignedRect() & Surface->rect();
+    if (Bounds.isEmpty())
+        return true;
+
+    // Sampling bounds: the whole pixels of Src; samples beyond them repeat its edge pixels.
+    const QRect Tex = Src.toAlignedRect() & Img.rect();
+    if (Tex.isEmpty())
+        return true;
+    const int TexX1 = Tex.left(), TexX2 = Tex.right(), TexY1 = Tex.top(), TexY2 = Tex.bottom();
+    const uchar* TexBits = Img.constBits();
+    const qsizetype TexStride = Img.bytesPerLine();
+    const int Opacity = qRound(P.opacity() * 256);
+    if (Opacity <= 0)
+        return true;
+    constexpr double Fixed = 65536;
+    const int Fdx = int(Inv.m11() * Fixed), Fdy = int(Inv.m12() * Fixed);
+
+    const TTexture Tx{TexBits, TexStride, TexX1, TexX2, TexY1, TexY2};
+    const uint32_t FullAlpha = (255u * uint32_t(Opacity)) >> 8;
+    uchar* OutBits = Surface->bits();
+    const qsizetype OutStride = Surface->bytesPerLine();
+    for (int y = Bounds.top(); y <= Bounds.bottom(); ++y) {
+        const double Cy = y + 0.5;
+        // Columns whose pixel lies wholly inside every edge, and those touching the shape.
+        double FullLo = Bounds.left(), FullHi = Bounds.right(), AnyLo = FullLo, AnyHi = FullHi;
+        for (const TEdge& E : Edges) {
+            const double Base = E.Ny * Cy + E.C; // d(x) = Nx (x + 0.5) + Base
+            if (E.Nx > 1e-12) {
+                FullLo = std::max(FullLo, std::ceil((E.Reach - Base) / E.Nx - 0.5));
+                AnyLo = std::max(AnyLo, std::floor((-E.Reach - Base) / E.Nx - 0.5) + 1);
+            } else if (E.Nx < -1e-12) {
+                FullHi = std::min(FullHi, std::floor((E.Reach - Base) / E.Nx - 0.5));
+                AnyHi = std::min(AnyHi, std::ceil((-E.Reach - Base) / E.Nx - 0.5) - 1);
+            } else {
+                if (Base < E.Reach)
+                    FullLo = FullHi + 1;
+                if (Base <= -E.Reach)
+                    AnyLo = AnyHi + 1;
+            }
+        }
+        if (AnyLo > AnyHi)
+            continue;
+        const int X0 = int(AnyLo), X1 = int(AnyHi);
+        int F0 = int(std::max(FullLo, AnyLo)), F1 = int(std::min(FullHi, AnyHi));
+        if (F0 > F1)
+            F0 = X1 + 1, F1 = X1;
+        auto* Out = reinterpret_cast<uint32_t*>(OutBits + qsizetype(y) * OutStride);
+        const double Cx0 = X0 + 0.5;
+        const int Fx0 = int((Inv.m21() * Cy + Inv.m11() * Cx0 + Inv.dx()) * Fixed) - 32768;
+        const int Fy0 = int((Inv.m22() * Cy + Inv.m12() * Cx0 + Inv.dy()) * Fixed) - 32768;
+        // Edge pixels: their covered area.
+        auto Edge = [&](int x) {
+            const double Px = x + 0.5;
+            int Partial = 0;
+            double One = 1;
+            for (const TEdge& E : Edges) {
+                const double d = E.At(Px, Cy);
+                if (d <= -E.Reach)
+                    return;
+                if (d < E.Reach) {
+                    ++Partial;
+                    One = E.Cover(d);
+                }
+            }
+            const double Area = Partial > 1 ? ClippedCover(Edges, x, y) : One;
+            const auto Cover = uint32_t(std::clamp(Area, 0.0, 1.0) * 255 + 0.5);
+            if (Cover == 0)
+                return;
+            const int k = x - X0;
+            if (const uint32_t S = Tx.Sample(Fx0 + k * Fdx, Fy0 + k * Fdy))
+                BlendPixel(Out[x], S, (Cover * uint32_t(Opacity)) >> 8);
+        };
+        for (int x = X0; x < F0 && x <= X1; ++x)
+            Edge(x);
+        // Covered pixels whose samples reach past the picture's edge lie at the ends of the run.
+        int G0 = F0, G1 = F1;
+        const auto At = [&](int x) { return std::pair(Fx0 + (x - X0) * Fdx, Fy0 + (x - X0) * Fdy); };
+        for (; G0 <= G1; ++G0) {
+            const auto [Fx, Fy] = At(G0);
+            if (Tx.Inside(Fx, Fy))
+                break;
+            if (const uint32_t S = Tx.Sample(Fx, Fy))
+                BlendPixel(Out[G0], S, FullAlpha);
+        }
+        for (; G1 >= G0; --G1) {
+            const auto [Fx, Fy] = At(G1);
+            if (Tx.Inside(Fx, Fy))
+                break;
+            if (const uint32_t S = Tx.Sample(Fx, Fy))
+                BlendPixel(Out[G1], S, FullAlpha);
+        }
+        int Fx = At(G0).first, Fy = At(G0).second;
+        if (FullAlpha == 255) {
+            for (int x = G0; x <= G1; ++x, Fx += Fdx, Fy += Fdy) {
+                const uint32_t S = Tx.SampleInside(Fx, Fy);
+                const uint32_t a = S >> 24;
+                if (a == 255)
+                    Out[x] = S;
+                else if (S != 0)
+                    Out[x] = S + ByteMul(Out[x], 255 - a);
+            }
+        } else {
+            for (int x = G0; x <= G1; ++x, Fx += Fdx, Fy += Fdy)
+                if (const uint32_t S = Tx.SampleInside(Fx, Fy))
+                    BlendPixel(Out[x], S, FullAlpha);
+        }
+        for (int x = std::max(F1 + 1, X0); x <= X1; ++x)
+            Edge(x);
+    }
+    return true;
+}
+
 // A transformed or scaled picture is filled span by span, and the raster engine hands a fill of
 // more than about a hundred spans to its thread pool. For pictures this small the wake-ups cost
 // far more than the fill, so the picture is drawn in bands of rows, each clipped to a device
 // rectangle, which keeps every fill under that size. Coverage and sampling still come from the
 // whole shape and transform; only a few edge pixels may differ from one draw by a few levels.
-constexpr int BandRows = 8;
+// An upright picture makes at most three spans a row (two edge pixels and the run between);
+// a turned one makes more, and is drawn by BlitTransformed when it can be.
+constexpr int BandRows = 8, UprightBandRows = 30;
 
 void DrawBanded(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
 {
+    // Moved but neither turned nor stretched, the painter copies whole pixels without spans.
+    if (T.type() <= QTransform::TxTranslate && std::abs(Dst.width()) == Src.width()
+        && std::abs(Dst.height()) == Src.height()) {
+        P.setWorldTransform(T);
+        DrawPart(P, Dst, Img, Src);
+        return;
+    }
+    // Upright, the painter's own scaled fill is faster than ours.
+    const bool Upright = T.type() <= QTransform::TxScale;
+    if (!Upright && BlitTransformed(P, T, Dst, Img, Src)) {
+        P.setWorldTransform(T); // left on the painter, as a painter draw would leave it
+        return;
+    }
     const QRect Bounds = T.mapRect(Dst.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1)
                              & QRect(QPoint(0, 0), P.device() ? QSize(P.device()->width(), P.device()->height())
                                                              : QSize());
-    if (P.hasClipping() || Bounds.height() <= BandRows) {
+    const int Rows = Upright ? UprightBandRows : BandRows;
+    if (P.hasClipping() || Bounds.height() <= Rows) {
         P.setWorldTransform(T);
         if (!Bounds.isEmpty() || P.hasClipping())
             DrawPart(P, Dst, Img, Src);
         return;
     }
-    for (int Top = Bounds.top(); Top <= Bounds.bottom(); Top += BandRows) {
+    for (int Top = Bounds.top(); Top <= Bounds.bottom(); Top += Rows) {
         P.setWorldTransform(QTransform());
-        P.setClipRect(QRect(Bounds.left(), Top, Bounds.width(), std::min(BandRows, Bounds.bottom() + 1 - Top)));
+        P.setClipRect(QRect(Bounds.left(), Top, Bounds.width(), std::min(Rows, Bounds.bottom() + 1 - Top)));
         P.setWorldTransform(T);
         DrawPart(P, Dst, Img, Src);
     }
@@ -395,6 +726,29 @@ namespace {
 // quarters), and separate sides would blend the corners twice.
 void NestedOutlines(QPainter& P, qreal x1, qreal y1, qreal x2, qreal y2, int Count, const QColor& Color)
 {
+    // On whole pixels (and at most moved by whole pixels) every ring covers whole pixels: its
+    // four sides filled as pixel rectangles give the same pixels as the path, far cheaper.
+    const QTransform& T = P.worldTransform();
+    const auto Whole = [](qreal v) { return v == std::floor(v) && std::abs(v) < 1e6; };
+    if (T.type() <= QTransform::TxTranslate && Whole(T.dx()) && Whole(T.dy()) && Whole(x1) && Whole(y1)
+        && Whole(x2) && Whole(y2)) {
+        for (int i = 0; i < Count; ++i) {
+            // The ring's outer edges (exclusive right and bottom), as the path would take them.
+            const int ax = int(x1) + i, bx = int(x2) - i, ay = int(y1) + i, by = int(y2) - i;
+            const int l = std::min(ax, bx), r = std::max(ax, bx), t = std::min(ay, by), b = std::max(ay, by);
+            if (r == l || b == t)
+                continue;
+            if (r - l <= 2 || b - t <= 2) {
+                P.fillRect(QRect(l, t, r - l, b - t), Color);
+                continue;
+            }
+            P.fillRect(QRect(l, t, r - l, 1), Color);
+            P.fillRect(QRect(l, b - 1, r - l, 1), Color);
+            P.fillRect(QRect(l, t + 1, 1, b - t - 2), Color);
+            P.fillRect(QRect(r - 1, t + 1, 1, b - t - 2), Color);
+        }
+        return;
+    }
     for (int i = 0; i < Count; ++i) {
         const QRectF Outer = QRectF(QPointF(x1 + i, y1 + i), QPointF(x2 - i, y2 - i)).normalized();
         QPainterPath Ring;

@@ -876,3 +876,101 @@ TEST(XQContextSmoothDraws, TallTurnedAndScaledPicturesMatchOneDraw)
         EXPECT_LE(Worst, 8);
     }
 }
+
+// Turned, mirrored, framed and clipped draws of a translucent picture onto a translucent surface,
+// each held against the painter's own draw of the same transform and source: sampling, edge
+// coverage, opacity and blending may differ by a few levels at most.
+TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
+{
+    constexpr int W = 40, H = 30, Size = 120;
+    QImage Straight(W, H, QImage::Format_ARGB32);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            Straight.setPixel(x, y, qRgba((5 * x) & 0xFF, 12 * y % 256, 100, 96 + (x * 7 + y * 3) % 160));
+    const QImage Img = Straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    auto Dib = MakeDib(Img);
+    auto Framed = MakeDib(Img);
+    // A 24 x 20 frame at (6, 4) of the sheet, trimmed from a 30 x 26 cell at offset (2, 3).
+    Framed->AddFrameInfo(QPoint(6, 4), QPoint(2, 3), QSize(24, 20), QSize(30, 26), "");
+    constexpr QRgb Ground = 0x80204060;
+    using TRef = std::function<void(QPainter&)>;
+    struct TCase {
+        const char* Name;
+        std::function<void(TXQDibContext&)> Draw;
+        TRef Ref;
+        QRect Clip; // empty: none
+    };
+    const auto Turn = [](double Cx, double Cy, QPointF Flip, double Angle, double X, double Y) {
+        QTransform T = QTransform::fromTranslate(-Cx, -Cy) * QTransform::fromScale(Flip.x(), Flip.y());
+        QTransform R;
+        R.rotate(Angle);
+        return T * R * QTransform::fromTranslate(X + Cx, Y + Cy);
+    };
+    const TCase Cases[] = {
+        {"turned and mirrored about an off-centre point",
+         [&](TXQDibContext& C) { C.DrawRotate(Dib.get(), 30, 35, QPointF(-1, 1), QPointF(0.3, 0.6), 37.0, 100); },
+         [&](QPainter& P) {
+             P.setWorldTransform(Turn(0.3 * W, 0.6 * H, {-1, 1}, 37.0, 30, 35));
+             P.drawImage(QRectF(0, 0, W, H), Img, QRectF(0, 0, W - 1, H - 1));
+         },
+         {}},
+        {"turned at part opacity",
+         [&](TXQDibContext& C) { C.DrawRotate(Dib.get(), 40, 30, 301.5, 45); },
+         [&](QPainter& P) {
+             P.setOpacity(0.45);
+             P.setWorldTransform(Turn(W / 2.0, H / 2.0, {1, 1}, 301.5, 40, 30));
+             P.drawImage(QRectF(0, 0, W, H), Img, QRectF(0, 0, W - 1, H - 1));
+         },
+         {}},
+        {"stretched and mirrored without turning",
+         [&](TXQDibContext& C) { C.DrawScale(Dib.get(), 37.25, 40.5, 1.7f, 0.6f, 70, QPointF(0.5, 0.5), QPointF(-1, 1)); },
+         [&](QPainter& P) {
+             P.setOpacity(0.7);
+             const QRectF Dst(37.25 + W / 2.0 - 1.7 * W / 2, 40.5 + H / 2.0 - 0.6 * H / 2, 1.7 * W, 0.6 * H);
+             P.setWorldTransform(QTransform(-1, 0, 0, 1, 2 * Dst.center().x(), 0));
+             P.drawImage(Dst, Img, QRectF(0, 0, W - 1, H - 1));
+         },
+         {}},
+        {"frame scaled and turned inside a clip",
+         [&](TXQDibContext& C) {
+             C.DrawFrameScaleRotate(Framed.get(), 0, 40, 40, 1.3f, 1.3f, 200.0f, QPointF(0.5, 0.5), 100);
+         },
+         [&](QPainter& P) {
+             // q + Offset - C, turned, scaled, moved to (x, y) + C.
+             QTransform R;
+             R.rotate(200.0);
+             P.setWorldTransform(QTransform::fromTranslate(2 - 15, 3 - 13) * R * QTransform::fromScale(1.3, 1.3)
+                                 * QTransform::fromTranslate(40 + 15, 40 + 13));
+             P.drawImage(QRectF(0, 0, 24, 20), Img, QRectF(6, 4, 23, 19));
+         },
+         QRect(35, 38, 50, 30)},
+    };
+    for (const TCase& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        TXQDibContext C(Size, Size);
+        C.Bitmap()->fill(Ground);
+        C.BeginScene();
+        if (!K.Clip.isEmpty())
+            C.Canvas()->setClipRect(K.Clip);
+        K.Draw(C);
+        C.EndScene();
+        QImage Ref = Filled(Size, Size, Ground);
+        {
+            QPainter P(&Ref);
+            P.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+            if (!K.Clip.isEmpty())
+                P.setClipRect(K.Clip);
+            K.Ref(P);
+        }
+        int Worst = 0, Changed = 0;
+        for (int y = 0; y < Size; ++y)
+            for (int x = 0; x < Size; ++x) {
+                const QRgb A = Px(C, x, y), B = reinterpret_cast<const QRgb*>(Ref.constScanLine(y))[x];
+                Changed += B != Ground;
+                for (int Shift : {0, 8, 16, 24})
+                    Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
+            }
+        EXPECT_GT(Changed, 300);
+        EXPECT_LE(Worst, 8);
+    }
+}

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -342,6 +343,67 @@ TEST(XQContextShapes, RectangleDrawsNestedOutlinesThroughPixelCentres)
         EXPECT_EQ(Painted(*C.Bitmap(), 1), Outlines(10, 10, 20, 18, K.LineWidth));
         for (const auto& [x, y] : Outlines(10, 10, 20, 18, K.LineWidth))
             ASSERT_EQ(Px(C, x, y), 0xFFFF0000u) << x << "," << y;
+    }
+}
+
+// Whole-pixel rings are filled side by side; they must give exactly the pixels of each ring
+// filled as one path (outer less inner): reversed corners, rings meeting in the middle, part
+// opacity, fractional corners and a frame on a painter moved by whole pixels included.
+TEST(XQContextShapes, RingsMatchTheRingPathsPixelForPixel)
+{
+    struct Case {
+        const char* Name;
+        qreal x1, y1, x2, y2;
+        int Count;
+        uint16_t Opacity;
+        bool Frame; // DrawInnerFrame on a painter moved by (3, 4) instead of Rectangle
+    };
+    const Case Cases[] = {
+        {"thin", 5, 6, 20, 12, 1, 100, false},
+        {"thick, part opacity", 5, 6, 20, 12, 3, 60, false},
+        {"rings meet in the middle", 4, 4, 9, 30, 6, 100, false},
+        {"reversed corners", 25, 20, 10, 8, 2, 100, false},
+        {"one pixel wide", 7, 7, 8, 16, 2, 100, false},
+        {"fractional corners", 4.5, 5.25, 20.5, 12.75, 2, 80, false},
+        {"frame moved by whole pixels", 3, 3, 14, 9, 2, 100, true},
+    };
+    const QColor Colour(0x33, 0x66, 0x99);
+    for (const Case& K : Cases) {
+        SCOPED_TRACE(K.Name);
+        QImage Ref(40, 40, QImage::Format_ARGB32_Premultiplied);
+        Ref.fill(0);
+        {
+            QPainter P(&Ref);
+            P.setRenderHint(QPainter::Antialiasing);
+            P.setOpacity(K.Opacity / 100.0);
+            if (K.Frame)
+                P.translate(3, 4);
+            for (int i = 0; i < K.Count; ++i) {
+                const QRectF Outer = QRectF(QPointF(K.x1 + i, K.y1 + i), QPointF(K.x2 - i, K.y2 - i)).normalized();
+                QPainterPath Ring;
+                Ring.addRect(Outer);
+                const QRectF Inner = Outer.adjusted(1, 1, -1, -1);
+                if (Inner.width() > 0 && Inner.height() > 0)
+                    Ring.addRect(Inner);
+                P.fillPath(Ring, Colour);
+            }
+        }
+        QImage Got(40, 40, QImage::Format_ARGB32_Premultiplied);
+        Got.fill(0);
+        if (K.Frame) {
+            QPainter P(&Got);
+            P.setRenderHint(QPainter::Antialiasing);
+            P.translate(3, 4);
+            P.setPen(Colour);
+            DrawInnerFrame(P, QRectF(QPointF(K.x1, K.y1), QPointF(K.x2, K.y2)), K.Count, 1.0f);
+        } else {
+            auto C = TXQDibContext::CreateFrom(&Got);
+            C->Rectangle(float(K.x1), float(K.y1), float(K.x2), float(K.y2), K.Count, TColor(0x996633), K.Opacity);
+        }
+        EXPECT_FALSE(IsEmptyImage(Got));
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_EQ(Px(Got, x, y), Px(Ref, x, y)) << x << "," << y;
     }
 }
 

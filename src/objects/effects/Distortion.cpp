@@ -600,30 +600,39 @@ void TXQObjDistort::FillColumnStrips(const QImage& Src, const int* Shift, const 
         inner1 = std::min(inner1, first[size_t(x)] + sh);
     }
 
-    for (int r = 0; r < bh; ++r) {
-        auto* out = reinterpret_cast<uint32_t*>(outBits + qsizetype(r) * outStride);
-        const qsizetype rowAt = qsizetype(r) * srcStride;
-        const bool inner = r >= inner0 && r < inner1;
-        for (const TRun run : runs) { // a copy: the writes below cannot change its bounds
-            if (run.Kind == 0) {
-                std::memset(out + run.X0, 0, size_t(run.X1 - run.X0) * sizeof(uint32_t));
-                continue;
-            }
-            const bool full = run.Kind == 256;
-            if (inner && full) {
-                const qsizetype* const off = offset.data();
-                const uchar* const at = srcBits + rowAt; // read only with a column's offset
-                for (int x = run.X0; x < run.X1; ++x) out[x] = *reinterpret_cast<const uint32_t*>(at + off[x]);
-                continue;
-            }
-            for (int x = run.X0; x < run.X1; ++x) {
-                const int y = r - first[size_t(x)];
-                if (y < 0 || y >= sh) {
-                    out[x] = 0;
+    // In tiles of columns, so that the band of source rows one buffer row reads stays in the
+    // first-level cache however wide the picture is.
+    constexpr int TileColumns = 128;
+    for (int t0 = 0; t0 < sw; t0 += TileColumns) {
+        const int t1 = std::min(sw, t0 + TileColumns);
+        for (int r = 0; r < bh; ++r) {
+            auto* out = reinterpret_cast<uint32_t*>(outBits + qsizetype(r) * outStride);
+            const qsizetype rowAt = qsizetype(r) * srcStride;
+            const bool inner = r >= inner0 && r < inner1;
+            for (TRun run : runs) { // a copy: the writes below cannot change its bounds
+                run.X0 = std::max(run.X0, t0);
+                run.X1 = std::min(run.X1, t1);
+                if (run.X0 >= run.X1) continue;
+                if (run.Kind == 0) {
+                    std::memset(out + run.X0, 0, size_t(run.X1 - run.X0) * sizeof(uint32_t));
                     continue;
                 }
-                const uint32_t px = *reinterpret_cast<const uint32_t*>(srcBits + rowAt + offset[size_t(x)]);
-                out[x] = full ? px : ScaledPixel(px, Factor[x]);
+                const bool full = run.Kind == 256;
+                if (inner && full) {
+                    const qsizetype* const off = offset.data();
+                    const uchar* const at = srcBits + rowAt; // read only with a column's offset
+                    for (int x = run.X0; x < run.X1; ++x) out[x] = *reinterpret_cast<const uint32_t*>(at + off[x]);
+                    continue;
+                }
+                for (int x = run.X0; x < run.X1; ++x) {
+                    const int y = r - first[size_t(x)];
+                    if (y < 0 || y >= sh) {
+                        out[x] = 0;
+                        continue;
+                    }
+                    const uint32_t px = *reinterpret_cast<const uint32_t*>(srcBits + rowAt + offset[size_t(x)]);
+                    out[x] = full ? px : ScaledPixel(px, Factor[x]);
+                }
             }
         }
     }

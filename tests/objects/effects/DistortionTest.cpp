@@ -380,68 +380,72 @@ TEST_F(DistortionTest, SteepShearDrawsStripByStrip)
 // frame and taller than the columns reach.
 TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
 {
-    const int W = 37, H = 23, Pad = 40;
-    // Opaque white above and below the picture: a read outside its rows shows.
-    std::vector<uint32_t> memory(size_t(W) * (H + 2 * Pad), 0xFFFFFFFFu);
-    QImage src(reinterpret_cast<uchar*>(memory.data() + size_t(W) * Pad), W, H, W * 4, QImage::Format_ARGB32_Premultiplied);
-    uint32_t seed = 12345;
-    auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
-    for (int y = 0; y < H; ++y)
-        for (int x = 0; x < W; ++x) {
-            const int a = int(next() >> 24) | 1;
-            src.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
-        }
-    struct TCase {
-        const char* Name;
-        std::function<int(int)> Shift;
-        std::function<uint32_t(int)> Factor;
-        int Extra; // rows of the buffer below the lowest column
-    };
-    const std::vector<TCase> cases = {
-        {"flat", [](int) { return 0; }, [](int) { return 256u; }, 0},
-        {"wave", [](int x) { return int(std::lround(6 * std::sin(x / 3.0))); }, [](int) { return 256u; }, 0},
-        {"jagged", [](int x) { return (x * 7919) % 17 - 8; }, [](int) { return 256u; }, 0},
-        {"ramp", [](int x) { return x / 2 - 9; }, [](int) { return 256u; }, 3},
-        {"mixed", [](int x) { return (x * 31) % 11 - 5; },
-         [](int x) { return x % 5 == 0 ? 0u : x % 3 == 0 ? uint32_t(40 + 5 * x) : 256u; }, 0},
-        // An empty column far off the others must neither widen nor be read.
-        {"empty far off", [](int x) { return x == 4 ? 1000 : x % 4; }, [](int x) { return x == 4 ? 0u : 256u; }, 0},
-        {"all faded", [](int x) { return -x; }, [](int x) { return uint32_t(1 + 6 * x); }, 2},
-    };
-    for (const TCase& c : cases) {
-        std::vector<int> shift(W);
-        std::vector<uint32_t> factor(W);
-        int lo = 0, hi = 0;
-        bool any = false;
-        for (int x = 0; x < W; ++x) {
-            shift[size_t(x)] = c.Shift(x);
-            factor[size_t(x)] = c.Factor(x);
-            if (factor[size_t(x)] == 0) continue;
-            lo = any ? std::min(lo, shift[size_t(x)]) : shift[size_t(x)];
-            hi = any ? std::max(hi, shift[size_t(x)]) : shift[size_t(x)];
-            any = true;
-        }
-        const int bh = H + hi - lo + c.Extra;
-        QImage want(W, bh, QImage::Format_ARGB32_Premultiplied);
-        want.fill(0);
-        for (int x = 0; x < W; ++x) {
-            const uint32_t f = factor[size_t(x)];
-            if (f == 0) continue;
-            for (int y = 0; y < H; ++y) {
-                const QRgb p = src.pixel(x, y);
-                auto s = [f](int v) { return int((uint32_t(v) * f) >> 8); };
-                want.setPixel(x, y - lo + shift[size_t(x)],
-                              f >= 256 ? p : qRgba(s(qRed(p)), s(qGreen(p)), s(qBlue(p)), s(qAlpha(p))));
+    // Narrower and wider than the tiles of columns the fill works in.
+    for (const int W : {37, 300}) {
+        SCOPED_TRACE(W);
+        const int H = 23, Pad = 40;
+        // Opaque white above and below the picture: a read outside its rows shows.
+        std::vector<uint32_t> memory(size_t(W) * (H + 2 * Pad), 0xFFFFFFFFu);
+        QImage src(reinterpret_cast<uchar*>(memory.data() + size_t(W) * Pad), W, H, W * 4, QImage::Format_ARGB32_Premultiplied);
+        uint32_t seed = 12345;
+        auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int a = int(next() >> 24) | 1;
+                src.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
             }
+        struct TCase {
+            const char* Name;
+            std::function<int(int)> Shift;
+            std::function<uint32_t(int)> Factor;
+            int Extra; // rows of the buffer below the lowest column
+        };
+        const std::vector<TCase> cases = {
+            {"flat", [](int) { return 0; }, [](int) { return 256u; }, 0},
+            {"wave", [](int x) { return int(std::lround(6 * std::sin(x / 3.0))); }, [](int) { return 256u; }, 0},
+            {"jagged", [](int x) { return (x * 7919) % 17 - 8; }, [](int) { return 256u; }, 0},
+            {"ramp", [](int x) { return x / 2 - 9; }, [](int) { return 256u; }, 3},
+            {"mixed", [](int x) { return (x * 31) % 11 - 5; },
+             [](int x) { return x % 5 == 0 ? 0u : x % 3 == 0 ? uint32_t(40 + 5 * x) : 256u; }, 0},
+            // An empty column far off the others must neither widen nor be read.
+            {"empty far off", [](int x) { return x == 4 ? 1000 : x % 4; }, [](int x) { return x == 4 ? 0u : 256u; }, 0},
+            {"all faded", [](int x) { return -x; }, [](int x) { return uint32_t(1 + 6 * x); }, 2},
+        };
+        for (const TCase& c : cases) {
+            std::vector<int> shift(W);
+            std::vector<uint32_t> factor(W);
+            int lo = 0, hi = 0;
+            bool any = false;
+            for (int x = 0; x < W; ++x) {
+                shift[size_t(x)] = c.Shift(x);
+                factor[size_t(x)] = c.Factor(x);
+                if (factor[size_t(x)] == 0) continue;
+                lo = any ? std::min(lo, shift[size_t(x)]) : shift[size_t(x)];
+                hi = any ? std::max(hi, shift[size_t(x)]) : shift[size_t(x)];
+                any = true;
+            }
+            const int bh = H + hi - lo + c.Extra;
+            QImage want(W, bh, QImage::Format_ARGB32_Premultiplied);
+            want.fill(0);
+            for (int x = 0; x < W; ++x) {
+                const uint32_t f = factor[size_t(x)];
+                if (f == 0) continue;
+                for (int y = 0; y < H; ++y) {
+                    const QRgb p = src.pixel(x, y);
+                    auto s = [f](int v) { return int((uint32_t(v) * f) >> 8); };
+                    want.setPixel(x, y - lo + shift[size_t(x)],
+                                  f >= 256 ? p : qRgba(s(qRed(p)), s(qGreen(p)), s(qBlue(p)), s(qAlpha(p))));
+                }
+            }
+            QImage got(W, bh, QImage::Format_ARGB32_Premultiplied);
+            got.fill(0xDEADBEEF);
+            TXQObjDistort::FillColumnStrips(src, shift.data(), factor.data(), lo, got);
+            int misses = 0;
+            for (int y = 0; y < bh; ++y)
+                for (int x = 0; x < W; ++x)
+                    if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
+            EXPECT_EQ(misses, 0) << c.Name;
         }
-        QImage got(W, bh, QImage::Format_ARGB32_Premultiplied);
-        got.fill(0xDEADBEEF);
-        TXQObjDistort::FillColumnStrips(src, shift.data(), factor.data(), lo, got);
-        int misses = 0;
-        for (int y = 0; y < bh; ++y)
-            for (int x = 0; x < W; ++x)
-                if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
-        EXPECT_EQ(misses, 0) << c.Name;
     }
 }
 
