@@ -47,11 +47,13 @@ inline std::unique_ptr<TEditorInfo> ThreeParas(uint8_t P1, uint8_t P2, uint8_t P
     return doc;
 }
 
+// A format as the view hands them over: scale 100, every other field 0.
 inline TCharFormat CharFormat(const char* Face = "Times New Roman", int16_t Height = 14)
 {
     TCharFormat f{};
     StringToAnsiField(QString::fromLatin1(Face), f.ftFaceName);
     f.ftHeight = Height;
+    f.ftScale = 100;
     return f;
 }
 
