@@ -117,6 +117,7 @@ public:
         spec.Height = Height;
         spec.Baseline = Baseline;
         spec.Width = [](int g) { return g == SpaceGlyph ? SpaceWidth : AdvanceWidth; };
+        spec.Shadow = true;
         const QByteArray font = FontFileBytes(spec);
         QByteArray out;
         TByteWriter w(out);

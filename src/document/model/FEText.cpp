@@ -233,7 +233,9 @@ float TFontItem::DrawText(QPainter* ACanvas, const QRectF& Rt, const QChar* st, 
             case 3:
                 if (!hard) {
                     const int breaks = GetBreakCount(p, uint16_t(end));
-                    if (breaks > 1) SetTextJustification(int(Rt.width() - TextWidth(p, end)), breaks, 1);
+                    // At the document's scale: bitmap fonts spread device pixels, so a scale of 1
+                    // would leave the line short of the right edge whenever eiScale is not 1.
+                    if (breaks > 1) SetTextJustification(int(Rt.width() - TextWidth(p, end)), breaks, scale);
                 }
                 break;
             default: break;
