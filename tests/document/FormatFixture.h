@@ -2,6 +2,7 @@
 // defaults, pictures to probe, and a bitmap-font package written with the project's font writer.
 #pragma once
 
+#include "canvas/CanvasTestUtil.h" // readable QString failures
 #include "core/DibFont.h"
 #include "core/DibFontTest.h"
 #include "core/Stream.h"
