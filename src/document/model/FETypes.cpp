@@ -79,14 +79,25 @@ void TEditorInfo::FillTables()
 {
     // Default font and paragraph, then LastBullet from paragraph format 0.
 #if __has_include("document/model/FEFonts.h") && __has_include("document/model/FEParas.h")
+    eiFonts->Clear();
+    eiFonts->CreateDefaultFont();
+    eiParas->Clear();
+    eiParas->CreateDefaultPara();
+    *LastBullet = eiParas->GetFormatItem(0)->Format().ptBullet;
 #endif
 }
 
 #if __has_include("document/model/FEFonts.h")
-// GetDefaultCharFormat: an all-zero format with face "Times New Roman" and height 14.
+TCharFormat TEditorInfo::GetDefaultCharFormat()
+{
+    TCharFormat f{};
+    StringToAnsiField(QStringLiteral("Times New Roman"), f.ftFaceName);
+    f.ftHeight = 14;
+    return f;
+}
 #endif
 #if __has_include("document/model/FEParas.h")
-// GetDefaultParaFormat: TParagraphItem::DefaultFormat().
+TParaFormat TEditorInfo::GetDefaultParaFormat() { return TParagraphItem::DefaultFormat(); }
 #endif
 
 void TEditorInfo::RepaintParent() {}
