@@ -4,6 +4,7 @@
 
 #include "document/model/FEBuffer.h"
 #include "document/model/FELinks.h"
+#include "document/model/FEParas.h"
 
 #include <gtest/gtest.h>
 
@@ -290,6 +291,25 @@ TEST(BufferParas, DeletingTheLastParagraphKeepsItsBytesOnTheEndPair)
     EXPECT_EQ(b.FormatBuffer()[3], 6);
     EXPECT_EQ(b.FormatBuffer()[4], 2);
     EXPECT_EQ(info->eiLinks->Count(), 0); // its range went with the paragraph
+}
+
+TEST(BufferParas, DeleteParasOfAFormatOfTheParagraphTable)
+{
+    auto info = Document({"one", "two", "three"});
+    TEditorParagraphs& paras = *info->eiParas;
+    TParaFormat indented = TParagraphItem::DefaultFormat();
+    indented.ptIndent.inLeft = 1.5;
+    const int id = paras.AddParaFormat(&indented);
+    ASSERT_EQ(id, 1);
+    paras.SetParaAttr(6, uint8_t(id));  // "two"
+    paras.SetParaAttr(12, uint8_t(id)); // "three", the last paragraph
+    paras.SetParaAlign(12, 2);
+    info->eiBuffers->DeleteParas(uint8_t(id));
+    EXPECT_EQ(TextOf(*info->eiBuffers), QStringLiteral("one\r\n"));
+    const uint32_t end = info->eiBuffers->TextLength();
+    EXPECT_EQ(paras.GetParaAttr(end), id); // the end pair keeps the removed paragraph's bytes
+    EXPECT_EQ(paras.GetParaAlign(end), 2);
+    EXPECT_EQ(paras.GetParaAttr(0), 0);
 }
 
 TEST(BufferParas, DeleteDoubleSpaceParas)
