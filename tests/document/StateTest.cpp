@@ -1,12 +1,15 @@
 // Document state: the values a new state starts with, the tables it owns, the base hooks.
 #include "document/model/FEBuffer.h"
+#include "document/model/FEFonts.h"
 #include "document/model/FELines.h"
 #include "document/model/FELinks.h"
 #include "document/model/FEMarks.h"
 #include "document/model/FEObjects.h"
+#include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string_view>
 
 namespace pimoli {
@@ -37,6 +40,50 @@ TEST(EditorState, NewStateHasItsInitialValuesAndEmptyTables)
     EXPECT_EQ(info.eiLines->Count(), 0);
     EXPECT_EQ(info.eiBuffers->EditorInfo(), &info);
     EXPECT_EQ(info.eiLinks->EditorInfo(), &info);
+}
+
+TEST(EditorState, NewStateHoldsOneFormatOfEachKind)
+{
+    TEditorInfo info(nullptr, QRectF());
+    ASSERT_EQ(info.eiFonts->Count(), 1);
+    ASSERT_EQ(info.eiParas->Count(), 1);
+    EXPECT_STREQ(info.eiFonts->GetFormatItem(0)->Format().ftFaceName, "Times New Roman");
+    EXPECT_EQ(info.eiFonts->GetFormatItem(0)->Format().ftHeight, 14);
+    const TBullet& first = info.eiParas->GetFormatItem(0)->Format().ptBullet;
+    EXPECT_EQ(std::memcmp(info.LastBullet.get(), &first, sizeof(TBullet)), 0);
+    const TCharFormat base = info.GetDefaultCharFormat();
+    EXPECT_STREQ(base.ftFaceName, "Times New Roman");
+    EXPECT_EQ(base.ftColor, 0u);
+}
+
+// An engine with defaults of its own, set before it fills the tables again.
+class TOwnDefaults : public TEditorInfo {
+public:
+    TOwnDefaults() : TEditorInfo(nullptr, QRectF())
+    {
+        FFace = "Arial";
+        FillTables();
+    }
+    TCharFormat GetDefaultCharFormat() override
+    {
+        TCharFormat f = TEditorInfo::GetDefaultCharFormat();
+        std::memset(f.ftFaceName, 0, sizeof(f.ftFaceName));
+        std::memcpy(f.ftFaceName, FFace, std::strlen(FFace));
+        f.ftHeight = 20;
+        return f;
+    }
+
+private:
+    const char* FFace = "unset";
+};
+
+TEST(EditorState, DerivedDefaultsFillTheTablesAfresh)
+{
+    TOwnDefaults info;
+    ASSERT_EQ(info.eiFonts->Count(), 1);
+    EXPECT_STREQ(info.eiFonts->GetFormatItem(0)->Format().ftFaceName, "Arial");
+    EXPECT_EQ(info.eiFonts->GetFormatItem(0)->Format().ftHeight, 20);
+    EXPECT_EQ(info.eiParas->Count(), 1);
 }
 
 TEST(EditorState, BaseHooksGiveNoObjectData)

@@ -40,8 +40,6 @@ bool TEditorBuffer::SetBufferSize(uint32_t N)
 
 bool TEditorBuffer::PrepareLoad(uint32_t Units)
 {
-    if (FMaxSize != 0 && 2 * uint64_t(Units) > FMaxSize && Units > FCurrentSize)
-        return false;
     if (!SetBufferSize(Units)) return false;
     std::fill(FText.begin(), FText.end(), chNull);
     std::fill(FFormat.begin(), FFormat.end(), 0);

@@ -161,10 +161,10 @@ bool TLinkItem::IntersectAt(int32_t AStart, int32_t AEnd) const
 bool TLinkItem::UpdateAt(int32_t Idx, int32_t Delta)
 {
     int64_t s = Info.ikStart, e = Info.ikEnd;
-    const bool alive = UpdateRangeAt(s, e, Idx, Delta);
-    Info.ikStart = int32_t(s);
-    Info.ikEnd = int32_t(e);
-    return alive;
+    UpdateRangeAt(s, e, Idx, Delta);
+    Info.ikStart = int32_t(std::clamp<int64_t>(s, INT32_MIN, INT32_MAX));
+    Info.ikEnd = int32_t(std::clamp<int64_t>(e, INT32_MIN, INT32_MAX));
+    return Info.ikStart < Info.ikEnd;
 }
 
 QString TLinkItem::Target() const { return AnsiBufferToString(Info.ikText); }

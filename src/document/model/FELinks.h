@@ -43,6 +43,7 @@ struct TCommentInfo {
 // The range rule every range list of a document follows after an edit of Delta units at Idx:
 // the start moves when it lies after Idx, the end when it lies at or after Idx. A deletion keeps
 // both ends on the text that survives it. False when the range no longer holds start < end.
+// Computed in 64 bits; each list stores the ends in its own index type.
 bool UpdateRangeAt(int64_t& AStart, int64_t& AEnd, int64_t Idx, int64_t Delta);
 
 class TLinkItem {

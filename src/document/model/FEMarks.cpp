@@ -37,10 +37,11 @@ bool TDocumentMarkItem::IntersectAt(uint32_t AStart, uint32_t AEnd) const
 bool TDocumentMarkItem::UpdateAt(uint32_t Idx, int32_t Delta)
 {
     int64_t s = Info.miStart, e = Info.miEnd;
-    const bool alive = UpdateRangeAt(s, e, Idx, Delta);
-    Info.miStart = uint32_t(std::max<int64_t>(s, 0));
-    Info.miEnd = uint32_t(std::max<int64_t>(e, 0));
-    return alive;
+    UpdateRangeAt(s, e, Idx, Delta);
+    // Held within the index range; a range that collapses at either end of it is dropped.
+    Info.miStart = uint32_t(std::clamp<int64_t>(s, 0, UINT32_MAX));
+    Info.miEnd = uint32_t(std::clamp<int64_t>(e, 0, UINT32_MAX));
+    return Info.miStart < Info.miEnd;
 }
 
 TDocumentMarkItem* TDocumentMarks::GetItems(int Index) const

@@ -2,19 +2,13 @@
 #include "document/model/FETypes.h"
 
 #include "document/model/FEBuffer.h"
+#include "document/model/FEFonts.h"
 #include "document/model/FELines.h"
 #include "document/model/FELinks.h"
 #include "document/model/FEMarks.h"
 #include "document/model/FEObjects.h"
-
-#if __has_include("document/model/FEFonts.h")
-#include "document/model/FEFonts.h"
-#endif
-#if __has_include("document/model/FEParas.h")
 #include "document/model/FEParas.h"
-#endif
 
-#include <cmath>
 #include <utility>
 
 namespace pimoli {
@@ -49,12 +43,9 @@ TEditorInfo::TEditorInfo(QWidget* AEditor, const QRectF& ABoundRect)
     eiBoundRect = {RoundInt(ABoundRect.left()), RoundInt(ABoundRect.top()), RoundInt(ABoundRect.right()),
                    RoundInt(ABoundRect.bottom())};
     eiBuffers = std::make_unique<TEditorBuffer>(this);
-    // Format tables: created here, filled by FillTables.
-#if __has_include("document/model/FEFonts.h") && __has_include("document/model/FEParas.h")
     eiFonts = MakeOwned<TEditorFonts>(this);
     eiParas = MakeOwned<TEditorParagraphs>(this);
     LastBullet = MakeOwned<TBullet>();
-#endif
     eiObjects = std::make_unique<TEditorObjects>(this);
     eiLines = std::make_unique<TEditorLines>(this);
     eiLinks = std::make_unique<THyperLinks>(this);
@@ -77,17 +68,13 @@ TEditorInfo::~TEditorInfo()
 
 void TEditorInfo::FillTables()
 {
-    // Default font and paragraph, then LastBullet from paragraph format 0.
-#if __has_include("document/model/FEFonts.h") && __has_include("document/model/FEParas.h")
     eiFonts->Clear();
     eiFonts->CreateDefaultFont();
     eiParas->Clear();
     eiParas->CreateDefaultPara();
     *LastBullet = eiParas->GetFormatItem(0)->Format().ptBullet;
-#endif
 }
 
-#if __has_include("document/model/FEFonts.h")
 TCharFormat TEditorInfo::GetDefaultCharFormat()
 {
     TCharFormat f{};
@@ -95,10 +82,8 @@ TCharFormat TEditorInfo::GetDefaultCharFormat()
     f.ftHeight = 14;
     return f;
 }
-#endif
-#if __has_include("document/model/FEParas.h")
+
 TParaFormat TEditorInfo::GetDefaultParaFormat() { return TParagraphItem::DefaultFormat(); }
-#endif
 
 void TEditorInfo::RepaintParent() {}
 

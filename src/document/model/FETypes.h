@@ -150,12 +150,8 @@ public:
     virtual void RepaintParent();
     virtual void* ObjectGetData(TObjectInfo* Info, uint32_t& dataSize);
     virtual void ObjectClick(TObject* Obj, int32_t x, int32_t y);
-#if __has_include("document/model/FEFonts.h")
     virtual TCharFormat GetDefaultCharFormat();
-#endif
-#if __has_include("document/model/FEParas.h")
     virtual TParaFormat GetDefaultParaFormat();
-#endif
 
     const char16_t* TextBuffer() const;
     const uint8_t* FormatBuffer() const;
