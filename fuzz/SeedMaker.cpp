@@ -7,9 +7,9 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
+#include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
 #include "document/model/FEMarks.h"
-#include "document/model/FEFonts.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
 #include "objects/widgets/DataTable.h"
@@ -402,30 +402,6 @@ void SoundSeeds()
     Seed("sound", "short.ogg", test::Encode(test::Sine(400, 1, 22050, 300, 0.3), 22050, 1, SF_FORMAT_OGG | SF_FORMAT_VORBIS));
 }
 
-// Link blocks of documents (one hyperlink, a comment, a mixed table) and the stored marks.
-void DocumentRangeSeeds()
-{
-    Folder("doclinks");
-    THyperLinks links(nullptr);
-    links.SetHyperLinkAt(3, 12, QStringLiteral("page2"), 7, {});
-    Seed("doclinks", "one-link.bin", links.SaveToBytes());
-    links.Clear();
-    links.SetHyperLinkAt(0, 4, {}, -1, QStringLiteral("Ghi chú"));
-    Seed("doclinks", "comment.bin", links.SaveToBytes());
-    links.SetHyperLinkAt(20, 40, QStringLiteral("http://example.invalid/"), 2, {});
-    links.SetHyperLinkAt(50, 51, {}, 3, QStringLiteral("x"));
-    Seed("doclinks", "mixed.bin", links.SaveToBytes());
-    Seed("doclinks", "text-form.txt", links.GetItems(1)->GetTextData().toUtf8());
-
-    Folder("docmarks");
-    TDocumentMarks marks;
-    marks.SetMarkAt(9, 3);
-    Seed("docmarks", "one.bin", marks.SaveToBytes());
-    marks.SetMarkAt(20, 30);
-    marks.SetMarkAt(100, 4000);
-    Seed("docmarks", "three.bin", marks.SaveToBytes());
-}
-
 // Format tables of a document: u16 font count, u16 paragraph count, then the two tables as the
 // document writer stores them.
 QByteArray DocFormatBlock(const TEditorInfo& Info, int FontCount, int ParaCount, int Cut = 0)
@@ -473,6 +449,30 @@ void DocFormatSeeds()
     Seed("docformats", "short.bin", DocFormatBlock(rich, 3, 9, 100));
 }
 
+// Link blocks of documents (one hyperlink, a comment, a mixed table) and the stored marks.
+void DocumentRangeSeeds()
+{
+    Folder("doclinks");
+    THyperLinks links(nullptr);
+    links.SetHyperLinkAt(3, 12, QStringLiteral("page2"), 7, {});
+    Seed("doclinks", "one-link.bin", links.SaveToBytes());
+    links.Clear();
+    links.SetHyperLinkAt(0, 4, {}, -1, QStringLiteral("Ghi chú"));
+    Seed("doclinks", "comment.bin", links.SaveToBytes());
+    links.SetHyperLinkAt(20, 40, QStringLiteral("http://example.invalid/"), 2, {});
+    links.SetHyperLinkAt(50, 51, {}, 3, QStringLiteral("x"));
+    Seed("doclinks", "mixed.bin", links.SaveToBytes());
+    Seed("doclinks", "text-form.txt", links.GetItems(1)->GetTextData().toUtf8());
+
+    Folder("docmarks");
+    TDocumentMarks marks;
+    marks.SetMarkAt(9, 3);
+    Seed("docmarks", "one.bin", marks.SaveToBytes());
+    marks.SetMarkAt(20, 30);
+    marks.SetMarkAt(100, 4000);
+    Seed("docmarks", "three.bin", marks.SaveToBytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -497,7 +497,7 @@ int main(int argc, char** argv)
     TextSeeds();
     ScriptFileSeeds();
     SoundSeeds();
-    DocumentRangeSeeds();
     DocFormatSeeds();
+    DocumentRangeSeeds();
     return Failed ? 1 : 0;
 }
