@@ -11,6 +11,11 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
+#include "document/model/FEFonts.h"
+#include "document/model/FELinks.h"
+#include "document/model/FEMarks.h"
+#include "document/model/FEParas.h"
+#include "document/model/FETypes.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
 #include "objects/widgets/SoundEntry.h"
@@ -455,6 +460,77 @@ void EquationSeeds()
     }
 }
 
+// Format tables of a document: u16 font count, u16 paragraph count, then the two tables as the
+// document writer stores them.
+QByteArray DocFormatBlock(const TEditorInfo& Info, int FontCount, int ParaCount, int Cut = 0)
+{
+    QByteArray out(4 + int(Info.eiFonts->Size() + Info.eiParas->Size()), '\0');
+    qToLittleEndian<uint16_t>(uint16_t(FontCount), out.data());
+    qToLittleEndian<uint16_t>(uint16_t(ParaCount), out.data() + 2);
+    auto* p = reinterpret_cast<uint8_t*>(out.data());
+    Info.eiParas->SaveTo(p, Info.eiFonts->SaveTo(p, 4));
+    return out.left(out.size() - Cut);
+}
+
+void DocFormatSeeds()
+{
+    Folder("docformats");
+    TEditorInfo plain(nullptr, QRectF(0, 0, 300, 200));
+    Seed("docformats", "default.bin", DocFormatBlock(plain, 1, 1));
+
+    TEditorInfo rich(nullptr, QRectF(0, 0, 300, 200));
+    TCharFormat f = rich.GetDefaultCharFormat();
+    f.ftScale = 100;
+    f.ftAttr = 3;
+    f.ftUnderline = 13;
+    f.ftUnderlineColor = 0xFF;
+    f.ftShadow = 2;
+    f.ftShadColor = 0x808080;
+    rich.eiFonts->AddFontFormat(&f);
+    f.ftScript = 1;
+    f.ftStrikethrough = 2;
+    rich.eiFonts->AddFontFormat(&f);
+    TParaFormat para = TParagraphItem::DefaultFormat();
+    para.ptIndent = {-0.25, 1.0, 0.5};
+    for (TBorderEdge* e : {&para.ptBorder.btLeft, &para.ptBorder.btTop, &para.ptBorder.btRight, &para.ptBorder.btBottom})
+        *e = {0x21, 2.0, 0xFF0000};
+    para.ptBullet.blPresent = 1;
+    para.ptBullet.blSize = 14;
+    para.ptTabs[2] = {1.25, 2, 1, 0};
+    para.ptLineSpacing = 3 | (14u << 16);
+    rich.eiParas->Add(TParagraphItem::InitFrom(para));
+    para.ptBorder.btLeft.beStyle = 0x19;
+    para.ptShading = 0x00FFFF;
+    rich.eiParas->Add(TParagraphItem::InitFrom(para));
+    Seed("docformats", "rich.bin", DocFormatBlock(rich, 3, 3));
+    // Counts that claim more than the block holds, the last paragraph cut short.
+    Seed("docformats", "short.bin", DocFormatBlock(rich, 3, 9, 100));
+}
+
+// Link blocks of documents (one hyperlink, a comment, a mixed table) and the stored marks.
+void DocumentRangeSeeds()
+{
+    Folder("doclinks");
+    THyperLinks links(nullptr);
+    links.SetHyperLinkAt(3, 12, QStringLiteral("page2"), 7, {});
+    Seed("doclinks", "one-link.bin", links.SaveToBytes());
+    links.Clear();
+    links.SetHyperLinkAt(0, 4, {}, -1, QStringLiteral("Ghi chú"));
+    Seed("doclinks", "comment.bin", links.SaveToBytes());
+    links.SetHyperLinkAt(20, 40, QStringLiteral("http://example.invalid/"), 2, {});
+    links.SetHyperLinkAt(50, 51, {}, 3, QStringLiteral("x"));
+    Seed("doclinks", "mixed.bin", links.SaveToBytes());
+    Seed("doclinks", "text-form.txt", links.GetItems(1)->GetTextData().toUtf8());
+
+    Folder("docmarks");
+    TDocumentMarks marks;
+    marks.SetMarkAt(9, 3);
+    Seed("docmarks", "one.bin", marks.SaveToBytes());
+    marks.SetMarkAt(20, 30);
+    marks.SetMarkAt(100, 4000);
+    Seed("docmarks", "three.bin", marks.SaveToBytes());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -481,5 +557,7 @@ int main(int argc, char** argv)
     ScriptFileSeeds();
     SoundSeeds();
     EquationSeeds();
+    DocFormatSeeds();
+    DocumentRangeSeeds();
     return Failed ? 1 : 0;
 }
