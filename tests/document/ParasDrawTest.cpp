@@ -1,7 +1,9 @@
 // Paragraph layout data, border and bullet drawing, previews and the description texts.
 #include "FormatFixture.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pimoli {
 namespace {
@@ -54,6 +56,24 @@ TEST(ParaInfo, RegionsFollowIndentsBulletAndBorder)
         EXPECT_EQ(l.tmFirstLine, c.FirstLine) << c.What;
         EXPECT_FALSE(l.tmSamePrevPara) << c.What;
         EXPECT_TRUE(l.tmSameNextPara) << c.What;
+    }
+}
+
+TEST(ParaInfo, LengthsBeyondAnyPageAreHeldAtThePageLimit)
+{
+    struct Case {
+        double Left;
+        int RegionLeft;
+    };
+    const Case cases[] = {{1e300, 96000 + 5}, {-1e300, -96000 + 5}, {std::nan(""), 5},
+                          {std::numeric_limits<double>::infinity(), 96000 + 5}};
+    for (const Case& c : cases) {
+        auto doc = ThreeParas(1, 0, 0);
+        TParaFormat p = Indented(0, c.Left, 0);
+        p.ptBullet.blIndent = c.Left;
+        doc->eiParas->Add(TParagraphItem::InitFrom(p));
+        doc->eiParas->GetParaInfo(0, false);
+        EXPECT_EQ(doc->eiCurrentLine.tmRegion.Left, c.RegionLeft) << c.Left;
     }
 }
 

@@ -90,7 +90,11 @@ template <class F> void RecolourFormat(TParaFormat& P, F&& Map)
     for (int i = 0; i < 4; ++i) Edges(P.ptBorder)[i].beColor = Map(Edges(P.ptBorder)[i].beColor);
 }
 
-int Pixels(double Inches) { return int(std::nearbyint(Inches * 96.0)); }
+// Stored lengths come from outside: one beyond any page, or not a number, counts as the
+// nearest length a page can hold before it becomes pixels.
+double PageInches(double Value) { return std::isnan(Value) ? 0.0 : std::clamp(Value, -1000.0, 1000.0); }
+
+int Pixels(double Inches) { return int(std::nearbyint(PageInches(Inches) * 96.0)); }
 
 QString Inches(double Value) { return QString::number(Value, 'g', 7); }
 
@@ -267,7 +271,7 @@ void TParagraphItem::DrawBullet(QPainter& ACanvas, float y, const TLineInfo& ALi
     const float scale = DocScale();
     const TBulletSymbol& g = Bullet();
     const float w = g.Width() / scale;
-    const float left = float(ALine.tmRegion.Left) - float(FAttributes.ptBullet.blIndent * 96.0 - w) / 2 - w;
+    const float left = float(ALine.tmRegion.Left) - float(PageInches(FAttributes.ptBullet.blIndent) * 96.0 - w) / 2 - w;
     const float top = y + float(ALine.tmBaseline) + float(ALine.tmLineRegion.MoreHeight) - g.Height() / scale;
     g.Draw(ACanvas, QPointF(left * scale, top * scale), FAttributes.ptBullet.blColor, 1.0f);
 }
@@ -277,7 +281,7 @@ void TParagraphItem::DrawBullet(QPainter& ACanvas, float x, float y, float LineH
     const float scale = DocScale();
     const TBulletSymbol& g = Bullet();
     const float w = g.Width() / scale;
-    const float left = x - float(FAttributes.ptBullet.blIndent * 96.0 - w) / 2 - w;
+    const float left = x - float(PageInches(FAttributes.ptBullet.blIndent) * 96.0 - w) / 2 - w;
     g.Draw(ACanvas, QPointF(left * scale, y * scale + (LineHeight - g.Height()) / 2), FAttributes.ptBullet.blColor,
            1.0f);
 }
@@ -312,16 +316,16 @@ void TParagraphItem::PreviewPara(QPainter& ACanvas, const QRect& Rt, float Width
     const float right = float(Rt.left() + Rt.width());
     const float bottom = float(Rt.top() + Rt.height());
     const float k = (float(Rt.width()) - 5) / Width;
-    const float L = float(p.ptIndent.inLeft * 96 * k);
-    const float R = float(p.ptIndent.inRight * 96 * k);
-    const float F = float(p.ptIndent.inFirst * 96 * k);
+    const float L = float(PageInches(p.ptIndent.inLeft) * 96 * k);
+    const float R = float(PageInches(p.ptIndent.inRight) * 96 * k);
+    const float F = float(PageInches(p.ptIndent.inFirst) * 96 * k);
     const bool hanging = p.ptBullet.blPresent && p.ptBullet.blHanging;
     const QColor grey = QColor::fromRgba(0xFFC0C0C0);
 
     ACanvas.save();
     ACanvas.fillRect(QRectF(left * s, top * s, (right - left) * s, 8 * s), grey);
     float x0 = left + L;
-    if (hanging) x0 = left + L - float(p.ptBullet.blIndent * 96 * k);
+    if (hanging) x0 = left + L - float(PageInches(p.ptBullet.blIndent) * 96 * k);
     else if (F < 0) x0 = left + L + F;
     const QRectF box(x0, top + 9, right - x0, bottom - (top + 9));
     ACanvas.fillRect(QRectF(box.left() * s, box.top() * s, box.width() * s, box.height() * s),
@@ -352,7 +356,7 @@ void TParagraphItem::PreviewPara(QPainter& ACanvas, const QRect& Rt, float Width
     ACanvas.setPen(tick);
     for (const TTab& t : p.ptTabs)
         if (!t.tbDefault) {
-            const float x = float(left + t.tbPosition * 96 * k) * s;
+            const float x = float(left + PageInches(t.tbPosition) * 96 * k) * s;
             ACanvas.drawLine(QPointF(x, (top + 6) * s), QPointF(x, (top + 8) * s));
         }
     ACanvas.restore();
