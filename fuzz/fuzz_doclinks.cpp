@@ -20,19 +20,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     fromText.NewLinkFromText(QString::fromUtf8(reinterpret_cast<const char*>(Data), qsizetype(Size)));
     (void)fromText.GetItems(0)->GetTextData();
 
-    if (read < 0) return 0;
-    // Edits over the loaded ranges must keep every entry a range.
+    if (read < 0 || links.Count() == 0) return 0; // an empty table stores no block at all
     const QByteArray once = links.SaveToBytes();
     THyperLinks back(nullptr);
     if (back.LoadFrom(reinterpret_cast<const uint8_t*>(once.constData()), size_t(once.size()), 0) != once.size()
         || back.SaveToBytes() != once)
         std::abort();
-    if (links.Count() > 0) {
-        const int32_t at = links.GetItems(0)->Info.ikStart;
-        links.UpdateAt(at, 5);
-        links.UpdateAt(at, -7);
-        for (const auto& item : links.List)
-            if (item->Info.ikStart >= item->Info.ikEnd) std::abort();
-    }
+    // Edits over the loaded ranges must keep every entry a range.
+    const int32_t at = links.GetItems(0)->Info.ikStart;
+    links.UpdateAt(at, 5);
+    links.UpdateAt(at, -7);
+    for (const auto& item : links.List)
+        if (item->Info.ikStart >= item->Info.ikEnd) std::abort();
     return 0;
 }

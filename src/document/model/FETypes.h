@@ -9,6 +9,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <utility>
 
@@ -195,8 +196,8 @@ public:
     float eiScale = DefaultScaleFactor;
     bool eiExpert = true;
     QPoint eiViewportOrigin;
-    // The bullet record belongs to the paragraph unit, which needs this header; held by pointer so
-    // the two headers do not include each other.
+    // The bullet record, like the format tables, belongs to its own unit; holding it by pointer
+    // keeps this header, which every unit of the engine includes, free of the format headers.
     TOwned<TBullet> LastBullet{nullptr, nullptr};
     float ObjectOpacity = 1.0f;
 
