@@ -1,7 +1,8 @@
 // pimoli-resources: paints the program's built-in pictures (cursor, star, key pictures) and writes
 // them as DEX data into a C++ source, the one the engine compiles (src/objects/effects/ResourcesData.cpp);
 // with --exercises it paints the pictures the exercises share instead
-// (src/exercises/models/GenResourcesData.cpp).
+// (src/exercises/models/GenResourcesData.cpp), with --document the documents' pictures
+// (src/document/model/FEResourcesData.cpp).
 #include "core/XQDibObj.h"
 
 #include <QCoreApplication>
@@ -309,6 +310,34 @@ void WriteArray(QTextStream& Out, const TArt& A)
     Out << "\n};\n\n";
 }
 
+// ---- the documents' pictures ----
+
+// A loudspeaker (56 x 56, shown at scale 2): closed (Open false) or sounding with two waves.
+void Speaker(QPainter& p, bool Open)
+{
+    const QColor ink(40, 90, 170), face(120, 180, 240);
+    QPainterPath body;
+    body.moveTo(8, 21);
+    body.lineTo(18, 21);
+    body.lineTo(30, 10);
+    body.lineTo(30, 46);
+    body.lineTo(18, 35);
+    body.lineTo(8, 35);
+    body.closeSubpath();
+    p.setPen(QPen(ink, 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(face);
+    p.drawPath(body);
+    p.setBrush(Qt::NoBrush);
+    if (Open) {
+        p.drawArc(QRectF(24, 18, 16, 20), -55 * 16, 110 * 16);
+        p.drawArc(QRectF(22, 10, 28, 36), -55 * 16, 110 * 16);
+    } else {
+        p.setPen(QPen(QColor(200, 60, 60), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(37, 22), QPointF(48, 34));
+        p.drawLine(QPointF(48, 22), QPointF(37, 34));
+    }
+}
+
 // The source that holds Arts as DEX data: Include declares Type, the arrays live in Space.
 bool WriteSource(const QString& Path, const char* Include, const char* Space, const char* Type,
                  const std::vector<TArt>& Arts)
@@ -368,23 +397,40 @@ std::vector<TArt> ExerciseArt()
     return art;
 }
 
+std::vector<TArt> DocumentArt()
+{
+    std::vector<TArt> art;
+    art.push_back({"Speaker", Paint(112, 56, [](QPainter& p) {
+                       Speaker(p, false);
+                       p.translate(56, 0);
+                       Speaker(p, true);
+                   })});
+    return art;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments();
-    const bool exercises = args.size() == 3 && args[1] == QLatin1String("--exercises");
-    if (exercises) args.removeAt(1);
+    const QString mode = args.size() == 3 ? args[1] : QString();
+    if (mode == QLatin1String("--exercises") || mode == QLatin1String("--document")) args.removeAt(1);
     if (args.size() != 2 || args[1].startsWith(u'-')) {
-        std::fprintf(stderr, "usage: pimoli-resources [--exercises] OUT.cpp\n"
-                             "paints the built-in pictures (with --exercises: the exercises' shared pictures)\n"
-                             "and writes them as DEX data into OUT.cpp\n");
+        std::fprintf(stderr, "usage: pimoli-resources [--exercises | --document] OUT.cpp\n"
+                             "paints the built-in pictures (with --exercises: the exercises' shared pictures,\n"
+                             "with --document: the documents' pictures) and writes them as DEX data into OUT.cpp\n");
         return 2;
     }
-    const bool ok = exercises ? WriteSource(args[1], "exercises/models/GenResources.h", "pimoli::genresourcedata",
-                                            "TGenResourceData", ExerciseArt())
-                              : WriteSource(args[1], "objects/effects/Resources.h", "pimoli::resourcedata",
-                                            "TResourceData", EngineArt());
+    bool ok;
+    if (mode == QLatin1String("--exercises"))
+        ok = WriteSource(args[1], "exercises/models/GenResources.h", "pimoli::genresourcedata", "TGenResourceData",
+                         ExerciseArt());
+    else if (mode == QLatin1String("--document"))
+        ok = WriteSource(args[1], "document/model/FEResources.h", "pimoli::feresourcedata", "TGenResourceData",
+                         DocumentArt());
+    else
+        ok = WriteSource(args[1], "objects/effects/Resources.h", "pimoli::resourcedata", "TResourceData",
+                         EngineArt());
     return ok ? 0 : 1;
 }

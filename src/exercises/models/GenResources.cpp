@@ -10,28 +10,31 @@ namespace {
 
 TGeneralResources* Shared = nullptr;
 
-TDEXImage* MakeImage(QObject* Owner, const TGenResourceData& Data, int Count)
+} // namespace
+
+TDEXImage* NewResourceImage(QObject* Owner, const TGenResourceData* Data, int Count)
 {
     auto* image = new TDEXImage(Owner);
-    TDibObject dib(false);
-    if (dib.LoadFromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(Data.Data), qsizetype(Data.Size))))
-        image->AssignDib(&dib);
+    if (Data) {
+        TDibObject dib(false);
+        if (dib.LoadFromBytes(
+                QByteArray::fromRawData(reinterpret_cast<const char*>(Data->Data), qsizetype(Data->Size))))
+            image->AssignDib(&dib);
+    }
     image->SetCount(Count);
     image->SetScale(2);
     return image;
 }
 
-} // namespace
-
 TGeneralResources::TGeneralResources(QObject* AOwner)
     : QObject(AOwner),
-      dexCombo(MakeImage(this, genresourcedata::Combo, 1)),
-      dexRedArrow(MakeImage(this, genresourcedata::RedArrow, 1)),
-      dexSelector(MakeImage(this, genresourcedata::Selector, 2)),
-      dexCheck(MakeImage(this, genresourcedata::Check, 1)),
-      dexQuestion(MakeImage(this, genresourcedata::Question, 1)),
-      dexConnect(MakeImage(this, genresourcedata::Connect, 1)),
-      dexWrong(MakeImage(this, genresourcedata::Wrong, 1))
+      dexCombo(NewResourceImage(this, &genresourcedata::Combo, 1)),
+      dexRedArrow(NewResourceImage(this, &genresourcedata::RedArrow, 1)),
+      dexSelector(NewResourceImage(this, &genresourcedata::Selector, 2)),
+      dexCheck(NewResourceImage(this, &genresourcedata::Check, 1)),
+      dexQuestion(NewResourceImage(this, &genresourcedata::Question, 1)),
+      dexConnect(NewResourceImage(this, &genresourcedata::Connect, 1)),
+      dexWrong(NewResourceImage(this, &genresourcedata::Wrong, 1))
 {
 }
 

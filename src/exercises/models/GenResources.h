@@ -51,6 +51,10 @@ struct TGenResourceData {
     const uint8_t* Data;
     size_t Size;
 };
+// A DEX image of Count frames at image scale 2 from stored picture data (none: an empty image),
+// owned by Owner.
+TDEXImage* NewResourceImage(QObject* Owner, const TGenResourceData* Data, int Count);
+
 namespace genresourcedata {
 extern const TGenResourceData Combo, RedArrow, Selector, Check, Question, Connect, Wrong;
 } // namespace genresourcedata
