@@ -2,6 +2,8 @@
 #include "exercises/models/ExerTypes.h"
 
 #include "exercises/models/DEXCtrls.h"
+#include "exercises/models/EnglishAnswer.h"
+#include "exercises/models/GenResources.h"
 #include <QPainter>
 #include <QPen>
 #include <cmath>
@@ -9,18 +11,6 @@
 namespace pimoli {
 
 namespace {
-
-TAnswerTextComparer& Comparer()
-{
-    static TAnswerTextComparer comparer;
-    return comparer;
-}
-
-TDEXImage*& ComboImage()
-{
-    static TDEXImage* image = nullptr;
-    return image;
-}
 
 // A rectangle of logical units in device pixels of Canvas.
 QRectF DeviceRect(const TDibCanvas& Canvas, const QRectF& R)
@@ -57,30 +47,7 @@ private:
 
 TColor Opaque(TColor C) { return C & 0x00FFFFFF; }
 
-TDibFontDrawTextOptions AlignFlags(TTextAlign A)
-{
-    switch (A) {
-    case TTextAlign::Center: return {dtoCenter};
-    case TTextAlign::Trailing: return {dtoRight};
-    default: return {dtoLeft};
-    }
-}
-
-// The lines of a multi-line cell, wrapped at words inside Rect.
-void DrawCellLines(TDibCanvas& Canvas, const QRectF& Rect, const QString& Text, TTextAlign Align)
-{
-    Canvas.DrawText(Rect, Text, AlignFlags(Align) + dtoWordBreak);
-}
-
 } // namespace
-
-void SetAnswerTextComparer(TAnswerTextComparer AComparer) { Comparer() = std::move(AComparer); }
-
-bool AnswerTextMatches(const QString& Answer, const QString& Text)
-{
-    if (Comparer()) return Comparer()(Answer, Text);
-    return !Answer.isEmpty() && !Text.isEmpty() && Answer == Text;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The common cell (the text kinds' behaviour)
@@ -127,7 +94,7 @@ bool TExerciseCommonEdit::CheckText()
         right = false;
         if (!FAnswer.isEmpty())
             for (const QString& alt : FAnswer.split(u'\\'))
-                if (AnswerTextMatches(alt, FCurrentText)) {
+                if (SameAnswerText(FCurrentText, alt)) {
                     right = true;
                     break;
                 }
@@ -254,7 +221,7 @@ void TExerciseMultilineEdit::DrawContent(TDibCanvas& Canvas, QPointF AOrigin)
     const QRectF rt = FRegion.translated(-AOrigin);
     TClipScope clip(Canvas, rt);
     Canvas.SetTextColor(Opaque(FCurrentColor));
-    DrawCellLines(Canvas, QRectF(rt.toRect()), FCurrentText, FAlign);
+    DrawWrappedText(Canvas, rt.toRect(), 0, FLineHeightPts, FCurrentText, FAlign);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,8 +328,6 @@ TExerciseList::TExerciseList(const QRectF& ARegion) : TExerciseCommonEdit(ARegio
     FUseFormatText = true;
 }
 
-void TExerciseList::SetComboImage(TDEXImage* Value) { ComboImage() = Value; }
-
 void TExerciseList::SetItemText(const QString& Value)
 {
     bool answerTaken = false;
@@ -395,7 +360,7 @@ void TExerciseList::DoAnswer()
 void TExerciseList::DrawContent(TDibCanvas& Canvas, QPointF AOrigin)
 {
     TExerciseCommonEdit::DrawContent(Canvas, AOrigin);
-    TDEXImage* combo = ComboImage();
+    TDEXImage* combo = GeneralResources()->dexCombo;
     QPainter* p = Canvas.Canvas();
     if (FControl || !combo || combo->IsEmpty() || !p) return;
     const double left = FRegion.right() - combo->Width() - AOrigin.x();

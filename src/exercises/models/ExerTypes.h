@@ -4,6 +4,7 @@
 
 #include "canvas/DibCanvas.h"
 #include "core/GeneralTypes.h"
+#include "exercises/models/GenResources.h"
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -20,16 +21,8 @@ class TExerciseCommonEdit;
 
 enum class TExerciseStatus : uint8_t { exNormal = 0, exAnswered = 1, exWrong = 2 };
 enum class TExerciseCheckMode : uint8_t { cmNormal = 0, cmOption = 1, cmThreeState = 2 };
-// Horizontal text alignment of cells and model text.
-enum class TTextAlign : uint8_t { Center = 0, Leading = 1, Trailing = 2 };
 
 using TExerciseEditDeleteControlEvent = std::function<void(TObject* Sender, TExerciseCommonEdit* Item)>;
-
-// How text answers are compared. The loose comparison of typed English answers plugs in here; until
-// it is installed, both texts must be non-empty and equal.
-using TAnswerTextComparer = std::function<bool(const QString& Answer, const QString& Text)>;
-void SetAnswerTextComparer(TAnswerTextComparer Comparer);
-bool AnswerTextMatches(const QString& Answer, const QString& Text);
 
 // Geometry is in the model's content coordinates (scrolling not applied); drawing subtracts the
 // model's origin. A cell never owns its live control.
@@ -194,8 +187,6 @@ public:
     void DrawContent(TDibCanvas& Canvas, QPointF AOrigin) override;
     const QStringList& Items() const { return FItems; }
     QStringList& Items() { return FItems; }
-    // The drop-down mark drawn at the cell's right end; none until the shared images are set.
-    static void SetComboImage(TDEXImage* Value);
 
 private:
     QStringList FItems;

@@ -5,6 +5,7 @@
 #include "canvas/DibCanvas.h"
 #include "core/GeneralTypes.h"
 #include "exercises/models/ExerTypes.h"
+#include "exercises/models/WaveItems.h"
 #include <QFont>
 #include <QImage>
 #include <QPainter>
@@ -73,6 +74,8 @@ public:
     virtual bool CanHint() const { return FHintCount < FMaxHint && FState == TExerciseState::esDoing; }
     virtual bool CanDone() const { return FState == TExerciseState::esDoing; }
     virtual void Refresh();
+    // A new list the caller owns; none in the base.
+    virtual std::unique_ptr<TSentenceList> GetSentences() { return nullptr; }
 
     // ---- drawing helpers for the kinds ----
     float TextOut(TDibCanvas& ACanvas, float x, float y, const QString& st, TFontStyles AStyle, TAlphaColor AColor);

@@ -295,6 +295,11 @@ void TXQObjExercise::Answer()
 bool TXQObjExercise::CanHint() const { return FModel && FModel->CanHint(); }
 bool TXQObjExercise::CanDone() const { return FModel && FModel->CanDone(); }
 
+std::unique_ptr<TSentenceList> TXQObjExercise::GetSentences()
+{
+    return FModel ? FModel->GetSentences() : nullptr;
+}
+
 void TXQObjExercise::Refresh()
 {
     if (FModel) FModel->Refresh();

@@ -5,6 +5,7 @@
 
 #include "core/GeneralTypes.h"
 #include "exercises/models/ExerciseModel.h"
+#include "exercises/models/WaveItems.h"
 #include "scene/ObjBase.h"
 
 #include <QPointF>
@@ -101,6 +102,7 @@ public:
     virtual void Answer();
     virtual bool CanHint() const;
     virtual bool CanDone() const;
+    virtual std::unique_ptr<TSentenceList> GetSentences(); // the model's, for the caller to own
 
     // ---- operations ----
     void Refresh();

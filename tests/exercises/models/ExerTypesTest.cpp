@@ -69,7 +69,8 @@ TEST(ExerciseTextCell, CheckTable)
     };
     for (const Case& c : {Case{"cat\\cats", "cats", true}, Case{"cat\\cats", "cat", true},
                           Case{"cat\\cats", "dog", false}, Case{"", "", true}, Case{"", "x", false},
-                          Case{"cat", "", false}, Case{"\\cat", "cat", true}, Case{"cat", "Cat ", false}}) {
+                          Case{"cat", "", false}, Case{"\\cat", "cat", true}, Case{"cat", "Cat ", true},
+                          Case{"a dog\\it is a cat", "It's a cat!", true}, Case{"?", "?", false}}) {
         TExerciseEdit cell(QRectF(0, 0, 50, 20));
         cell.SetAnswer(QString::fromUtf8(c.Answer));
         cell.SetText(QString::fromUtf8(c.Text));
@@ -111,21 +112,6 @@ TEST(ExerciseTextCell, RevealAndResetTable)
         EXPECT_FALSE(cell.ReadOnly());
         EXPECT_EQ(cell.Color(), cell.NormalColor());
     }
-}
-
-TEST(ExerciseTextCell, PluggedComparerDecidesAlternatives)
-{
-    SetAnswerTextComparer([](const QString& a, const QString& t) {
-        return !a.isEmpty() && a.compare(t.trimmed(), Qt::CaseInsensitive) == 0;
-    });
-    TExerciseEdit cell(QRectF(0, 0, 50, 20));
-    cell.SetAnswer("cat\\cats");
-    cell.SetText("CATS ");
-    EXPECT_TRUE(cell.Check());
-    SetAnswerTextComparer(nullptr);
-    cell.Reset();
-    cell.SetText("CATS ");
-    EXPECT_FALSE(cell.Check());
 }
 
 TEST_F(CellList, CheckBoxCyclesByMode)
@@ -383,6 +369,31 @@ TEST(ExerciseCellDrawing, TextFollowsOriginAndHidesUnderControl)
     cell.SetControl(nullptr);
     cell.SetVisible(false);
     EXPECT_EQ(InkIn(paint(QPointF()), QRect(0, 0, 200, 60)), 0);
+}
+
+TEST(ExerciseCellDrawing, MultiLineWrapsAndListShowsItsMark)
+{
+    TDibCanvas canvas;
+    canvas.SetScaleFactor(1);
+    canvas.SetCanvasSize(200, 120);
+    QFont f = canvas.Font();
+    f.setPointSize(12);
+    canvas.SetFont(f);
+    TExerciseMultilineEdit lines(QRectF(0, 0, 60, 120));
+    lines.SetText("one two three four five six");
+    lines.SetLineHeightPts(30); // 40-pixel lines
+    TExerciseList list(QRectF(100, 10, 90, 30));
+    canvas.BeginScene();
+    lines.DrawContent(canvas, QPointF());
+    list.DrawContent(canvas, QPointF());
+    canvas.EndScene();
+    const QImage img = canvas.Bitmap()->copy();
+    EXPECT_GT(InkIn(img, QRect(0, 0, 60, 40)), 10);
+    EXPECT_GT(InkIn(img, QRect(0, 40, 60, 40)), 10); // the text went on to a second line
+    EXPECT_EQ(InkIn(img, QRect(61, 0, 39, 120)), 0);  // and stayed inside the cell
+    // The drop-down mark stands at the right end of the choice list, even while it is empty.
+    EXPECT_GT(InkIn(img, QRect(166, 10, 24, 30)), 20);
+    EXPECT_EQ(InkIn(img, QRect(100, 10, 60, 30)), 0);
 }
 
 TEST(ExerciseCellDrawing, OneCharAndDotsStayInsideCell)

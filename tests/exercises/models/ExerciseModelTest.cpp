@@ -147,6 +147,7 @@ TEST(ExerciseModel, CommandTable)
     }
     TTestCellModel empty(QRectF(0, 0, 50, 50));
     EXPECT_EQ(empty.Done(), 0.0f);
+    EXPECT_EQ(empty.GetSentences(), nullptr); // no narration in the base
 }
 
 TEST(ExerciseModel, RequestPictureHeightAndReplacement)
