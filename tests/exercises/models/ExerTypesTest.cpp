@@ -331,14 +331,20 @@ int InkIn(const QImage& Img, const QRect& R)
     return n;
 }
 
+// A canvas of W x H pixels at scale 1, its font at Points.
+void PrepareCanvas(TDibCanvas& Canvas, int W, int H, int Points)
+{
+    Canvas.SetScaleFactor(1);
+    Canvas.SetCanvasSize(W, H);
+    QFont f = Canvas.Font();
+    f.setPointSize(Points);
+    Canvas.SetFont(f);
+}
+
 TEST(ExerciseCellDrawing, TextFollowsOriginAndHidesUnderControl)
 {
     TDibCanvas canvas;
-    canvas.SetScaleFactor(1);
-    canvas.SetCanvasSize(200, 60);
-    QFont f = canvas.Font();
-    f.setPointSize(14);
-    canvas.SetFont(f);
+    PrepareCanvas(canvas, 200, 60, 14);
     TExerciseEdit cell(QRectF(10, 10, 80, 30));
     cell.SetText("Www");
     auto paint = [&](QPointF origin) {
@@ -374,11 +380,7 @@ TEST(ExerciseCellDrawing, TextFollowsOriginAndHidesUnderControl)
 TEST(ExerciseCellDrawing, MultiLineWrapsAndListShowsItsMark)
 {
     TDibCanvas canvas;
-    canvas.SetScaleFactor(1);
-    canvas.SetCanvasSize(200, 120);
-    QFont f = canvas.Font();
-    f.setPointSize(12);
-    canvas.SetFont(f);
+    PrepareCanvas(canvas, 200, 120, 12);
     TExerciseMultilineEdit lines(QRectF(0, 0, 60, 120));
     lines.SetText("one two three four five six");
     lines.SetLineHeightPts(30); // 40-pixel lines
