@@ -31,6 +31,16 @@ inline constexpr int SystemAnsiCodePage = 1252;
 inline constexpr qsizetype MaxInflatedSize = qsizetype(1) << 30;
 
 using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// An editing control drawn on an image canvas (the scene text field): the picture it draws on,
+// and its text.
+class IDibCanvasControl {
+public:
+    virtual ~IDibCanvasControl() = default;
+    virtual QImage* CanvasBitmap() = 0;
+    virtual QString ControlText() const = 0;
+    virtual void SetControlText(const QString& Value) = 0;
+};
 using TSwipeGestureEvent = std::function<void(TObject* Sender, int AStyle, float AVelocity)>;
 
 // Process-wide values, read once on first use.

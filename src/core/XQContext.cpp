@@ -1303,4 +1303,26 @@ void DrawInnerFrame(QPainter& ACanvas, const QRectF& Rt, int Count, float AOpaci
     NestedOutlines(ACanvas, Rt.left(), Rt.top(), Rt.right(), Rt.bottom(), Count, Pen.color());
 }
 
+
+void TXQDibContext::DrawTransformedPicture(const QImage* Img, const QTransform& T, int W, int H, bool Skewed,
+                                           bool Vertical, float SkewAngle, uint16_t AOpacity)
+{
+    QPainter* P = Canvas();
+    if (!P || !Img || Img->isNull()) return;
+    P->setTransform(T);
+    if (Skewed) {
+        if (!Vertical)
+            DrawSkewMultiply(Img, QPointF(0, 0), QPointF(0, H / 2), QSizeF(SkewAngle, 0), AOpacity);
+        else
+            DrawSkewMultiply(Img, QPointF(0, 0), QPointF(W / 2, 0), QSizeF(0, SkewAngle), AOpacity);
+    } else {
+        P->setOpacity(AOpacity / 100.0);
+        P->setRenderHint(QPainter::SmoothPixmapTransform, T.type() > QTransform::TxTranslate);
+        const QRectF area(0, 0, W - 1, H - 1);
+        P->drawImage(area, *Img, area);
+        P->setOpacity(1);
+    }
+    P->setTransform(QTransform());
+}
+
 } // namespace pimoli

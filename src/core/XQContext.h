@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPoint>
 #include <QPointF>
+#include <QTransform>
 #include <QRect>
 #include <QRectF>
 #include <QSize>
@@ -140,6 +141,11 @@ public:
                   uint16_t AOpacity);
     void DrawSkewMultiply(const QImage* Dib, const QPointF& pt, const QPointF& orgPt, const QSizeF& shearAngle,
                           uint16_t AOpacity);
+    // An object's W x H picture under the transform T (rotation, scale): sheared by SkewAngle
+    // degrees about its left middle (horizontal) or top middle (Vertical) when Skewed, else its
+    // rectangle (0, 0, W - 1, H - 1); AOpacity percent. The painter's transform is reset after.
+    void DrawTransformedPicture(const QImage* Img, const QTransform& T, int W, int H, bool Skewed, bool Vertical,
+                                float SkewAngle, uint16_t AOpacity);
 
     // Column by column (X) or row by row (Y), each shifted by Lines[(delta + k) mod 2048].
     // SourceRect is not used; Rate is the opacity percentage, Mask (optional) scales it per column.

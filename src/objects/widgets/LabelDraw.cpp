@@ -602,21 +602,8 @@ void TXQObjLabel::Draw(TXQDibContext* ADib)
         t.rotate(FAngle);
         t.scale(FScaleX, FScaleY);
         t.translate(-cx, -cy);
-        P->setTransform(t);
-        const uint16_t opacity = uint16_t(std::max<int16_t>(FTrans, 0));
-        if (FSkew) {
-            if (FSkewOrient == 0)
-                ADib->DrawSkewMultiply(img, QPointF(0, 0), QPointF(0, FHeight / 2), QSizeF(FSkewDistance, 0), opacity);
-            else
-                ADib->DrawSkewMultiply(img, QPointF(0, 0), QPointF(FWidth / 2, 0), QSizeF(0, FSkewDistance), opacity);
-        } else {
-            P->setOpacity(opacity / 100.0);
-            P->setRenderHint(QPainter::SmoothPixmapTransform, t.type() > QTransform::TxTranslate);
-            const QRectF area(0, 0, FWidth - 1, FHeight - 1);
-            P->drawImage(area, *img, area);
-            P->setOpacity(1);
-        }
-        P->setTransform(QTransform());
+        ADib->DrawTransformedPicture(img, t, FWidth, FHeight, FSkew, FSkewOrient != 0, FSkewDistance,
+                                     uint16_t(std::max<int16_t>(FTrans, 0)));
     }
     ADib->EndScene();
     FDib = FDibText.get();

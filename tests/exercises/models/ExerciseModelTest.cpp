@@ -1,0 +1,247 @@
+// The exercise model base: origin changes, region and visibility, hints and states through a small
+// kind, the request picture, and the background and frame brushes.
+#include "TestCellModel.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace pimoli::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+struct EventLog {
+    Lines Items;
+    void Attach(TExerciseModel& M)
+    {
+        M.OnRefreshEvent = [this, &M](TObject* s) {
+            EXPECT_EQ(s, &M);
+            Items.push_back("refresh");
+        };
+        M.OnOriginChanged = [this](TObject*) { Items.push_back("origin"); };
+        M.OnStopSwiping = [this](TObject*) { Items.push_back("stop"); };
+        M.OnChanged = [this](TObject*) { Items.push_back("changed"); };
+    }
+    Lines Take()
+    {
+        Lines out;
+        out.swap(Items);
+        return out;
+    }
+};
+
+TEST(ExerciseModel, OriginChangesOnlyOnWholeNumbers)
+{
+    TExerciseModel m(QRectF(0, 0, 100, 50));
+    EventLog log;
+    log.Attach(m);
+    m.SetOrigin(QPointF(10, 0));
+    log.Take();
+    struct Case {
+        QPointF To;
+        QPointF Stored;
+        Lines Events;
+    };
+    for (const Case& c : {Case{{10.4, 0}, {10, 0}, {}}, Case{{10.6, 0}, {10.6, 0}, {"refresh", "origin"}},
+                          Case{{10.9, 0.4}, {10.6, 0}, {}}, Case{{10.9, -0.6}, {10.9, -0.6}, {"refresh", "origin"}}}) {
+        m.SetOrigin(c.To);
+        EXPECT_EQ(m.Origin(), c.Stored) << c.To.x() << "," << c.To.y();
+        EXPECT_EQ(log.Take(), c.Events) << c.To.x() << "," << c.To.y();
+    }
+}
+
+TEST(ExerciseModel, RegionDropsPositionAndLaysOutOnRealChange)
+{
+    TTestCellModel m(QRectF(30, 40, 120, 80));
+    EXPECT_EQ(m.Region(), QRectF(0, 0, 120, 80));
+    m.Resize(QRectF(5, 5, 120, 80)); // same size elsewhere
+    EXPECT_EQ(m.Updates, 0);
+    EXPECT_EQ(m.Prepares, 0);
+    m.DibCanvas()->SetScaleFactor(1.5);
+    m.Resize(QRectF(0, 0, 101, 60));
+    EXPECT_EQ(m.Updates, 1);
+    EXPECT_EQ(m.Scrollbars, 1);
+    EXPECT_EQ(m.DibCanvas()->CanvasWidth(), 152); // 151.5 to the even neighbour
+    EXPECT_EQ(m.DibCanvas()->CanvasHeight(), 90);
+}
+
+TEST(ExerciseModel, HiddenModelDefersLayoutUntilShown)
+{
+    TTestCellModel m(QRectF(0, 0, 100, 50));
+    EventLog log;
+    log.Attach(m);
+    m.DibCanvas()->SetScaleFactor(1);
+    m.SetVisible(false);
+    EXPECT_EQ(m.DibCanvas()->CanvasWidth(), 256); // the large surface is released
+    EXPECT_EQ(m.DibCanvas()->CanvasHeight(), 256);
+    m.Resize(QRectF(0, 0, 300, 200));
+    EXPECT_EQ(m.Updates, 0);
+    EXPECT_EQ(m.Prepares, 0);
+    EXPECT_TRUE(m.SizeChangePending());
+    EXPECT_EQ(m.Width(), 300);
+    m.SetVisible(true);
+    EXPECT_EQ(m.Prepares, 1);
+    EXPECT_EQ(m.Updates, 1);
+    EXPECT_EQ(m.Scrollbars, 1);
+    EXPECT_FALSE(m.SizeChangePending());
+    EXPECT_EQ(log.Take(), Lines{"refresh"});
+    EXPECT_EQ(m.DibCanvas()->CanvasWidth(), 300);
+    m.SetVisible(false);
+    m.SetVisible(true); // no size change owed: no layout, one refresh
+    EXPECT_EQ(m.Updates, 1);
+    EXPECT_EQ(log.Take(), Lines{"refresh"});
+}
+
+TEST(ExerciseModel, EnableUpdateLaysOutWhenSwitchedOn)
+{
+    TTestCellModel m(QRectF(0, 0, 100, 50));
+    m.SetEnableUpdate(true); // already on
+    EXPECT_EQ(m.Updates, 0);
+    m.SetEnableUpdate(false);
+    m.SetEnableUpdate(true);
+    EXPECT_EQ(m.Updates, 1);
+}
+
+// Hints, reveals and scores of a kind that follows the commands' contract; the base decides when
+// hints and scoring are allowed.
+TEST(ExerciseModel, CommandTable)
+{
+    struct Case {
+        const char* Name;
+        std::vector<QString> Typed; // what the learner typed in each cell
+        int Hints;                  // hints asked for, each in the next cell in turn
+        float Score;
+    };
+    for (const Case& c : {Case{"all right", {"sun", "moon", "star"}, 0, 1.0f},
+                          Case{"one wrong", {"sun", "mon", "star"}, 0, 2.0f / 3},
+                          Case{"alternatives", {"suns", "moons", "stars"}, 0, 1.0f},
+                          Case{"one hint", {"", "moon", "star"}, 1, 2.0f / 3},
+                          Case{"hints capped at two", {"", "", ""}, 3, 0.0f}}) {
+        SCOPED_TRACE(c.Name);
+        TTestCellModel m(QRectF(0, 0, 200, 120), {"sun\\suns", "moon\\moons", "star\\stars"});
+        for (int i = 0; i < 3; ++i) m.Children().GetItems(i)->SetText(c.Typed[size_t(i)]);
+        EXPECT_TRUE(m.CanHint());
+        EXPECT_TRUE(m.CanDone());
+        for (int h = 0; h < c.Hints; ++h) {
+            m.Tap(20, float(15 + 30 * h)); // the learner enters cell h
+            m.Hint();
+        }
+        EXPECT_EQ(m.HintCount(), std::min(c.Hints, 2));
+        EXPECT_EQ(m.CanHint(), c.Hints < 2);
+        EXPECT_FLOAT_EQ(m.Done(), c.Score);
+        EXPECT_EQ(m.Status(), TExerciseState::esDone);
+        EXPECT_FALSE(m.CanHint());
+        EXPECT_FALSE(m.CanDone());
+        m.ReDo();
+        EXPECT_TRUE(m.Doing());
+        EXPECT_TRUE(m.CanHint());
+        EXPECT_TRUE(m.CanDone());
+        EXPECT_EQ(m.Children().GetItems(0)->Text(), "");
+        m.Answer();
+        EXPECT_EQ(m.Status(), TExerciseState::esAnswered);
+        EXPECT_FALSE(m.CanDone());
+        EXPECT_EQ(m.Children().GetItems(1)->Text(), "moon");
+    }
+    TTestCellModel empty(QRectF(0, 0, 50, 50));
+    EXPECT_EQ(empty.Done(), 0.0f);
+    EXPECT_EQ(empty.GetSentences(), nullptr); // no narration in the base
+}
+
+TEST(ExerciseModel, RequestPictureHeightAndReplacement)
+{
+    struct TRequestModel : TExerciseModel {
+        using TExerciseModel::TExerciseModel;
+        void RequestChanged() override { ++Changes; }
+        int Changes = 0;
+    } m(QRectF(0, 0, 200, 300));
+    EXPECT_EQ(m.RequestHeight(), 0);
+    auto pic = std::make_unique<QImage>(40, 200, QImage::Format_ARGB32_Premultiplied);
+    pic->setDevicePixelRatio(2);
+    m.SetRequestBitmap(std::move(pic));
+    EXPECT_EQ(m.RequestHeight(), 116);
+    auto other = std::make_unique<QImage>(10, 11, QImage::Format_ARGB32_Premultiplied);
+    const QImage* otherPtr = other.get();
+    m.SetRequestBitmap(std::move(other));
+    EXPECT_EQ(m.RequestBitmap(), otherPtr);
+    EXPECT_EQ(m.RequestHeight(), 27);
+    m.SetRequestBitmap(nullptr);
+    EXPECT_EQ(m.RequestBitmap(), nullptr);
+    EXPECT_EQ(m.RequestHeight(), 0);
+    EXPECT_EQ(m.Changes, 3);
+}
+
+TEST(ExerciseModel, RequestPictureScrollsWithContent)
+{
+    TExerciseModel m(QRectF(0, 0, 40, 40));
+    m.DibCanvas()->SetScaleFactor(1);
+    m.PrepareContext();
+    auto pic = std::make_unique<QImage>(40, 20, QImage::Format_ARGB32_Premultiplied);
+    pic->fill(qRgb(255, 0, 0));
+    m.SetRequestBitmap(std::move(pic));
+    auto paint = [&] {
+        TDibCanvas& c = *m.DibCanvas();
+        c.Clear();
+        c.BeginScene();
+        m.DrawRequest(c);
+        c.EndScene();
+        return c.Bitmap()->copy();
+    };
+    QImage at0 = paint();
+    EXPECT_EQ(at0.pixel(5, 5), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(at0.pixel(5, 25)), 0);
+    m.SetOrigin(QPointF(0, 15));
+    QImage scrolled = paint();
+    EXPECT_EQ(scrolled.pixel(5, 2), qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(scrolled.pixel(5, 8)), 0);
+}
+
+TEST(ExerciseModel, BrushesPaintOnlyWhenSet)
+{
+    TExerciseModel m(QRectF(0, 0, 20, 20));
+    EventLog log;
+    log.Attach(m);
+    QImage img(20, 20, QImage::Format_ARGB32_Premultiplied);
+    auto paint = [&] {
+        img.fill(Qt::transparent);
+        QPainter p(&img);
+        m.DoFillBackground(p, 1);
+        m.DoDrawFrame(p, 1);
+    };
+    paint();
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) ASSERT_EQ(img.pixel(x, y), 0u);
+    m.SetStroke({TBrushKind::Solid, 0xFF0000FF, 2});
+    EXPECT_EQ(log.Take(), Lines{"refresh"});
+    paint();
+    EXPECT_EQ(img.pixel(0, 10), qRgb(0, 0, 255)); // the frame lies inside the region
+    EXPECT_EQ(img.pixel(1, 10), qRgb(0, 0, 255));
+    EXPECT_EQ(img.pixel(10, 10), 0u);
+    m.SetFill({TBrushKind::Solid, 0xFF00FF00, 1});
+    EXPECT_EQ(log.Take(), Lines{"refresh"});
+    paint();
+    EXPECT_EQ(img.pixel(10, 10), qRgb(0, 255, 0));
+    m.SetFill({TBrushKind::Solid, 0xFF00FF00, 1}); // unchanged: no repaint
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST(ExerciseModel, CellRepaintBecomesModelRefresh)
+{
+    TTestCellModel m(QRectF(0, 0, 100, 100));
+    EventLog log;
+    log.Attach(m);
+    m.Children().Add(std::make_unique<TExerciseCheck>(QRectF(10, 60, 20, 20)));
+    m.Tap(15, 65);
+    EXPECT_EQ(log.Take(), Lines{"refresh"});
+    m.DibCanvas()->SetUseDibFont(true);
+    QFont f = m.Font();
+    f.setPointSize(31);
+    m.SetFont(f);
+    EXPECT_FALSE(m.DibCanvas()->UseDibFont()); // the font change hands the model's flag over
+    EXPECT_EQ(m.DibCanvas()->Font().pointSize(), 31);
+}
+
+} // namespace
+} // namespace pimoli::test
