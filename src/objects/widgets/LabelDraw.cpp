@@ -439,9 +439,8 @@ void TXQObjLabel::RenderText()
         key.append(reinterpret_cast<const char*>(FFontName.constData()), FFontName.size() * 2);
         key.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
         if (const QImage* hit = RenderedTexts().Find(key); hit && hit->size() == FDibText->Image()->size()) {
-            QImage& img = *FDibText->Image();
-            for (int y = 0; y < img.height(); ++y)
-                std::copy_n(hit->constScanLine(y), size_t(img.width()) * 4, img.scanLine(y));
+            // The picture shares the cached pixels; whichever is drawn on next gets its own copy.
+            *FDibText->Image() = *hit;
             FDibText->CreateAlphaBufferLater();
             UpdateSensRegion();
             SetRestCanvas(C);
