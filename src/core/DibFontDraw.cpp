@@ -37,6 +37,10 @@ void BlendRow(QRgb* d, const QRgb* s, int W)
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(b, zero)) == 0xFFFF) { // over blank pixels: the source itself
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+            continue;
+        }
         __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(v, 24));
         inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16)); // each pixel's factor in both of its halves
         auto scale = [&](__m128i c, __m128i a) {

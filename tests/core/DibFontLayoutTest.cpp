@@ -429,8 +429,8 @@ TEST_F(DibFontDraw, GlyphsOffWholePixelsMatchThePainter)
     EXPECT_TRUE(anyDifferentFromWhole); // the fractions are not simply dropped
 
     // More fractions of one glyph than are kept, and a cell moved in the glyph table afterwards.
-    auto compare = [&](const QString& Text, float X, float Y, const char* What) {
-        QImage direct = back.copy(), painted = back.copy();
+    auto compare = [&](const QString& Text, float X, float Y, const char* What, const QImage& Back) {
+        QImage direct = Back.copy(), painted = Back.copy();
         {
             QPainter p(&direct);
             f->WriteText(X, Y, Text, &p);
@@ -443,12 +443,13 @@ TEST_F(DibFontDraw, GlyphsOffWholePixelsMatchThePainter)
         EXPECT_LE(maxDiff(direct, painted), Tolerance) << What << " " << X << "," << Y;
         return direct;
     };
-    for (int k = 0; k < 14; ++k) compare(QStringLiteral("A"), 3 + k / 14.0f, 4 + k / 7.0f, "many fractions");
-    const QImage before = compare(QStringLiteral("A"), 3.5f, 4, "before the edit");
+    for (int k = 0; k < 14; ++k) compare(QStringLiteral("A"), 3 + k / 14.0f, 4 + k / 7.0f, "many fractions", back);
+    compare(text, 1.5f, 3.5f, "on a blank bitmap", Canvas(back.width(), back.height()));
+    const QImage before = compare(QStringLiteral("A"), 3.5f, 4, "before the edit", back);
     const int a = 'A' - 32, x = 'x' - 32;
     f->Header().dfTable[a].Left = f->Header().dfTable[x].Left;
     f->Header().dfTable[a].Width = f->Header().dfTable[x].Width;
-    EXPECT_NE(compare(QStringLiteral("A"), 3.5f, 4, "after the edit"), before);
+    EXPECT_NE(compare(QStringLiteral("A"), 3.5f, 4, "after the edit", back), before);
 }
 
 TEST_F(DibFontDraw, OutlineShadowAndOpacity)

@@ -410,23 +410,10 @@ void TXQObjLabel::RenderText()
     if (FDibText->IsEmpty()) return;
 
     TDibCanvas& C = *FDibCanvas;
-    const float s = PrepareCanvas();
-    // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
-    // by all labels at scale 2: a render allocates no bitmap of its own.
-    const int cw = int(FWidth * s), ch = int(FHeight * s);
-    const bool direct = s == 1 && FDibText->Image();
-    static QImage scratch;
-    if (!direct && cw <= 4096 && ch <= 4096 && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
-        scratch = QImage(cw, ch, QImage::Format_ARGB32_Premultiplied);
-    if (direct)
-        C.SetBitmap(FDibText->Image());
-    else if (scratch.size() == QSize(cw, ch))
-        C.SetBitmap(&scratch);
-    else
-        C.SetCanvasSize(cw, ch);
     const QString text = ShownText();
     const TDibFontDrawTextOptions options = TextOptions();
     const bool dashed = (!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent;
+    // A picture found in the cache needs no canvas set up.
     QByteArray key;
     if (!FUseDibFont && !FFill && FBorderSize <= 0 && FDibText->Image()) {
         key.reserve(64 + 2 * (text.size() + FFontName.size()));
@@ -447,6 +434,20 @@ void TXQObjLabel::RenderText()
             return;
         }
     }
+    const float s = PrepareCanvas();
+    // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
+    // by all labels at scale 2: a render allocates no bitmap of its own.
+    const int cw = int(FWidth * s), ch = int(FHeight * s);
+    const bool direct = s == 1 && FDibText->Image();
+    static QImage scratch;
+    if (!direct && cw <= 4096 && ch <= 4096 && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
+        scratch = QImage(cw, ch, QImage::Format_ARGB32_Premultiplied);
+    if (direct)
+        C.SetBitmap(FDibText->Image());
+    else if (scratch.size() == QSize(cw, ch))
+        C.SetBitmap(&scratch);
+    else
+        C.SetCanvasSize(cw, ch);
     if (!C.BeginScene()) {
         SetRestCanvas(C); // lets go of the borrowed bitmap
         return;
