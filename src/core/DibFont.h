@@ -427,6 +427,7 @@ private:
     struct TPhaseStrip {
         qint64 StripKey = 0;
         uint64_t LastUse = 0;
+        size_t Bytes = 0; // of the cells' images
         std::array<std::vector<TGlyphPhase>, GlyphCount> Glyphs;
     };
     TPhaseStrip* PhaseStripFor(const QImage& Strip);

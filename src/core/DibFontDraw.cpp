@@ -93,6 +93,7 @@ QRect InkBounds(const QImage& Img)
 constexpr size_t MaxPhaseStrips = 6;      // text, outline and shadow strips in two colours
 constexpr size_t MaxPhasesPerGlyph = 8;   // positions beyond these are left to the painter
 constexpr int MaxPhaseCellPixels = 1 << 16;
+constexpr size_t MaxPhaseBytes = size_t(8) << 20; // all of a font's cells
 
 } // namespace
 
@@ -169,9 +170,16 @@ const TDibFont::TGlyphPhase* TDibFont::GlyphPhase(QPainter& P, const QImage& Str
             && ph.Width == e.Width)
             return &ph;
     // Cells of an edited glyph table are cut again.
-    std::erase_if(list, [&e](const TGlyphPhase& ph) { return ph.Left != e.Left || ph.Top != e.Top || ph.Width != e.Width; });
+    std::erase_if(list, [&](const TGlyphPhase& ph) {
+        const bool stale = ph.Left != e.Left || ph.Top != e.Top || ph.Width != e.Width;
+        if (stale) FPassPhases->Bytes -= size_t(ph.Image.sizeInBytes());
+        return stale;
+    });
     const int w = e.Width + 2, h = FHeader.dfHeight + 2;
     if (list.size() >= MaxPhasesPerGlyph || w * h > MaxPhaseCellPixels) return nullptr;
+    size_t bytes = 0;
+    for (const auto& p : FPhaseStrips) bytes += p->Bytes;
+    if (bytes + size_t(w) * size_t(h) * 4 > MaxPhaseBytes) return nullptr;
     // The cell drawn by the painter itself, a pixel in from the corner, with the hints it would
     // draw with: a whole-pixel shift of what it draws into the bitmap.
     QImage cell(w, h, QImage::Format_ARGB32_Premultiplied);
@@ -196,6 +204,7 @@ const TDibFont::TGlyphPhase* TDibFont::GlyphPhase(QPainter& P, const QImage& Str
         ph.Image = cell.copy(ink);
         ph.Pixels = reinterpret_cast<const QRgb*>(std::as_const(ph.Image).constBits());
         ph.PixelStride = int(ph.Image.bytesPerLine() / 4);
+        FPassPhases->Bytes += size_t(ph.Image.sizeInBytes());
     }
     return &ph;
 }
