@@ -508,6 +508,7 @@ void TDibFont::ReleaseStrips()
     FColorItems.clear();
     FFontItem = -1;
     FTints.clear();
+    FPhaseStrips.clear();
 }
 
 void TDibFont::AddColorItem(TColor AColor, std::unique_ptr<QImage> ABitmap)

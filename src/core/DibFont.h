@@ -402,9 +402,39 @@ private:
     mutable std::vector<TTintedStrip> FTints; // tinted copies of the strips, least used dropped
     mutable uint64_t FTintClock = 0;
     bool FPixelExact = false; // while drawing: unscaled onto whole device pixels
-    QImage* FDirect = nullptr; // while drawing: the bitmap glyphs may be blended into themselves
-    QPoint FDirectOffset;      // its device offset of the painter's coordinates
+    // While drawing: the plain bitmap glyphs may be blended into themselves (Bits null when none)
+    // and its device offset of the painter's coordinates.
+    struct TDirectTarget {
+        uchar* Bits = nullptr;
+        qsizetype Stride = 0; // bytes
+        int Width = 0, Height = 0;
+    };
+    TDirectTarget FDirect;
+    QPoint FDirectOffset;
     bool FSmoothOn = true;    // while drawing: the painter's smooth-sampling hint
+
+    // A glyph cell as the painter draws it at one fraction of a pixel, cut to its ink: blended
+    // whole-pixel into a plain bitmap it gives the painter's own pixels without a call per glyph.
+    struct TGlyphPhase {
+        float Fx = 0, Fy = 0;          // the fractions of the cell's corner it was drawn at
+        int Hints = 0;                 // smooth sampling (1) and antialiasing (2) it was drawn with
+        uint16_t Left = 0, Top = 0, Width = 0; // the cell it was cut from
+        QPoint Offset;                 // of the ink from the whole pixel at the cell's corner
+        QImage Image;                  // premultiplied; null when the cell has no ink there
+        const QRgb* Pixels = nullptr;  // Image's, read without a call per glyph
+        int PixelStride = 0;
+    };
+    struct TPhaseStrip {
+        qint64 StripKey = 0;
+        uint64_t LastUse = 0;
+        size_t Bytes = 0; // of the cells' images
+        std::array<std::vector<TGlyphPhase>, GlyphCount> Glyphs;
+    };
+    TPhaseStrip* PhaseStripFor(const QImage& Strip);
+    const TGlyphPhase* GlyphPhase(QPainter& P, const QImage& Strip, int g, float Fx, float Fy, bool Smooth);
+    std::vector<std::unique_ptr<TPhaseStrip>> FPhaseStrips; // by strip, least used dropped
+    uint64_t FPhaseClock = 0;
+    TPhaseStrip* FPassPhases = nullptr; // while drawing a pass into FDirect: its strip's cells
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,10 @@
 #include <QPaintEngine>
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pimoli {
 
@@ -22,32 +26,74 @@ inline uint32_t ScaleChannels(uint32_t x, uint32_t a)
     return ag | rb;
 }
 
-// Source-over of premultiplied pixels at full opacity: what drawImage does to an unscaled image
-// on whole pixels, without its cost per call (a label draws one call per glyph).
-void BlendOver(QImage& Dst, int DX, int DY, const QImage& Src, int SX, int SY, int W, int H)
+// Source-over of one row of premultiplied pixels at full opacity, rounded as the raster painter
+// rounds. A blank source stretch leaves the bitmap as it is.
+void BlendRow(QRgb* d, const QRgb* s, int W)
 {
-    // The source rectangle is cut to the image, then the target to the bitmap.
-    if (SX < 0) { DX -= SX; W += SX; SX = 0; }
-    if (SY < 0) { DY -= SY; H += SY; SY = 0; }
-    W = std::min(W, Src.width() - SX);
-    H = std::min(H, Src.height() - SY);
-    if (DX < 0) { SX -= DX; W += DX; DX = 0; }
-    if (DY < 0) { SY -= DY; H += DY; DY = 0; }
-    W = std::min(W, Dst.width() - DX);
-    H = std::min(H, Dst.height() - DY);
-    if (W <= 0 || H <= 0) return;
-    // The painter holds the bitmap unshared while it is active: no detaching copy here.
-    auto* bits = const_cast<uchar*>(Dst.constBits());
-    for (int y = 0; y < H; ++y) {
-        const auto* s = reinterpret_cast<const QRgb*>(Src.constScanLine(SY + y)) + SX;
-        auto* d = reinterpret_cast<QRgb*>(bits + qsizetype(DY + y) * Dst.bytesPerLine()) + DX;
-        for (int x = 0; x < W; ++x) {
-            const QRgb v = s[x];
-            if (v >= 0xFF000000u) d[x] = v;
-            else if (v) d[x] = v + ScaleChannels(d[x], 255 - (v >> 24));
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi32(255), half = _mm_set1_epi16(0x80);
+    for (; x + 4 <= W; x += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(v, zero)) == 0xFFFF) continue;
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(b, zero)) == 0xFFFF) { // over blank pixels: the source itself
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), v);
+            continue;
         }
+        __m128i inv = _mm_sub_epi32(full, _mm_srli_epi32(v, 24));
+        inv = _mm_or_si128(inv, _mm_slli_epi32(inv, 16)); // each pixel's factor in both of its halves
+        auto scale = [&](__m128i c, __m128i a) {
+            __m128i t = _mm_mullo_epi16(c, a);
+            t = _mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half);
+            return _mm_srli_epi16(t, 8);
+        };
+        const __m128i lo = scale(_mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi32(inv, inv));
+        const __m128i hi = scale(_mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi32(inv, inv));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + x), _mm_add_epi32(v, _mm_packus_epi16(lo, hi)));
+    }
+#endif
+    for (; x < W; ++x) {
+        const QRgb v = s[x];
+        if (v >= 0xFF000000u) d[x] = v;
+        else if (v) d[x] = v + ScaleChannels(d[x], 255 - (v >> 24));
     }
 }
+
+// W x H pixels of Src (Stride pixels a row) blended at (DX, DY) into the bitmap, cut to it.
+void BlendOver(uchar* Bits, qsizetype BytesPerLine, int DstW, int DstH, int DX, int DY, const QRgb* Src, int Stride,
+               int W, int H)
+{
+    if (DX < 0) { Src -= DX; W += DX; DX = 0; }
+    if (DY < 0) { Src -= qsizetype(DY) * Stride; H += DY; DY = 0; }
+    W = std::min(W, DstW - DX);
+    H = std::min(H, DstH - DY);
+    if (W <= 0 || H <= 0) return;
+    for (int y = 0; y < H; ++y)
+        BlendRow(reinterpret_cast<QRgb*>(Bits + qsizetype(DY + y) * BytesPerLine) + DX, Src + qsizetype(y) * Stride, W);
+}
+
+// The smallest rectangle holding every non-blank pixel; empty for a blank image.
+QRect InkBounds(const QImage& Img)
+{
+    int left = Img.width(), right = -1, top = -1, bottom = -1;
+    for (int y = 0; y < Img.height(); ++y) {
+        const auto* p = reinterpret_cast<const QRgb*>(Img.constScanLine(y));
+        for (int x = 0; x < Img.width(); ++x)
+            if (p[x]) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                if (top < 0) top = y;
+                bottom = y;
+            }
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+constexpr size_t MaxPhaseStrips = 6;      // text, outline and shadow strips in two colours
+constexpr size_t MaxPhasesPerGlyph = 8;   // positions beyond these are left to the painter
+constexpr int MaxPhaseCellPixels = 1 << 16;
+constexpr size_t MaxPhaseBytes = size_t(8) << 20; // all of a font's cells
 
 } // namespace
 
@@ -93,6 +139,76 @@ float TDibFont::TextWidth(const QChar* wst, int Count)
 
 float TDibFont::TextWidth(const QString& st) { return TextWidth(st.constData(), int(st.size())); }
 
+TDibFont::TPhaseStrip* TDibFont::PhaseStripFor(const QImage& Strip)
+{
+    const qint64 key = Strip.cacheKey(); // changes whenever the strip's pixels may have
+    for (auto& p : FPhaseStrips)
+        if (p->StripKey == key) {
+            p->LastUse = ++FPhaseClock;
+            return p.get();
+        }
+    std::unique_ptr<TPhaseStrip>* slot = nullptr;
+    if (FPhaseStrips.size() < MaxPhaseStrips)
+        slot = &FPhaseStrips.emplace_back();
+    else
+        slot = &*std::min_element(FPhaseStrips.begin(), FPhaseStrips.end(),
+                                  [](const auto& a, const auto& b) { return a->LastUse < b->LastUse; });
+    *slot = std::make_unique<TPhaseStrip>();
+    (*slot)->StripKey = key;
+    (*slot)->LastUse = ++FPhaseClock;
+    return slot->get();
+}
+
+const TDibFont::TGlyphPhase* TDibFont::GlyphPhase(QPainter& P, const QImage& Strip, int g, float Fx, float Fy,
+                                                  bool Smooth)
+{
+    const TDibFontGlyph& e = FHeader.dfTable[g];
+    const int hints = (Smooth ? 1 : 0) | (P.testRenderHint(QPainter::Antialiasing) ? 2 : 0);
+    std::vector<TGlyphPhase>& list = FPassPhases->Glyphs[size_t(g)];
+    for (const TGlyphPhase& ph : list)
+        if (ph.Fx == Fx && ph.Fy == Fy && ph.Hints == hints && ph.Left == e.Left && ph.Top == e.Top
+            && ph.Width == e.Width)
+            return &ph;
+    // Cells of an edited glyph table are cut again.
+    std::erase_if(list, [&](const TGlyphPhase& ph) {
+        const bool stale = ph.Left != e.Left || ph.Top != e.Top || ph.Width != e.Width;
+        if (stale) FPassPhases->Bytes -= size_t(ph.Image.sizeInBytes());
+        return stale;
+    });
+    const int w = e.Width + 2, h = FHeader.dfHeight + 2;
+    if (list.size() >= MaxPhasesPerGlyph || w * h > MaxPhaseCellPixels) return nullptr;
+    size_t bytes = 0;
+    for (const auto& p : FPhaseStrips) bytes += p->Bytes;
+    if (bytes + size_t(w) * size_t(h) * 4 > MaxPhaseBytes) return nullptr;
+    // The cell drawn by the painter itself, a pixel in from the corner, with the hints it would
+    // draw with: a whole-pixel shift of what it draws into the bitmap.
+    QImage cell(w, h, QImage::Format_ARGB32_Premultiplied);
+    if (cell.isNull()) return nullptr;
+    cell.fill(0);
+    {
+        QPainter q(&cell);
+        q.setRenderHint(QPainter::Antialiasing, (hints & 2) != 0);
+        q.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
+        q.drawImage(QRectF(1 + Fx, 1 + Fy, e.Width, FHeader.dfHeight), Strip,
+                    QRectF(e.Left, e.Top, e.Width, FHeader.dfHeight));
+    }
+    TGlyphPhase& ph = list.emplace_back();
+    ph.Fx = Fx;
+    ph.Fy = Fy;
+    ph.Hints = hints;
+    ph.Left = e.Left;
+    ph.Top = e.Top;
+    ph.Width = e.Width;
+    if (const QRect ink = InkBounds(cell); !ink.isEmpty()) {
+        ph.Offset = ink.topLeft() - QPoint(1, 1);
+        ph.Image = cell.copy(ink);
+        ph.Pixels = reinterpret_cast<const QRgb*>(std::as_const(ph.Image).constBits());
+        ph.PixelStride = int(ph.Image.bytesPerLine() / 4);
+        FPassPhases->Bytes += size_t(ph.Image.sizeInBytes());
+    }
+    return &ph;
+}
+
 float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, float Y, uint16_t AOpacity, bool IsMark)
 {
     const TDibFontGlyph& e = FHeader.dfTable[g];
@@ -102,16 +218,21 @@ float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, floa
     const float top = Y + float(FHeader.dfExternalLeading);
     // Smooth sampling of a glyph that lands unscaled on whole pixels gives its pixels unchanged:
     // there the faster nearest sampling draws the same.
-    const bool exact = FPixelExact && left == std::floor(left) && top == std::floor(top);
+    const float wholeLeft = std::floor(left), wholeTop = std::floor(top);
+    const bool exact = FPixelExact && left == wholeLeft && top == wholeTop;
     // Far outside any picture (a damaged font's bearing, say) the painter's own clipping decides.
     const bool inRange = std::fabs(left) < 1e8f && std::fabs(top) < 1e8f;
-    if (exact && inRange && FDirect && AOpacity >= 100 && FHeader.dfHeight > 0 &&
-        Strip.format() == QImage::Format_ARGB32_Premultiplied) {
-        BlendOver(*FDirect, int(left) + FDirectOffset.x(), int(top) + FDirectOffset.y(), Strip, e.Left, e.Top, e.Width,
-                  FHeader.dfHeight);
-        if (!IsMark && StrokeStyle != 0)
-            DrawStrikeOut(P, left, top, RoundInt(a), Baseline(), uint16_t(StrokeStyle), 0, 1, StrokeColor, AOpacity);
-        return a * FScale;
+    if (FPassPhases && inRange && AOpacity >= 100 && FHeader.dfHeight > 0) {
+        if (const TGlyphPhase* ph = GlyphPhase(P, Strip, g, left - wholeLeft, top - wholeTop, !exact)) {
+            if (ph->Pixels)
+                BlendOver(FDirect.Bits, FDirect.Stride, FDirect.Width, FDirect.Height,
+                          int(wholeLeft) + FDirectOffset.x() + ph->Offset.x(),
+                          int(wholeTop) + FDirectOffset.y() + ph->Offset.y(), ph->Pixels, ph->PixelStride,
+                          ph->Image.width(), ph->Image.height());
+            if (!IsMark && StrokeStyle != 0)
+                DrawStrikeOut(P, left, top, RoundInt(a), Baseline(), uint16_t(StrokeStyle), 0, 1, StrokeColor, AOpacity);
+            return a * FScale;
+        }
     }
     if (exact == FSmoothOn) {
         FSmoothOn = !exact;
@@ -128,6 +249,7 @@ float TDibFont::DrawPass(QPainter& P, const QImage& Strip, float X, float Y, con
                          uint16_t AOpacity)
 {
     P.setOpacity(AOpacity / 100.0);
+    FPassPhases = FDirect.Bits && !Strip.isNull() ? PhaseStripFor(Strip) : nullptr;
     float pen = X;
     for (int i = 0; i < Count; ++i) {
         const TCharGlyphs g = CharToGlyphs(wst[i].unicode());
@@ -139,6 +261,7 @@ float TDibFont::DrawPass(QPainter& P, const QImage& Strip, float X, float Y, con
         }
         pen += a;
     }
+    FPassPhases = nullptr;
     return pen - X;
 }
 
@@ -154,13 +277,15 @@ float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainte
     FPixelExact = FScale == 1.0f && t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx())
         && t.dy() == std::floor(t.dy());
     // Glyphs go straight into a plain bitmap the painter draws on without clip or blend mode.
-    FDirect = nullptr;
+    FDirect = {};
     if (FPixelExact && P.paintEngine() && P.paintEngine()->type() == QPaintEngine::Raster && P.device()
         && P.device()->devType() == QInternal::Image && !P.hasClipping()
         && P.compositionMode() == QPainter::CompositionMode_SourceOver) {
         auto* target = static_cast<QImage*>(P.device());
         if (target->format() == QImage::Format_ARGB32_Premultiplied && target->devicePixelRatio() == 1) {
-            FDirect = target;
+            // The painter holds the bitmap unshared while it is active: no detaching copy here.
+            FDirect = {const_cast<uchar*>(target->constBits()), target->bytesPerLine(), target->width(),
+                       target->height()};
             FDirectOffset = QPoint(int(t.dx()), int(t.dy()));
         }
     }
@@ -187,7 +312,7 @@ float TDibFont::WriteText(float X, float Y, const QChar* wst, int Count, QPainte
     }
     P.setOpacity(oldOpacity);
     P.setRenderHint(QPainter::SmoothPixmapTransform, oldSmooth);
-    FDirect = nullptr;
+    FDirect = {};
 
     if (Underline)
         DrawUnderline(P, X, Y + float(Baseline() + 2 + FHeader.dfExternalLeading), RoundInt(width), 0, UnderlineStyle,

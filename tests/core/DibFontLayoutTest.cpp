@@ -1,6 +1,8 @@
 // Bitmap fonts: measuring, line breaking, alignment, word lookup and drawn pixels.
 #include "DibFontTest.h"
 
+#include <algorithm>
+#include <cmath>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -370,6 +372,84 @@ TEST_F(DibFontDraw, GlyphsBlendedDirectlyGiveThePaintersPixels)
                 EXPECT_EQ(direct, painted) << colour << " " << shift.x() << " " << x;
                 EXPECT_NE(direct, back);
             }
+}
+
+// Glyphs off whole pixels are blended from cells the painter drew at the same fraction of a
+// pixel; the result must match drawing each glyph through the painter to within Tolerance per
+// channel, with and without antialiasing, for fractions that repeat (the cached cells are used
+// again) and for cells cut at the bitmap's edges.
+TEST_F(DibFontDraw, GlyphsOffWholePixelsMatchThePainter)
+{
+    constexpr int Tolerance = 0; // the cells are the painter's own drawing, moved by whole pixels
+    auto f = LoadedFont();
+    const int w = f->FontBitmap()->width(), h = f->FontBitmap()->height();
+    auto strip = std::make_unique<QImage>(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            strip->setPixel(x, y, qPremultiply(qRgba((x * 11) % 256, (y * 37) % 256, (x + y) % 256, (x * 53 + y * 29) % 256)));
+    f->SetFontImage(std::move(strip));
+    QImage back = Canvas(90, 34);
+    for (int y = 0; y < back.height(); ++y)
+        for (int x = 0; x < back.width(); ++x)
+            back.setPixel(x, y, qPremultiply(qRgba((x * 17) % 256, (y * 23) % 256, 90, (x * 7 + y * 61) % 256)));
+    auto maxDiff = [](const QImage& A, const QImage& B) {
+        int d = 0;
+        for (int y = 0; y < A.height(); ++y)
+            for (int x = 0; x < A.width(); ++x) {
+                const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+                for (int s = 0; s < 32; s += 8) d = std::max(d, std::abs(int((a >> s) & 0xFF) - int((b >> s) & 0xFF)));
+            }
+        return d;
+    };
+    const QString text = QString::fromUtf8("Aệ gÃ ờ-x Aệ");
+    struct TCase {
+        float X, Y;
+        bool Antialiased;
+    };
+    const TCase cases[] = {
+        {2.5f, 5, false},  {2.5f, 5, true},     {0.25f, 4.5f, false}, {7.3f, 6.7f, true}, {-3.5f, -2.25f, false},
+        {66.5f, 20.5f, true}, {12.75f, 5, true}, {2.5f, 5, false} /* the same cells a second time */,
+    };
+    bool anyDifferentFromWhole = false;
+    for (const TCase& c : cases) {
+        QImage direct = back.copy(), painted = back.copy(), whole = back.copy();
+        auto draw = [&](QImage& Img, bool Clip, float X, float Y) {
+            QPainter p(&Img);
+            p.setRenderHint(QPainter::Antialiasing, c.Antialiased);
+            if (Clip) p.setClipRect(Img.rect()); // sends every glyph through the painter
+            f->WriteText(X, Y, text, &p);
+        };
+        draw(direct, false, c.X, c.Y);
+        draw(painted, true, c.X, c.Y);
+        draw(whole, false, std::floor(c.X), std::floor(c.Y));
+        EXPECT_LE(maxDiff(direct, painted), Tolerance) << c.X << "," << c.Y << " aa " << c.Antialiased;
+        EXPECT_NE(direct, back) << c.X << "," << c.Y;
+        anyDifferentFromWhole = anyDifferentFromWhole || direct != whole;
+    }
+    EXPECT_TRUE(anyDifferentFromWhole); // the fractions are not simply dropped
+
+    // More fractions of one glyph than are kept, and a cell moved in the glyph table afterwards.
+    auto compare = [&](const QString& Text, float X, float Y, const char* What, const QImage& Back) {
+        QImage direct = Back.copy(), painted = Back.copy();
+        {
+            QPainter p(&direct);
+            f->WriteText(X, Y, Text, &p);
+        }
+        {
+            QPainter p(&painted);
+            p.setClipRect(painted.rect());
+            f->WriteText(X, Y, Text, &p);
+        }
+        EXPECT_LE(maxDiff(direct, painted), Tolerance) << What << " " << X << "," << Y;
+        return direct;
+    };
+    for (int k = 0; k < 14; ++k) compare(QStringLiteral("A"), 3 + k / 14.0f, 4 + k / 7.0f, "many fractions", back);
+    compare(text, 1.5f, 3.5f, "on a blank bitmap", Canvas(back.width(), back.height()));
+    const QImage before = compare(QStringLiteral("A"), 3.5f, 4, "before the edit", back);
+    const int a = 'A' - 32, x = 'x' - 32;
+    f->Header().dfTable[a].Left = f->Header().dfTable[x].Left;
+    f->Header().dfTable[a].Width = f->Header().dfTable[x].Width;
+    EXPECT_NE(compare(QStringLiteral("A"), 3.5f, 4, "after the edit", back), before);
 }
 
 TEST_F(DibFontDraw, OutlineShadowAndOpacity)

@@ -410,6 +410,30 @@ void TXQObjLabel::RenderText()
     if (FDibText->IsEmpty()) return;
 
     TDibCanvas& C = *FDibCanvas;
+    const QString text = ShownText();
+    const TDibFontDrawTextOptions options = TextOptions();
+    const bool dashed = (!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent;
+    // A picture found in the cache needs no canvas set up.
+    QByteArray key;
+    if (!FUseDibFont && !FFill && FBorderSize <= 0 && FDibText->Image()) {
+        key.reserve(64 + 2 * (text.size() + FFontName.size()));
+        for (int v : {FWidth, FHeight, int(FFontSize), int(FFontBold), int(FFontItalic), int(FFontUnderline),
+                      int(FCurrentColor), int(FOutline), int(FOutColor), int(FShadow), int(FShadColor), FShadOffs,
+                      FShadOpacity, int(FAlign), int(FVAlign), int(FWrapText), int(FUseFraction), FLineWidth,
+                      int(FFontColor), int(dashed), int(FDibText->Image()->format())})
+            AppendRaw(key, v);
+        AppendRaw(key, int(FFontName.size()));
+        key.append(reinterpret_cast<const char*>(FFontName.constData()), FFontName.size() * 2);
+        key.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
+        if (const QImage* hit = RenderedTexts().Find(key); hit && hit->size() == FDibText->Image()->size()) {
+            // The picture shares the cached pixels; whichever is drawn on next gets its own copy.
+            *FDibText->Image() = *hit;
+            FDibText->CreateAlphaBufferLater();
+            UpdateSensRegion();
+            SetRestCanvas(C);
+            return;
+        }
+    }
     const float s = PrepareCanvas();
     // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
     // by all labels at scale 2: a render allocates no bitmap of its own.
@@ -424,30 +448,6 @@ void TXQObjLabel::RenderText()
         C.SetBitmap(&scratch);
     else
         C.SetCanvasSize(cw, ch);
-    const QString text = ShownText();
-    const TDibFontDrawTextOptions options = TextOptions();
-    const bool dashed = (!FFill && FBorderSize <= 0 && FParent && FParent->Designing) || !FParent;
-    QByteArray key;
-    if (!FUseDibFont && !FFill && FBorderSize <= 0 && FDibText->Image()) {
-        key.reserve(64 + 2 * (text.size() + FFontName.size()));
-        for (int v : {FWidth, FHeight, int(FFontSize), int(FFontBold), int(FFontItalic), int(FFontUnderline),
-                      int(FCurrentColor), int(FOutline), int(FOutColor), int(FShadow), int(FShadColor), FShadOffs,
-                      FShadOpacity, int(FAlign), int(FVAlign), int(FWrapText), int(FUseFraction), FLineWidth,
-                      int(FFontColor), int(dashed), int(FDibText->Image()->format())})
-            AppendRaw(key, v);
-        AppendRaw(key, int(FFontName.size()));
-        key.append(reinterpret_cast<const char*>(FFontName.constData()), FFontName.size() * 2);
-        key.append(reinterpret_cast<const char*>(text.constData()), text.size() * 2);
-        if (const QImage* hit = RenderedTexts().Find(key); hit && hit->size() == FDibText->Image()->size()) {
-            QImage& img = *FDibText->Image();
-            for (int y = 0; y < img.height(); ++y)
-                std::copy_n(hit->constScanLine(y), size_t(img.width()) * 4, img.scanLine(y));
-            FDibText->CreateAlphaBufferLater();
-            UpdateSensRegion();
-            SetRestCanvas(C);
-            return;
-        }
-    }
     if (!C.BeginScene()) {
         SetRestCanvas(C); // lets go of the borrowed bitmap
         return;

@@ -417,3 +417,26 @@ TEST_F(LabelLayout, RepeatedSystemTextsFollowEverySetting)
     a->SetFontItalic(false);
     EXPECT_EQ(Picture(*a), first) << "the same settings give the same pixels";
 }
+
+TEST_F(LabelLayout, LabelsShowingOneCachedPictureKeepTheirOwnPixels)
+{
+    // Labels that show the same cached system-font picture may share its pixels: drawing on one
+    // of them afterwards must change neither the others nor what the cache hands out later.
+    const QString text = QStringLiteral("Bé đi học mẫu giáo");
+    auto a = Make(TFontKind::System, 240, 60, text);
+    const QImage first = Picture(*a);
+    ASSERT_FALSE(InkBox(first).isEmpty());
+    auto b = Make(TFontKind::System, 240, 60, QStringLiteral("x"));
+    b->SetInfo(text);
+    ASSERT_EQ(Picture(*b), first);
+    b->SetUseDibFont(true); // drawn again, with the bitmap font, into its own picture
+    b->SetFontColor(0x00FF00);
+    const QImage redrawn = Picture(*b);
+    ASSERT_NE(redrawn, first);
+    EXPECT_EQ(Picture(*a), first);
+    auto c = Make(TFontKind::System, 240, 60, text);
+    EXPECT_EQ(Picture(*c), first);
+    a->SetInfo(QStringLiteral("Ba"));
+    EXPECT_EQ(Picture(*b), redrawn);
+    EXPECT_EQ(Picture(*c), first);
+}
