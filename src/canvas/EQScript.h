@@ -21,6 +21,7 @@ public:
     void ImportObj(TEQTextIn& T) override;
 
 protected:
+    bool ChildrenPlacedByMeasure() const override { return true; }
     // The child row's baseline for the element's baseline Y and the canvas BaselineLocal.
     virtual double ScriptBaseline(double Y, double BaselineLocal) const = 0;
 };

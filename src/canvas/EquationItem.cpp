@@ -200,8 +200,10 @@ void TEquationItem::Draw(TDibCanvas& ACanvas)
 void TEquationItem::Invalidate(TDibCanvas& ACanvas)
 {
     SetCanvasFontSize(ACanvas, FFontSize);
-    for (auto& row : FEQList) row->Invalidate(&ACanvas);
-    SetCanvasFontSize(ACanvas, FFontSize);
+    if (!ChildrenPlacedByMeasure()) {
+        for (auto& row : FEQList) row->Invalidate(&ACanvas);
+        SetCanvasFontSize(ACanvas, FFontSize);
+    }
     Measure(ACanvas);
 }
 

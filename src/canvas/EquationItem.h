@@ -143,6 +143,10 @@ public:
 protected:
     // A child list of n new rows (parent: this element), replacing any list the element had.
     void CreateChildList(int n);
+    // True for elements whose Measure sets their rows' size and base point and lays them out:
+    // Invalidate then leaves the rows to Measure. Laying them out first as well would do each
+    // row's work twice per level, which doubles with every level of nesting.
+    virtual bool ChildrenPlacedByMeasure() const { return false; }
     // The canvas font size, set only when it differs (every font change chooses fonts again).
     static void SetCanvasFontSize(TDibCanvas& ACanvas, float Size);
     // Runs APaint with the canvas's painter under the identity transform (device pixels),

@@ -293,9 +293,4 @@ std::unique_ptr<TEquationItem> CreateEquationItemForRead(int32_t Code)
     return item;
 }
 
-bool IsEquationItemCode(int32_t Code)
-{
-    return NewItem(Code) != nullptr;
-}
-
 } // namespace pimoli

@@ -145,6 +145,5 @@ QString TypographicText(const QString& S);
 // A new element of the class an element code names, ready for one of the readers (its InitItem
 // has run, font size and spacing are 0); null for a value that is no element code.
 std::unique_ptr<TEquationItem> CreateEquationItemForRead(int32_t Code);
-bool IsEquationItemCode(int32_t Code);
 
 } // namespace pimoli

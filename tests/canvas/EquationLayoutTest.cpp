@@ -13,7 +13,8 @@ using namespace pimoli;
 
 namespace {
 
-// An element of a fixed box around its base point, optionally with child rows.
+// An element of a fixed box around its base point, optionally with child rows; it counts its
+// layouts.
 class TBox : public TEquationItem {
 public:
     TBox(double width, double above, double below, int rows = 0) : FW(width), FA(above), FB(below)
@@ -23,9 +24,12 @@ public:
     }
     void Measure(TDibCanvas&) override
     {
+        ++Measured;
         FRect = QRectF(QPointF(FBasePoint.x(), FBasePoint.y() - FA), QPointF(FBasePoint.x() + FW, FBasePoint.y() + FB));
     }
     void Paint(TDibCanvas& c) override { c.FillRect(FRect, FColor, 1); }
+
+    int Measured = 0;
 
 private:
     double FW, FA, FB;
@@ -328,6 +332,26 @@ TEST(EquationScripts, ASuperscriptIgnoresTheHeightOfWhatPrecedesIt)
     test::Layout(afterLetter, *c, QPointF(0, 80));
     EXPECT_EQ(afterTall.GetItem(1)->Rect().top(), afterLetter.GetItem(1)->Rect().top());
     EXPECT_EQ(afterTall.GetItem(1)->Rect().height(), afterLetter.GetItem(1)->Rect().height());
+}
+
+TEST(EquationScripts, NestedScriptsLayTheirInnerRowsOutOncePerLayout)
+{
+    // Twelve scripts each holding the next, a box at the bottom: one layout of the whole row
+    // measures the box once, however deep it sits.
+    auto c = test::EquationCanvas();
+    TEquation eq;
+    TEquation* row = &eq;
+    for (int i = 0; i < 12; ++i) {
+        auto* s = static_cast<TEQSimpleScript*>(row->Add(i % 2 ? std::unique_ptr<TEquationItem>(std::make_unique<TEQSimpleSubscript>())
+                                                              : std::make_unique<TEQSimpleSuperscript>()));
+        row = s->GetItem(0);
+    }
+    auto* box = static_cast<TBox*>(row->Add(Box(5)));
+    test::Layout(eq, *c, QPointF(0, 80));
+    EXPECT_EQ(box->Measured, 1);
+    EXPECT_FLOAT_EQ(box->FontSize(), 12 * std::pow(2.0f / 3, 12));
+    eq.Invalidate(c.get());
+    EXPECT_EQ(box->Measured, 2);
 }
 
 // ---- text runs ----
