@@ -35,6 +35,7 @@ public:
 
 protected:
     std::vector<TEQOwnField> OwnFields() override { return {TEQOwnField::I32(FStyle, false)}; }
+    bool MovesWithBasePoint() const override { return false; } // its sides are rounded
     int32_t FStyle = 0;
 };
 
@@ -104,6 +105,7 @@ public:
 
 protected:
     std::vector<TEQOwnField> OwnFields() override { return {TEQOwnField::I32(FStyle), TEQOwnField::U8(FSuper)}; }
+    bool MovesWithBasePoint() const override { return false; } // its top is rounded
     int32_t FStyle = 1;
     uint8_t FSuper = 0;
 };

@@ -89,7 +89,7 @@ void TEQFence::Measure(TDibCanvas& ACanvas)
     main->SetFontSize(FFontSize);
     PlaceRow(main, ACanvas, QPointF(FBasePoint.x() + e + s, FBasePoint.y()));
     FRect = main->Region().adjusted(-(e + s), 0, e + s, 0);
-    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, FRect.right(), FFontSize, ACanvas, FRect);
+    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, FRect.right(), ACanvas);
     FRect.setRight(FRect.right() + FSpace);
     SetCanvasFontSize(ACanvas, FFontSize);
 }
@@ -175,7 +175,7 @@ void TEQAbsolute::Measure(TDibCanvas& ACanvas)
     main->SetFontSize(FFontSize);
     PlaceRow(main, ACanvas, QPointF(FBasePoint.x() + a, FBasePoint.y()));
     FRect = main->Region().adjusted(-a, 0, a, 0);
-    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, FRect.right() + DefaultCharSpace(), FFontSize, ACanvas, FRect);
+    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, FRect.right() + DefaultCharSpace(), ACanvas);
     FRect.setRight(FRect.right() + FSpace);
     SetCanvasFontSize(ACanvas, FFontSize);
 }

@@ -5,6 +5,8 @@
 #include "canvas/Equation.h"
 #include "canvas/KQZGraphs.h"
 
+#include <algorithm>
+
 namespace pimoli {
 
 namespace {
@@ -127,16 +129,55 @@ void TEQFieldsItem::CreateRows(int n)
     for (auto& row : FEQList) row->SetBasePoint(FBasePoint);
 }
 
+namespace {
+
+// Above 0 while a row laid out moments before is laid out again at another base point.
+int MovingRows = 0;
+
+} // namespace
+
+void TEQFieldsItem::Invalidate(TDibCanvas& ACanvas)
+{
+    if (MovingRows > 0 && FLaidOut && FLaidOutSize == FFontSize && MovesWithBasePoint() &&
+        FRowBases.size() == FEQList.size()) {
+        const QPointF d = FBasePoint - FLaidOutAt;
+        for (size_t i = 0; i < FEQList.size(); ++i) {
+            FEQList[i]->SetBasePoint(FRowBases[i] + d);
+            FEQList[i]->Invalidate(&ACanvas);
+            FRowBases[i] = FEQList[i]->BasePoint();
+        }
+        FRect.translate(d);
+        MoveOwnRects(d);
+        FLaidOutAt = FBasePoint;
+        SetCanvasFontSize(ACanvas, FFontSize);
+        return;
+    }
+    FPlaced.clear();
+    SetCanvasFontSize(ACanvas, FFontSize);
+    Measure(ACanvas);
+    FPlaced.clear();
+    FLaidOut = true;
+    FLaidOutAt = FBasePoint;
+    FLaidOutSize = FFontSize;
+    FRowBases.clear();
+    for (auto& row : FEQList) FRowBases.push_back(row->BasePoint());
+}
+
 void TEQFieldsItem::LayOut(TEquation* row, TDibCanvas& ACanvas)
 {
-    if (row) row->Invalidate(&ACanvas);
+    if (!row) return;
+    const bool again = std::find(FPlaced.begin(), FPlaced.end(), row) != FPlaced.end();
+    if (again) ++MovingRows;
+    row->Invalidate(&ACanvas);
+    if (again) --MovingRows;
+    else FPlaced.push_back(row);
 }
 
 void TEQFieldsItem::PlaceRow(TEquation* row, TDibCanvas& ACanvas, QPointF at)
 {
     if (!row) return;
     row->SetBasePoint(at);
-    row->Invalidate(&ACanvas);
+    LayOut(row, ACanvas);
 }
 
 double TEQFieldsItem::LayOutSmallAtBase(TEquation* row, TDibCanvas& ACanvas)
@@ -158,22 +199,21 @@ bool TEQFieldsItem::RowIsEmpty(int index) const
     return !row || row->Count() == 0;
 }
 
-void PlaceRightLimits(TEquation* upper, TEquation* lower, bool Super, bool Sub, double x, float FontSize,
-                      TDibCanvas& ACanvas, QRectF& Rect, bool UpperMinTop)
+void TEQFieldsItem::PlaceRightLimits(TEquation* upper, TEquation* lower, bool Super, bool Sub, double x,
+                                     TDibCanvas& ACanvas, bool UpperMinTop)
 {
+    QRectF& Rect = FRect;
     if (Super && upper && upper->Count() > 0) {
-        upper->SetFontSize(FontSize * 2 / 3);
-        upper->Invalidate(&ACanvas);
-        upper->SetBasePoint(QPointF(x, Rect.top() + upper->AboveHeight() / 2));
-        upper->Invalidate(&ACanvas);
+        upper->SetFontSize(FFontSize * 2 / 3);
+        LayOut(upper, ACanvas);
+        PlaceRow(upper, ACanvas, QPointF(x, Rect.top() + upper->AboveHeight() / 2));
         Rect.setTop(UpperMinTop ? std::min(Rect.top(), upper->Region().top()) : upper->Region().top());
         Rect.setRight(upper->Region().right());
     }
     if (Sub && lower && lower->Count() > 0) {
-        lower->SetFontSize(FontSize * 2 / 3);
-        lower->Invalidate(&ACanvas);
-        lower->SetBasePoint(QPointF(x, Rect.bottom() + lower->AboveHeight() / 2));
-        lower->Invalidate(&ACanvas);
+        lower->SetFontSize(FFontSize * 2 / 3);
+        LayOut(lower, ACanvas);
+        PlaceRow(lower, ACanvas, QPointF(x, Rect.bottom() + lower->AboveHeight() / 2));
         Rect.setBottom(std::max(Rect.bottom(), lower->Region().bottom()));
         Rect.setRight(std::max(Rect.right(), lower->Region().right()));
     }

@@ -38,6 +38,10 @@ struct TEQOwnField {
 
 class TEQFieldsItem : public TEquationItem {
 public:
+    // Lays the element out; while a parent re-places a row it laid out moments before (see
+    // PlaceRow), an element laid out then at the same size is moved by its base point's change
+    // instead, which gives the same geometry.
+    void Invalidate(TDibCanvas& ACanvas) override;
     uint32_t GetObjectSize() const override;
     void Read(TEQStreamIn& S) override;
     void Write(TEQStreamOut& S) const override;
@@ -60,15 +64,35 @@ protected:
 
     // The child list of n rows at the element's base point.
     void CreateRows(int n);
-    // Lays a row out (Invalidate) on the canvas; nothing for a missing row.
-    static void LayOut(TEquation* row, TDibCanvas& ACanvas);
-    static void PlaceRow(TEquation* row, TDibCanvas& ACanvas, QPointF at);
+    // Lays a row out (Invalidate) on the canvas; nothing for a missing row. A row laid out again
+    // within the same Measure (the layouts place rows by their measured size, then move them) is
+    // only moved, so that nested elements cost one layout per level rather than doubling with
+    // each level.
+    void LayOut(TEquation* row, TDibCanvas& ACanvas);
+    void PlaceRow(TEquation* row, TDibCanvas& ACanvas, QPointF at);
+    // Whether the element's geometry follows its base point exactly (no rounding to whole units).
+    virtual bool MovesWithBasePoint() const { return true; }
+    // Moves the element's own rectangles (beyond Rect) by D.
+    virtual void MoveOwnRects(QPointF) {}
+    // Limits at the right of an expression (fences, bars, the evaluation bar, min/max): with
+    // Super and a non-empty upper row, the row at 2/3 size placed at (x, Rect.Top + its
+    // AboveHeight / 2) sets Rect.Top (UpperMinTop: only raises it) and Rect.Right; the lower row
+    // likewise at (x, Rect.Bottom + its AboveHeight / 2) grows Rect.Bottom and Rect.Right.
+    void PlaceRightLimits(TEquation* upper, TEquation* lower, bool Super, bool Sub, double x, TDibCanvas& ACanvas,
+                          bool UpperMinTop = false);
     // Row laid out at 2/3 of the element's size at the element's base point; its width.
     double LayOutSmallAtBase(TEquation* row, TDibCanvas& ACanvas);
     // Draws a row that has elements.
     static void DrawRow(TEquation* row, TDibCanvas& ACanvas);
     // True for a missing row or one without elements.
     bool RowIsEmpty(int index) const;
+
+private:
+    std::vector<const TEquation*> FPlaced; // rows laid out in the running Measure
+    bool FLaidOut = false;
+    QPointF FLaidOutAt;
+    float FLaidOutSize = 0;
+    std::vector<QPointF> FRowBases;
 };
 
 // Row 0 the main expression, row 1 the upper limit, row 2 the lower limit, with a flag for each
@@ -95,13 +119,6 @@ protected:
     bool FSub = false;
 };
 
-// Limits at the right of an expression, shared by fences, absolute bars, the evaluation bar and
-// min/max: with Super and a non-empty upper row, the row at 2/3 size placed at (x, Rect.Top +
-// its AboveHeight / 2) raises Rect.Top to it and sets Rect.Right to its right; the lower row
-// likewise at (x, Rect.Bottom + its AboveHeight / 2), growing Rect.Bottom and Rect.Right.
-// UpperMinTop: the upper row only raises Rect.Top (min/max) instead of setting it.
-void PlaceRightLimits(TEquation* upper, TEquation* lower, bool Super, bool Sub, double x, float FontSize,
-                      TDibCanvas& ACanvas, QRectF& Rect, bool UpperMinTop = false);
 
 } // namespace pimoli
 

@@ -105,6 +105,7 @@ public:
 
 protected:
     std::vector<TEQOwnField> OwnFields() override { return {TEQOwnField::I32(FTextStyle)}; }
+    void MoveOwnRects(QPointF D) override { FRectBracket.translate(D); }
 
     int32_t FTextStyle = 1;
     QRectF FRectBracket;

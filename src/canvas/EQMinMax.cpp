@@ -42,8 +42,7 @@ void TEQMinMax::Measure(TDibCanvas& ACanvas)
         break;
     }
     case 1:
-        PlaceRightLimits(up, down, FSuper, FSub, FRect.right() + DefaultCharSpace(), FFontSize, ACanvas, FRect,
-                         true);
+        PlaceRightLimits(up, down, FSuper, FSub, FRect.right() + DefaultCharSpace(), ACanvas, true);
         break;
     case 2: {
         const double m = std::max(a, b);

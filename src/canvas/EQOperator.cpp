@@ -253,7 +253,7 @@ void TEQRightIntegral::Measure(TDibCanvas& ACanvas)
     FRect = main->Region();
     FRect.setRight(FRect.right() + DefaultLineWidth());
     const double x1 = FRect.right() + DefaultCharSpace();
-    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, x1, FFontSize, ACanvas, FRect);
+    PlaceRightLimits(Row(1), Row(2), FSuper, FSub, x1, ACanvas);
 }
 
 void TEQRightIntegral::Paint(TDibCanvas& ACanvas)

@@ -32,6 +32,11 @@ public:
 
 protected:
     std::vector<TEQOwnField> OwnFields() override { return {TEQOwnField::I32(FStyle)}; }
+    void MoveOwnRects(QPointF D) override
+    {
+        FRectText.translate(D);
+        FSymbolPos += D;
+    }
 
 private:
     void BuildSymbol();

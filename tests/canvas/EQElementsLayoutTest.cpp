@@ -715,3 +715,53 @@ TEST(EquationElementPixels, SignsAndDelimitersInkBesideTheirRows)
 }
 
 } // namespace
+
+namespace {
+
+// A leaf that counts its layouts.
+class TCountingBox : public TEquationItem {
+public:
+    explicit TCountingBox(int& Count) : FCount(Count) { InitItem(); }
+    void Measure(TDibCanvas&) override
+    {
+        ++FCount;
+        FRect = QRectF(QPointF(FBasePoint.x(), FBasePoint.y() - 10), QPointF(FBasePoint.x() + 10, FBasePoint.y() + 4));
+    }
+    void Paint(TDibCanvas&) override {}
+
+private:
+    int& FCount;
+};
+
+TEST(EquationElementLayout, DeepNestingCostsOneLayoutPerLevel)
+{
+    // Fractions, roots, fences and operators nested 60 deep around one counting leaf: each level
+    // places its rows twice, so without moving laid-out rows the leaf would be laid out 2^60 times.
+    int count = 0;
+    TEquation eq;
+    TEquation* row = &eq;
+    const int depth = 60;
+    for (int i = 0; i < depth; ++i) {
+        switch (i % 4) {
+        case 0: row = Put(*row, std::make_unique<TEQFraction>())->GetItem(i % 8 == 0 ? 0 : 1); break;
+        case 1: row = Put(*row, std::make_unique<TEQSquareRoot>())->GetItem(0); break;
+        case 2: row = Put(*row, std::make_unique<TEQFence>())->GetItem(0); break;
+        default: {
+            auto* t = Put(*row, std::make_unique<TEQTripleExpression>());
+            t->SetCharCode(229);
+            row = t->GetItem(0);
+        }
+        }
+    }
+    auto* leaf = Put(*row, std::make_unique<TCountingBox>(count));
+    auto c = test::EquationCanvas();
+    test::Layout(eq, *c, QPointF(10, 100));
+    EXPECT_LE(count, 4 * depth);
+    // A second layout, after the whole tree moved, puts the leaf where the move takes it.
+    const QRectF at = leaf->Rect();
+    eq.SetBasePoint(QPointF(30, 110));
+    eq.Invalidate(c.get());
+    EXPECT_EQ(leaf->Rect(), at.translated(20, 10));
+}
+
+} // namespace
