@@ -1,6 +1,12 @@
 // Equation serial forms: field codecs, bounded readers and the element factory by code.
 #include "canvas/EquationSerial.h"
 
+#include "canvas/EQDecorated.h"
+#include "canvas/EQFence.h"
+#include "canvas/EQFraction.h"
+#include "canvas/EQMinMax.h"
+#include "canvas/EQOperator.h"
+#include "canvas/EQRoot.h"
 #include "canvas/EQScript.h"
 #include "canvas/EQSymbol.h"
 #include "canvas/EQText.h"
@@ -254,6 +260,26 @@ std::unique_ptr<TEquationItem> NewItem(int32_t Code)
     case eqSimpleValue: return std::make_unique<TEQSimpleValue>();
     case eqSpecialArrow: return std::make_unique<TEQSpecialArrow>();
     case eqSign: return std::make_unique<TEQSign>();
+    case eqFraction: return std::make_unique<TEQFraction>();
+    case eqFractionEx: return std::make_unique<TEQFractionEx>();
+    case eqArrow: return std::make_unique<TEQArrow>();
+    case eqArrowEx: return std::make_unique<TEQArrowEx>();
+    case eqHorzBracket: return std::make_unique<TEQHorzBracket>();
+    case eqSimpleRect: return std::make_unique<TEQSimpleRect>();
+    case eqSimpleVectorExOld:
+    case eqSimpleVectorEx: return std::make_unique<TEQSimpleVectorEx>();
+    case eqSimpleAngleEx: return std::make_unique<TEQSimpleAngleEx>();
+    case eqSimpleArcExOld:
+    case eqSimpleArcEx: return std::make_unique<TEQSimpleArcEx>();
+    case eqSimpleValueEx: return std::make_unique<TEQSimpleValueEx>();
+    case eqSquareRoot: return std::make_unique<TEQSquareRoot>();
+    case eqTripleExpression: return std::make_unique<TEQTripleExpression>();
+    case eqIntegral: return std::make_unique<TEQIntegral>();
+    case eqMultiIntegral: return std::make_unique<TEQMultiIntegral>();
+    case eqRightIntegral: return std::make_unique<TEQRightIntegral>();
+    case eqFence: return std::make_unique<TEQFence>();
+    case eqAbsolute: return std::make_unique<TEQAbsolute>();
+    case eqMinMax: return std::make_unique<TEQMinMax>();
     default: return nullptr;
     }
 }
