@@ -2,6 +2,10 @@
 // folder per target under the given corpus folder (`make fuzz-seeds`). Every folder it fills is
 // emptied first, so the committed seeds are exactly what this program makes; all but the Ogg
 // sound (libsndfile gives each stream a random serial number) come out the same on every run.
+#include "canvas/EQFence.h"
+#include "canvas/EQFraction.h"
+#include "canvas/EQOperator.h"
+#include "canvas/EQRoot.h"
 #include "canvas/EQScript.h"
 #include "canvas/EQSymbol.h"
 #include "canvas/EQText.h"
@@ -438,6 +442,10 @@ std::unique_ptr<TEquation> SeedEquation()
     arrow->SetStyle(3);
     eq->Add(std::move(arrow));
     eq->Add(std::make_unique<TEQSign>());
+    eq->Add(std::make_unique<TEQFraction>(text(QStringLiteral("1")), text(QStringLiteral("2"))));
+    eq->Add(std::make_unique<TEQSquareRoot>());
+    eq->Add(std::make_unique<TEQFence>());
+    eq->Add(std::make_unique<TEQTripleExpression>());
     eq->SetColor(0x0000FF);
     return eq;
 }

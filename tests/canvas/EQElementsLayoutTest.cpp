@@ -22,6 +22,9 @@ using namespace pimoli;
 
 namespace {
 
+using test::InkIn;
+using test::Render;
+
 template <class T> T* Put(TEquation& row, std::unique_ptr<T> e) { return static_cast<T*>(row.Add(std::move(e))); }
 
 // Row contents of several heights: nothing, one letter, letters, a fraction (taller), a fraction
@@ -641,27 +644,6 @@ TEST(EquationElementGlyphs, WithoutTheDatabaseEveryElementMeasuresAndDraws)
 }
 
 // ---- pixels ----
-
-int InkIn(const QImage& img, QRectF logical, float scale, QRgb colour)
-{
-    const QRect r = QRectF(logical.topLeft() * scale, logical.bottomRight() * scale).toAlignedRect() & img.rect();
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            if (qAlpha(p) > 200 && (p & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
-        }
-    return n;
-}
-
-QImage Render(TEquation& eq, TDibCanvas& c)
-{
-    c.Clear();
-    c.BeginScene();
-    eq.Draw(&c);
-    c.EndScene();
-    return c.Bitmap()->copy();
-}
 
 TEST(EquationElementPixels, FractionBarLiesOnTheAxis)
 {

@@ -13,6 +13,9 @@ using namespace pimoli;
 
 namespace {
 
+using test::InkIn;
+using test::Render;
+
 // An element of a fixed box around its base point, optionally with child rows; it counts its
 // layouts.
 class TBox : public TEquationItem {
@@ -518,28 +521,6 @@ TEST(EquationHitTest, OnlyPlainTextRunsAnswer)
 }
 
 // ---- pixels ----
-
-int InkIn(const QImage& img, QRectF logical, float scale, QRgb colour)
-{
-    const QRect r = QRectF(logical.topLeft() * scale, logical.bottomRight() * scale).toAlignedRect() & img.rect();
-    int n = 0;
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x) {
-            const QRgb p = img.pixel(x, y);
-            if (qAlpha(p) > 200 && (p & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
-        }
-    return n;
-}
-
-// The row drawn on a cleared canvas, as a picture.
-QImage Render(TEquation& eq, TDibCanvas& c)
-{
-    c.Clear();
-    c.BeginScene();
-    eq.Draw(&c);
-    c.EndScene();
-    return c.Bitmap()->copy();
-}
 
 TEST(EquationPixels, ADrawnRowInksEachElementInItsColour)
 {

@@ -250,21 +250,9 @@ TEST(EquationForms, EveryElementKindReadsBackToTheSameForm)
         const QByteArray buffer = c.bytes(Form::Buffer);
         const QString text = QString::fromLatin1(c.text);
 
-        TEquation fromStream;
-        ASSERT_TRUE(test::ReadStream(fromStream, stream));
-        ASSERT_EQ(fromStream.Count(), 1);
-        EXPECT_EQ(test::StreamForm(fromStream).toHex(), stream.toHex());
-
-        TEquation fromBuffer;
-        ASSERT_TRUE(test::LoadRowBuffer(fromBuffer, buffer));
-        EXPECT_EQ(fromBuffer.GetItem(0)->Version(), EquationVersion2);
-        EXPECT_EQ(test::RowBufferForm(fromBuffer).toHex(), buffer.toHex());
-
-        TEquation fromText;
-        int index = 0;
-        ASSERT_TRUE(fromText.ImportFrom(text, index));
-        EXPECT_EQ(index, text.size());
-        EXPECT_EQ(test::TextForm(fromText), text);
+        test::ExpectFormsReadBack(stream, buffer, text, [](const TEquation& read) {
+            EXPECT_EQ(read.GetItem(0)->Version(), EquationVersion2);
+        });
     }
 }
 

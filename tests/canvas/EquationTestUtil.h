@@ -10,6 +10,9 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <gtest/gtest.h>
+#include <QImage>
+#include <QRectF>
 #include <QString>
 #include <memory>
 
@@ -137,6 +140,51 @@ inline void Layout(TEquation& eq, TDibCanvas& c, QPointF base, float fontSize = 
     eq.SetBasePoint(base);
     c.SetFontSize(fontSize);
     eq.Invalidate(&c);
+}
+
+// One element's three stored forms each read back and written again byte for byte; the buffer
+// read is handed to Check (for extra expectations on what was read).
+template <class TCheck>
+void ExpectFormsReadBack(const QByteArray& Stream, const QByteArray& Buffer, const QString& Text, TCheck Check)
+{
+    TEquation fromStream;
+    ASSERT_TRUE(ReadStream(fromStream, Stream));
+    ASSERT_EQ(fromStream.Count(), 1);
+    EXPECT_EQ(StreamForm(fromStream).toHex(), Stream.toHex());
+
+    TEquation fromBuffer;
+    ASSERT_TRUE(LoadRowBuffer(fromBuffer, Buffer));
+    Check(fromBuffer);
+    EXPECT_EQ(RowBufferForm(fromBuffer).toHex(), Buffer.toHex());
+
+    TEquation fromText;
+    int index = 0;
+    ASSERT_TRUE(fromText.ImportFrom(Text, index));
+    EXPECT_EQ(index, Text.size());
+    EXPECT_EQ(TextForm(fromText), Text);
+}
+
+// Pixels of colour (alpha above 200) inside a logical rectangle of a picture drawn at scale.
+inline int InkIn(const QImage& img, QRectF logical, float scale, QRgb colour)
+{
+    const QRect r = QRectF(logical.topLeft() * scale, logical.bottomRight() * scale).toAlignedRect() & img.rect();
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            if (qAlpha(p) > 200 && (p & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
+        }
+    return n;
+}
+
+// The row drawn on a cleared canvas, as a picture.
+inline QImage Render(TEquation& eq, TDibCanvas& c)
+{
+    c.Clear();
+    c.BeginScene();
+    eq.Draw(&c);
+    c.EndScene();
+    return c.Bitmap()->copy();
 }
 
 } // namespace pimoli::test
