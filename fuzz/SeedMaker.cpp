@@ -9,6 +9,10 @@
 #include "core/XQDibObj.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
+#include "document/model/FEObjDrawing.h"
+#include "document/model/FEObjSound.h"
+#include "document/model/FEObjText.h"
+#include "document/model/FEObjects.h"
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
@@ -473,6 +477,42 @@ void DocumentRangeSeeds()
     Seed("docmarks", "three.bin", marks.SaveToBytes());
 }
 
+void DocumentObjectSeeds()
+{
+    Folder("docobjects");
+    TEditorInfo info(nullptr, QRectF(0, 0, 400, 300));
+    TEditorObjects& objects = *info.eiObjects;
+    auto block = [&](const char* Name) {
+        QByteArray b = objects.SaveToBytes();
+        b.prepend(char(objects.Count()));
+        Seed("docobjects", Name, b);
+        objects.Clear();
+    };
+    TDrawingInfo shape;
+    shape.diStyle = 2;
+    shape.diFill = 1;
+    objects.Add(std::make_unique<TDrawingObj>(&info, 1, TRect{50, 10, 20, 40}, &shape, nullptr));
+    block("drawing.bin");
+    const uint8_t sound[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    objects.Add(std::make_unique<TSoundObject>(&info, 1, nullptr, sound, uint32_t(sizeof sound)));
+    objects.Add(std::make_unique<TSoundObject>(&info, 2, nullptr, nullptr, 0));
+    block("sounds.bin");
+    TTextInfo text;
+    std::memset(&text, 0, sizeof text);
+    text.tiFormat = info.GetDefaultCharFormat();
+    text.tiFill = 1;
+    text.tiFrame = 2;
+    TObjectInfo box = ZeroObjectInfo();
+    box.oiWidth = 120;
+    box.oiHeight = 40;
+    objects.Add(std::make_unique<TTextObject>(&info, 1, &box, &text, QStringLiteral("Xin chào")));
+    objects.Add(std::make_unique<TDrawingObj>(&info, 2, TRect{0, 0, 30, 30}, &shape, nullptr));
+    block("mixed.bin");
+    TDrawingObj named(&info, 3, TRect{0, 0, 10, 10}, nullptr, nullptr);
+    named.SetIDText(QStringLiteral("shape"));
+    Seed("docobjects", "text-form.txt", named.GetTextData().toLatin1());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -496,6 +536,7 @@ int main(int argc, char** argv)
     EntrySeeds();
     TextSeeds();
     ScriptFileSeeds();
+    DocumentObjectSeeds();
     SoundSeeds();
     DocFormatSeeds();
     DocumentRangeSeeds();
