@@ -7,12 +7,15 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
+#include "document/model/FEClipboard.h"
+#include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
 #include "document/model/FEObjDrawing.h"
 #include "document/model/FEObjSound.h"
 #include "document/model/FEObjText.h"
 #include "document/model/FEObjects.h"
+#include "document/model/FEMarkup.h"
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
@@ -513,6 +516,46 @@ void DocumentObjectSeeds()
     Seed("docobjects", "text-form.txt", named.GetTextData().toLatin1());
 }
 
+// Document blocks of each identifier, their markup texts and clipboard fragments, all from the
+// document writers over documents built from markup.
+void DocumentSeeds()
+{
+    Folder("document");
+    Folder("docmarkup");
+    Folder("docclip");
+    auto doc = [](const QString& Markup, TEditorDocumentType Type) {
+        auto info = std::make_unique<TEditorInfo>(nullptr, QRectF(0, 0, 400, 300));
+        SetFormatText(*info->eiBuffers, Markup);
+        info->eiEditorType = Type;
+        return info;
+    };
+    auto empty = doc({}, TEditorDocumentType::dtNormal);
+    Seed("document", "empty.bin", GetData(*empty));
+
+    auto rich = doc(QStringLiteral("<f1>Bé<f129> đi</>học<\\><p1:1>x\t<j1><f0><e0:2>"), TEditorDocumentType::dtNormal);
+    rich->eiObjects->Add(std::make_unique<TDrawingObj>(rich.get(), 1, TRect{0, 0, 10, 10}, nullptr, nullptr));
+    TCharFormat bold = rich->GetDefaultCharFormat();
+    bold.ftAttr = faBold;
+    rich->eiFonts->AddFontFormat(&bold);
+    TParaFormat indented = rich->GetDefaultParaFormat();
+    indented.ptIndent.inLeft = 0.5;
+    rich->eiParas->AddParaFormat(&indented);
+    rich->eiLinks->SetHyperLinkAt(0, 2, QStringLiteral("trang>2"), 1, {});
+    rich->eiLinks->SetHyperLinkAt(4, 6, {}, 2, QStringLiteral("Ghi chú"));
+    Seed("document", "rich.bin", GetData(*rich));
+    Seed("docmarkup", "rich.txt", GetFormatText(*rich->eiBuffers).toUtf8());
+    Seed("docclip", "rich.bin", GetClipboardFragment(*rich, 1, rich->eiBuffers->TextLength() - 1));
+
+    rich->eiEditorType = TEditorDocumentType::dtUseTemplate;
+    Seed("document", "uses-template.bin", GetData(*rich));
+    rich->eiEditorType = TEditorDocumentType::dtTemplate;
+    Seed("document", "template.bin", GetData(*rich));
+
+    auto plain = doc(QStringLiteral("<f0>Xin chào<p0:0>các bạn<e0:0>"), TEditorDocumentType::dtNormal);
+    Seed("docmarkup", "plain.txt", GetMarkupText(*plain->eiBuffers).toUtf8());
+    Seed("docclip", "plain.bin", GetClipboardFragment(*plain, 0, plain->eiBuffers->TextLength()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -540,5 +583,6 @@ int main(int argc, char** argv)
     SoundSeeds();
     DocFormatSeeds();
     DocumentRangeSeeds();
+    DocumentSeeds();
     return Failed ? 1 : 0;
 }
