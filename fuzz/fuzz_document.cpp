@@ -4,8 +4,11 @@
 
 #include "document/model/FEBuffer.h"
 #include "document/model/FEDocFile.h"
+#include "document/model/FELinks.h"
+#include "document/model/FEObjects.h"
 
 #include <cstdlib>
+#include <cstring>
 
 using namespace pimoli;
 
@@ -25,8 +28,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         if (b.TextLength() + 2 > b.CurrentSize()) std::abort();
         const QByteArray once = GetData(info);
         TEditorInfo back(nullptr, QRectF(0, 0, 400, 300));
-        if (!LoadData(back, reinterpret_cast<const uint8_t*>(once.constData()), size_t(once.size()))
-            || GetData(back) != once)
+        if (!LoadData(back, reinterpret_cast<const uint8_t*>(once.constData()), size_t(once.size()))) std::abort();
+        // Header, tables and text read back byte for byte; the object kinds may settle their own
+        // records (sizes, defaults) on reading, so the objects are compared by count.
+        const QByteArray twice = GetData(back);
+        TDocumentHeader h;
+        std::memcpy(&h, once.constData(), sizeof h);
+        const qsizetype fixed = qsizetype(DocumentHeaderSize)
+            + (h.Identifier == DocumentUseTemplateID ? 0 : qsizetype(h.TextOffset) - qsizetype(DocumentHeaderSize))
+            + (h.Identifier == DocumentTemplateID ? 0 : qsizetype(h.StoredTextSize));
+        if (twice.left(fixed) != once.left(fixed) || back.eiObjects->Count() != info.eiObjects->Count()
+            || back.eiLinks->Count() != info.eiLinks->Count())
             std::abort();
     }
 

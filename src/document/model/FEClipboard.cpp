@@ -136,7 +136,8 @@ uint32_t InsertDataFrom(TEditorInfo& Info, const uint8_t* Buf, size_t Size)
     objects.SetShowContent(Info.eiObjects->ShowContent());
     int64_t formatsAt = int64_t(objectsAt);
     if (h.ObjectCount > 0) {
-        formatsAt = objects.LoadFrom(Buf, Size, int64_t(objectsAt), uint16_t(std::min<uint32_t>(h.ObjectCount, 0xFFFF)));
+        const uint32_t count = h.ObjectCount; // a copy: the packed field is not aligned
+        formatsAt = objects.LoadFrom(Buf, Size, int64_t(objectsAt), uint16_t(std::min<uint32_t>(count, 0xFFFF)));
         if (formatsAt < 0) return 0;
     }
     if (uint64_t(formatsAt) + units > Size) return 0;
