@@ -15,8 +15,15 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
+#include "document/model/FEClipboard.h"
+#include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
+#include "document/model/FEObjDrawing.h"
+#include "document/model/FEObjSound.h"
+#include "document/model/FEObjText.h"
+#include "document/model/FEObjects.h"
+#include "document/model/FEMarkup.h"
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
@@ -539,6 +546,82 @@ void DocumentRangeSeeds()
     Seed("docmarks", "three.bin", marks.SaveToBytes());
 }
 
+void DocumentObjectSeeds()
+{
+    Folder("docobjects");
+    TEditorInfo info(nullptr, QRectF(0, 0, 400, 300));
+    TEditorObjects& objects = *info.eiObjects;
+    auto block = [&](const char* Name) {
+        QByteArray b = objects.SaveToBytes();
+        b.prepend(char(objects.Count()));
+        Seed("docobjects", Name, b);
+        objects.Clear();
+    };
+    TDrawingInfo shape;
+    shape.diStyle = 2;
+    shape.diFill = 1;
+    objects.Add(std::make_unique<TDrawingObj>(&info, 1, TRect{50, 10, 20, 40}, &shape, nullptr));
+    block("drawing.bin");
+    const uint8_t sound[] = {'R', 'I', 'F', 'F', 0, 0, 0, 0};
+    objects.Add(std::make_unique<TSoundObject>(&info, 1, nullptr, sound, uint32_t(sizeof sound)));
+    objects.Add(std::make_unique<TSoundObject>(&info, 2, nullptr, nullptr, 0));
+    block("sounds.bin");
+    TTextInfo text;
+    std::memset(&text, 0, sizeof text);
+    text.tiFormat = info.GetDefaultCharFormat();
+    text.tiFill = 1;
+    text.tiFrame = 2;
+    TObjectInfo box = ZeroObjectInfo();
+    box.oiWidth = 120;
+    box.oiHeight = 40;
+    objects.Add(std::make_unique<TTextObject>(&info, 1, &box, &text, QStringLiteral("Xin chào")));
+    objects.Add(std::make_unique<TDrawingObj>(&info, 2, TRect{0, 0, 30, 30}, &shape, nullptr));
+    block("mixed.bin");
+    TDrawingObj named(&info, 3, TRect{0, 0, 10, 10}, nullptr, nullptr);
+    named.SetIDText(QStringLiteral("shape"));
+    Seed("docobjects", "text-form.txt", named.GetTextData().toLatin1());
+}
+
+// Document blocks of each identifier, their markup texts and clipboard fragments, all from the
+// document writers over documents built from markup.
+void DocumentSeeds()
+{
+    Folder("document");
+    Folder("docmarkup");
+    Folder("docclip");
+    auto doc = [](const QString& Markup, TEditorDocumentType Type) {
+        auto info = std::make_unique<TEditorInfo>(nullptr, QRectF(0, 0, 400, 300));
+        SetFormatText(*info->eiBuffers, Markup);
+        info->eiEditorType = Type;
+        return info;
+    };
+    auto empty = doc({}, TEditorDocumentType::dtNormal);
+    Seed("document", "empty.bin", GetData(*empty));
+
+    auto rich = doc(QStringLiteral("<f1>Bé<f129> đi</>học<\\><p1:1>x\t<j1><f0><e0:2>"), TEditorDocumentType::dtNormal);
+    rich->eiObjects->Add(std::make_unique<TDrawingObj>(rich.get(), 1, TRect{0, 0, 10, 10}, nullptr, nullptr));
+    TCharFormat bold = rich->GetDefaultCharFormat();
+    bold.ftAttr = faBold;
+    rich->eiFonts->AddFontFormat(&bold);
+    TParaFormat indented = rich->GetDefaultParaFormat();
+    indented.ptIndent.inLeft = 0.5;
+    rich->eiParas->AddParaFormat(&indented);
+    rich->eiLinks->SetHyperLinkAt(0, 2, QStringLiteral("trang>2"), 1, {});
+    rich->eiLinks->SetHyperLinkAt(4, 6, {}, 2, QStringLiteral("Ghi chú"));
+    Seed("document", "rich.bin", GetData(*rich));
+    Seed("docmarkup", "rich.txt", GetFormatText(*rich->eiBuffers).toUtf8());
+    Seed("docclip", "rich.bin", GetClipboardFragment(*rich, 1, rich->eiBuffers->TextLength() - 1));
+
+    rich->eiEditorType = TEditorDocumentType::dtUseTemplate;
+    Seed("document", "uses-template.bin", GetData(*rich));
+    rich->eiEditorType = TEditorDocumentType::dtTemplate;
+    Seed("document", "template.bin", GetData(*rich));
+
+    auto plain = doc(QStringLiteral("<f0>Xin chào<p0:0>các bạn<e0:0>"), TEditorDocumentType::dtNormal);
+    Seed("docmarkup", "plain.txt", GetMarkupText(*plain->eiBuffers).toUtf8());
+    Seed("docclip", "plain.bin", GetClipboardFragment(*plain, 0, plain->eiBuffers->TextLength()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -563,9 +646,11 @@ int main(int argc, char** argv)
     EntrySeeds();
     TextSeeds();
     ScriptFileSeeds();
+    DocumentObjectSeeds();
     SoundSeeds();
     EquationSeeds();
     DocFormatSeeds();
     DocumentRangeSeeds();
+    DocumentSeeds();
     return Failed ? 1 : 0;
 }

@@ -1,0 +1,265 @@
+// Picture holder and embedded picture: decoding by signature, dark-mode copy, thumbnails, stored
+// form (DEX written, codec data read), placeholder, scale normalisation and show-content.
+#include "ObjFixture.h"
+
+#include "core/XQDibObj.h"
+#include "document/model/FEImage.h"
+#include "document/model/FEObjPicture.h"
+#include "document/model/FEObjects.h"
+
+#include <QBuffer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace pimoli {
+namespace {
+
+using test::Bytes;
+using test::Canvas;
+using test::Data;
+using test::THostInfo;
+
+QImage Solid(int W, int H, QRgb C)
+{
+    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    img.fill(C);
+    return img;
+}
+
+QByteArray Png(const QImage& Img)
+{
+    QByteArray b;
+    QBuffer buf(&b);
+    buf.open(QIODevice::WriteOnly);
+    Img.save(&buf, "PNG");
+    return b;
+}
+
+QByteArray Dex(const QImage& Img)
+{
+    TDibObject dib(false);
+    QImage copy = Img;
+    dib.AssignBitmap(&copy, false);
+    QByteArray r = dib.SaveDexToBytes(100);
+    dib.AssignBitmap(nullptr, false);
+    return r;
+}
+
+QByteArray Block(TObjectInfo H, const QByteArray& Data)
+{
+    H.oiSize = uint32_t(Data.size());
+    return QByteArray(reinterpret_cast<const char*>(&H), sizeof H) + Data;
+}
+
+TEST(KQZImage, DexSignatureNeedsMoreThanTwentyFourBytes)
+{
+    QByteArray b = Dex(Solid(4, 3, qRgb(1, 2, 3)));
+    ASSERT_GT(b.size(), 24);
+    EXPECT_TRUE(TKQZImage::IsDexData(Data(b), uint32_t(b.size())));
+    EXPECT_FALSE(TKQZImage::IsDexData(Data(b), 24));
+    QByteArray bad = b;
+    bad[22] = 25;
+    EXPECT_FALSE(TKQZImage::IsDexData(Data(bad), uint32_t(bad.size())));
+    TKQZImage img;
+    int changes = 0;
+    img.OnChanged = [&](TKQZImage*) { ++changes; };
+    img.SetImageData(b.constData(), uint32_t(b.size()));
+    EXPECT_EQ(img.Width(), 4);
+    EXPECT_EQ(changes, 1);
+    img.SetImageData(b.constData(), 24); // taken for codec data, which it is not
+    EXPECT_TRUE(img.Empty());
+    img.SetImageData(nullptr, 0);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST(KQZImage, FittedSizes)
+{
+    struct { int W, H, w, h, rw, rh; } cases[] = {
+        {400, 100, 100, 100, 100, 25}, {100, 400, 100, 100, 25, 100}, {50, 50, 100, 100, 50, 50},
+        {300, 200, 100, 50, 75, 50},   {200, 300, 50, 100, 50, 75},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(TKQZImage::FittedSize(c.W, c.H, c.w, c.h), QSize(c.rw, c.rh)) << c.W << "x" << c.H;
+    TKQZImage img;
+    const QImage src = Solid(400, 100, qRgb(9, 9, 9));
+    img.SetImage(&src);
+    EXPECT_EQ(img.CreateThumbnail(100, 100)->size(), QSize(100, 25));
+    EXPECT_EQ(img.CreateThumbnailImage(100, 100)->size(), QSize(100, 25));
+}
+
+TEST(KQZImage, DarkCopyInvertsColoursKeepsAlphaAndIsBuiltOncePerPicture)
+{
+    TKQZImage img;
+    QImage src(2, 1, QImage::Format_ARGB32_Premultiplied);
+    src.setPixel(0, 0, qRgba(10, 20, 30, 255));
+    src.setPixel(1, 0, qRgba(0, 0, 0, 0));
+    img.SetImage(&src);
+    img.SetDarkMode(true);
+    QImage out = Canvas(2, 1);
+    {
+        QPainter p(&out);
+        img.Draw(&p, QRectF(0, 0, 2, 1), 1.0f);
+        ASSERT_TRUE(img.HasInvertImage());
+        const QImage* first = img.InvertImage();
+        img.Draw(&p, QRectF(0, 0, 2, 1), 1.0f);
+        EXPECT_EQ(img.InvertImage(), first);
+    }
+    EXPECT_EQ(img.InvertImage()->pixel(0, 0), qRgba(245, 235, 225, 255));
+    EXPECT_EQ(qAlpha(img.InvertImage()->pixel(1, 0)), 0);
+    img.SetImage(&src);
+    EXPECT_FALSE(img.HasInvertImage());
+}
+
+TEST(KQZImage, UnreadableFileLeavesThePictureUnchanged)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.png");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture at all");
+    }
+    TKQZImage img;
+    const QImage src = Solid(3, 3, qRgb(5, 6, 7));
+    img.SetImage(&src);
+    EXPECT_FALSE(img.LoadImageFromFile(bad));
+    EXPECT_FALSE(img.LoadImageFromFile(dir.filePath("missing.png")));
+    EXPECT_EQ(img.Width(), 3);
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(Solid(7, 2, qRgb(1, 1, 1)).save(good));
+    EXPECT_TRUE(img.LoadImageFromFile(good));
+    EXPECT_EQ(img.Width(), 7);
+}
+
+TEST(ImageObj, EmptyStoredPictureIsATenByTenMaroonBox)
+{
+    THostInfo info;
+    const QByteArray b = Block(test::Header(osPicture), {});
+    uint64_t used = 0;
+    auto o = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->ObjectInfo().oiWidth, 10);
+    EXPECT_EQ(o->ObjectInfo().oiSize, 0u);
+    EXPECT_EQ(o->GetDataSize(), 200u);
+    QImage img = Canvas(20, 20);
+    {
+        QPainter p(&img);
+        o->DrawObject(&p, 0, 10, false); // inline: top = baseline - height
+    }
+    EXPECT_EQ(img.pixel(5, 5), ColorToAlphaColor(0x000080));
+    EXPECT_EQ(img.pixel(5, 12), 0u);
+}
+
+TEST(ImageObj, CodecDataIsWrittenAsDexAndReadsBackByteExact)
+{
+    THostInfo info;
+    TObjectInfo h = test::Header(osPicture);
+    h.oiScale = 3;
+    h.oiBelowHeight = 7;
+    const QByteArray b = Block(h, Png(Solid(12, 8, qRgb(200, 10, 10))));
+    uint64_t used = 0;
+    auto o = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(used, uint64_t(b.size()));
+    EXPECT_EQ(o->ObjectInfo().oiScale, 1);
+    EXPECT_EQ(o->ObjectInfo().oiWidth, 12);
+    const uint32_t announced = o->GetDataSize();
+    const QByteArray written = Bytes(*o);
+    EXPECT_EQ(uint32_t(written.size()), announced);
+    EXPECT_TRUE(TKQZImage::IsDexData(Data(written) + 200, uint32_t(written.size() - 200)));
+    TObjectInfo wh;
+    ASSERT_TRUE(ReadObjectInfo(Data(written), uint64_t(written.size()), 0, wh));
+    EXPECT_EQ(wh.oiBelowHeight, 0);
+    EXPECT_EQ(wh.oiSize, uint32_t(written.size() - 200));
+    auto back = TEditorObjects::CreateObjectFrom(&info, Data(written), uint64_t(written.size()), 0, used);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(Bytes(*back), written);
+    EXPECT_EQ(static_cast<TImageObj*>(back.get())->Image().Image()->pixel(3, 3), qRgb(200, 10, 10));
+    for (qsizetype n = 0; n < written.size(); n += 7)
+        EXPECT_EQ(TEditorObjects::CreateObjectFrom(&info, Data(written), uint64_t(n), 0, used), nullptr) << n;
+}
+
+TEST(ImageObj, DarkModeFollowsOnlyAutoDarkPictures)
+{
+    THostInfo info;
+    for (bool autoDark : {false, true}) {
+        TObjectInfo h = test::Header(osPicture);
+        h.oiAutoDark = autoDark;
+        auto o = TImageObj::CreateFromBitmap(&info, 1, &h, Solid(4, 4, qRgb(10, 20, 30)));
+        o->SetDarkMode(true);
+        QImage img = Canvas(4, 4);
+        {
+            QPainter p(&img);
+            o->DrawObject(&p, 0, 4, false);
+        }
+        EXPECT_EQ(img.pixel(1, 1), autoDark ? qRgb(245, 235, 225) : qRgb(10, 20, 30));
+    }
+}
+
+TEST(ImageObj, ShowContentOffDrawsThePlaceholderAndListSwitchesOnlyKindsOneAndFive)
+{
+    THostInfo info;
+    TEditorObjects& l = *info.eiObjects;
+    for (uint16_t kind : {osPicture, osPictureOld5, osPictureOld10}) {
+        const QByteArray b = Block(test::Header(kind, uint8_t(l.Count() + 1)), Dex(Solid(30, 30, qRgb(0, 200, 0))));
+        ASSERT_EQ(l.LoadFrom(Data(b), uint64_t(b.size()), 0, 1), b.size());
+    }
+    l.SetShowContent(false);
+    std::vector<bool> shown;
+    for (int i = 0; i < 3; ++i) shown.push_back(l.GetObject(i)->ShowContent());
+    EXPECT_EQ(shown, (std::vector<bool>{false, false, true}));
+    TObjectItem* o = l.GetObject(0);
+    o->Fit(0, 1000, 1000);
+    EXPECT_EQ(o->ObjectInfo().oiWidth, 10);
+    QImage img = Canvas(40, 40);
+    {
+        QPainter p(&img);
+        o->DrawObject(&p, 0, 10, false);
+    }
+    EXPECT_EQ(img.pixel(5, 5), ColorToAlphaColor(0x000080));
+    EXPECT_EQ(img.pixel(15, 5), 0u);
+    EXPECT_EQ(l.GetObject(2)->ObjectInfo().oiStyle, osPictureOld10);
+}
+
+TEST(ImageObj, LinkedPictureComesFromTheHostAndStoresTheHeaderAlone)
+{
+    THostInfo info;
+    const QByteArray png = Png(Solid(6, 5, qRgb(1, 2, 3)));
+    info.HostData.assign(png.begin(), png.end());
+    TObjectInfo h = test::Header(osPicture);
+    h.oiLink = 1;
+    TImageObj o(&info, 1, &h, nullptr, 0);
+    EXPECT_EQ(o.ObjectInfo().oiWidth, 6);
+    EXPECT_EQ(o.GetDataSize(), 200u);
+    const QByteArray b = Bytes(o);
+    ASSERT_EQ(b.size(), 200);
+    TObjectInfo wh;
+    ASSERT_TRUE(ReadObjectInfo(Data(b), 200, 0, wh));
+    EXPECT_EQ(wh.oiSize, 0u);
+    auto copy = TEditorObjects::CopyObject(&info, 4, o);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(static_cast<TImageObj*>(copy.get())->Image().Width(), 6);
+}
+
+TEST(ImageObj, ResetFromAnUnreadableFileKeepsThePicture)
+{
+    QTemporaryDir dir;
+    const QString bad = dir.filePath("bad.jpg");
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("garbage");
+    }
+    THostInfo info;
+    auto o = TImageObj::CreateFromBitmap(&info, 1, nullptr, Solid(9, 9, qRgb(1, 1, 1)));
+    EXPECT_FALSE(o->ResetImageFromFile(bad));
+    EXPECT_EQ(o->Image().Width(), 9);
+    const QString good = dir.filePath("good.png");
+    ASSERT_TRUE(Solid(3, 4, qRgb(1, 1, 1)).save(good));
+    EXPECT_TRUE(o->ResetImageFromFile(good));
+    EXPECT_EQ(o->ObjectInfo().oiHeight, 4);
+    EXPECT_EQ(o->OriginHeight(), 4);
+}
+
+} // namespace
+} // namespace pimoli
