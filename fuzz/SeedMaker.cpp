@@ -2,6 +2,10 @@
 // folder per target under the given corpus folder (`make fuzz-seeds`). Every folder it fills is
 // emptied first, so the committed seeds are exactly what this program makes; all but the Ogg
 // sound (libsndfile gives each stream a random serial number) come out the same on every run.
+#include "canvas/EQScript.h"
+#include "canvas/EQSymbol.h"
+#include "canvas/EQText.h"
+#include "canvas/Equation.h"
 #include "core/DibFont.h"
 #include "core/DibProcs.h"
 #include "core/Stream.h"
@@ -513,6 +517,51 @@ void DocumentObjectSeeds()
     Seed("docobjects", "text-form.txt", named.GetTextData().toLatin1());
 }
 
+// Equations in the three forms: a row of every element kind with nested scripts, and an empty
+// row; the buffer seeds behind their font record.
+std::unique_ptr<TEquation> SeedEquation()
+{
+    auto eq = std::make_unique<TEquation>();
+    auto text = [](const QString& s) { return std::make_unique<TEQSimpleExpression>(s); };
+    eq->Add(text(QStringLiteral("x")));
+    auto sup = std::make_unique<TEQSimpleSuperscript>(text(QStringLiteral("2")));
+    sup->Add(std::make_unique<TEQSimpleSubscript>(text(QStringLiteral("n\u2211"))));
+    eq->Add(std::move(sup));
+    auto value = std::make_unique<TEQSimpleValue>();
+    value->SetExpression(QStringLiteral("ab"));
+    eq->Add(std::move(value));
+    auto angle = std::make_unique<TEQSimpleAngle>();
+    angle->SetExpression(QStringLiteral("ABC"));
+    eq->Add(std::move(angle));
+    auto alpha = std::make_unique<TEQSymbolChar>();
+    alpha->SetCharCode(97);
+    eq->Add(std::move(alpha));
+    auto arrow = std::make_unique<TEQSpecialArrow>();
+    arrow->SetStyle(3);
+    eq->Add(std::move(arrow));
+    eq->Add(std::make_unique<TEQSign>());
+    eq->SetColor(0x0000FF);
+    return eq;
+}
+
+void EquationSeeds()
+{
+    for (const char* target : {"eqstream", "eqbuffer", "eqtext"}) Folder(target);
+    TEquation empty;
+    auto mixed = SeedEquation();
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPointSizeF(14);
+    for (auto [name, eq] : {std::pair{"mixed", mixed.get()}, std::pair{"empty", &empty}}) {
+        const QByteArray base(name);
+        Seed("eqstream", (base + ".bin").constData(), Written([&](QBuffer& b) { eq->Write(b); }));
+        Seed("eqbuffer", (base + ".bin").constData(), eq->SaveToBuffer(font));
+        QString text;
+        int index = 0;
+        eq->ExportTo(text, index);
+        Seed("eqtext", (base + ".txt").constData(), text.toUtf8());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -540,5 +589,6 @@ int main(int argc, char** argv)
     SoundSeeds();
     DocFormatSeeds();
     DocumentRangeSeeds();
+    EquationSeeds();
     return Failed ? 1 : 0;
 }

@@ -2,6 +2,9 @@
 // from the greeting sound, drawing every picture itself.
 #include "DemoScenes.h"
 
+#include "canvas/Symbols.h"
+
+#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QStringList>
@@ -41,6 +44,9 @@ int main(int argc, char** argv)
     if (greeting.size() < 44 || !greeting.startsWith("RIFF") || greeting.mid(8, 4) != "WAVE")
         return Fail(QStringLiteral("%1 is not a WAV file").arg(args[1]));
 
+    // The equation card draws its symbols from the database of the program that plays Data.
+    const QString symbols = QDir(args[2]).absoluteFilePath(QStringLiteral("../Symbols.oda"));
+    if (QFile::exists(symbols)) SetSymbolsFilePath(symbols);
     QString error;
     if (!demo::WriteDemoData(args[2], greeting, error)) return Fail(error);
     return 0;

@@ -194,6 +194,10 @@ inline constexpr const char* NumberWordsTable = "SoDem";
 inline constexpr const char* NumberWordsCard = "DocSo";
 void AddNumberWords(TXQScene& Scene);
 
+// The Math page's equation card (tools/DemoEquation.cpp): "x² + y₂ = α" made as an equation and
+// drawn by the text canvas, under the number-words card.
+void AddEquationCard(TXQScene& Scene);
+
 // The ABC page's reader (tools/DemoABC.cpp): a Vietnamese speech object, and the letter card's
 // tap that has it say the letter's name ("bê" for "B").
 inline constexpr const char* LetterReaderName = "DocChu";
