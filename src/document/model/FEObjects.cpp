@@ -4,6 +4,7 @@
 #include "document/model/FEBuffer.h"
 #include "document/model/FEObjCaption.h"
 #include "document/model/FEObjDrawing.h"
+#include "document/model/FEObjEquation.h"
 #include "document/model/FEObjPicture.h"
 #include "document/model/FEObjSound.h"
 #include "document/model/FEObjText.h"
@@ -435,12 +436,14 @@ const TKindClass* KindClass(uint16_t Style)
     static const TKindClass text = ClassWithHeaderOf<TTextObject>();
     static const TKindClass caption = ClassWithHeaderOf<TCaptionObject>();
     static const TKindClass picture = ClassOf<TImageObj>();
+    static const TKindClass equation = ClassOf<TFEEquationObj>();
     switch (Style) {
     case osSound: return &sound;
     case osDrawing: return &drawing;
     case osTextBox: return &text;
     case osCaption: return &caption;
     case osPicture: case osPictureOld5: case osPictureOld10: return &picture;
+    case osEquation: return &equation;
     default: return nullptr;
     }
 }
