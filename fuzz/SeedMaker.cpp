@@ -32,6 +32,7 @@
 
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
+#include "exercises/models/SentenceFixture.h"
 #include "platform/SoundFixtures.h"
 
 #include <QApplication>
@@ -123,6 +124,14 @@ void FrameSeeds()
     TByteWriter we(none);
     empty.SaveToBuffer(we);
     Seed("frames", "empty.bin", none);
+}
+
+void SentenceSeeds()
+{
+    Folder("sentences");
+    Seed("sentences", "empty.bin", Written([](QBuffer& b) { test::MakeSentenceList({})->SaveToStream(b); }));
+    const auto three = test::MakeSentenceList({{0, 1500, 0, 12}, {1600, 3200, 13, 20, false}, {200, 900, 2, 4}});
+    Seed("sentences", "three.bin", Written([&](QBuffer& b) { three->SaveToStream(b); }));
 }
 
 void TiledSeeds()
@@ -576,6 +585,7 @@ int main(int argc, char** argv)
     RegisterSceneObjectKinds();
     DexSeeds();
     FrameSeeds();
+    SentenceSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

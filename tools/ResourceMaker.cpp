@@ -1,5 +1,7 @@
 // pimoli-resources: paints the program's built-in pictures (cursor, star, key pictures) and writes
-// them as DEX data into a C++ source, the one the engine compiles (src/objects/effects/ResourcesData.cpp).
+// them as DEX data into a C++ source, the one the engine compiles (src/objects/effects/ResourcesData.cpp);
+// with --exercises it paints the pictures the exercises share instead
+// (src/exercises/models/GenResourcesData.cpp).
 #include "core/XQDibObj.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 using namespace pimoli;
 
@@ -176,6 +179,120 @@ void Ctrl(QPainter& p)
     p.drawLine(QPointF(53, 20), QPointF(53, 42)); // l
 }
 
+// ---- the exercises' shared pictures (50 x 50 unless said, shown at scale 2) ----
+
+// A pale disc with a coloured rim: the common ground of the answer marks.
+void MarkDisc(QPainter& p, const QColor& Rim, const QColor& Face)
+{
+    p.setPen(QPen(Rim, 3));
+    p.setBrush(Face);
+    p.drawEllipse(QRectF(3, 3, 44, 44));
+}
+
+// A thick stroke with a dark outline under it, so it reads on light and dark pages alike.
+void BoldStroke(QPainter& p, const QPainterPath& Path, const QColor& Color, double Width)
+{
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Color.darker(160), Width + 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(Path);
+    p.setPen(QPen(Color, Width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(Path);
+}
+
+void Check(QPainter& p)
+{
+    MarkDisc(p, QColor(40, 150, 60), QColor(225, 248, 228));
+    QPainterPath tick;
+    tick.moveTo(13, 26);
+    tick.lineTo(22, 35);
+    tick.lineTo(38, 15);
+    BoldStroke(p, tick, QColor(40, 180, 70), 6);
+}
+
+void Wrong(QPainter& p)
+{
+    MarkDisc(p, QColor(190, 40, 40), QColor(252, 228, 228));
+    QPainterPath cross;
+    cross.moveTo(16, 16);
+    cross.lineTo(34, 34);
+    cross.moveTo(34, 16);
+    cross.lineTo(16, 34);
+    BoldStroke(p, cross, QColor(225, 45, 45), 6);
+}
+
+void Question(QPainter& p)
+{
+    MarkDisc(p, QColor(220, 140, 20), QColor(255, 244, 214));
+    // The hook of the mark as strokes, so the picture does not depend on the machine's fonts.
+    QPainterPath hook;
+    hook.moveTo(17.5, 19);
+    hook.cubicTo(17.5, 10, 32.5, 10, 32.5, 19);
+    hook.cubicTo(32.5, 24, 25, 25, 25, 31);
+    BoldStroke(p, hook, QColor(245, 160, 20), 5);
+    p.setPen(QPen(QColor(245, 160, 20).darker(160), 1.5));
+    p.setBrush(QColor(245, 160, 20));
+    p.drawEllipse(QPointF(25, 38.5), 3.6, 3.6);
+}
+
+void Connect(QPainter& p)
+{
+    // A dot with a ring around it: where a connecting line starts or ends.
+    p.setPen(QPen(QColor(30, 100, 190), 3));
+    p.setBrush(QColor(220, 236, 255));
+    p.drawEllipse(QPointF(25, 25), 18, 18);
+    p.setPen(QPen(QColor(20, 70, 150), 1.5));
+    p.setBrush(QColor(50, 130, 230));
+    p.drawEllipse(QPointF(25, 25), 9, 9);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(255, 255, 255, 200));
+    p.drawEllipse(QPointF(22, 22), 3, 3);
+}
+
+void Combo(QPainter& p)
+{
+    // A rounded button with a downward triangle.
+    p.setPen(QPen(QColor(90, 110, 140), 2));
+    p.setBrush(QColor(235, 241, 250));
+    p.drawRoundedRect(QRectF(4, 4, 42, 42), 9, 9);
+    QPainterPath down;
+    down.moveTo(14, 20);
+    down.lineTo(36, 20);
+    down.lineTo(25, 33);
+    down.closeSubpath();
+    p.setPen(QPen(QColor(40, 60, 90), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(60, 85, 125));
+    p.drawPath(down);
+}
+
+void RedArrow(QPainter& p)
+{
+    // A fat arrow pointing right, towards the row where the picked item goes.
+    QPainterPath arrow;
+    arrow.moveTo(5, 18);
+    arrow.lineTo(26, 18);
+    arrow.lineTo(26, 7);
+    arrow.lineTo(46, 25);
+    arrow.lineTo(26, 43);
+    arrow.lineTo(26, 32);
+    arrow.lineTo(5, 32);
+    arrow.closeSubpath();
+    p.setPen(QPen(QColor(150, 20, 20), 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(QColor(230, 40, 40));
+    p.drawPath(arrow);
+}
+
+// A selection handle in a 22 x 150 cell: a thin stem with a round knob at its bottom (the start
+// handle) or its top (the end handle).
+void Handle(QPainter& p, bool KnobAtBottom)
+{
+    const QColor blue(40, 110, 220);
+    p.setPen(Qt::NoPen);
+    p.setBrush(blue);
+    p.drawRoundedRect(QRectF(9.5, KnobAtBottom ? 2 : 24, 3, 124), 1.5, 1.5);
+    p.setPen(QPen(blue.darker(140), 1.5));
+    p.drawEllipse(QPointF(11, KnobAtBottom ? 137 : 13), 9.5, 9.5);
+}
+
 struct TArt {
     const char* Name;
     std::unique_ptr<TDibObject> Dib;
@@ -192,47 +309,82 @@ void WriteArray(QTextStream& Out, const TArt& A)
     Out << "\n};\n\n";
 }
 
+// The source that holds Arts as DEX data: Include declares Type, the arrays live in Space.
+bool WriteSource(const QString& Path, const char* Include, const char* Space, const char* Type,
+                 const std::vector<TArt>& Arts)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(Path));
+        return false;
+    }
+    QTextStream out(&file);
+    out << "// The built-in pictures as DEX data. Generated by tools/ResourceMaker.cpp (pimoli-resources);\n"
+           "// change the drawing there and run it again instead of editing this file.\n"
+           "#include \"" << Include << "\"\n\nnamespace " << Space << " {\n\nnamespace {\n\n";
+    for (const TArt& a : Arts) WriteArray(out, a);
+    out << "} // namespace\n\n";
+    for (const TArt& a : Arts)
+        out << "const " << Type << " " << a.Name << "{" << a.Name << "Bytes, sizeof(" << a.Name << "Bytes)};\n";
+    out << "\n} // namespace " << Space << "\n";
+    return out.status() == QTextStream::Ok;
+}
+
+std::vector<TArt> EngineArt()
+{
+    std::vector<TArt> art;
+    art.push_back({"Back", Paint(100, 100, Key(100, 100, Back))});
+    art.push_back({"Shift", Paint(100, 100, Key(100, 100, Shift))});
+    art.push_back({"HideKeyboard", Paint(100, 100, Key(100, 100, HideKeyboard))});
+    art.push_back({"CursorNormal", Paint(42, 42, Arrow)});
+    art.push_back({"CursorHot", Paint(84, 42, [](QPainter& p) {
+                       Hand(p, 0);
+                       p.translate(42, 0);
+                       Hand(p, 1);
+                   })});
+    art.push_back({"Star", Paint(20, 20, Star)});
+    art.push_back({"KeyUp", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, -90)))});
+    art.push_back({"KeyDown", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, 90)))});
+    art.push_back({"KeyLeft", Paint(67, 47, Key(67, 47, ArrowSymbol(33.5, 23.5, 30, 180)))});
+    art.push_back({"KeyRight", Paint(67, 47, Key(67, 47, ArrowSymbol(33.5, 23.5, 30, 0)))});
+    art.push_back({"KeyCtrl", Paint(66, 65, Key(66, 65, Ctrl))});
+    return art;
+}
+
+std::vector<TArt> ExerciseArt()
+{
+    std::vector<TArt> art;
+    art.push_back({"Combo", Paint(50, 50, Combo)});
+    art.push_back({"RedArrow", Paint(50, 50, RedArrow)});
+    art.push_back({"Selector", Paint(44, 150, [](QPainter& p) {
+                       Handle(p, true);
+                       p.translate(22, 0);
+                       Handle(p, false);
+                   })});
+    art.push_back({"Check", Paint(50, 50, Check)});
+    art.push_back({"Question", Paint(50, 50, Question)});
+    art.push_back({"Connect", Paint(50, 50, Connect)});
+    art.push_back({"Wrong", Paint(50, 50, Wrong)});
+    return art;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    const bool exercises = args.size() == 3 && args[1] == QLatin1String("--exercises");
+    if (exercises) args.removeAt(1);
     if (args.size() != 2 || args[1].startsWith(u'-')) {
-        std::fprintf(stderr, "usage: pimoli-resources OUT.cpp\n"
-                             "paints the built-in pictures and writes them as DEX data into OUT.cpp\n");
+        std::fprintf(stderr, "usage: pimoli-resources [--exercises] OUT.cpp\n"
+                             "paints the built-in pictures (with --exercises: the exercises' shared pictures)\n"
+                             "and writes them as DEX data into OUT.cpp\n");
         return 2;
     }
-    TArt art[] = {
-        {"Back", Paint(100, 100, Key(100, 100, Back))},
-        {"Shift", Paint(100, 100, Key(100, 100, Shift))},
-        {"HideKeyboard", Paint(100, 100, Key(100, 100, HideKeyboard))},
-        {"CursorNormal", Paint(42, 42, Arrow)},
-        {"CursorHot", Paint(84, 42, [](QPainter& p) {
-             Hand(p, 0);
-             p.translate(42, 0);
-             Hand(p, 1);
-         })},
-        {"Star", Paint(20, 20, Star)},
-        {"KeyUp", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, -90)))},
-        {"KeyDown", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, 90)))},
-        {"KeyLeft", Paint(67, 47, Key(67, 47, ArrowSymbol(33.5, 23.5, 30, 180)))},
-        {"KeyRight", Paint(67, 47, Key(67, 47, ArrowSymbol(33.5, 23.5, 30, 0)))},
-        {"KeyCtrl", Paint(66, 65, Key(66, 65, Ctrl))},
-    };
-    QFile file(args[1]);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(args[1]));
-        return 1;
-    }
-    QTextStream out(&file);
-    out << "// The built-in pictures as DEX data. Generated by tools/ResourceMaker.cpp (pimoli-resources);\n"
-           "// change the drawing there and run it again instead of editing this file.\n"
-           "#include \"objects/effects/Resources.h\"\n\nnamespace pimoli::resourcedata {\n\nnamespace {\n\n";
-    for (const TArt& a : art) WriteArray(out, a);
-    out << "} // namespace\n\n";
-    for (const TArt& a : art)
-        out << "const TResourceData " << a.Name << "{" << a.Name << "Bytes, sizeof(" << a.Name << "Bytes)};\n";
-    out << "\n} // namespace pimoli::resourcedata\n";
-    return out.status() == QTextStream::Ok ? 0 : 1;
+    const bool ok = exercises ? WriteSource(args[1], "exercises/models/GenResources.h", "pimoli::genresourcedata",
+                                            "TGenResourceData", ExerciseArt())
+                              : WriteSource(args[1], "objects/effects/Resources.h", "pimoli::resourcedata",
+                                            "TResourceData", EngineArt());
+    return ok ? 0 : 1;
 }

@@ -26,7 +26,8 @@ namespace pimoli {
 // the next glyph), but its records are read once per file identity (name, device, inode, size,
 // modification time) and kept, with each glyph's parsed outline, until the identity changes.
 
-// "Symbols.oda" in the folder of the executable, or the file set by SetSymbolsFilePath.
+// "Symbols.oda" in the folder of the executable, or the file set by SetSymbolsFilePath. The
+// build writes it (tools/SymbolMaker.cpp) beside the program and beside the canvas tests.
 QString SymbolsFilePath();
 // Points every glyph lookup at AFile (tests, tools, benchmarks); an empty name restores the file
 // beside the executable.

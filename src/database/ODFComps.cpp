@@ -22,8 +22,9 @@ const TStructItem* MemoFieldOf(const TODFFile* ODF, const QString& AName)
 
 QString EightBitText(const QByteArray& Data)
 {
+    // Each byte up to the first NUL is the character of the same code; memos have no length cap.
     const qsizetype n = Data.indexOf('\0');
-    return AnsiBufferToString(reinterpret_cast<const uint8_t*>(Data.constData()), size_t(n < 0 ? Data.size() : n));
+    return QString::fromLatin1(Data.constData(), n < 0 ? Data.size() : n);
 }
 
 QString WideText(const QByteArray& Data)

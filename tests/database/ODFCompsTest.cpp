@@ -74,6 +74,31 @@ TEST_F(ODFCompsTest, MissingMemoFileAndArchives)
     EXPECT_EQ(idx.ODF()->GetStringValue("NAME"), "a");
 }
 
+// 8-bit memo texts are read whole up to their first NUL, past the 256 bytes of fixed fields, each
+// byte the character of its own code.
+TEST_F(ODFCompsTest, LongEightBitMemoTextsAreReadWhole)
+{
+    auto f = TODFFile::CreateNew(Path("long.odf"), MakeStructure({{ftMemo, "M", 0, 0}}));
+    QByteArray text(700, 'x');
+    text[0] = char(0x80);
+    text[699] = 'E';
+    text.append('\0').append("tail");
+    f->AppendBlank();
+    ASSERT_EQ(f->SaveToMemo("M", text.constData(), uint32_t(text.size()), 1), 0);
+    f->Flush();
+    f->Go(1);
+    const QString read = ReadMemoText(f.get(), "M");
+    ASSERT_EQ(read.size(), 700);
+    EXPECT_EQ(read.at(0).unicode(), 0x80);
+    EXPECT_EQ(read.at(699), QChar('E'));
+    f.reset();
+    TODFObj obj;
+    obj.SetFilename(Path("long.odf"));
+    obj.SetActive(true);
+    ASSERT_TRUE(obj.Active());
+    EXPECT_EQ(ReadRecordMemoText(&obj, 1, "M").size(), 700);
+}
+
 struct TFakeView {
     QByteArray Data;
     int Clears = 0;

@@ -194,6 +194,8 @@ TEST_F(BitmapFontText, MetricsAndWidthsInLayoutUnits)
     TFontItem* other = Doc->eiFonts->GetFormatItem(Doc->eiFonts->AddFontFormat(&missing));
     EXPECT_EQ(other->DibFontHandle(), nullptr);
     EXPECT_GT(other->CharWidth(u'a'), 0);
+    EXPECT_NEAR(other->FontHeight(), QFontMetricsF(other->LayoutFont()).height() / 2, 1e-3);
+    EXPECT_EQ(other->LayoutFont().pixelSize(), 37);
 }
 
 TEST_F(BitmapFontText, JustificationCountersWhileMeasuring)

@@ -1,7 +1,11 @@
 // Paragraph layout data, border and bullet drawing, previews and the description texts.
 #include "FormatFixture.h"
 
+#include "canvas/Symbols.h"
+
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pimoli {
 namespace {
@@ -54,6 +58,24 @@ TEST(ParaInfo, RegionsFollowIndentsBulletAndBorder)
         EXPECT_EQ(l.tmFirstLine, c.FirstLine) << c.What;
         EXPECT_FALSE(l.tmSamePrevPara) << c.What;
         EXPECT_TRUE(l.tmSameNextPara) << c.What;
+    }
+}
+
+TEST(ParaInfo, LengthsBeyondAnyPageAreHeldAtThePageLimit)
+{
+    struct Case {
+        double Left;
+        int RegionLeft;
+    };
+    const Case cases[] = {{1e300, 96000 + 5}, {-1e300, -96000 + 5}, {std::nan(""), 5},
+                          {std::numeric_limits<double>::infinity(), 96000 + 5}};
+    for (const Case& c : cases) {
+        auto doc = ThreeParas(1, 0, 0);
+        TParaFormat p = Indented(0, c.Left, 0);
+        p.ptBullet.blIndent = c.Left;
+        doc->eiParas->Add(TParagraphItem::InitFrom(p));
+        doc->eiParas->GetParaInfo(0, false);
+        EXPECT_EQ(doc->eiCurrentLine.tmRegion.Left, c.RegionLeft) << c.Left;
     }
 }
 
@@ -160,6 +182,18 @@ TEST_F(ParaBorderDraw, SpacingBeforeAndAfterWidensTheBox)
     EXPECT_EQ(At(10, 20), 0xFFFF0000u);
 }
 
+// The bullet glyph as the symbol database gives it, at the point size the format asks for.
+QImage ReferenceGlyph(int Index, float PointSize, TColor Color, QSize Size, float Left, float Baseline)
+{
+    TSymbolObject g(Index, PointSize);
+    g.AlignOriginToZero();
+    QImage img = BlankImage(Size.width(), Size.height());
+    QPainter p(&img);
+    const float w = g.Width();
+    g.Draw(&p, QPointF(Left - (28.8f - w) / 2 - w, Baseline - g.Height()), ColorToAlphaColor(Color), 1);
+    return img;
+}
+
 TEST(ParaBullet, SitsCentredInItsRoomOnTheBaseline)
 {
     auto doc = MakeDoc(QStringLiteral("A"));
@@ -178,21 +212,36 @@ TEST(ParaBullet, SitsCentredInItsRoomOnTheBaseline)
         QPainter painter(&img);
         item->DrawBullet(painter, 0, line);
     }
-    int left = 1000, right = -1, top = 1000, bottom = -1;
+    // Glyph 183 at 12 points (no size given), centred in the 0.3-inch room left of the text,
+    // its bottom on the baseline.
+    const QImage expected = ReferenceGlyph(183, 12, 0x0000FF, img.size(), 100, 20);
+    EXPECT_EQ(img, expected);
+    int right = -1;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            if (qAlpha(img.pixel(x, y)) > 128) {
-                EXPECT_GT(qRed(img.pixel(x, y)), 100);
-                EXPECT_EQ(qBlue(img.pixel(x, y)), 0);
-                left = std::min(left, x), right = std::max(right, x);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-            }
+            if (qAlpha(img.pixel(x, y)) > 0) right = std::max(right, x);
     ASSERT_GE(right, 0) << "no bullet drawn";
-    // The room is 0.3 inch (28.8 px) left of the text at 100.
-    EXPECT_NEAR((left + right + 1) / 2.0, 100 - 28.8 / 2, 1.5);
-    EXPECT_LE(right, 99);
-    EXPECT_NEAR(bottom + 1, 20, 1.5);
-    EXPECT_GT(bottom - top, 1);
+    EXPECT_LT(right, 100);
+
+    // A size of its own, scaled with the document; the glyph is rebuilt when the format changes.
+    doc->eiScale = 2;
+    p.ptBullet.blSize = 9;
+    item->SetFormat(p);
+    QImage big = BlankImage(320, 80);
+    {
+        QPainter painter(&big);
+        item->DrawBullet(painter, 0, line);
+    }
+    TSymbolObject g(183, 18);
+    g.AlignOriginToZero();
+    const float w = g.Width() / 2;
+    QImage expectedBig = BlankImage(320, 80);
+    {
+        QPainter painter(&expectedBig);
+        g.Draw(&painter, QPointF((100 - (28.8f - w) / 2 - w) * 2, (20 - g.Height() / 2) * 2),
+               ColorToAlphaColor(0x0000FF), 1);
+    }
+    EXPECT_EQ(big, expectedBig);
 }
 
 TEST(ParaPreview, BarShadingAndTextLines)

@@ -241,6 +241,11 @@ void TFontItem::ReCreateFont()
 void TFontItem::BuildSystemFont()
 {
     RaiseCreateFont();
+    BuildLayoutFont();
+}
+
+void TFontItem::BuildLayoutFont()
+{
     const float scale = Scale();
     QString family;
     QFont::Stretch width;
@@ -277,7 +282,11 @@ void TFontItem::BuildDibFont()
     const float scale = Scale();
     FDibFontHandle = DibFontManager->CreateFont(FaceOf(FAttributes), int(std::nearbyint(FAttributes.ftHeight * scale)),
                                                 FAttributes.ftAttr & faBold, FAttributes.ftAttr & faItalic);
-    if (!FDibFontHandle) return;
+    if (!FDibFontHandle) {
+        // Measuring and drawing fall back to the text layout, which needs a font of its own.
+        BuildLayoutFont();
+        return;
+    }
     PrepareDibFont();
     FBaseline = float(FDibFontHandle->Baseline()) / scale * FDibFontHandle->Scale();
     FFontHeight = float(FDibFontHandle->TextHeight() + FDibFontHandle->Leading) / scale * FDibFontHandle->Scale();

@@ -170,6 +170,7 @@ private:
     void ReleaseDibFont();
     void RaiseCreateFont();
     void BuildSystemFont();
+    void BuildLayoutFont(); // the system font and its metrics, without the event
     void BuildDibFont();
     void SetScriptPosition();
     float Scale() const;

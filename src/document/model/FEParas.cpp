@@ -5,8 +5,8 @@
 #include "document/model/FEProcs.h"
 #include "document/model/FETextAccess.h"
 #include "document/model/FETypes.h"
+#include "canvas/Symbols.h"
 #include "core/Stream.h"
-#include <QFont>
 #include <QPainter>
 #include <QPen>
 #include <algorithm>
@@ -90,53 +90,19 @@ template <class F> void RecolourFormat(TParaFormat& P, F&& Map)
     for (int i = 0; i < 4; ++i) Edges(P.ptBorder)[i].beColor = Map(Edges(P.ptBorder)[i].beColor);
 }
 
-int Pixels(double Inches) { return int(std::nearbyint(Inches * 96.0)); }
+// Stored lengths come from outside: one beyond any page, or not a number, counts as the
+// nearest length a page can hold before it becomes pixels.
+double PageInches(double Value) { return std::isnan(Value) ? 0.0 : std::clamp(Value, -1000.0, 1000.0); }
+
+int Pixels(double Inches) { return int(std::nearbyint(PageInches(Inches) * 96.0)); }
 
 QString Inches(double Value) { return QString::number(Value, 'g', 7); }
-
-// Symbol-font codes to the characters the bullet outline is made from.
-QChar SymbolChar(int Index)
-{
-    switch (Index) {
-    case 183: return QChar(0x2022);
-    case 167: return QChar(0x2663);
-    case 168: return QChar(0x2666);
-    case 169: return QChar(0x2665);
-    case 170: return QChar(0x2660);
-    case 216: return QChar(0x00AC);
-    case 224: return QChar(0x25CA);
-    default: return QChar(char16_t(Index & 0xFF));
-    }
-}
 
 } // namespace
 
 bool SameRounded3(double A, double B)
 {
     return QString::number(A, 'f', 3).toDouble() == QString::number(B, 'f', 3).toDouble();
-}
-
-// ---------------------------------------------------------------------------------------------
-// TBulletSymbol
-
-TBulletSymbol::TBulletSymbol(int AIndex, float APointSize)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(std::max(1, int(std::nearbyint(APointSize * 96.0f / 72.0f))));
-    FPath.addText(0, 0, f, QString(SymbolChar(AIndex)));
-    const QRectF b = FPath.boundingRect();
-    FPath.translate(-b.left(), -b.top());
-}
-
-void TBulletSymbol::Draw(QPainter& ACanvas, const QPointF& Pt, TColor AColor, float AOpacity) const
-{
-    if (!ACanvas.isActive()) return;
-    ACanvas.save();
-    ACanvas.setOpacity(AOpacity);
-    ACanvas.setRenderHint(QPainter::Antialiasing, true);
-    ACanvas.translate(Pt);
-    ACanvas.fillPath(FPath, QColor::fromRgba(ColorToAlphaColor(AColor)));
-    ACanvas.restore();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,6 +137,8 @@ TParagraphItem::TParagraphItem(const TIndent& AIndent, uint8_t AAlign, const TBo
     FEmLineSpacing = 0;
     UpdateHasBorder();
 }
+
+TParagraphItem::~TParagraphItem() = default;
 
 void TParagraphItem::TakeFrom(const TParaFormat& Para)
 {
@@ -252,12 +220,13 @@ void TParagraphItem::GrayScale() { RecolourFormat(FAttributes, GreyOf); }
 
 float TParagraphItem::DocScale() const { return EditorInfo ? EditorInfo->eiScale : 1.0f; }
 
-const TBulletSymbol& TParagraphItem::Bullet()
+const TSymbolObject& TParagraphItem::Bullet()
 {
     if (!FBullet) {
         const int16_t size = FAttributes.ptBullet.blSize;
         const float pt = size > 0 ? float(std::nearbyint(size * DocScale())) : 12.0f;
-        FBullet = std::make_unique<TBulletSymbol>(FAttributes.ptBullet.blChar, pt);
+        FBullet = std::make_unique<TSymbolObject>(FAttributes.ptBullet.blChar, pt);
+        FBullet->AlignOriginToZero();
     }
     return *FBullet;
 }
@@ -265,21 +234,21 @@ const TBulletSymbol& TParagraphItem::Bullet()
 void TParagraphItem::DrawBullet(QPainter& ACanvas, float y, const TLineInfo& ALine)
 {
     const float scale = DocScale();
-    const TBulletSymbol& g = Bullet();
+    const TSymbolObject& g = Bullet();
     const float w = g.Width() / scale;
-    const float left = float(ALine.tmRegion.Left) - float(FAttributes.ptBullet.blIndent * 96.0 - w) / 2 - w;
+    const float left = float(ALine.tmRegion.Left) - float(PageInches(FAttributes.ptBullet.blIndent) * 96.0 - w) / 2 - w;
     const float top = y + float(ALine.tmBaseline) + float(ALine.tmLineRegion.MoreHeight) - g.Height() / scale;
-    g.Draw(ACanvas, QPointF(left * scale, top * scale), FAttributes.ptBullet.blColor, 1.0f);
+    g.Draw(&ACanvas, QPointF(left * scale, top * scale), ColorToAlphaColor(FAttributes.ptBullet.blColor), 1.0f);
 }
 
 void TParagraphItem::DrawBullet(QPainter& ACanvas, float x, float y, float LineHeight)
 {
     const float scale = DocScale();
-    const TBulletSymbol& g = Bullet();
+    const TSymbolObject& g = Bullet();
     const float w = g.Width() / scale;
-    const float left = x - float(FAttributes.ptBullet.blIndent * 96.0 - w) / 2 - w;
-    g.Draw(ACanvas, QPointF(left * scale, y * scale + (LineHeight - g.Height()) / 2), FAttributes.ptBullet.blColor,
-           1.0f);
+    const float left = x - float(PageInches(FAttributes.ptBullet.blIndent) * 96.0 - w) / 2 - w;
+    g.Draw(&ACanvas, QPointF(left * scale, y * scale + (LineHeight - g.Height()) / 2),
+           ColorToAlphaColor(FAttributes.ptBullet.blColor), 1.0f);
 }
 
 void TParagraphItem::DrawParaBorder(QPainter& ACanvas)
@@ -312,16 +281,16 @@ void TParagraphItem::PreviewPara(QPainter& ACanvas, const QRect& Rt, float Width
     const float right = float(Rt.left() + Rt.width());
     const float bottom = float(Rt.top() + Rt.height());
     const float k = (float(Rt.width()) - 5) / Width;
-    const float L = float(p.ptIndent.inLeft * 96 * k);
-    const float R = float(p.ptIndent.inRight * 96 * k);
-    const float F = float(p.ptIndent.inFirst * 96 * k);
+    const float L = float(PageInches(p.ptIndent.inLeft) * 96 * k);
+    const float R = float(PageInches(p.ptIndent.inRight) * 96 * k);
+    const float F = float(PageInches(p.ptIndent.inFirst) * 96 * k);
     const bool hanging = p.ptBullet.blPresent && p.ptBullet.blHanging;
     const QColor grey = QColor::fromRgba(0xFFC0C0C0);
 
     ACanvas.save();
     ACanvas.fillRect(QRectF(left * s, top * s, (right - left) * s, 8 * s), grey);
     float x0 = left + L;
-    if (hanging) x0 = left + L - float(p.ptBullet.blIndent * 96 * k);
+    if (hanging) x0 = left + L - float(PageInches(p.ptBullet.blIndent) * 96 * k);
     else if (F < 0) x0 = left + L + F;
     const QRectF box(x0, top + 9, right - x0, bottom - (top + 9));
     ACanvas.fillRect(QRectF(box.left() * s, box.top() * s, box.width() * s, box.height() * s),
@@ -352,7 +321,7 @@ void TParagraphItem::PreviewPara(QPainter& ACanvas, const QRect& Rt, float Width
     ACanvas.setPen(tick);
     for (const TTab& t : p.ptTabs)
         if (!t.tbDefault) {
-            const float x = float(left + t.tbPosition * 96 * k) * s;
+            const float x = float(left + PageInches(t.tbPosition) * 96 * k) * s;
             ACanvas.drawLine(QPointF(x, (top + 6) * s), QPointF(x, (top + 8) * s));
         }
     ACanvas.restore();

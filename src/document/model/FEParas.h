@@ -4,7 +4,6 @@
 
 #include "core/GeneralTypes.h"
 #include <QIODevice>
-#include <QPainterPath>
 #include <QRect>
 #include <QString>
 #include <cstdint>
@@ -16,6 +15,7 @@ class QPainter;
 namespace pimoli {
 
 class TEditorInfo;
+class TSymbolObject;
 struct TLineInfo;
 
 // Stored forms (little-endian, packed):
@@ -95,21 +95,10 @@ inline constexpr int MaxParaCount = 128;
 // Tab positions as stored with three decimals.
 bool SameRounded3(double A, double B);
 
-// The bullet glyph: an outline in device pixels whose bounds start at (0, 0).
-class TBulletSymbol {
-public:
-    TBulletSymbol(int AIndex, float APointSize);
-    float Width() const { return float(FPath.boundingRect().width()); }
-    float Height() const { return float(FPath.boundingRect().height()); }
-    void Draw(QPainter& ACanvas, const QPointF& Pt, TColor AColor, float AOpacity) const;
-
-private:
-    QPainterPath FPath;
-};
-
 class TParagraphItem {
 public:
     TParagraphItem(const TIndent& AIndent, uint8_t AAlign, const TBorder& ABorder, TColor AShading);
+    ~TParagraphItem();
     static std::unique_ptr<TParagraphItem> InitFrom(const TParaFormat& Para);
     // 722 bytes of f; a stream that ends early leaves the missing bytes 0.
     static std::unique_ptr<TParagraphItem> Read(QIODevice& f);
@@ -156,12 +145,12 @@ private:
     void TakeFrom(const TParaFormat& Para);
     void UpdateHasBorder();
     float DocScale() const;
-    const TBulletSymbol& Bullet();
+    const TSymbolObject& Bullet(); // the glyph in device pixels, its bounds from (0, 0)
 
     TParaFormat FAttributes{};
     TParaFormat FOriginAttributes{};
     bool FHasBorder = false;
-    std::unique_ptr<TBulletSymbol> FBullet;
+    std::unique_ptr<TSymbolObject> FBullet;
     TColor FEmShading = 0;
     TColor FEmBulletColor = 0;
     TBorder FEmBorder{};
