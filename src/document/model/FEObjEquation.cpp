@@ -169,9 +169,9 @@ void TFEEquationObj::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool Is
     if (FEQ && !FBm) MakePicture();
     TObjectItem::DrawObject(ACanvas, x, y, IsPrint);
     if (!ACanvas || !ACanvas->isActive() || !FBm || FBm->isNull()) return;
-    if (!IsFloated()) y -= Info.oiHeight;
-    const float s = Scale();
-    ACanvas->drawImage(QPointF(x * s, y * s), *FBm);
+    const double top = IsFloated() ? double(y) : double(y) - Info.oiHeight;
+    const double s = Scale();
+    ACanvas->drawImage(QPointF(x * s, top * s), *FBm);
 }
 
 uint32_t TFEEquationObj::GetDataSize() const { return ObjectInfoSize + (FEQ ? FEQ->GetSize() : 0); }
