@@ -1,6 +1,6 @@
 // Object blocks of documents: a leading count byte, then the block. A taken block lies within
-// the input, a refused one adds nothing, and what was read writes a block that reads back to the
-// same bytes. The same bytes also go through the header's text form.
+// the input, a refused one adds nothing, and what was read writes a block that reads back whole
+// and settles to fixed bytes. The same bytes also go through the header's text form.
 #include "FuzzCommon.h"
 
 #include "document/model/FEObjects.h"
@@ -24,13 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (fromText.Count() > 0) (void)fromText.SaveToBytes();
 
     if (read >= 0 && objects.Count() > 0) {
+        // A block written by the list reads back whole; from the second writing on (a picture
+        // that failed to decode keeps its size only until then) the bytes are a fixed point.
+        auto rewrite = [&](const QByteArray& Block) {
+            TEditorObjects back(&info);
+            const auto* p = reinterpret_cast<const uint8_t*>(Block.constData());
+            if (back.LoadFrom(p, uint64_t(Block.size()), 0, uint16_t(objects.Count())) != Block.size()
+                || back.Count() != objects.Count())
+                std::abort();
+            return back.SaveToBytes();
+        };
         const QByteArray once = objects.SaveToBytes();
         if (uint32_t(once.size()) != objects.GetSize()) std::abort();
-        TEditorObjects back(&info);
-        const auto* p = reinterpret_cast<const uint8_t*>(once.constData());
-        if (back.LoadFrom(p, uint64_t(once.size()), 0, uint16_t(objects.Count())) != once.size()
-            || back.SaveToBytes() != once)
-            std::abort();
+        const QByteArray twice = rewrite(once);
+        if (rewrite(twice) != twice) std::abort();
         // The layout's questions over whatever was loaded.
         objects.ResetObjects();
         objects.FitObjects();

@@ -58,6 +58,19 @@ TEST(CaptionObj, GlyphIsCroppedToItsInkedRows)
     EXPECT_TRUE(rowInked(b.height() - 1));
 }
 
+TEST(CaptionObj, HostileHeightsAreClampedToTheGlyphRange)
+{
+    THostInfo info;
+    info.eiScale = 2.0f;
+    for (int16_t points : {int16_t(32767), int16_t(-32768), int16_t(0)}) {
+        const TCaptionInfo c = Cap(info, u'W', points, true);
+        TCaptionObject cap(&info, 1, nullptr, &c);
+        EXPECT_LE(cap.Bitmap().width(), 2 * TCaptionObject::MaxGlyphPixels) << points;
+        EXPECT_LE(cap.Bitmap().height(), 2 * TCaptionObject::MaxGlyphPixels) << points;
+        EXPECT_GE(cap.Bitmap().height(), 1);
+    }
+}
+
 TEST(CaptionObj, BlankGivesOneRowAndKeepsItsBackgroundBox)
 {
     THostInfo info;

@@ -9,7 +9,10 @@
 #include "document/model/FEObjects.h"
 
 #include <QBuffer>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace pimoli {
@@ -338,6 +341,43 @@ TEST(EditorObjects, FitObjectsUsesTheBoundsLessMargins)
     EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiHeight, 50); // Round(49.5)
     l.ResetObjects();
     EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiWidth, 600);
+}
+
+} // namespace
+} // namespace pimoli
+
+namespace pimoli {
+namespace {
+
+// Margins and positions come from the block as they were stored: NaN, infinite or extreme values
+// must leave the layout's sums defined.
+TEST(EditorObjects, HostileMarginsAndPositionsStayWithinTheIntegerLayout)
+{
+    // NaN margins count as 0 pixels; huge ones are cut to 1 point by Fit; hugely negative ones
+    // saturate the sums instead of wrapping.
+    struct { double m; int32_t width, objsHeight; } cases[] = {
+        {std::nan(""), 30, INT32_MAX}, {1e300, 32, INT32_MAX}, {std::numeric_limits<double>::infinity(), 32, INT32_MAX},
+        {-1e300, INT32_MIN, -2},
+    };
+    for (auto c : cases) {
+        const double m = c.m;
+        test::THostInfo info;
+        TEditorObjects& l = *info.eiObjects;
+        auto o = std::make_unique<TDrawingObj>(&info, 1, TRect{0, 0, 30, 20}, nullptr, nullptr);
+        o->MutableInfo().oiMargins = {m, m, m, m};
+        o->MutableInfo().oiWrapText = 1;
+        o->MutableInfo().oiPosition = INT32_MAX;
+        o->MutableInfo().oiAnchorAt = 0;
+        l.Add(std::move(o));
+        l.ResetObjects();
+        l.FitObjects();
+        l.UpdateFloatedPositionAt(0, 10, INT32_MAX - 1);
+        (void)l.GetWrapObjectAt(INT32_MAX - 5, 0);
+        EXPECT_EQ(l.GetObjsHeight(), c.objsHeight) << m;
+        EXPECT_EQ(l.GetObject(0)->Width(), c.width) << m;
+        l.PrintFloatedObjectAt(nullptr, INT32_MIN, false, 0, 0);
+        l.PreviewFloatedObjectAt(nullptr, 0, 1e9);
+    }
 }
 
 } // namespace

@@ -90,7 +90,8 @@ void TCaptionObject::RenderGlyph()
     const float s = Scale();
     QFont font(AnsiBufferToString(FProps.ciFormat.ftFaceName).left(50));
     const double size = GlyphSize(FProps.ciFormat, s);
-    font.setPixelSize(std::max(1, int(std::lround(size))));
+    // A stored height is outside data: the glyph canvas is kept to a drop cap's range.
+    font.setPixelSize(int(std::clamp(std::nearbyint(size), 1.0, double(MaxGlyphPixels))));
     font.setWeight(FProps.ciFormat.ftAttr & faBold ? QFont::Bold : QFont::Normal);
     font.setStyle(FProps.ciFormat.ftAttr & faItalic ? QFont::StyleOblique : QFont::StyleNormal);
     font.setStretch(QFont::Unstretched);

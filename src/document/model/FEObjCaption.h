@@ -38,6 +38,7 @@ public:
     const QImage& Bitmap() const { return FBitmap; }
     // The pixel size the glyph is asked for: points at 96 per inch times the document scale.
     static double GlyphSize(const TCharFormat& AFormat, float AScale);
+    static constexpr int MaxGlyphPixels = 2048; // larger (or negative) stored heights are clamped
 
     void DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint) override;
     const void* GetData() const override { return &FProps; }

@@ -88,12 +88,13 @@ void TDrawingObj::ResetSize(int32_t AWidth, int32_t AHeight)
 void TDrawingObj::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint)
 {
     TObjectItem::DrawObject(ACanvas, x, y, IsPrint);
-    const int w = DataWidth(), h = DataHeight();
+    // Doubles: drawing places near the ends of the 32-bit range must not overflow.
+    const double w = DataWidth(), h = DataHeight(), X = x, Y = y;
     QRectF rt;
-    rt.setLeft(FProps.diDirection[0] > 0 ? x : x + w);
-    rt.setRight(FProps.diDirection[0] > 0 ? x + w : x);
-    rt.setTop(FProps.diDirection[1] > 0 ? y : y + h);
-    rt.setBottom(FProps.diDirection[1] > 0 ? y + h : y);
+    rt.setLeft(FProps.diDirection[0] > 0 ? X : X + w);
+    rt.setRight(FProps.diDirection[0] > 0 ? X + w : X);
+    rt.setTop(FProps.diDirection[1] > 0 ? Y : Y + h);
+    rt.setBottom(FProps.diDirection[1] > 0 ? Y + h : Y);
     DoDrawObject(ACanvas, rt, &FProps, Scale());
 }
 

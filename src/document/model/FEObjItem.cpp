@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 #include <QStringList>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -12,7 +14,14 @@ namespace pimoli {
 
 namespace {
 
-int32_t RoundHalfEven(double v) { return int32_t(std::nearbyint(v)); }
+// Margins are stored doubles: a NaN or an out-of-range value must not reach the integer layout.
+int32_t RoundHalfEven(double v)
+{
+    if (!std::isfinite(v)) return 0;
+    return int32_t(std::clamp(std::nearbyint(v), double(INT32_MIN), double(INT32_MAX)));
+}
+int32_t Clamp32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+uint16_t ClampU16(int32_t v) { return uint16_t(std::clamp(v, 0, 65535)); }
 double PointsToPixelsF(double m) { return 96.0 * m / 72.0; }
 int32_t AtLeast5(int32_t v) { return v == 0 ? 5 : v; }
 
@@ -99,8 +108,8 @@ int32_t TObjectItem::Width()
     if (!IsFloated()) return DataWidth();
     NormaliseScale();
     const auto& m = Info.oiMargins;
-    return AtLeast5(RoundHalfEven(double(Info.oiWidth) / Info.oiScale) + PointsToPixels(m.omLeft)
-                    + PointsToPixels(m.omRight));
+    return AtLeast5(Clamp32(int64_t(RoundHalfEven(double(Info.oiWidth) / Info.oiScale)) + PointsToPixels(m.omLeft)
+                            + PointsToPixels(m.omRight)));
 }
 
 int32_t TObjectItem::Height()
@@ -108,14 +117,15 @@ int32_t TObjectItem::Height()
     if (!IsFloated()) return DataHeight();
     NormaliseScale();
     const auto& m = Info.oiMargins;
-    return AtLeast5(RoundHalfEven(double(Info.oiHeight) / Info.oiScale) + PointsToPixels(m.omTop)
-                    + PointsToPixels(m.omBottom));
+    return AtLeast5(Clamp32(int64_t(RoundHalfEven(double(Info.oiHeight) / Info.oiScale)) + PointsToPixels(m.omTop)
+                            + PointsToPixels(m.omBottom)));
 }
 
 TRect TObjectItem::ObjectRect()
 {
-    if (IsFloated()) return {TheX, TheY, TheX + DataWidth(), TheY + DataHeight() + BelowHeight()};
-    return {TheX, TheY - DataHeight(), TheX + DataWidth(), TheY + BelowHeight()};
+    const int64_t x = TheX, y = TheY;
+    if (IsFloated()) return {TheX, TheY, Clamp32(x + DataWidth()), Clamp32(y + DataHeight() + BelowHeight())};
+    return {TheX, Clamp32(y - DataHeight()), Clamp32(x + DataWidth()), Clamp32(y + BelowHeight())};
 }
 
 void TObjectItem::DrawObject(QPainter*, int32_t x, int32_t y, bool)
@@ -150,9 +160,9 @@ void TObjectItem::Fit(int32_t, int32_t AWidth, int32_t AHeight)
     }
     // A zero origin side would divide by zero below; such an object keeps the other side as is.
     if (Info.oiWidth + r > AWidth) {
-        Info.oiWidth = uint16_t(std::max(0, RoundHalfEven(AWidth - r)));
+        Info.oiWidth = ClampU16(RoundHalfEven(AWidth - r));
         if (FOriginWidth > 0)
-            Info.oiHeight = uint16_t(RoundHalfEven(double(Info.oiWidth) * FOriginHeight / FOriginWidth));
+            Info.oiHeight = ClampU16(RoundHalfEven(double(Info.oiWidth) * FOriginHeight / FOriginWidth));
     }
     double v = 0;
     if (IsFloated()) {
@@ -168,9 +178,9 @@ void TObjectItem::Fit(int32_t, int32_t AWidth, int32_t AHeight)
         }
     }
     if (Info.oiHeight > AHeight - v) {
-        Info.oiHeight = uint16_t(std::max(0, RoundHalfEven(AHeight - v)));
+        Info.oiHeight = ClampU16(RoundHalfEven(AHeight - v));
         if (FOriginHeight > 0)
-            Info.oiWidth = uint16_t(RoundHalfEven(double(Info.oiHeight) * FOriginWidth / FOriginHeight));
+            Info.oiWidth = ClampU16(RoundHalfEven(double(Info.oiHeight) * FOriginWidth / FOriginHeight));
     }
 }
 
@@ -198,9 +208,8 @@ bool TObjectItem::IsPointIn(const QPoint& Pt)
 {
     if (!FDrawn) return false;
     const TRect r = ObjectRect();
-    const int x = Pt.x(), y = Pt.y();
-    return x >= r.Left - 5 + FOriginX && x < r.Right + 5 + FOriginX && y >= r.Top - 5 + FOriginY
-        && y < r.Bottom + 5 + FOriginY;
+    const int64_t x = Pt.x(), y = Pt.y(), ox = FOriginX, oy = FOriginY;
+    return x >= ox + r.Left - 5 && x < ox + r.Right + 5 && y >= oy + r.Top - 5 && y < oy + r.Bottom + 5;
 }
 
 int32_t TObjectItem::MouseDown(int32_t x, int32_t y)

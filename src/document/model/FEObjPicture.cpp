@@ -168,9 +168,9 @@ void TImageObj::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint
 {
     TObjectItem::DrawObject(ACanvas, x, y, IsPrint);
     if (!ACanvas || !ACanvas->isActive()) return;
-    if (!IsFloated()) y -= Height();
-    const float s = Scale();
-    const QRectF rt(x * s, y * s, DataWidth() * s, DataHeight() * s);
+    const double top = IsFloated() ? double(y) : double(y) - Height();
+    const double s = Scale();
+    const QRectF rt(x * s, top * s, DataWidth() * s, DataHeight() * s);
     if (FShowContent && !FImage.Empty())
         FImage.Draw(ACanvas, rt, FEditorInfo ? FEditorInfo->ObjectOpacity : 1.0f);
     else

@@ -124,9 +124,9 @@ void TSoundObject::DrawSpeaker(QPainter* ACanvas, const QRectF& Rt, bool Open)
 void TSoundObject::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint)
 {
     TObjectItem::DrawObject(ACanvas, x, y, IsPrint);
-    if (!IsFloated()) y = y + 4 - DataHeight();
-    const float s = Scale();
-    DrawSpeaker(ACanvas, QRectF(x * s, y * s, Info.oiWidth * s, Info.oiHeight * s), FIsOpen);
+    const double top = IsFloated() ? double(y) : double(y) + 4 - DataHeight();
+    const double s = Scale();
+    DrawSpeaker(ACanvas, QRectF(x * s, top * s, Info.oiWidth * s, Info.oiHeight * s), FIsOpen);
 }
 
 void TSoundObject::Action(QPainter* ACanvas)

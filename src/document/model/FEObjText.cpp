@@ -130,7 +130,7 @@ void TTextObject::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPri
     if (FProps.tiFill) ACanvas->fillRect(box, QColor::fromRgba(ColorToAlphaColor(FProps.tiBackground)));
     if (FProps.tiFrame > 0) DrawObjectFrame(*ACanvas, r, FProps.tiFrame, FProps.tiFrameColor, s);
     if (FFont && !FContent.isEmpty())
-        FFont->DrawText(ACanvas, QRectF(r.Left + 16, r.Top + 8, r.Width() - 32, r.Height() - 16),
+        FFont->DrawText(ACanvas, QRectF(double(r.Left) + 16, double(r.Top) + 8, r.Width() - 32.0, r.Height() - 16.0),
                         FContent.constData(), int(FContent.size()), FProps.tiAlignment);
     ACanvas->restore();
 }

@@ -4,6 +4,7 @@
 #include "document/model/FEBuffer.h"
 #include "document/model/FEObjCaption.h"
 #include "document/model/FEObjDrawing.h"
+#include "document/model/FEObjEquation.h"
 #include "document/model/FEObjPicture.h"
 #include "document/model/FEObjSound.h"
 #include "document/model/FEObjText.h"
@@ -11,6 +12,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -289,7 +291,7 @@ int32_t TEditorObjects::GetObjsHeight() const
     int32_t r = 0;
     bool any = false;
     for (const auto& o : List) {
-        const int32_t h = o->Position() + o->Height();
+        const int32_t h = int32_t(std::min<int64_t>(int64_t(o->Position()) + o->Height(), INT32_MAX));
         r = any ? std::max(r, h) : h;
         any = true;
     }
@@ -319,9 +321,11 @@ void TEditorObjects::PlaceFloated(TObjectItem& Obj, int32_t AbsY, int32_t& x, in
 {
     const TRect b = Bounds();
     const auto& m = Obj.ObjectInfo().oiMargins;
-    x = Obj.ObjectInfo().oiLayout == 1 ? b.Right + PointsToPixels(m.omLeft) - Obj.Width()
-                                       : b.Left + PointsToPixels(m.omLeft);
-    y = Obj.Position() + PointsToPixels(m.omTop) - AbsY;
+    // Stored positions and margins are outside data: the sums are kept within 32 bits.
+    auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    x = clamp(Obj.ObjectInfo().oiLayout == 1 ? int64_t(b.Right) + PointsToPixels(m.omLeft) - Obj.Width()
+                                             : int64_t(b.Left) + PointsToPixels(m.omLeft));
+    y = clamp(int64_t(Obj.Position()) + PointsToPixels(m.omTop) - AbsY);
 }
 
 void TEditorObjects::PrintFloatedObjectAt(QPainter* ACanvas, int32_t AbsY, bool CheckHeight, int32_t FOrgX,
@@ -357,9 +361,13 @@ void TEditorObjects::PreviewFloatedObjectAt(QPainter* ACanvas, int32_t AbsY, dou
         PlaceFloated(*o, AbsY, x, y);
         TObjectInfo& i = o->MutableInfo();
         const uint16_t w = i.oiWidth, h = i.oiHeight;
-        i.oiWidth = uint16_t(std::nearbyint(w * Zoom));
-        i.oiHeight = uint16_t(std::nearbyint(h * Zoom));
-        o->DrawObject(ACanvas, int32_t(std::nearbyint(x * Zoom)), int32_t(std::nearbyint(y * Zoom)),
+        auto zoomed = [Zoom](double v, double lo, double hi) {
+            const double r = std::nearbyint(v * Zoom);
+            return std::isfinite(r) ? std::clamp(r, lo, hi) : 0.0;
+        };
+        i.oiWidth = uint16_t(zoomed(w, 0, 65535));
+        i.oiHeight = uint16_t(zoomed(h, 0, 65535));
+        o->DrawObject(ACanvas, int32_t(zoomed(x, INT32_MIN, INT32_MAX)), int32_t(zoomed(y, INT32_MIN, INT32_MAX)),
                       FEditorInfo && FEditorInfo->eiPrinting);
         i.oiWidth = w;
         i.oiHeight = h;
@@ -435,12 +443,14 @@ const TKindClass* KindClass(uint16_t Style)
     static const TKindClass text = ClassWithHeaderOf<TTextObject>();
     static const TKindClass caption = ClassWithHeaderOf<TCaptionObject>();
     static const TKindClass picture = ClassOf<TImageObj>();
+    static const TKindClass equation = ClassOf<TFEEquationObj>();
     switch (Style) {
     case osSound: return &sound;
     case osDrawing: return &drawing;
     case osTextBox: return &text;
     case osCaption: return &caption;
     case osPicture: case osPictureOld5: case osPictureOld10: return &picture;
+    case osEquation: return &equation;
     default: return nullptr;
     }
 }
