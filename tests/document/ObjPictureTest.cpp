@@ -6,6 +6,8 @@
 #include "document/model/FEImage.h"
 #include "document/model/FEObjPicture.h"
 #include "document/model/FEObjects.h"
+#include "database/DatabaseFixtures.h"
+#include "database/ODFComps.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -129,6 +131,41 @@ TEST(KQZImage, UnreadableFileLeavesThePictureUnchanged)
     ASSERT_TRUE(Solid(7, 2, qRgb(1, 1, 1)).save(good));
     EXPECT_TRUE(img.LoadImageFromFile(good));
     EXPECT_EQ(img.Width(), 7);
+}
+
+// A picture from a memo of a database record; an inactive component or an empty memo leaves none.
+TEST(KQZImage, LoadsFromADatabaseMemo)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("pics.odf");
+    QByteArray png;
+    {
+        QBuffer b(&png);
+        b.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(Solid(4, 3, qRgb(9, 8, 7)).save(&b, "PNG"));
+    }
+    {
+        auto f = TODFFile::CreateNew(file, test::MakeStructure({{ftMemo, "PIC", 0, 0}}));
+        ASSERT_NE(f, nullptr);
+        f->AppendBlank();
+        f->AppendBlank();
+        ASSERT_EQ(f->SaveToMemo("PIC", png.constData(), uint32_t(png.size()), 12), 0);
+        f->Flush();
+    }
+    TKQZImage img;
+    TODFObj odf;
+    const QImage src = Solid(2, 2, qRgb(1, 2, 3));
+    img.SetImage(&src);
+    img.LoadFromMemo(&odf, "PIC", 2); // inactive: the picture is dropped, nothing read
+    EXPECT_TRUE(img.Empty());
+    odf.SetFilename(file);
+    odf.SetActive(true);
+    ASSERT_TRUE(odf.Active());
+    img.LoadFromMemo(&odf, "PIC", 2);
+    EXPECT_EQ(img.Width(), 4);
+    EXPECT_EQ(img.Height(), 3);
+    img.LoadFromMemo(&odf, "PIC", 1); // record 1 has no memo data
+    EXPECT_TRUE(img.Empty());
 }
 
 TEST(ImageObj, EmptyStoredPictureIsATenByTenMaroonBox)

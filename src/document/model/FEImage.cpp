@@ -1,5 +1,6 @@
 // Picture holder: decoding, dark-mode copy, drawing and thumbnails.
 #include "document/model/FEImage.h"
+#include "database/ODFComps.h"
 
 #include "core/XQDibObj.h"
 
@@ -72,6 +73,16 @@ void TKQZImage::LoadFromStream(QIODevice* AStream, uint32_t dataSize)
     if (!AStream || dataSize == 0) return;
     const QByteArray block = AStream->read(qint64(dataSize));
     SetImageData(block.constData(), uint32_t(block.size()));
+}
+
+void TKQZImage::LoadFromMemo(TODFObj* odf, const QString& AFieldname, int recno)
+{
+    FImage.reset();
+    FInvertImage.reset();
+    if (!odf || !odf->Active() || !odf->ODF()) return;
+    odf->ODF()->Go(uint32_t(recno));
+    const QByteArray block = odf->ODF()->ReadFromMemo(AFieldname);
+    if (!block.isEmpty()) SetImageData(block.constData(), uint32_t(block.size()));
 }
 
 bool TKQZImage::LoadImageFromFile(const QString& AFile)

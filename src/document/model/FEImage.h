@@ -15,6 +15,8 @@ class QIODevice;
 
 namespace pimoli {
 
+class TODFObj;
+
 class TKQZImage : public TObject {
 public:
     TKQZImage();
@@ -27,6 +29,9 @@ public:
     // undecodable block leaves no picture. Size 0 leaves no picture and reports no change.
     void SetImageData(const void* p, uint32_t Size);
     void LoadFromStream(QIODevice* AStream, uint32_t dataSize);
+    // The memo AFieldname of record recno of an active database component; nothing but dropping
+    // the picture when it is inactive or the memo is empty.
+    void LoadFromMemo(TODFObj* odf, const QString& AFieldname, int recno);
     // A file the codecs cannot read leaves the picture unchanged; false then (and when missing).
     bool LoadImageFromFile(const QString& AFile);
     void Draw(QPainter* ACanvas, const QRectF& Rt, float AOpacity);

@@ -1,5 +1,6 @@
 // Embedded sound: construction, stored form, the speaker and its tap behaviour.
 #include "document/model/FEObjSound.h"
+#include "document/model/FEResources.h"
 
 #include "core/GeneralTypes.h"
 
@@ -94,31 +95,7 @@ std::unique_ptr<TSoundObject> TSoundObject::InitFrom(TEditorInfo* AInfo, uint8_t
 void TSoundObject::DrawSpeaker(QPainter* ACanvas, const QRectF& Rt, bool Open)
 {
     if (!ACanvas || !ACanvas->isActive()) return;
-    ACanvas->save();
-    ACanvas->setRenderHint(QPainter::Antialiasing);
-    const double w = Rt.width(), h = Rt.height(), l = Rt.left(), t = Rt.top();
-    ACanvas->setPen(Qt::NoPen);
-    ACanvas->setBrush(QColor(0x30, 0x60, 0xC0));
-    QPainterPath cone;
-    cone.moveTo(l + 0.10 * w, t + 0.35 * h);
-    cone.lineTo(l + 0.30 * w, t + 0.35 * h);
-    cone.lineTo(l + 0.55 * w, t + 0.12 * h);
-    cone.lineTo(l + 0.55 * w, t + 0.88 * h);
-    cone.lineTo(l + 0.30 * w, t + 0.65 * h);
-    cone.lineTo(l + 0.10 * w, t + 0.65 * h);
-    cone.closeSubpath();
-    ACanvas->drawPath(cone);
-    if (Open) {
-        QPen pen(QColor(0xE0, 0x60, 0x20));
-        pen.setWidthF(std::max(1.0, 0.07 * w));
-        ACanvas->setPen(pen);
-        ACanvas->setBrush(Qt::NoBrush);
-        for (int i = 1; i <= 2; ++i) {
-            const double r = 0.17 * w * i;
-            ACanvas->drawArc(QRectF(l + 0.55 * w - r, t + 0.5 * h - r, 2 * r, 2 * r), -50 * 16, 100 * 16);
-        }
-    }
-    ACanvas->restore();
+    FEPublicResources()->dexSpeaker->DrawInRect(*ACanvas, Rt, 100, Open ? 1 : 0, 1, 1);
 }
 
 void TSoundObject::DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint)
