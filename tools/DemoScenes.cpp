@@ -717,7 +717,7 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
             return false;
         }
     }
-    return WriteCharacterData(DataFolder, Error);
+    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error);
 }
 
 } // namespace pimoli::demo

@@ -220,6 +220,11 @@ void AddDownloadCorner(TXQScene& Scene);
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);
 
+// The story document (tools/DemoStory.cpp): a Vietnamese story with a picture, a sound (the bytes of
+// Sound) and an equation, written by the document writers into the Data folder.
+inline constexpr const char* StoryDocumentFile = "Story.kdoc";
+bool WriteStoryDocument(const QString& DataFolder, const QByteArray& Sound, QString& Error);
+
 // Builds and writes all four scene files under DataFolder, making the part folders. False, with
 // Error saying which file and why, on the first that cannot be written.
 bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QString& Error);
