@@ -273,6 +273,71 @@ void TXQObjBackground::PaintBox(QPainter& P, float X, float Y)
                   FTrans / 100.0f);
 }
 
+// Everything a painted box's pixels depend on, with its place as the part of a pixel the
+// transform moves it by: the same box moved by whole pixels paints the same picture.
+struct TXQObjBackground::TBoxPicture {
+    struct TLook {
+        qreal M11 = 0, M12 = 0, M21 = 0, M22 = 0, FracX = 0, FracY = 0;
+        int W = 0, H = 0, Border = 0, Round = 0, Trans = 0;
+        TCorners Corners = 0;
+        bool Fill = false;
+        QPainter::RenderHints Hints;
+        QBrush Brush;
+        QPen Pen;
+        bool operator==(const TLook&) const = default;
+    };
+    TLook Look;
+    QImage Image; // null until the same look is drawn twice running
+    QPoint At;    // the picture's top left on the page
+};
+
+// A box drawn with the same look frame after frame is painted once into a picture and then
+// copied: filling a turned rounded outline costs several times the copy. A look seen for the
+// first time is painted straight onto the page, so a box that turns every frame pays nothing.
+void TXQObjBackground::PaintBoxCached(QPainter& P, const QTransform& Form)
+{
+    if (P.compositionMode() != QPainter::CompositionMode_SourceOver || !Form.isAffine() || FWidth <= 0
+        || FHeight <= 0) {
+        P.setWorldTransform(Form);
+        PaintBox(P, 0, 0);
+        return;
+    }
+    const int margin = std::max<int>(FBorderSize, 0) + 2;
+    const QRectF reach = Form.mapRect(QRectF(-margin, -margin, FWidth + 2.0 * margin, FHeight + 2.0 * margin));
+    const qreal left = std::floor(reach.left()), top = std::floor(reach.top());
+    TBoxPicture::TLook look{Form.m11(), Form.m12(), Form.m21(), Form.m22(), Form.dx() - left, Form.dy() - top,
+                            int(FWidth), int(FHeight), FBorderSize, FRoundSize, FTrans, FCorners, Fill,
+                            P.renderHints(), FFill, FStroke};
+    if (!FBoxPicture) FBoxPicture = std::make_unique<TBoxPicture>();
+    TBoxPicture& cache = *FBoxPicture;
+    const QSize size(int(std::ceil(reach.right() - left)) + 1, int(std::ceil(reach.bottom() - top)) + 1);
+    if (!(cache.Look == look) || size.width() > 4096 || size.height() > 4096) {
+        cache.Look = std::move(look);
+        cache.Image = QImage();
+        P.setWorldTransform(Form);
+        PaintBox(P, 0, 0);
+        return;
+    }
+    if (cache.Image.isNull()) {
+        cache.Image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (cache.Image.isNull()) {
+            P.setWorldTransform(Form);
+            PaintBox(P, 0, 0);
+            return;
+        }
+        cache.Image.fill(Qt::transparent);
+        QPainter painter(&cache.Image);
+        painter.setRenderHints(P.renderHints());
+        painter.setWorldTransform(Form * QTransform::fromTranslate(-left, -top));
+        PaintBox(painter, 0, 0);
+    }
+    P.save();
+    P.setWorldTransform(QTransform());
+    P.setOpacity(1);
+    P.drawImage(QPointF(left, top), cache.Image);
+    P.restore();
+}
+
 void TXQObjBackground::Draw(TXQDibContext* ADib)
 {
     // While this background draws an object onto its surface, it is not drawn itself: its
@@ -301,13 +366,11 @@ void TXQObjBackground::Draw(TXQDibContext* ADib)
             } else {
                 constexpr double toRad = std::numbers::pi / 180.0;
                 const QTransform k(1, std::tan(shear.height() * toRad), std::tan(shear.width() * toRad), 1, 0, 0);
-                P->setWorldTransform(QTransform::fromTranslate(-pivot.x(), -pivot.y()) * k *
-                                     QTransform::fromTranslate(pivot.x(), pivot.y()) * rotation);
-                PaintBox(*P, 0, 0);
+                PaintBoxCached(*P, QTransform::fromTranslate(-pivot.x(), -pivot.y()) * k *
+                                       QTransform::fromTranslate(pivot.x(), pivot.y()) * rotation);
             }
         } else {
-            P->setWorldTransform(rotation);
-            PaintBox(*P, 0, 0);
+            PaintBoxCached(*P, rotation);
         }
     } else {
         // The surface scaled, mirrored and turned about the centre point.

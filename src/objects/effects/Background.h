@@ -12,6 +12,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QString>
+#include <QTransform>
 #include <cstdint>
 #include <memory>
 
@@ -131,6 +132,10 @@ private:
     void RepaintSurface();
     void PaintBox(QPainter& P, float X, float Y);
     bool Transformed() const { return FSkew || !FUseBitmap; } // rotated about the middle, no scale
+    void PaintBoxCached(QPainter& P, const QTransform& Form);
+
+    struct TBoxPicture;
+    std::unique_ptr<TBoxPicture> FBoxPicture; // the painted box kept while its look stays
 
     std::unique_ptr<TDibCanvas> FDibCanvas;
     QBrush FFill;

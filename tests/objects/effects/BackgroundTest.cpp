@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace pimoli::test {
@@ -285,6 +286,81 @@ TEST_F(BackgroundScene, TheBoxIsPaintedRoundedRotatedAndSheared)
         const QImage frame = Render();
         EXPECT_EQ(frame.pixel(c.Probe) == Red, c.Filled)
             << c.What << " at " << c.Probe.x() << "," << c.Probe.y() << ": " << std::hex << frame.pixel(c.Probe);
+    }
+}
+
+// Largest difference of any channel between two pictures of one size.
+int MaxChannelDifference(const QImage& A, const QImage& B)
+{
+    int worst = 0;
+    for (int y = 0; y < A.height(); ++y)
+        for (int x = 0; x < A.width(); ++x) {
+            const QRgb a = A.pixel(x, y), b = B.pixel(x, y);
+            for (int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        }
+    return worst;
+}
+
+// A box that keeps its look is painted once and then copied; the copy must show what painting
+// it shows, and any change of look, or of place by part of a pixel, must be painted anew.
+TEST_F(BackgroundScene, AnUnchangedBoxIsCopiedAsPaintedAndAChangedOneIsRepainted)
+{
+    struct TLook {
+        const char* What;
+        float X, Y, Angle, Skew;
+        int Round, Border, Trans;
+    };
+    const TLook looks[] = {
+        {"turned rounded box with a border", 40.25f, 60.5f, 17, 0, 10, 3, 100},
+        {"sheared box, half seen", 50, 70, 5, 30, 6, 0, 50},
+        {"upright box on whole pixels", 30, 30, 0, 0, 4, 2, 100},
+    };
+    const auto place = [this](const TLook& L) {
+        Scene.Empty();
+        TXQObjBackground* bg = Place(QStringLiteral("Box"), L.X, L.Y, 90, 50);
+        bg->SetColor(0x40A0FF);
+        bg->SetBorderColor(0x202020);
+        bg->SetBorderSize(L.Border);
+        bg->SetRoundSize(L.Round);
+        bg->SetAngle(L.Angle);
+        bg->SetTransparent(L.Trans);
+        if (L.Skew != 0) {
+            bg->SetSkew(true);
+            bg->SetSkewDistance(L.Skew);
+        }
+        return bg;
+    };
+    for (const TLook& l : looks) {
+        SCOPED_TRACE(l.What);
+        TXQObjBackground* bg = place(l);
+        const QImage painted = Render();
+        const QImage copied = Render(), copiedAgain = Render();
+        EXPECT_NE(painted.pixel(int(l.X) + 45, int(l.Y) + 25), 0u);
+        EXPECT_LE(MaxChannelDifference(painted, copied), 1);
+        EXPECT_LE(MaxChannelDifference(painted, copiedAgain), 1);
+
+        // Each change, made after the box was copied, against the same box painted fresh.
+        const std::function<void(TXQObjBackground*)> changes[] = {
+            [](TXQObjBackground* b) { b->SetColor(0x0000FF); },
+            [](TXQObjBackground* b) { b->SetAngle(b->GetAngle() + 1); },
+            [](TXQObjBackground* b) { b->SetPosition(b->XPos() + 0.5f, b->YPos()); },
+            [](TXQObjBackground* b) { b->SetPosition(b->XPos() + 7, b->YPos() + 3); },
+            [](TXQObjBackground* b) { b->SetBorderSize(6); },
+        };
+        for (size_t i = 0; i < std::size(changes); ++i) {
+            SCOPED_TRACE(i);
+            bg = place(l);
+            for (int frame = 0; frame < 3; ++frame) Render(); // the first paint settles the pen's width
+            changes[i](bg);
+            const QImage changed = Render(), changedCopy = Render();
+            bg = place(l);
+            changes[i](bg);
+            const QImage fresh = Render();
+            EXPECT_GT(MaxChannelDifference(fresh, painted), 1);
+            EXPECT_LE(MaxChannelDifference(changed, fresh), 1);
+            EXPECT_LE(MaxChannelDifference(changedCopy, fresh), 1);
+        }
     }
 }
 
