@@ -1,6 +1,7 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Distortion.h"
@@ -96,6 +97,7 @@ void RegisterSceneObjectKinds()
         RegisterMarkerObject();    // 28 TXQObjMarker
         RegisterCharacterObject(); // 29 TXQObjCharacter
         RegisterLabelObject();     // 30 TXQObjLabel
+        RegisterTextfieldObject(); // 31 TXQObjTextfield
         RegisterParticleObject();  // 32 TXQObjParticle
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
         RegisterDialogObject();    // 35 TXQObjDialog

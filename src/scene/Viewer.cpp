@@ -3,6 +3,7 @@
 
 #include "core/GeneralTypes.h"
 #include "core/PathAlias.h"
+#include "exercises/objects/Textfield.h"
 #include "scene/GesRecognizer.h"
 #include "scene/KQZKeyboard.h"
 #include "scene/ObjBase.h"
@@ -13,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QMoveEvent>
@@ -101,6 +105,7 @@ TXQViewer::TXQViewer(QWidget* AParent) : QWidget(AParent)
     FTouchManager = std::make_unique<TXQToucManager>();
     resize(640, 400);
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
     setMouseTracking(true);
     FTouchManager->SetOnItemDown([this](TObject* Sender) { TouchItemDown(Sender); });
     FTouchManager->SetOnItemMove([this](TObject* Sender) { TouchItemMove(Sender); });
@@ -575,6 +580,35 @@ void TXQViewer::keyReleaseEvent(QKeyEvent* Event)
     Event->accept();
 }
 
+// A desktop input method's text: what it replaces before the caret goes as Backspaces, the
+// finished text as typed characters, and the text still being composed to the focused field.
+void TXQViewer::inputMethodEvent(QInputMethodEvent* Event)
+{
+    if (FPlayer) {
+        if (const int start = Event->replacementStart(); start < 0 && start + Event->replacementLength() == 0)
+            for (int i = start; i < 0; ++i) FPlayer->KeyPress(QChar(vk::Back));
+        for (QChar c : Event->commitString()) FPlayer->KeyPress(c);
+        if (auto* field = dynamic_cast<TXQObjTextfield*>(FPlayer->FocusObject())) field->SetPreedit(Event->preeditString());
+    }
+    Event->accept();
+}
+
+QVariant TXQViewer::inputMethodQuery(Qt::InputMethodQuery Query) const
+{
+    TXQObjBase* focused = FPlayer ? FPlayer->FocusObject() : nullptr;
+    if (Query == Qt::ImEnabled) return focused && focused->KeyNeeded();
+    if (Query == Qt::ImCursorRectangle) {
+        auto* field = dynamic_cast<TXQObjTextfield*>(focused);
+        if (!field) return QRect();
+        const QSizeF scale = FPlayer->SceneScale();
+        const QRect r = field->CaretRect();
+        return QRectF(r.x() * scale.width(), r.y() * scale.height() + FVKScroll.height(), r.width() * scale.width(),
+                      r.height() * scale.height())
+            .toAlignedRect();
+    }
+    return QWidget::inputMethodQuery(Query);
+}
+
 // ---------------------------------------------------------------------------------------------
 // On-screen key buttons
 // ---------------------------------------------------------------------------------------------
@@ -658,6 +692,7 @@ void TXQViewer::ShowKeyboardKind(int Kind)
 
 void TXQViewer::FocusChanged(TXQObjBase* Focused)
 {
+    if (QGuiApplication::inputMethod()) QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
     if (!KeyboardWanted()) return;
     int kind = 0;
     if (Focused && Focused->KeyNeeded()) kind = Focused->KeyNumbers() ? 2 : 1;

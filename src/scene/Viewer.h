@@ -197,6 +197,10 @@ public:
     TXQViewerCustomKeyboardShow OnCustomKeyboardShow;
     TNotifyEvent OnCustomKeyboardHide;
 
+public:
+    // The focused text field's caret for desktop input methods.
+    QVariant inputMethodQuery(Qt::InputMethodQuery Query) const override;
+
 protected:
     void paintEvent(QPaintEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
@@ -211,6 +215,7 @@ protected:
     void moveEvent(QMoveEvent* Event) override;
     void focusInEvent(QFocusEvent* Event) override;
     void focusOutEvent(QFocusEvent* Event) override;
+    void inputMethodEvent(QInputMethodEvent* Event) override;
     bool event(QEvent* Event) override;
 
 private:
