@@ -475,6 +475,27 @@ void EquationSeeds()
     }
 }
 
+// Formatted texts: every code, forced line ends, and inline equations, one of them unclosed.
+void MarkupSeeds()
+{
+    Folder("markup");
+    auto inlineEq = [](TEquation& eq) {
+        QString text;
+        int index = 0;
+        eq.ExportTo(text, index);
+        return text;
+    };
+    TEquation fraction;
+    fraction.Add(std::make_unique<TEQFraction>(std::make_unique<TEQSimpleExpression>(QStringLiteral("1")),
+                                               std::make_unique<TEQSimpleExpression>(QStringLiteral("2"))));
+    const QString eq = inlineEq(fraction);
+    Seed("markup", "codes.txt",
+         QStringLiteral("a~Bb~B ~Ii~I ~Uu~U x~-2~- y~_i~0 ~CFF0000red~C000000 ~Mmark~M ~Nmark~N ~PJF ~Yabc~Y~~\tend")
+             .toUtf8());
+    Seed("markup", "lines.txt", QStringLiteral("one~/two~\\three\r\nfour - five \u2013 six/seven").toUtf8());
+    Seed("markup", "equation.txt", (QStringLiteral("half ~E") + eq + QStringLiteral("~e and ~E") + eq.left(6)).toUtf8());
+}
+
 // Format tables of a document: u16 font count, u16 paragraph count, then the two tables as the
 // document writer stores them.
 QByteArray DocFormatBlock(const TEditorInfo& Info, int FontCount, int ParaCount, int Cut = 0)
@@ -649,6 +670,7 @@ int main(int argc, char** argv)
     DocumentObjectSeeds();
     SoundSeeds();
     EquationSeeds();
+    MarkupSeeds();
     DocFormatSeeds();
     DocumentRangeSeeds();
     DocumentSeeds();

@@ -1,5 +1,6 @@
 // Text canvas: scale arithmetic, font selection, the two text engines, shapes and bitmaps.
 #include "canvas/DibCanvas.h"
+#include "canvas/Equation.h"
 
 #include <QColor>
 #include <QFontMetricsF>
@@ -1027,12 +1028,161 @@ void TDibCanvas::DrawBitmap(const QImage* ABitmap, const QRectF& DesRect, float 
 
 // ---- formatted text ---------------------------------------------------------------------------------
 
-bool TDibCanvas::FormatCodeAt(const QChar*, int, int) const
+namespace {
+
+// An equation lays itself out with the canvas font and alignment; the text around it goes on with
+// its own.
+class TCanvasTextScope {
+public:
+    explicit TCanvasTextScope(TDibCanvas& ACanvas)
+        : FCanvas(ACanvas), FFont(ACanvas.Font()), FAlign(ACanvas.TextAlignment()), FColor(ACanvas.TextColor()),
+          FScript(ACanvas.ScriptMode())
+    {
+    }
+    ~TCanvasTextScope()
+    {
+        if (FCanvas.Font() != FFont) FCanvas.SetFont(FFont);
+        if (FCanvas.ScriptMode() != FScript) FCanvas.SetScriptMode(FScript);
+        FCanvas.SetTextAlignment(FAlign);
+        if (FCanvas.TextColor() != FColor) FCanvas.SetTextColor(FColor);
+    }
+    TCanvasTextScope(const TCanvasTextScope&) = delete;
+    TCanvasTextScope& operator=(const TCanvasTextScope&) = delete;
+
+private:
+    TDibCanvas& FCanvas;
+    QFont FFont;
+    TDibFontDrawTextOptions FAlign;
+    TColor FColor;
+    int FScript;
+};
+
+// Exercise data writes these texts: one that does not read as an equation gives none.
+std::unique_ptr<TEquation> ImportInlineEquation(const QString& AText)
 {
-    // The "~" codes (script modes, styles, colours, marks, paragraph settings, the symbol font,
-    // forced line ends) and inline equations are read here once they exist; until then "~" is
-    // an ordinary character of the text.
-    return false;
+    auto eq = std::make_unique<TEquation>();
+    int index = 0;
+    if (!eq->ImportFrom(AText, index)) return nullptr;
+    return eq;
+}
+
+} // namespace
+
+int TDibCanvas::MarkStateOf(TColor AColor) const
+{
+    if (AColor == RedTextColor) return 1;
+    if (AColor == VioletTextColor) return 3;
+    return 0;
+}
+
+int TDibCanvas::ApplyMarkupCode(const QChar* p, int i, int n)
+{
+    const char16_t c = QChar::toUpper(p[i].unicode());
+    auto toggleStyle = [&](TFontStyles bit) { SetFontStyle(TFontStyles(FontStyle() ^ bit)); };
+    auto mark = [&](int state, TColor color) {
+        if (FMarkState == state) {
+            FMarkState = 0;
+            SetTextColor(DefaultColor);
+            SetFontStyle(0);
+        } else {
+            FMarkState = state;
+            SetTextColor(color);
+            SetFontStyle(fsBold);
+        }
+    };
+    switch (c) {
+    case u'-': SetScriptMode(FScriptMode == 1 ? 0 : 1); break;
+    case u'_': SetScriptMode(FScriptMode == -1 ? 0 : -1); break;
+    case u'0': SetScriptMode(0); break;
+    case u'B': toggleStyle(fsBold); break;
+    case u'I': toggleStyle(fsItalic); break;
+    case u'U': toggleStyle(fsUnderline); break;
+    case u'C': {
+        // A colour cut short by the end of the text is consumed and changes nothing.
+        if (n - (i + 1) < 6) return n - 1;
+        const TColor color = HexTextToColor(QString(p + i + 1, 6));
+        SetTextColor(color == 0 ? DefaultColor : color);
+        return i + 6;
+    }
+    case u'M': mark(1, RedTextColor); break;
+    case u'N': mark(3, VioletTextColor); break;
+    case u'P': {
+        const int last = std::min(i + 2, n - 1);
+        if (last >= i + 1) {
+            switch (QChar::toUpper(p[i + 1].unicode())) {
+            case u'C': GlobalAlign = 1; break;
+            case u'J': GlobalAlign = 3; break;
+            case u'L': GlobalAlign = 0; break;
+            case u'R': GlobalAlign = 2; break;
+            default: break;
+            }
+        }
+        if (last >= i + 2) {
+            switch (QChar::toUpper(p[i + 2].unicode())) {
+            case u'F': GlobalIndent = 1; break;
+            case u'H': GlobalIndent = 2; break;
+            case u'N': GlobalIndent = 0; break;
+            default: break;
+            }
+        }
+        return last;
+    }
+    case u'Y':
+        SetFontFamily(FFont.family() == FMarkupBaseFamily ? QStringLiteral("Symbol") : FMarkupBaseFamily);
+        break;
+    default: break;
+    }
+    return i;
+}
+
+QString TDibCanvas::InlineEquationText(const QChar* p, int& i, int n)
+{
+    QString text;
+    int j = i + 1;
+    for (; j < n; ++j) {
+        if (p[j] != u'~') {
+            text += p[j];
+            continue;
+        }
+        if (j + 1 < n && p[j + 1] == u'e') {
+            i = j + 1;
+            return text;
+        }
+    }
+    // No closing "~e": the equation takes the rest, and the walk goes on at the bound.
+    i = n - 1;
+    return text;
+}
+
+void TDibCanvas::MeasureInlineEquation(const QChar* p, int& i, int n, int ASize, float& AWidth, TFormatLine& ALine)
+{
+    AWidth = 0;
+    const std::unique_ptr<TEquation> eq = ImportInlineEquation(InlineEquationText(p, i, n));
+    if (!eq) return;
+    const float s = FScale;
+    TCanvasTextScope scope(*this);
+    eq->SetFontSize(float(ASize));
+    eq->UpdateSpacing(SpaceWidth());
+    eq->Invalidate(this);
+    AWidth = eq->Width() * s;
+    if (eq->Height() * s > float(ALine.Height)) ALine.Height = RoundInt(eq->Height() * s);
+    if (eq->AboveHeight() * s > float(ALine.Baseline)) ALine.Baseline = RoundInt(eq->AboveHeight() * s);
+}
+
+float TDibCanvas::DrawInlineEquation(float x, float y, const QChar* p, int& i, int n, int ASize, bool MeasureOnly)
+{
+    const std::unique_ptr<TEquation> eq = ImportInlineEquation(InlineEquationText(p, i, n));
+    if (!eq) return 0;
+    const float s = FScale;
+    TCanvasTextScope scope(*this);
+    eq->SetColor(FTextColor);
+    eq->SetTextColor(FTextColor);
+    eq->SetBasePoint(QPointF(x / s, y / s));
+    eq->UpdateSpacing(SpaceWidth());
+    eq->SetFontSize(float(ASize));
+    eq->Invalidate(this);
+    if (!MeasureOnly) eq->Draw(this);
+    return eq->Width() * s;
 }
 
 TDibCanvas::TFormatState TDibCanvas::SaveFormatState() const
@@ -1051,6 +1201,8 @@ void TDibCanvas::RestoreFormatState(const TFormatState& S)
 TDibCanvas::TFormatLine TDibCanvas::MeasureFormatLine(const QChar* p, float L, float R, bool W)
 {
     if (FScriptMode != 0) SetScriptMode(0);
+    FMarkState = MarkStateOf(FTextColor);
+    const int eqSize = int(std::trunc(FFont.pointSizeF()));
     const float s = FScale;
     TFormatLine line;
     line.Height = RoundInt(LineHeight() * s);
@@ -1101,8 +1253,38 @@ TDibCanvas::TFormatLine TDibCanvas::MeasureFormatLine(const QChar* p, float L, f
             x = (std::trunc(x / 48) + 1) * 48;
             line.Width = x - L;
             prev = QChar(u' ');
-        } else if (u == u'~' && FormatCodeAt(p, i, n)) {
-            // Extension point: codes and inline equations (see FormatCodeAt).
+        } else if (u == u'~') {
+            const float ww = measureWord();
+            if (i + 1 >= n) { // a "~" closing the text is nothing; the NUL still ends the line
+                if (W && x + ww > R) break;
+                x += ww;
+                line.Width += ww;
+                continue;
+            }
+            ++i;
+            const char16_t code = p[i].unicode();
+            if (code == u'/' || code == u'\\') {
+                if (!W || x + ww <= R) line.Width += ww;
+                if (W && x + ww <= R) line.Count = i + 1;
+                break;
+            }
+            if (W && x + ww > R) break;
+            x += ww;
+            line.Width += ww;
+            if (code == u'E' || code == u'e') {
+                line.Count = i - 1;
+                float ew = 0;
+                TFormatLine grown = line;
+                MeasureInlineEquation(p, i, n, eqSize, ew, grown);
+                if (W && x + ew > R) break;
+                x += ew;
+                line.Width += ew;
+                line.Height = grown.Height;
+                line.Baseline = grown.Baseline;
+                line.Count = i + 1;
+            } else {
+                i = ApplyMarkupCode(p, i, n);
+            }
         } else {
             word += c;
             prev = c;
@@ -1114,6 +1296,7 @@ TDibCanvas::TFormatLine TDibCanvas::MeasureFormatLine(const QChar* p, float L, f
 void TDibCanvas::DrawFormatLine(float x, float y, const QChar* p, int Count, int LineBaseline, bool MeasureOnly)
 {
     SetTextJustification(0, 0);
+    FMarkState = MarkStateOf(FTextColor);
     const float size = float(RoundInt(FFont.pointSizeF()));
     if (Count <= 0) return;
     const float s = FScale;
@@ -1132,8 +1315,13 @@ void TDibCanvas::DrawFormatLine(float x, float y, const QChar* p, int Count, int
         if (u == u'\t') {
             flush();
             x = (std::trunc(x / 48) + 1) * 48;
-        } else if (u == u'~' && FormatCodeAt(p, i, Count)) {
-            // Extension point: codes and inline equations (see FormatCodeAt).
+        } else if (u == u'~') {
+            flush();
+            if (i + 1 >= Count) break;
+            ++i;
+            const char16_t code = p[i].unicode();
+            if (code == u'E' || code == u'e') x += DrawInlineEquation(x, y, p, i, Count, int(size), MeasureOnly);
+            else i = ApplyMarkupCode(p, i, Count);
         } else {
             run += p[i];
         }
@@ -1162,6 +1350,7 @@ float TDibCanvas::DrawFormatText(QRectF& ARt, const QChar* p, TDibFontDrawTextOp
     if (FScriptMode != 0) SetScriptMode(0);
     DefaultColor = FTextColor;
     const QString baseFamily = FFont.family();
+    FMarkupBaseFamily = baseFamily;
     const qreal baseSize = FFont.pointSizeF();
     const bool calc = Flag.Contains(dtoCalculate);
 

@@ -128,8 +128,8 @@ public:
     float CalcText(const QRectF& Rt, const QChar* st, uint32_t Len);
     float AdvTextOut(float X, float Y, const QChar* st, int Count, uint16_t AUStyle, TColor AUColor,
                      uint16_t AStrike, TColor AStrikeColor);
-    // Formatted text, p NUL-terminated. The "~" codes and inline equations are not read yet: the
-    // text is laid out as plain text (see FormatCodeAt).
+    // Formatted text, p NUL-terminated, with "~" codes and inline equations. Bold, italic,
+    // underline, colour and the paragraph settings stay as the codes left them.
     float DrawFormatText(QRectF& ARt, const QChar* p, TDibFontDrawTextOptions Flag, int* EndLineWidth);
     float DrawFormatText(QRectF& ARt, const QString& AText, TDibFontDrawTextOptions Flag, int* EndLineWidth);
     void SetTextJustification(int jaWidth, int BreakCount);
@@ -212,9 +212,15 @@ private:
     void StrokeRoundRect(const QRectF& DeviceRect, float XRadius, float YRadius, TCorners ACorners,
                          const QPen& Pen, float AOpacity, TCornerType ACornerType, TSides ASides);
 
-    // Formatted text. FormatCodeAt is where the "~" codes and inline equations come in: it tells
-    // whether a code starts at p[i]; until they are read it answers no, so "~" is plain text.
-    bool FormatCodeAt(const QChar* p, int i, int n) const;
+    // Formatted text. Each "~" is followed by one code character (ApplyMarkupCode); "~E" opens an
+    // inline equation in the equation text form, closed by "~e". n bounds every walk: codes never
+    // read past it.
+    int ApplyMarkupCode(const QChar* p, int i, int n);
+    int MarkStateOf(TColor AColor) const;
+    // The equation text after the "E" at p[i]; i ends on the closing "e" (or before the bound).
+    static QString InlineEquationText(const QChar* p, int& i, int n);
+    void MeasureInlineEquation(const QChar* p, int& i, int n, int ASize, float& AWidth, TFormatLine& ALine);
+    float DrawInlineEquation(float x, float y, const QChar* p, int& i, int n, int ASize, bool MeasureOnly);
     TFormatState SaveFormatState() const;
     void RestoreFormatState(const TFormatState& S);
     TFormatLine MeasureFormatLine(const QChar* p, float L, float R, bool W);
@@ -248,6 +254,8 @@ private:
     QString FCurrentFontName;
     TFontStyles FCurrentFontStyle = 0;
     int FScriptMode = 0;
+    int FMarkState = 0;        // 0 none, 1 red mark, 3 violet mark
+    QString FMarkupBaseFamily; // the family at the start of DrawFormatText
     TTextJustificationInfo FJustify;
 };
 

@@ -1117,11 +1117,15 @@ TEST(DibCanvasFormatText, DrawsTheSameAsTextOut)
     EXPECT_EQ(InkBounds(formatted), InkBounds(plain));
 }
 
-TEST(DibCanvasFormatText, TildeIsPlainTextForNow)
+TEST(DibCanvasFormatText, TildeStartsACode)
 {
     TDibCanvas c;
     const QString t = QStringLiteral("a~Bb~e");
+    const float a = c.TextWidth(QStringLiteral("a"));
+    c.SetFontStyle(fsBold);
+    const float b = c.TextWidth(QStringLiteral("b"));
+    c.SetFontStyle(0);
     const TFormatResult r = Format(c, QRectF(0, 0, 500, 50), t, TDibFontDrawTextOptions{dtoCalculate});
-    EXPECT_NEAR(r.Rect.right(), c.TextWidth(t), 1e-3);
-    EXPECT_EQ(c.FontStyle(), 0);
+    EXPECT_NEAR(r.Rect.right(), a + b, 1e-3);
+    EXPECT_EQ(c.FontStyle(), 0); // one line is measured with the state put back after it
 }
