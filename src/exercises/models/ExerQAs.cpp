@@ -145,9 +145,11 @@ void TQAQuestionItem::Render(TDibCanvas& ACanvas, int AIndent)
 {
     FCacheBm.reset();
     const float s = ACanvas.ScaleFactor();
-    const int pw = std::max(1, int(std::nearbyint(Region.right() * s)));
-    const int ph = std::max(1, int(std::nearbyint(Region.height() * s)));
+    // Kept within the canvas limit, so a huge text cannot ask for a picture beyond memory.
+    const int pw = std::clamp(int(std::nearbyint(Region.right() * s)), 1, TDibCanvas::MaxCanvasDimension);
+    const int ph = std::clamp(int(std::nearbyint(Region.height() * s)), 1, TDibCanvas::MaxCanvasDimension);
     auto bm = std::make_unique<QImage>(pw, ph, QImage::Format_ARGB32_Premultiplied);
+    if (bm->isNull()) return;
     bm->fill(Qt::transparent);
     {
         std::unique_ptr<TDibCanvas> c = TDibCanvas::CreateFromBitmap(bm.get());

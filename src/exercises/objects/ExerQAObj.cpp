@@ -17,28 +17,21 @@ enum : uint16_t {
     pnPosition = 102, pnCount = 169, pnIndent = 243, pnShowNumber = 244, pnNumberColor = 245, pnLineColor = 263,
     pnDataText = 267, pnStartNumber = 292, pnUseFormatText = 293, pnNumberWidth = 294, pnChoosen = 295,
 };
-constexpr QChar EscapeChar(0x1B);
 } // namespace
 
 QString ExerTextToProp(const QString& AText)
 {
-    QString out;
-    out.reserve(AText.size());
-    for (qsizetype i = 0; i < AText.size(); ++i) {
-        if (AText[i] == u'\r') {
-            if (i + 1 < AText.size() && AText[i + 1] == u'\n') ++i;
-            out += EscapeChar;
-        } else {
-            out += AText[i];
-        }
-    }
+    QString out = AText;
+    out.replace(QStringLiteral("\r\n"), QString(PropEscChar));
+    out.replace(QLatin1Char('\r'), PropEscChar);
+    out.replace(QLatin1Char('\n'), PropEscChar);
     return out;
 }
 
 QString PropToExerText(const QString& AValue)
 {
     QString out = AValue;
-    out.replace(EscapeChar, QStringLiteral("\r\n"));
+    out.replace(PropEscChar, QStringLiteral("\r\n"));
     return out;
 }
 

@@ -67,8 +67,8 @@ void ForwardDrawItem(TObject* Owner, const TExerciseDrawItem& Handler, TExercise
 // A linked scroll bar follows the model's vertical origin.
 void SyncScrollbarPosition(TXQObjScrollbar* Bar, const TExerciseModel* Model);
 
-// Authoring texts inside property lines: CR LF (and a lone CR, which would end the line) become
-// the escape character; reading turns each escape character back into CR LF.
+// Authoring texts inside property lines: CR LF, and a lone CR or LF, which would end the line,
+// become the escape character; reading turns each escape character back into CR LF.
 QString ExerTextToProp(const QString& AText);
 QString PropToExerText(const QString& AValue);
 

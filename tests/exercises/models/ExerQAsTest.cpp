@@ -284,6 +284,17 @@ TEST_F(QAModel, ScrollingClampsToTheContent)
     EXPECT_EQ(M.Origin().y(), 0) << "short content does not scroll";
 }
 
+TEST_F(QAModel, AVeryTallQuestionKeepsItsPictureWithinTheCanvasLimit)
+{
+    QString tall;
+    for (int i = 0; i < 1500; ++i) tall += QStringLiteral("dòng %1\r\n").arg(i);
+    Load(tall + "Q\\1\\a\\");
+    const QImage* bm = M.GetItem(0)->CacheBitmap();
+    ASSERT_NE(bm, nullptr);
+    EXPECT_GT(M.GetItem(0)->Region.height() * M.DibCanvas()->ScaleFactor(), TDibCanvas::MaxCanvasDimension);
+    EXPECT_EQ(bm->height(), TDibCanvas::MaxCanvasDimension);
+}
+
 TEST(QATextHelpers, TrimAndSplit)
 {
     EXPECT_EQ(TrimLineBreaks("\r\n a\r\n b \n\r"), " a\r\n b ");

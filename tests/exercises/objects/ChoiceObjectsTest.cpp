@@ -72,12 +72,12 @@ TEST_F(ChoiceScene, QARecordKeepsTextAndSettings)
     e->QAModel()->SetStartNumber(3);
     e->QAModel()->SetAlwaysShowNumber(true);
     e->QAModel()->SetUseFormatText(false);
-    e->SetDataText(QAText + "\r\nlẻ\rCR\\");
+    e->SetDataText(QAText + "\r\nlẻ\rCR\nLF\\");
     std::unique_ptr<TXQObjBase> back = RoundTrip(*e);
     auto* r = dynamic_cast<TXQObjExerQA*>(back.get());
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->Style(), 50);
-    EXPECT_EQ(r->DataText(), QAText + "\r\nlẻ\r\nCR\\") << "a lone CR comes back as CR LF";
+    EXPECT_EQ(r->DataText(), QAText + "\r\nlẻ\r\nCR\r\nLF\\") << "a lone CR or LF comes back as CR LF";
     const TQAExerciseModel* m = r->QAModel();
     EXPECT_EQ(m->Count(), 3);
     EXPECT_EQ(m->GetItem(0)->Correct, 2);
