@@ -476,6 +476,7 @@ void BuildUser(TBuilder& b)
     AddPathsEntry(b.Scene());
     AddZoomEntry(b.Scene());
     AddEffectsEntry(b.Scene());
+    AddExercisesEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -654,6 +655,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Paths) return BuildPathsScene(Greeting);
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
+    if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -678,7 +680,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Counting:
     case TDemoPart::Paths:
     case TDemoPart::Zoom:
-    case TDemoPart::Effects: break;
+    case TDemoPart::Effects:
+    case TDemoPart::Exercises: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

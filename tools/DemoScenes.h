@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 12> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 13> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -57,6 +57,7 @@ inline constexpr std::array<TDemoFile, 12> DemoFiles = {{
     {TDemoPart::Paths, "", "Paths.gmf"}, // DemoPaths.cpp
     {TDemoPart::Zoom, "", "Zoom.gmf"}, // DemoZoom.cpp
     {TDemoPart::Effects, "", "Effects.gmf"}, // DemoEffects.cpp
+    {TDemoPart::Exercises, "", "Exercises.gmf"}, // DemoExercises.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -163,6 +164,12 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting);
 QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
+
+// The exercise page (tools/DemoExercises.cpp): a multiple-choice quiz and a checker; a pencil on
+// the menu opens it.
+QString OpenExercisesMacro(); // the menu's pencil: LoadScene "Exercises"
+void AddExercisesEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

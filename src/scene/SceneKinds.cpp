@@ -1,6 +1,8 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -110,6 +112,8 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterExerQAObject();    // 50 TXQObjExerQA
+        RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation

@@ -1,0 +1,163 @@
+// The exercise page: a multiple-choice quiz beside two pictures, and a tick-the-sentences checker;
+// the lower right stays free for a text field. A pencil on the menu opens the page.
+#include "DemoScenes.h"
+
+#include "core/XQDibObj.h"
+#include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/ExerQAObj.h"
+#include "objects/widgets/DrawObj.h"
+#include "scene/Scene.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+
+namespace pimoli::demo {
+
+namespace {
+
+std::unique_ptr<TDibObject> PaintClassroom()
+{
+    return PaintPicture(SceneWidth, SceneHeight, [](QPainter& p) {
+        QLinearGradient sky(0, 0, 0, SceneHeight);
+        sky.setColorAt(0, QColor(129, 212, 250));
+        sky.setColorAt(0.7, QColor(200, 230, 201));
+        sky.setColorAt(1, QColor(129, 199, 132));
+        p.fillRect(QRectF(0, 0, SceneWidth, SceneHeight), sky);
+        p.setPen(Qt::NoPen);
+        // Coloured dots along the bottom, like crayons' marks.
+        const QColor dots[] = {QColor(239, 83, 80), QColor(255, 202, 40), QColor(66, 165, 245), QColor(171, 71, 188)};
+        for (int i = 0; i < 26; ++i) {
+            const QRectF dot(16 + i * 50, 556 + (i % 2) * 10, 30, 30);
+            QRadialGradient shade(dot.center() - QPointF(5, 5), 18);
+            shade.setColorAt(0, Qt::white);
+            shade.setColorAt(1, dots[i % 4]);
+            p.setBrush(shade);
+            p.drawEllipse(dot);
+        }
+        p.setBrush(QColor(255, 255, 255, 230));
+        p.drawRoundedRect(QRectF(30, 140, 620, 380), 24, 24);
+        p.drawRoundedRect(QRectF(670, 95, 600, 300), 24, 24);
+    });
+}
+
+std::unique_ptr<TDibObject> PaintCat(int Size)
+{
+    return PaintPicture(Size, Size, [Size](QPainter& p) {
+        const double s = Size / 100.0;
+        p.scale(s, s);
+        p.setPen(QPen(QColor(93, 64, 55), 3));
+        p.setBrush(QColor(255, 183, 77));
+        QPainterPath ears;
+        ears.moveTo(22, 40);
+        ears.lineTo(30, 8);
+        ears.lineTo(48, 30);
+        ears.moveTo(78, 40);
+        ears.lineTo(70, 8);
+        ears.lineTo(52, 30);
+        p.drawPath(ears);
+        p.drawEllipse(QRectF(15, 22, 70, 62));
+        p.setBrush(QColor(62, 39, 35));
+        p.drawEllipse(QRectF(34, 45, 8, 10));
+        p.drawEllipse(QRectF(58, 45, 8, 10));
+        p.setBrush(QColor(240, 98, 146));
+        p.drawEllipse(QRectF(46, 60, 8, 6));
+        for (int side : {-1, 1}) {
+            p.drawLine(QPointF(50 + side * 8, 64), QPointF(50 + side * 34, 58));
+            p.drawLine(QPointF(50 + side * 8, 67), QPointF(50 + side * 34, 70));
+        }
+    });
+}
+
+std::unique_ptr<TDibObject> PaintApple(int Size)
+{
+    return PaintPicture(Size, Size, [Size](QPainter& p) {
+        const double s = Size / 100.0;
+        p.scale(s, s);
+        p.setPen(QPen(QColor(121, 85, 72), 5, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(50, 28), QPointF(56, 8));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(102, 187, 106));
+        p.drawEllipse(QRectF(56, 8, 26, 14));
+        p.setBrush(QColor(229, 57, 53));
+        p.drawEllipse(QRectF(12, 26, 44, 64));
+        p.drawEllipse(QRectF(44, 26, 44, 64));
+        p.setBrush(QColor(255, 255, 255, 120));
+        p.drawEllipse(QRectF(24, 38, 12, 18));
+    });
+}
+
+std::unique_ptr<TDibObject> PaintPencil(int Size)
+{
+    return PaintPicture(Size, Size, [Size](QPainter& p) {
+        const double s = Size / 100.0;
+        p.scale(s, s);
+        p.translate(50, 50);
+        p.rotate(-45);
+        p.setPen(QPen(QColor(93, 64, 55), 3));
+        p.setBrush(QColor(255, 202, 40));
+        p.drawRect(QRectF(-30, -10, 55, 20));
+        p.setBrush(QColor(244, 143, 177));
+        p.drawRect(QRectF(-42, -10, 12, 20));
+        QPainterPath tip;
+        tip.moveTo(25, -10);
+        tip.lineTo(44, 0);
+        tip.lineTo(25, 10);
+        tip.closeSubpath();
+        p.setBrush(QColor(255, 224, 178));
+        p.drawPath(tip);
+    });
+}
+
+template <class T> T* AddExercise(TXQScene& Scene, const QString& Name, float X, float Y, int W, int H)
+{
+    auto owned = std::make_unique<T>();
+    T* e = owned.get();
+    e->SetObjName(Name);
+    e->SetParent(&Scene);
+    Scene.AddObject(std::move(owned));
+    e->SetPosition(X, Y);
+    e->SetSize(W, H);
+    e->SetFontName(QStringLiteral("DejaVu Sans"));
+    e->SetFontSize(16);
+    e->SetFontColor(0x00402A1E);
+    return e;
+}
+
+} // namespace
+
+QString OpenExercisesMacro() { return QStringLiteral("LoadScene \"Exercises\""); }
+
+void AddExercisesEntry(TXQScene& Menu)
+{
+    OnTap(PlacePicture(Menu, PaintPencil(84), QStringLiteral("ExercisesCard"), 1160, 436), OpenExercisesMacro());
+}
+
+std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
+{
+    std::unique_ptr<TXQScene> scene = NewPageScene(Greeting);
+    TXQScene& s = *scene;
+    PlacePicture(s, PaintClassroom(), QStringLiteral("Background"), 0, 0);
+    AddTitleLabel(s, QStringLiteral("Bài tập"), QColor(230, 81, 0));
+    AddInstruction(s, QStringLiteral("Chạm vào ô trước câu trả lời đúng, rồi đánh dấu những câu nói đúng nhé!"), 536);
+    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+
+    OnTap(PlacePicture(s, PaintCat(110), QStringLiteral("Cat"), 525, 150), GreetingMacro());
+    OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), 525, 330), GreetingMacro());
+    auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), 45, 148, 470, 365);
+    quiz->QAModel()->SetNumberWidth(40);
+    quiz->QAModel()->SetIndent(70);
+    quiz->SetDataText(QStringLiteral("Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\\r\n"
+                                     "Quả gì màu đỏ?\\1\\Quả táo\r\nQuả chuối\r\nQuả bưởi\\"));
+
+    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), 685, 105, 570, 280);
+    checker->SetDataText(QStringLiteral("1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n"
+                                        "1\\Con mèo có bốn chân.\r\n0\\Quả chuối màu tím.\r\n1\\Bé đánh răng mỗi ngày."));
+    // x 670 .. 1270, y 400 .. 520 is left for the text field.
+
+    s.SetSceneReady(true);
+    return scene;
+}
+
+} // namespace pimoli::demo
