@@ -60,8 +60,12 @@ void TFEEquationObj::SetUp()
 void TFEEquationObj::ComputeSizes()
 {
     if (FEQ) {
-        SizesOf(FEQ->Width(), FEQ->AboveHeight(), FEQ->BelowHeight(), Info.oiWidth, Info.oiHeight,
-                Info.oiBelowHeight);
+        // The header is packed: its 16-bit fields cannot be bound to references.
+        uint16_t w = 0, h = 0, below = 0;
+        SizesOf(FEQ->Width(), FEQ->AboveHeight(), FEQ->BelowHeight(), w, h, below);
+        Info.oiWidth = w;
+        Info.oiHeight = h;
+        Info.oiBelowHeight = below;
         Info.oiSize = FEQ->GetSize();
     } else {
         Info.oiWidth = Info.oiHeight = 10;
