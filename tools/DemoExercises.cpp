@@ -5,7 +5,10 @@
 #include "core/XQDibObj.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/Textfield.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
+#include "scripting/Macros.h"
 #include "scene/Scene.h"
 
 #include <QLinearGradient>
@@ -127,6 +130,15 @@ template <class T> T* AddExercise(TXQScene& Scene, const QString& Name, float X,
 
 } // namespace
 
+QString TypedAnswerMacro()
+{
+    return QStringLiteral("If THIS.Equal\n"
+                          "Verdict.Text := \"Đúng rồi!\"\n"
+                          "Else\n"
+                          "Verdict.Text := \" \"\n"
+                          "EndIf");
+}
+
 QString OpenExercisesMacro() { return QStringLiteral("LoadScene \"Exercises\""); }
 
 void AddExercisesEntry(TXQScene& Menu)
@@ -154,7 +166,19 @@ std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
     auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), 685, 105, 570, 280);
     checker->SetDataText(QStringLiteral("1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n"
                                         "1\\Con mèo có bốn chân.\r\n0\\Quả chuối màu tím.\r\n1\\Bé đánh răng mỗi ngày."));
-    // x 670 .. 1270, y 400 .. 520 is left for the text field.
+    // A typed answer: the field checks the word as it changes and the note under it says so.
+    TXQObjLabel* ask = AddInstruction(s, QStringLiteral("Con vật nào kêu meo meo? Gõ tên nhé:"), 398);
+    ask->SetSize(560, 36);
+    ask->SetPosition(690, 398);
+    auto* field = AddExercise<TXQObjTextfield>(s, QStringLiteral("Answer"), 700, 440, 300, 44);
+    field->SetWrapText(false);
+    field->SetFontSize(22);
+    field->SetInfo(QStringLiteral("con mèo"));
+    field->macroChanged = ParseMacroText(TypedAnswerMacro());
+    TXQObjLabel* verdict = AddInstruction(s, QStringLiteral(" "), 440);
+    verdict->SetObjName(QStringLiteral("Verdict"));
+    verdict->SetSize(240, 44);
+    verdict->SetPosition(1015, 440);
 
     s.SetSceneReady(true);
     return scene;

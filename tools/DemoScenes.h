@@ -167,6 +167,9 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 
 // The exercise page (tools/DemoExercises.cpp): a multiple-choice quiz and a checker; a pencil on
 // the menu opens it.
+// The exercise page's typed answer: on every change its verdict label says whether the field holds
+// "con mèo".
+QString TypedAnswerMacro();
 QString OpenExercisesMacro(); // the menu's pencil: LoadScene "Exercises"
 void AddExercisesEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting);

@@ -5,6 +5,8 @@
 
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/Textfield.h"
+#include "objects/widgets/LabelObj.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -52,4 +54,35 @@ TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
     run.Release(box);
     run.RunFrames(1);
     EXPECT_EQ(checker->CheckerModel()->GetItem(0)->Status, 1);
+}
+
+// The typed answer: a tap gives the field the focus; typing "con mèo" (its last letter with its
+// tone, as the keyboard sends it) makes the verdict say it is right, a wrong letter clears it.
+TEST_F(DemoExercises, TypedWordIsCheckedAsItChanges)
+{
+    THeadlessRun run;
+    TXQScene* page =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("ExercisesCard"));
+    ASSERT_TRUE(page);
+    auto* field = dynamic_cast<TXQObjTextfield*>(page->GetObjectName(QStringLiteral("Answer")));
+    auto* verdict = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("Verdict")));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(verdict);
+    run.RunFrames(2);
+    const QPointF at(field->XPos() + 20, field->YPos() + 20);
+    run.Press(at);
+    run.RunFrames(1);
+    run.Release(at);
+    run.RunFrames(1);
+    for (QChar c : QStringLiteral("con mèo")) {
+        run.KeyDown(0, c);
+        run.KeyUp(0, c);
+        run.RunFrames(1);
+    }
+    EXPECT_EQ(field->Text(), QStringLiteral("con mèo"));
+    EXPECT_EQ(verdict->ShownText(), QStringLiteral("Đúng rồi!"));
+    run.KeyDown(0, QChar(u'x'));
+    run.KeyUp(0, QChar(u'x'));
+    run.RunFrames(1);
+    EXPECT_EQ(verdict->ShownText().trimmed(), QString());
 }
