@@ -249,6 +249,56 @@ void Connect(QPainter& p)
     p.drawEllipse(QPointF(22, 22), 3, 3);
 }
 
+// The check box of the checker (48 x 48 a frame): 0 empty, 1 ticked, 2 crossed, 3 the wrong-answer
+// sign (a red box).
+void CheckBox(QPainter& p, int Frame)
+{
+    const bool wrong = Frame == 3;
+    p.setPen(QPen(wrong ? QColor(200, 50, 50) : QColor(70, 95, 130), 3));
+    p.setBrush(wrong ? QColor(255, 225, 225) : QColor(255, 255, 255));
+    p.drawRoundedRect(QRectF(5, 5, 38, 38), 7, 7);
+    QPainterPath mark;
+    if (Frame == 1) {
+        mark.moveTo(13, 25);
+        mark.lineTo(21, 33);
+        mark.lineTo(36, 14);
+        BoldStroke(p, mark, QColor(40, 170, 70), 5);
+    } else if (Frame == 2 || wrong) {
+        mark.moveTo(15, 15);
+        mark.lineTo(33, 33);
+        mark.moveTo(33, 15);
+        mark.lineTo(15, 33);
+        BoldStroke(p, mark, QColor(220, 60, 60), 5);
+    }
+}
+
+// The option mark of a multiple-choice answer (48 x 48 a frame): 0 not chosen, 1 chosen,
+// 2 chosen and wrong.
+void OptionMark(QPainter& p, int Frame)
+{
+    const QColor rim = Frame == 2 ? QColor(200, 50, 50) : QColor(70, 95, 130);
+    p.setPen(QPen(rim, 3));
+    p.setBrush(QColor(255, 255, 255));
+    p.drawEllipse(QPointF(24, 24), 18, 18);
+    if (Frame == 0) return;
+    p.setPen(Qt::NoPen);
+    p.setBrush(Frame == 2 ? QColor(225, 60, 60) : QColor(40, 150, 230));
+    p.drawEllipse(QPointF(24, 24), 10, 10);
+}
+
+// Frames painted side by side, each W pixels wide.
+TPaint Strip(int W, int Count, const std::function<void(QPainter&, int)>& Frame)
+{
+    return [W, Count, Frame](QPainter& p) {
+        for (int i = 0; i < Count; ++i) {
+            p.save();
+            p.translate(i * W, 0);
+            Frame(p, i);
+            p.restore();
+        }
+    };
+}
+
 void Combo(QPainter& p)
 {
     // A rounded button with a downward triangle.
@@ -394,6 +444,8 @@ std::vector<TArt> ExerciseArt()
     art.push_back({"Question", Paint(50, 50, Question)});
     art.push_back({"Connect", Paint(50, 50, Connect)});
     art.push_back({"Wrong", Paint(50, 50, Wrong)});
+    art.push_back({"CheckBox", Paint(4 * 48, 48, Strip(48, 4, CheckBox))});
+    art.push_back({"OptionMark", Paint(3 * 48, 48, Strip(48, 3, OptionMark))});
     return art;
 }
 

@@ -41,6 +41,7 @@ void TMainFrm::CreateViewer()
     FPlayerWidget = FPlayer;
     FPlayer->SetAlias(FData->AppAlias());
     FPlayer->SetStartSceneName(QStringLiteral("User.gmf"));
+    FPlayer->UseSharedExercisePictures();
     FPlayer->hide();
     ConnectViewer();
 }

@@ -105,6 +105,7 @@ THeadlessRun::THeadlessRun()
     FAlias = std::make_unique<TPathAlias>();
     FViewer = std::make_unique<TXQViewer>();
     FViewer->setAttribute(Qt::WA_DontShowOnScreen);
+    FViewer->UseSharedExercisePictures();
     // Gestures measure time on the run's own clock: a frame lasts Speed ms however fast it runs.
     GestureRecognizer().SetClock([this] { return FClockMs; });
 }

@@ -1,5 +1,6 @@
 // The viewer control: play, paint, input, key buttons, on-screen keyboard placement.
 #include "scene/Viewer.h"
+#include "exercises/models/GenResources.h"
 
 #include "core/GeneralTypes.h"
 #include "core/PathAlias.h"
@@ -135,6 +136,16 @@ void TXQViewer::CreatePlayer()
     FPlayer->OnError = [this](TObject*, int ErrorCode, const QString& Msg) {
         if (OnError) OnError(this, ErrorCode, Msg);
     };
+}
+
+void TXQViewer::UseSharedExercisePictures()
+{
+    TGeneralResources* r = GeneralResources();
+    FCheckBitmap = r->dexCheckBox;
+    FQABitmap = r->dexOption;
+    FConnectBitmap = r->dexConnect;
+    FWrongBitmap = r->dexWrong;
+    if (FPlayer) HandOverPictures(); // otherwise the player gets them when it is made
 }
 
 void TXQViewer::HandOverPictures()

@@ -104,6 +104,9 @@ public:
     QWidget* SubDisplay() const { return FSubDisplay; }
     void SetSubDisplay(QWidget* Value) { FSubDisplay = Value; }
 
+    // The program's own exercise pictures (check box, option mark, connector dot, wrong mark), as
+    // the host hands them in.
+    void UseSharedExercisePictures();
     TDEXImage* BitmapCheck() const { return FCheckBitmap; }
     void SetBitmapCheck(TDEXImage* Value) { FCheckBitmap = Value; }
     TDEXImage* BitmapQA() const { return FQABitmap; }

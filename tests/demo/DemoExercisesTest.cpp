@@ -31,6 +31,11 @@ TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
     auto* checker = dynamic_cast<TXQObjChecker*>(page->GetObjectName(QStringLiteral("Checker")));
     ASSERT_TRUE(quiz);
     ASSERT_TRUE(checker);
+    // The program hands every page its own check-box and option-mark pictures.
+    ASSERT_TRUE(page->BitmapCheck);
+    ASSERT_TRUE(page->BitmapQA);
+    EXPECT_EQ(page->BitmapCheck->Count(), 4);
+    EXPECT_EQ(page->BitmapQA->Count(), 3);
     run.RunFrames(2);
     ASSERT_EQ(quiz->QAModel()->Count(), 2);
     EXPECT_EQ(quiz->GetItem(0)->Correct, 2);

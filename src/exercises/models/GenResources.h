@@ -30,6 +30,8 @@ public:
     TDEXImage* dexQuestion; // 50 x 50: a hint (question mark)
     TDEXImage* dexConnect;  // 50 x 50: a connection point (dot)
     TDEXImage* dexWrong;    // 50 x 50: a wrong answer (red cross)
+    TDEXImage* dexCheckBox; // 192 x 48, four frames: empty, ticked, crossed, wrong answer
+    TDEXImage* dexOption;   // 144 x 48, three frames: not chosen, chosen, chosen and wrong
 };
 
 // The shared module, made on first use and owned by the application object.
@@ -56,7 +58,7 @@ struct TGenResourceData {
 TDEXImage* NewResourceImage(QObject* Owner, const TGenResourceData* Data, int Count);
 
 namespace genresourcedata {
-extern const TGenResourceData Combo, RedArrow, Selector, Check, Question, Connect, Wrong;
+extern const TGenResourceData Combo, RedArrow, Selector, Check, Question, Connect, Wrong, CheckBox, OptionMark;
 } // namespace genresourcedata
 
 } // namespace pimoli
