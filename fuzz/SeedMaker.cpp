@@ -464,8 +464,9 @@ void EquationSeeds()
     auto mixed = SeedEquation();
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSizeF(14);
-    for (auto [name, eq] : {std::pair{"mixed", mixed.get()}, std::pair{"empty", &empty}}) {
-        const QByteArray base(name);
+    for (const auto& seed : {std::pair{"mixed", mixed.get()}, std::pair{"empty", &empty}}) {
+        const QByteArray base(seed.first);
+        TEquation* eq = seed.second;
         Seed("eqstream", (base + ".bin").constData(), Written([&](QBuffer& b) { eq->Write(b); }));
         Seed("eqbuffer", (base + ".bin").constData(), eq->SaveToBuffer(font));
         QString text;
