@@ -1,5 +1,6 @@
 // Text buffer: capacity blocks, gaps and deletions with links following, words, sentences and
 // paragraph removal.
+#include "PackedValue.h"
 #include "DocFixture.h"
 
 #include "document/model/FEBuffer.h"
@@ -146,17 +147,17 @@ TEST_F(BufferTest, LinksFollowInsertsAndDeletes)
     links.SetHyperLinkAt(4, 9, QStringLiteral("z"), 0, {});
     const char16_t three[] = u"bbb";
     ASSERT_TRUE(Buf.InsertChar(three, 0, 3, 10));
-    EXPECT_EQ(links.GetItems(0)->Info.ikStart, 10);
-    EXPECT_EQ(links.GetItems(0)->Info.ikEnd, 18);
-    EXPECT_EQ(links.GetItems(1)->Info.ikStart, 19);
-    EXPECT_EQ(links.GetItems(1)->Info.ikEnd, 23);
-    EXPECT_EQ(links.GetItems(2)->Info.ikStart, 4);
-    EXPECT_EQ(links.GetItems(2)->Info.ikEnd, 9);
+    EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikStart), 10);
+    EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikEnd), 18);
+    EXPECT_EQ(test::Val(links.GetItems(1)->Info.ikStart), 19);
+    EXPECT_EQ(test::Val(links.GetItems(1)->Info.ikEnd), 23);
+    EXPECT_EQ(test::Val(links.GetItems(2)->Info.ikStart), 4);
+    EXPECT_EQ(test::Val(links.GetItems(2)->Info.ikEnd), 9);
     Buf.DeleteChar(8, 5); // 8..12 go: the first link starts inside them
-    EXPECT_EQ(links.GetItems(0)->Info.ikStart, 8);
-    EXPECT_EQ(links.GetItems(0)->Info.ikEnd, 13);
-    EXPECT_EQ(links.GetItems(2)->Info.ikStart, 4);
-    EXPECT_EQ(links.GetItems(2)->Info.ikEnd, 7);
+    EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikStart), 8);
+    EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikEnd), 13);
+    EXPECT_EQ(test::Val(links.GetItems(2)->Info.ikStart), 4);
+    EXPECT_EQ(test::Val(links.GetItems(2)->Info.ikEnd), 7);
 }
 
 TEST_F(BufferTest, FormatAtReportsTheTextBeforeABreak)

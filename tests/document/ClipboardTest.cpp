@@ -1,5 +1,6 @@
 // Clipboard fragments: their layout, pasting into the same and other documents (format mapping),
 // plain text, the system clipboard, and hostile or truncated fragments.
+#include "PackedValue.h"
 #include "DocFileFixture.h"
 #include "DocFixture.h"
 
@@ -40,12 +41,12 @@ TEST(ClipboardFragment, Layout)
     const QByteArray f = GetClipboardFragment(*info, 1, 4); // "b", CR, LF, "c"
     const TDocumentHeader h = HeaderOf(f);
     EXPECT_EQ(h.Identifier, 0x0701);
-    EXPECT_EQ(h.TextSize, 10u);
-    EXPECT_EQ(h.StoredTextSize, 4u);
-    EXPECT_EQ(h.FontCount, 2);
-    EXPECT_EQ(h.ParaCount, 1);
+    EXPECT_EQ(test::Val(h.TextSize), 10u);
+    EXPECT_EQ(test::Val(h.StoredTextSize), 4u);
+    EXPECT_EQ(test::Val(h.FontCount), 2);
+    EXPECT_EQ(test::Val(h.ParaCount), 1);
     EXPECT_EQ(h.TextOffset, 23u + 2 * 84 + 722);
-    EXPECT_EQ(h.ObjectCount, 0u);
+    EXPECT_EQ(test::Val(h.ObjectCount), 0u);
     EXPECT_EQ(h.HasLinks, 0);
     ASSERT_EQ(f.size(), qsizetype(h.TextOffset + 10 + 4));
     EXPECT_EQ(f.mid(h.TextOffset, 10), QByteArray("b\0\r\0\n\0c\0\0\0", 10));
@@ -88,7 +89,7 @@ TEST(ClipboardFragment, PasteIntoAnotherDocumentMapsFormats)
     EXPECT_EQ(target->eiParas->Count(), 2);
     TCharFormat pasted{};
     target->eiFonts->GetFormatItem(1)->GetAttr(&pasted);
-    EXPECT_EQ(pasted.ftAttr, faBold);
+    EXPECT_EQ(test::Val(pasted.ftAttr), faBold);
 }
 
 TEST(ClipboardFragment, UnmappedBytesWithoutTables)
@@ -192,7 +193,7 @@ TEST(ClipboardPlainText, FragmentIsPreferred)
     EXPECT_EQ(GetMarkupText(*target->eiBuffers), u"<f0>x<e0:0>"_s);
     TCharFormat font0{};
     target->eiFonts->GetFormatItem(0)->GetAttr(&font0);
-    EXPECT_EQ(font0.ftAttr, faBold);
+    EXPECT_EQ(test::Val(font0.ftAttr), faBold);
 }
 
 TEST(SystemClipboard, CopyAndPaste)

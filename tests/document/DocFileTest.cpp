@@ -1,5 +1,6 @@
 // The document block: byte-exact blocks of small documents, round trips, the old form, templates,
 // refused identifiers, hostile sizes and truncation at every length.
+#include "PackedValue.h"
 #include "DocFileFixture.h"
 #include "DocFixture.h"
 
@@ -101,9 +102,9 @@ TEST(DocumentBlock, EmptyDocumentIsHeaderAndTables)
     auto info = test::NewDoc();
     const QByteArray block = GetData(*info);
     EXPECT_EQ(block.size(), 23 + 84 * info->eiFonts->Count() + 722 * info->eiParas->Count());
-    EXPECT_EQ(HeaderOf(block).StoredTextSize, 0u);
-    EXPECT_EQ(HeaderOf(block).ObjectCount, 0u);
-    EXPECT_EQ(HeaderOf(block).TextSize, 2u);
+    EXPECT_EQ(test::Val(HeaderOf(block).StoredTextSize), 0u);
+    EXPECT_EQ(test::Val(HeaderOf(block).ObjectCount), 0u);
+    EXPECT_EQ(test::Val(HeaderOf(block).TextSize), 2u);
 }
 
 TEST(DocumentBlock, RoundTrips)
@@ -124,7 +125,7 @@ TEST(DocumentBlock, RoundTrips)
         EXPECT_EQ(info->eiFonts->Count(), built->eiFonts->Count());
         EXPECT_EQ(info->eiParas->Count(), built->eiParas->Count());
         ASSERT_EQ(info->eiLinks->Count(), 1);
-        EXPECT_EQ(info->eiLinks->GetItems(0)->CommentInfo().ciComment, u"ghi chú"_s);
+        EXPECT_EQ(test::Val(info->eiLinks->GetItems(0)->CommentInfo().ciComment), u"ghi chú"_s);
         // Once read, a document writes the very block it was read from.
         const QByteArray block = GetData(*info);
         auto back = test::NewDoc();
@@ -140,7 +141,7 @@ TEST(DocumentBlock, VietnameseStoredInFull)
     auto info = test::NewDoc();
     test::Append(*info->eiBuffers, text);
     const QByteArray block = GetData(*info);
-    EXPECT_EQ(HeaderOf(block).StoredTextSize, uint32_t(text.size() * 3 + 4 + 6 + 1));
+    EXPECT_EQ(test::Val(HeaderOf(block).StoredTextSize), uint32_t(text.size() * 3 + 4 + 6 + 1));
     auto back = test::NewDoc();
     ASSERT_TRUE(LoadData(*back, Data(block), size_t(block.size())));
     EXPECT_EQ(test::TextOf(*back->eiBuffers), text);
@@ -153,7 +154,7 @@ TEST(DocumentBlock, UseTemplateKeepsTablesAndTemplateEmptiesText)
     auto source = test::Reloaded(*built);
     source->eiEditorType = TEditorDocumentType::dtUseTemplate;
     const QByteArray usesTemplate = GetData(*source);
-    EXPECT_EQ(HeaderOf(usesTemplate).FontCount, 2);
+    EXPECT_EQ(test::Val(HeaderOf(usesTemplate).FontCount), 2);
 
     auto target = test::NewDoc();
     test::AddIndented(*target);

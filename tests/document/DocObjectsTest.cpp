@@ -1,5 +1,6 @@
 // Embedded objects in the stored forms: the object block of documents, object tags of the whole
 // document form, and objects copied and pasted through clipboard fragments.
+#include "PackedValue.h"
 #include "DocFileFixture.h"
 #include "DocFixture.h"
 
@@ -50,12 +51,12 @@ TEST(DocumentObjects, BlockHoldsTheObjectsBetweenTextAndLinks)
     info->eiLinks->SetHyperLinkAt(0, 2, u"t"_s, 0, {});
     const QByteArray block = GetData(*info);
     const TDocumentHeader h = HeaderOf(block);
-    EXPECT_EQ(h.ObjectCount, 2u);
+    EXPECT_EQ(test::Val(h.ObjectCount), 2u);
     const qsizetype objectsAt = qsizetype(h.TextOffset + h.StoredTextSize);
     const QByteArray objects = info->eiObjects->SaveToBytes();
     EXPECT_EQ(block.mid(objectsAt, objects.size()), objects);
     EXPECT_EQ(block.mid(objectsAt + objects.size()), info->eiLinks->SaveToBytes());
-    EXPECT_EQ(DocumentDataSize(*info) - 1 + h.StoredTextSize, uint32_t(block.size()));
+    EXPECT_EQ(test::Val(DocumentDataSize(*info) - 1 + h.StoredTextSize), uint32_t(block.size()));
 
     auto back = test::NewDoc();
     ASSERT_TRUE(LoadData(*back, Data(block), size_t(block.size())));
@@ -90,7 +91,7 @@ TEST(DocumentObjects, WholeDocumentFormCarriesObjectTags)
     SetFormatText(*back->eiBuffers, whole);
     EXPECT_EQ(StateOf(*back->eiBuffers), StateOf(*info->eiBuffers));
     ASSERT_EQ(back->eiObjects->Count(), 1);
-    EXPECT_EQ(back->eiObjects->GetObject(0)->ObjectInfo().oiID, 4);
+    EXPECT_EQ(test::Val(back->eiObjects->GetObject(0)->ObjectInfo().oiID), 4);
     EXPECT_EQ(back->eiObjects->GetObject(0)->IDText(), u"a<b>c"_s);
 }
 
@@ -100,7 +101,7 @@ TEST(ClipboardObjects, MissingObjectBecomesASpaceAndPastedOnesGetNewIDs)
     auto info = DocOf(u"<f0>a<j1>b<j2>c<e0:0>"_s);
     AddDrawing(*info, 1, u"one"_s);
     const QByteArray f = GetClipboardFragment(*info, 0, 5);
-    EXPECT_EQ(HeaderOf(f).ObjectCount, 1u);
+    EXPECT_EQ(test::Val(HeaderOf(f).ObjectCount), 1u);
     EXPECT_EQ(f.size(), qsizetype(HeaderOf(f).TextOffset + 12 + info->eiObjects->GetObject(0)->GetDataSize() + 5));
 
     info->eiIndex = 5;

@@ -1,5 +1,6 @@
 // Character formats: compatibility, interning and the full table, in-place changes, compaction,
 // storage, the text form, descriptions and the system-font build.
+#include "PackedValue.h"
 #include "FormatFixture.h"
 
 #include <QBuffer>
@@ -80,8 +81,8 @@ TEST(FontTable, ANewDocumentHasTheDefaultEntry)
     EXPECT_EQ(Fonts(*doc).Size(), 84u);
     const TCharFormat& f = Fonts(*doc).GetFormatItem(0)->Format();
     EXPECT_EQ(AnsiBufferToString(f.ftFaceName), "Times New Roman");
-    EXPECT_EQ(f.ftHeight, 14);
-    EXPECT_EQ(f.ftScale, 100); // the system-font build turns 0 into 100
+    EXPECT_EQ(test::Val(f.ftHeight), 14);
+    EXPECT_EQ(test::Val(f.ftScale), 100); // the system-font build turns 0 into 100
     EXPECT_EQ(Fonts(*doc).GetFormatItem(-3), Fonts(*doc).GetFormatItem(0));
     EXPECT_EQ(Fonts(*doc).GetFormatItem(5), Fonts(*doc).GetFormatItem(0));
 }
@@ -151,9 +152,9 @@ TEST(FontTable, GetFormatChangesAnEntryInPlaceOnlyWhenTheSelectionHoldsAllItsTex
         EXPECT_EQ(t.GetFormat(1, wanted), c.Result) << c.What;
         EXPECT_EQ(t.Count(), c.Count) << c.What;
         const bool inPlace = c.Type == TEditorDocumentType::dtNormal && c.Result == 1;
-        EXPECT_EQ(t.GetFormatItem(1)->Format().ftHeight, inPlace ? 24 : 20) << c.What;
+        EXPECT_EQ(test::Val(t.GetFormatItem(1)->Format().ftHeight), inPlace ? 24 : 20) << c.What;
         if (c.Count == 3) {
-            EXPECT_EQ(t.GetFormatItem(2)->Format().ftHeight, 24) << c.What;
+            EXPECT_EQ(test::Val(t.GetFormatItem(2)->Format().ftHeight), 24) << c.What;
         }
         EXPECT_EQ(t.GetFormat(0, inPlace ? wanted : big), 1) << c.What; // a compatible entry wins
     }
@@ -194,7 +195,7 @@ TEST(FontTable, RemoveSamesMergesCompatibleEntriesThenDropsUnusedOnes)
     Fonts(*doc2).Add(TFontItem::InitFrom(Sized(20)));
     Fonts(*doc2).RemoveSames(); // entry 0 is used by no character: the next becomes entry 0
     ASSERT_EQ(Fonts(*doc2).Count(), 1);
-    EXPECT_EQ(Fonts(*doc2).GetFormatItem(0)->Format().ftHeight, 20);
+    EXPECT_EQ(test::Val(Fonts(*doc2).GetFormatItem(0)->Format().ftHeight), 20);
     EXPECT_EQ(Bytes(*doc2)[5], 0);
 
     auto doc3 = FourChars(0, 0, 0, 0);
@@ -226,8 +227,8 @@ TEST(FontItem, ResetFontGivesAnAbsentShadowItsGrey)
     Fonts(*doc).SaveTo(reinterpret_cast<uint8_t*>(block.data()), 0);
     TCharFormat stored;
     std::memcpy(&stored, block.constData(), 84);
-    EXPECT_EQ(stored.ftShadColor, NoShadowColor);
-    EXPECT_EQ(stored.ftHeight, 18);
+    EXPECT_EQ(test::Val(stored.ftShadColor), NoShadowColor);
+    EXPECT_EQ(test::Val(stored.ftHeight), 18);
     EXPECT_EQ(Fonts(*doc).GetFormatItem(0)->EmSize(), 14);
 }
 
@@ -239,10 +240,10 @@ TEST(FontItem, ChangesAcrossTheTable)
     arial.ftAttr = faBold;
     t.Add(TFontItem::InitFrom(arial));
     t.ChangeFontSize(12, 16);
-    EXPECT_EQ(t.GetFormatItem(1)->Format().ftHeight, 16);
-    EXPECT_EQ(t.GetFormatItem(0)->Format().ftHeight, 14);
+    EXPECT_EQ(test::Val(t.GetFormatItem(1)->Format().ftHeight), 16);
+    EXPECT_EQ(test::Val(t.GetFormatItem(0)->Format().ftHeight), 14);
     t.EnlargeReduceSize(-2);
-    EXPECT_EQ(t.GetFormatItem(1)->Format().ftHeight, 14);
+    EXPECT_EQ(test::Val(t.GetFormatItem(1)->Format().ftHeight), 14);
 
     TChangeFont rec;
     std::strcpy(rec.OldName, "ARIAL");
@@ -255,10 +256,10 @@ TEST(FontItem, ChangesAcrossTheTable)
     t.ChangeFontName(&rec);
     const TCharFormat& r = t.GetFormatItem(1)->Format();
     EXPECT_EQ(AnsiBufferToString(r.ftFaceName), "Verdana");
-    EXPECT_EQ(r.ftAttr, faItalic);
-    EXPECT_EQ(r.ftUnderline, 3);
-    EXPECT_EQ(r.ftUnderlineColor, MakeRGB(0, 0, 100));
-    EXPECT_EQ(r.ftHeight, 11);
+    EXPECT_EQ(test::Val(r.ftAttr), faItalic);
+    EXPECT_EQ(test::Val(r.ftUnderline), 3);
+    EXPECT_EQ(test::Val(r.ftUnderlineColor), MakeRGB(0, 0, 100));
+    EXPECT_EQ(test::Val(r.ftHeight), 11);
     EXPECT_EQ(AnsiBufferToString(t.GetFormatItem(0)->Format().ftFaceName), "Times New Roman");
     EXPECT_EQ(t.FontIDOfName(QStringLiteral("arial")), 1); // the name it was made with
     EXPECT_EQ(t.FontIDOfName(QStringLiteral("Verdana")), -1);
@@ -267,7 +268,7 @@ TEST(FontItem, ChangesAcrossTheTable)
     rec.OldSize = 30; // another size: nothing
     t.ChangeFontName(&rec);
     EXPECT_EQ(AnsiBufferToString(r.ftFaceName), "Verdana");
-    EXPECT_EQ(r.ftHeight, 11);
+    EXPECT_EQ(test::Val(r.ftHeight), 11);
 
     t.SetFontColor(1, MakeRGB(250, 240, 230));
     EXPECT_EQ(t.GetFontColor(1), MakeRGB(250, 240, 230));
@@ -275,7 +276,7 @@ TEST(FontItem, ChangesAcrossTheTable)
     EXPECT_EQ(t.GetFontColor(9), 0u);
     t.Monochrome();
     EXPECT_EQ(t.GetFontColor(1), 0xFFFFFFu);
-    EXPECT_EQ(r.ftUnderlineColor, 0u); // dark blue is darker than half
+    EXPECT_EQ(test::Val(r.ftUnderlineColor), 0u); // dark blue is darker than half
 }
 
 TEST(FontItem, SystemFontDescription)
@@ -294,10 +295,10 @@ TEST(FontItem, SystemFontDescription)
     TFontItem item(lf);
     const TCharFormat& f = item.Format();
     EXPECT_EQ(AnsiBufferToString(f.ftFaceName), "Arial");
-    EXPECT_EQ(f.ftAttr, faBold | faItalic);
-    EXPECT_EQ(f.ftUnderline, 4);
-    EXPECT_EQ(f.ftShadColor, NoShadowColor);
-    EXPECT_EQ(f.ftScript, -1);
+    EXPECT_EQ(test::Val(f.ftAttr), faBold | faItalic);
+    EXPECT_EQ(test::Val(f.ftUnderline), 4);
+    EXPECT_EQ(test::Val(f.ftShadColor), NoShadowColor);
+    EXPECT_EQ(test::Val(f.ftScript), -1);
     EXPECT_EQ(item.Opacity(), 100);
 
     item.Format().ftAttr |= faHotLink;
@@ -337,8 +338,8 @@ TEST(FontItem, TextFormRoundTripsAndIgnoresOtherTexts)
     for (const Case& c : cases) {
         const auto item = TFontItem::InitFromText(QString::fromLatin1(c.Text));
         EXPECT_EQ(AnsiBufferToString(item->Format().ftFaceName), c.Face) << c.Text;
-        EXPECT_EQ(item->Format().ftHeight, c.Height) << c.Text;
-        EXPECT_EQ(item->Format().ftColor, c.Color) << c.Text;
+        EXPECT_EQ(test::Val(item->Format().ftHeight), c.Height) << c.Text;
+        EXPECT_EQ(test::Val(item->Format().ftColor), c.Color) << c.Text;
     }
 }
 
@@ -381,8 +382,8 @@ TEST(FontTable, StoredTableRoundTripsWithEntryIndexes)
     TEditorFonts& u = Fonts(*other);
     EXPECT_EQ(u.LoadFrom(data, 4, 3, block.size()), 4 + 3 * 84);
     ASSERT_EQ(u.Count(), 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(u.GetFormatItem(i)->Format().ftReserved, i);
-    EXPECT_EQ(u.GetFormatItem(2)->Format().ftHeight, 22);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(test::Val(u.GetFormatItem(i)->Format().ftReserved), i);
+    EXPECT_EQ(test::Val(u.GetFormatItem(2)->Format().ftHeight), 22);
     EXPECT_EQ(u.GetFormatItem(2)->EditorInfo, other.get());
     EXPECT_GT(u.GetFormatItem(2)->FontHeight(), 0); // its runtime font was built
 
@@ -400,9 +401,9 @@ TEST(FontTable, StoredTableRoundTripsWithEntryIndexes)
     in.open(QIODevice::ReadOnly);
     u.Read(in, 4, 0);
     ASSERT_EQ(u.Count(), 4);
-    EXPECT_EQ(u.GetFormatItem(1)->Format().ftHeight, 20);
-    EXPECT_EQ(u.GetFormatItem(3)->Format().ftHeight, 0); // past the stream's end
-    EXPECT_EQ(u.GetFormatItem(3)->Format().ftReserved, 3);
+    EXPECT_EQ(test::Val(u.GetFormatItem(1)->Format().ftHeight), 20);
+    EXPECT_EQ(test::Val(u.GetFormatItem(3)->Format().ftHeight), 0); // past the stream's end
+    EXPECT_EQ(test::Val(u.GetFormatItem(3)->Format().ftReserved), 3);
 }
 
 TEST(FontTable, MoreRecordsThanIndexesAreReadPast)
@@ -470,12 +471,12 @@ TEST(FontItem, CreateFontEventRewritesTheFormatBeforeTheBuild)
     const TCharFormat f = Sized(10);
     TFontItem* item = t.GetFormatItem(t.AddFontFormat(&f));
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(item->Format().ftHeight, 30);
+    EXPECT_EQ(test::Val(item->Format().ftHeight), 30);
     EXPECT_EQ(item->EmSize(), 10);
-    EXPECT_EQ(t.GetFormatItem(0)->Format().ftHeight, 14); // the default entry does not get it
+    EXPECT_EQ(test::Val(t.GetFormatItem(0)->Format().ftHeight), 14); // the default entry does not get it
     t.RecreateFonts();
     EXPECT_EQ(calls, 3);
-    EXPECT_EQ(t.GetFormatItem(0)->Format().ftHeight, 30);
+    EXPECT_EQ(test::Val(t.GetFormatItem(0)->Format().ftHeight), 30);
 }
 
 TEST(FontItem, DescentEventCorrectsTheSystemFontInLayoutUnits)

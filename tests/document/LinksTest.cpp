@@ -1,5 +1,6 @@
 // Hyperlinks and comments: range services, edits, the stored block (whole, truncated, hostile)
 // and the text form.
+#include "PackedValue.h"
 #include "document/model/FELinks.h"
 
 #include <QBuffer>
@@ -37,7 +38,7 @@ TEST(HyperLinks, SetHyperLinkAtReplacesEntriesWithAnEndInTheRange)
     THyperLinks links = Table({{0, 3}, {4, 6}, {8, 20}});
     links.SetHyperLinkAt(5, 9, QStringLiteral("new"), 0x12345, {});
     EXPECT_EQ(Targets(links), (std::vector<QString>{"t0", "new"}));
-    EXPECT_EQ(links.GetItems(1)->Info.ikData, 0x2345);
+    EXPECT_EQ(test::Val(links.GetItems(1)->Info.ikData), 0x2345);
     EXPECT_FALSE(links.GetItems(1)->IsComment());
 
     THyperLinks enclosing = Table({{2, 30}});
@@ -53,12 +54,12 @@ TEST(HyperLinks, CommentsAndLookups)
     ASSERT_TRUE(comment);
     EXPECT_TRUE(comment->IsComment());
     EXPECT_EQ(comment->Target(), QString());
-    EXPECT_EQ(comment->Info.ikTextSize, 10);
+    EXPECT_EQ(test::Val(comment->Info.ikTextSize), 10);
     const TCommentInfo ci = comment->CommentInfo();
-    EXPECT_EQ(ci.ciStart, 20);
-    EXPECT_EQ(ci.ciEnd, 25);
-    EXPECT_EQ(ci.ciData, -2);
-    EXPECT_EQ(ci.ciComment, QStringLiteral("note"));
+    EXPECT_EQ(test::Val(ci.ciStart), 20);
+    EXPECT_EQ(test::Val(ci.ciEnd), 25);
+    EXPECT_EQ(test::Val(ci.ciData), -2);
+    EXPECT_EQ(test::Val(ci.ciComment), QStringLiteral("note"));
 
     EXPECT_EQ(links.HyperLinkAt(6), links.GetItems(0)); // first in table order
     EXPECT_EQ(links.HyperLinkAt(10), links.GetItems(0)); // the end is included
@@ -74,7 +75,7 @@ TEST(HyperLinks, LimitsCutTargetsAndComments)
     EXPECT_EQ(link.Target(), QString(255, u'x'));
     auto comment = TLinkItem::CreateAsComment(0, 1, 0, QString(40000, u'c'));
     EXPECT_EQ(comment->FText.size(), TLinkItem::MaxCommentLength);
-    EXPECT_EQ(comment->Info.ikTextSize, 65534);
+    EXPECT_EQ(test::Val(comment->Info.ikTextSize), 65534);
 }
 
 TEST(HyperLinks, UpdateAtTable)
@@ -100,8 +101,8 @@ TEST(HyperLinks, UpdateAtTable)
         links.UpdateAt(c.idx, c.delta);
         ASSERT_EQ(links.Count(), c.kept ? 1 : 0) << c.before.start << ".." << c.before.end << " @" << c.idx;
         if (!c.kept) continue;
-        EXPECT_EQ(links.GetItems(0)->Info.ikStart, c.after.start) << c.before.start << " @" << c.idx;
-        EXPECT_EQ(links.GetItems(0)->Info.ikEnd, c.after.end) << c.before.end << " @" << c.idx;
+        EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikStart), c.after.start) << c.before.start << " @" << c.idx;
+        EXPECT_EQ(test::Val(links.GetItems(0)->Info.ikEnd), c.after.end) << c.before.end << " @" << c.idx;
     }
 }
 
@@ -110,7 +111,7 @@ TEST(HyperLinks, UpdateAtDropsOnlyTheEntriesThatCollapse)
     THyperLinks links = Table({{0, 2}, {5, 6}, {5, 7}, {9, 9}, {20, 30}});
     links.UpdateAt(4, -3);
     EXPECT_EQ(Targets(links), (std::vector<QString>{"t0", "t4"}));
-    EXPECT_EQ(links.GetItems(1)->Info.ikStart, 17);
+    EXPECT_EQ(test::Val(links.GetItems(1)->Info.ikStart), 17);
 }
 
 TEST(HyperLinks, StoredSizes)
@@ -126,7 +127,7 @@ TEST(HyperLinks, StoredSizes)
 
     auto comment = TLinkItem::CreateAsComment(0, 4, 1, QStringLiteral("abc"));
     EXPECT_EQ(comment->GetSize(), 276);
-    EXPECT_EQ(comment->Info.ikTextSize, 8);
+    EXPECT_EQ(test::Val(comment->Info.ikTextSize), 8);
 }
 
 TEST(HyperLinks, StoredBlockLayout)
@@ -161,7 +162,7 @@ TEST(HyperLinks, StoredBlockLayout)
     ASSERT_EQ(back.Count(), 3); // loaded entries join those already there
     EXPECT_EQ(back.GetItems(1)->Target(), QStringLiteral("go"));
     EXPECT_EQ(back.GetItems(2)->FText, QStringLiteral("hi"));
-    EXPECT_EQ(back.GetItems(2)->Info.ikData, 7);
+    EXPECT_EQ(test::Val(back.GetItems(2)->Info.ikData), 7);
 }
 
 TEST(HyperLinks, LoadFromAnOffsetInsideALargerBlock)
@@ -171,7 +172,7 @@ TEST(HyperLinks, LoadFromAnOffsetInsideALargerBlock)
     THyperLinks back(nullptr);
     EXPECT_EQ(back.LoadFrom(Data(block), size_t(block.size()), 6), 270);
     ASSERT_EQ(back.Count(), 1);
-    EXPECT_EQ(back.GetItems(0)->Info.ikEnd, 9);
+    EXPECT_EQ(test::Val(back.GetItems(0)->Info.ikEnd), 9);
 }
 
 TEST(HyperLinks, TruncatedBlocksAddNothing)
@@ -224,7 +225,7 @@ TEST(HyperLinks, CommentWithANulInsideDoesNotShiftTheNextEntry)
     ASSERT_EQ(back.Count(), 2);
     EXPECT_EQ(back.GetItems(0)->FText, QStringLiteral("ab")); // read up to its first NUL
     EXPECT_EQ(back.GetItems(1)->Target(), QStringLiteral("after"));
-    EXPECT_EQ(back.GetItems(1)->Info.ikStart, 10);
+    EXPECT_EQ(test::Val(back.GetItems(1)->Info.ikStart), 10);
 }
 
 TEST(HyperLinks, CommentWithoutNulEndsAfterItsSize)
@@ -262,12 +263,12 @@ TEST(HyperLinks, TextForm)
         ASSERT_EQ(back.Count(), 1);
         const TLinkItem* item = back.GetItems(0);
         const std::string name = QString::fromUtf16(c.text).toStdString();
-        EXPECT_EQ(item->Info.ikStart, c.start) << name;
-        EXPECT_EQ(item->Info.ikEnd, c.end) << name;
-        EXPECT_EQ(item->Info.ikData, c.data) << name;
+        EXPECT_EQ(test::Val(item->Info.ikStart), c.start) << name;
+        EXPECT_EQ(test::Val(item->Info.ikEnd), c.end) << name;
+        EXPECT_EQ(test::Val(item->Info.ikData), c.data) << name;
         EXPECT_EQ(item->Target(), QString::fromUtf16(c.target)) << name;
         EXPECT_FALSE(item->IsComment());
-        EXPECT_EQ(item->Info.ikTextSize, 0);
+        EXPECT_EQ(test::Val(item->Info.ikTextSize), 0);
     }
 }
 

@@ -1,5 +1,6 @@
 // Markup text: the tags written for every kind of unit, reading (tags, escapes, bad numbers,
 // bounds), round trips of whole documents and the whole-document form with its link tags.
+#include "PackedValue.h"
 #include "DocFileFixture.h"
 #include "DocFixture.h"
 
@@ -160,8 +161,8 @@ TEST(FormatText, LinksWithAngleBracketsRoundTrip)
     EXPECT_EQ(StateOf(*back->eiBuffers), StateOf(*info->eiBuffers));
     ASSERT_EQ(back->eiLinks->Count(), 2);
     EXPECT_EQ(back->eiLinks->GetItems(0)->Target(), u"a>b<c<\\>"_s);
-    EXPECT_EQ(back->eiLinks->GetItems(0)->Info.ikStart, 5);
-    EXPECT_EQ(back->eiLinks->GetItems(0)->Info.ikEnd, 10);
+    EXPECT_EQ(test::Val(back->eiLinks->GetItems(0)->Info.ikStart), 5);
+    EXPECT_EQ(test::Val(back->eiLinks->GetItems(0)->Info.ikEnd), 10);
     EXPECT_EQ(back->eiLinks->GetItems(1)->Target(), u"plain"_s);
     EXPECT_EQ(GetFormatText(*back->eiBuffers), whole);
 }

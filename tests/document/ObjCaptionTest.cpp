@@ -1,4 +1,5 @@
 // Embedded caption: glyph size and cropping, background, attribute changes, stored form.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "document/model/FEObjCaption.h"
@@ -36,17 +37,17 @@ TEST(CaptionObj, GlyphIsCroppedToItsInkedRows)
     const TCaptionInfo c = Cap(info, u'A', 36, true);
     TCaptionObject cap(&info, 1, nullptr, &c);
     const TObjectInfo& h = cap.ObjectInfo();
-    EXPECT_EQ(h.oiStyle, osCaption);
+    EXPECT_EQ(test::Val(h.oiStyle), osCaption);
     EXPECT_TRUE(h.oiFloated);
     EXPECT_TRUE(h.oiWrapText);
-    EXPECT_EQ(h.oiLayout, 0);
+    EXPECT_EQ(test::Val(h.oiLayout), 0);
     QFont f(AnsiBufferToString(c.ciFormat.ftFaceName));
     f.setPixelSize(48);
     const double lineHeight = QFontMetricsF(f).height();
-    EXPECT_GT(h.oiHeight, 10);
-    EXPECT_LT(h.oiHeight, lineHeight);
-    EXPECT_EQ(h.oiHeight, cap.Bitmap().height());
-    EXPECT_EQ(cap.OriginHeight(), h.oiHeight);
+    EXPECT_GT(test::Val(h.oiHeight), 10);
+    EXPECT_LT(test::Val(h.oiHeight), lineHeight);
+    EXPECT_EQ(test::Val(h.oiHeight), cap.Bitmap().height());
+    EXPECT_EQ(cap.OriginHeight(), test::Val(h.oiHeight));
     // The first and last rows hold ink.
     const QImage& b = cap.Bitmap();
     auto rowInked = [&](int y) {
@@ -117,9 +118,9 @@ TEST(CaptionObj, SetAttributesResizesAtOnce)
     TCaptionObject cap(&info, 1, nullptr, &small);
     const int w = cap.ObjectInfo().oiWidth, h = cap.ObjectInfo().oiHeight;
     cap.SetAttributes(Cap(info, u'M', 60, true));
-    EXPECT_GT(cap.ObjectInfo().oiWidth, 2 * w);
-    EXPECT_GT(cap.ObjectInfo().oiHeight, 2 * h);
-    EXPECT_EQ(cap.OriginWidth(), cap.ObjectInfo().oiWidth);
+    EXPECT_GT(test::Val(cap.ObjectInfo().oiWidth), 2 * w);
+    EXPECT_GT(test::Val(cap.ObjectInfo().oiHeight), 2 * h);
+    EXPECT_EQ(cap.OriginWidth(), test::Val(cap.ObjectInfo().oiWidth));
 }
 
 TEST(CaptionObj, StoredFormRoundTripsAndRefusesShortBlocks)

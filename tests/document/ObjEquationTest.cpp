@@ -1,4 +1,5 @@
 // Embedded equation: header sizes, stored form, copies, the cached picture and the font hook.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "canvas/EQText.h"
@@ -51,8 +52,8 @@ TEST(EquationObj, StoredFormRoundTripsByteExact)
     THostInfo info;
     TFEEquationObj e(&info, 3, Eq("x+1"), Font());
     ASSERT_NE(e.Equation(), nullptr);
-    EXPECT_EQ(e.ObjectInfo().oiStyle, osEquation);
-    EXPECT_GT(e.ObjectInfo().oiWidth, 10);
+    EXPECT_EQ(test::Val(e.ObjectInfo().oiStyle), osEquation);
+    EXPECT_GT(test::Val(e.ObjectInfo().oiWidth), 10);
     EXPECT_EQ(e.GetDataSize(), 200 + e.Equation()->GetSize());
     EXPECT_EQ(e.Equation()->GetSize(), 136 + e.Equation()->GetObjectSize());
     const QByteArray b = Bytes(e);
@@ -82,7 +83,7 @@ TEST(EquationObj, CopiesGoThroughTheTextFormAndNonEquationsGiveNone)
     uint64_t used = 0;
     auto none = TEditorObjects::CreateObjectFrom(&info, Data(bare), 200, 0, used);
     ASSERT_NE(none, nullptr);
-    EXPECT_EQ(none->ObjectInfo().oiWidth, 10);
+    EXPECT_EQ(test::Val(none->ObjectInfo().oiWidth), 10);
     EXPECT_EQ(none->GetDataSize(), 200u);
     QImage img = Canvas(20, 20);
     {
@@ -126,7 +127,7 @@ TEST(EquationObj, FontHookRenamesTheLoadedFace)
     info.eiFonts->SetOnCreateFont([&](QWidget*, TCharFormat* f, TFontItem* item) {
         ++calls;
         EXPECT_EQ(item, nullptr);
-        EXPECT_EQ(f->ftHeight, 14);
+        EXPECT_EQ(test::Val(f->ftHeight), 14);
         StringToAnsiField(QStringLiteral("DejaVu Serif"), f->ftFaceName);
         f->ftHeight = 20;
     });
@@ -136,8 +137,8 @@ TEST(EquationObj, FontHookRenamesTheLoadedFace)
     EXPECT_EQ(calls, 1);
     auto* be = static_cast<TFEEquationObj*>(back.get());
     EXPECT_EQ(AnsiBufferToString(be->FontID().ftFaceName), "DejaVu Serif");
-    EXPECT_EQ(be->FontID().ftSize, 20);
-    EXPECT_GT(be->ObjectInfo().oiWidth, e.ObjectInfo().oiWidth);
+    EXPECT_EQ(test::Val(be->FontID().ftSize), 20);
+    EXPECT_GT(test::Val(be->ObjectInfo().oiWidth), test::Val(e.ObjectInfo().oiWidth));
     TFontID saved;
     const QByteArray again = Bytes(*back);
     std::memcpy(&saved, again.constData() + 200, sizeof saved);

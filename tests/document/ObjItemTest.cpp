@@ -1,4 +1,5 @@
 // Embedded object base: stored header layout, sizes, fitting, hit tests, wrapping, text form.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "document/model/FEObjItem.h"
@@ -43,11 +44,11 @@ TEST(ObjectItem, DefaultHeader)
 {
     TPlainObj o(nullptr, 0, 0);
     const TObjectInfo& h = o.ObjectInfo();
-    EXPECT_EQ(h.oiID, 1);
-    EXPECT_EQ(h.oiMargins.omLeft, 2.0);
-    EXPECT_EQ(h.oiMargins.omBottom, 2.0);
-    EXPECT_EQ(h.oiWrapText, 1);
-    EXPECT_EQ(h.oiScale, 0);
+    EXPECT_EQ(test::Val(h.oiID), 1);
+    EXPECT_EQ(test::Val(h.oiMargins.omLeft), 2.0);
+    EXPECT_EQ(test::Val(h.oiMargins.omBottom), 2.0);
+    EXPECT_EQ(test::Val(h.oiWrapText), 1);
+    EXPECT_EQ(test::Val(h.oiScale), 0);
     EXPECT_FALSE(o.Showing());
     EXPECT_TRUE(o.ShowContent());
 }
@@ -63,7 +64,7 @@ TEST(ObjectItem, SizesRoundHalvesToEvenAndReportFiveForZero)
         o.MutableInfo().oiScale = c.scale;
         EXPECT_EQ(o.Width(), c.width) << c.w << " / " << int(c.scale);
         EXPECT_EQ(o.Height(), c.width);
-        EXPECT_EQ(o.ObjectInfo().oiScale, c.scale == 0 ? 1 : c.scale);
+        EXPECT_EQ(test::Val(o.ObjectInfo().oiScale), c.scale == 0 ? 1 : c.scale);
     }
 }
 
@@ -72,10 +73,10 @@ TEST(ObjectItem, FitCutsSideMarginsThenWidthKeepingTheAspect)
     TPlainObj o(nullptr, 100, 50, true);
     o.MutableInfo().oiMargins.omLeft = o.MutableInfo().oiMargins.omRight = 40;
     o.Fit(0, 60, 1000);
-    EXPECT_EQ(o.ObjectInfo().oiMargins.omLeft, 1.0);
-    EXPECT_EQ(o.ObjectInfo().oiMargins.omRight, 1.0);
-    EXPECT_EQ(o.ObjectInfo().oiWidth, 57);
-    EXPECT_EQ(o.ObjectInfo().oiHeight, 28); // Round(57 * 50 / 100) = Round(28.5)
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiMargins.omLeft), 1.0);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiMargins.omRight), 1.0);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiWidth), 57);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiHeight), 28); // Round(57 * 50 / 100) = Round(28.5)
 }
 
 TEST(ObjectItem, FitCutsOnlyTheOuterMarginWhenThatIsEnough)
@@ -86,8 +87,8 @@ TEST(ObjectItem, FitCutsOnlyTheOuterMarginWhenThatIsEnough)
         o.MutableInfo().oiLayout = c.layout;
         o.MutableInfo().oiMargins.omLeft = o.MutableInfo().oiMargins.omRight = 20;
         o.Fit(0, 100, 1000); // 48 > 100 - 53.3; after the cut 48 <= 100 - 28
-        EXPECT_EQ(o.ObjectInfo().oiMargins.omLeft, c.left);
-        EXPECT_EQ(o.ObjectInfo().oiMargins.omRight, c.right);
+        EXPECT_EQ(test::Val(o.ObjectInfo().oiMargins.omLeft), c.left);
+        EXPECT_EQ(test::Val(o.ObjectInfo().oiMargins.omRight), c.right);
     }
 }
 
@@ -95,14 +96,14 @@ TEST(ObjectItem, FitInlineHeightAndHiddenContent)
 {
     TPlainObj o(nullptr, 40, 200);
     o.Fit(0, 1000, 100);
-    EXPECT_EQ(o.ObjectInfo().oiHeight, 100);
-    EXPECT_EQ(o.ObjectInfo().oiWidth, 20);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiHeight), 100);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiWidth), 20);
     o.Reset();
-    EXPECT_EQ(o.ObjectInfo().oiHeight, 200);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiHeight), 200);
     o.SetShowContent(false);
     o.Fit(0, 1000, 1000);
-    EXPECT_EQ(o.ObjectInfo().oiWidth, 10);
-    EXPECT_EQ(o.ObjectInfo().oiHeight, 10);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiWidth), 10);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiHeight), 10);
 }
 
 TEST(ObjectItem, HitTestsAcceptFivePixelsAroundAndOnlyDrawnObjects)
@@ -174,23 +175,23 @@ TEST(ObjectItem, TextFormRoundTripsAndNeedsTenLines)
     const QString text = o.GetTextData();
     EXPECT_EQ(text, "7\r\n42\r\n\r\n1\r\n1\r\n-5\r\n1\r\n3000000000\r\n2\r\n1\r\n65535\r\n-7");
     const TObjectInfo back = TObjectItem::ObjectInfoFromText(text);
-    EXPECT_EQ(back.oiStyle, 7);
-    EXPECT_EQ(back.oiID, 42);
-    EXPECT_EQ(back.oiAnchorAt, 3000000000u);
-    EXPECT_EQ(back.oiReserved2, -7);
-    EXPECT_EQ(back.oiLink, 1);
-    EXPECT_EQ(back.oiMargins.omLeft, 0.0);
+    EXPECT_EQ(test::Val(back.oiStyle), 7);
+    EXPECT_EQ(test::Val(back.oiID), 42);
+    EXPECT_EQ(test::Val(back.oiAnchorAt), 3000000000u);
+    EXPECT_EQ(test::Val(back.oiReserved2), -7);
+    EXPECT_EQ(test::Val(back.oiLink), 1);
+    EXPECT_EQ(test::Val(back.oiMargins.omLeft), 0.0);
 
     const TObjectInfo ten = TObjectItem::ObjectInfoFromText("7\n42\nname\n1\n1\n-5\n1\n9\n2\n1");
-    EXPECT_EQ(ten.oiStyle, 7);
+    EXPECT_EQ(test::Val(ten.oiStyle), 7);
     EXPECT_EQ(QString(ten.oiIDText), "name");
-    EXPECT_EQ(ten.oiReservedWord, 0);
+    EXPECT_EQ(test::Val(ten.oiReservedWord), 0);
     const TObjectInfo nine = TObjectItem::ObjectInfoFromText("7\r42\rname\r1\r1\r-5\r1\r9\r2");
-    EXPECT_EQ(nine.oiStyle, 0);
-    EXPECT_EQ(nine.oiLink, 0);
+    EXPECT_EQ(test::Val(nine.oiStyle), 0);
+    EXPECT_EQ(test::Val(nine.oiLink), 0);
     const TObjectInfo junk = TObjectItem::ObjectInfoFromText("x\n1\n\n2\n0\n0\n0\n0\n0\n0");
-    EXPECT_EQ(junk.oiStyle, 0);
-    EXPECT_EQ(junk.oiFloated, 1);
+    EXPECT_EQ(test::Val(junk.oiStyle), 0);
+    EXPECT_EQ(test::Val(junk.oiFloated), 1);
 }
 
 TEST(ObjectItem, SetObjectInfoNormalisesScaleAndTakesTheOriginSize)
@@ -200,7 +201,7 @@ TEST(ObjectItem, SetObjectInfoNormalisesScaleAndTakesTheOriginSize)
     h.oiWidth = 80;
     h.oiHeight = 30;
     o.SetObjectInfo(h);
-    EXPECT_EQ(o.ObjectInfo().oiScale, 1);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiScale), 1);
     EXPECT_EQ(o.OriginWidth(), 80);
     EXPECT_EQ(o.OriginHeight(), 30);
     o.SetIDText(QString(200, QChar(u'a')));

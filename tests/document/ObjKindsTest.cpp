@@ -1,5 +1,6 @@
 // Embedded object kinds: each kind's stored form (byte-exact round trip), construction, copies,
 // drawing probes and input behaviour.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "document/model/FEObjDrawing.h"
@@ -36,15 +37,15 @@ TEST(DrawingObj, CreateFromADraggedRectangle)
     attr.diLineColor = 0x0000FF;
     TDrawingObj d(&info, 4, {50, 10, 20, 40}, &attr, nullptr);
     const TObjectInfo& h = d.ObjectInfo();
-    EXPECT_EQ(h.oiStyle, osDrawing);
-    EXPECT_EQ(h.oiMargins.omLeft, 15.0);
-    EXPECT_EQ(h.oiWidth, 30);
-    EXPECT_EQ(h.oiHeight, 30);
+    EXPECT_EQ(test::Val(h.oiStyle), osDrawing);
+    EXPECT_EQ(test::Val(h.oiMargins.omLeft), 15.0);
+    EXPECT_EQ(test::Val(h.oiWidth), 30);
+    EXPECT_EQ(test::Val(h.oiHeight), 30);
     EXPECT_TRUE(h.oiFloated);
     EXPECT_FALSE(h.oiWrapText);
     EXPECT_TRUE(d.CanResize());
-    EXPECT_EQ(d.Attributes().diDirection[0], -30);
-    EXPECT_EQ(d.Attributes().diDirection[1], 30);
+    EXPECT_EQ(test::Val(d.Attributes().diDirection[0]), -30);
+    EXPECT_EQ(test::Val(d.Attributes().diDirection[1]), 30);
 
     QImage img = Canvas(40, 40);
     QPainter p(&img);
@@ -124,21 +125,21 @@ TEST(DrawingObj, BlockRoundTripAndCopy)
     EXPECT_EQ(Bytes(*back), block);
     auto* bd = dynamic_cast<TDrawingObj*>(back.get());
     ASSERT_NE(bd, nullptr);
-    EXPECT_EQ(bd->Attributes().diDirection[0], -30);
+    EXPECT_EQ(test::Val(bd->Attributes().diDirection[0]), -30);
     EXPECT_EQ(bd->OriginWidth(), 30);
 
     back->MutableInfo().oiData = 77;
     auto copy = TEditorObjects::CopyObject(&info, 3, *back);
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->ObjectInfo().oiID, 3);
-    EXPECT_EQ(copy->ObjectInfo().oiData, 0);
+    EXPECT_EQ(test::Val(copy->ObjectInfo().oiID), 3);
+    EXPECT_EQ(test::Val(copy->ObjectInfo().oiData), 0);
     EXPECT_EQ(copy->IDText(), "box");
-    EXPECT_EQ(static_cast<const TDrawingInfo*>(copy->GetData())->diFillColor, 0xABCDEFu);
+    EXPECT_EQ(test::Val(static_cast<const TDrawingInfo*>(copy->GetData())->diFillColor), 0xABCDEFu);
 
     bd->ResetSize(70, 5);
     EXPECT_EQ(bd->OriginWidth(), 70);
     back->Reset();
-    EXPECT_EQ(back->ObjectInfo().oiWidth, 70);
+    EXPECT_EQ(test::Val(back->ObjectInfo().oiWidth), 70);
 }
 
 TEST(DrawingObj, LongerStoredDataIsSteppedOverAndWrittenAsTwentyOne)
@@ -168,10 +169,10 @@ TEST(SoundObj, StoredSizeIsReplacedByTheSpeaker)
     block += QByteArray("\x01\x02\x03", 3);
     auto o = ReadBack(&info, block);
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->ObjectInfo().oiWidth, s);
-    EXPECT_EQ(o->ObjectInfo().oiHeight, s);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), s);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiHeight), s);
     o->Fit(0, 1, 1);
-    EXPECT_EQ(o->ObjectInfo().oiWidth, s);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), s);
     // Written back with the speaker size, data unchanged.
     const QByteArray again = Bytes(*o);
     EXPECT_EQ(again.size(), block.size());
@@ -207,13 +208,13 @@ TEST(SoundObj, TapsWithDataStayOpenAndPlayThroughTheHook)
     snd.MouseDown(12, 45);
     snd.MouseDown(12, 45);
     EXPECT_TRUE(snd.IsOpen());
-    EXPECT_EQ(snd.ObjectInfo().oiAction, 1);
+    EXPECT_EQ(test::Val(snd.ObjectInfo().oiAction), 1);
     EXPECT_TRUE(info.Clicks.empty());
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[0], (std::vector<uint8_t>{9, 8, 7}));
     snd.Reset();
     EXPECT_FALSE(snd.IsOpen());
-    EXPECT_EQ(snd.ObjectInfo().oiAction, 0);
+    EXPECT_EQ(test::Val(snd.ObjectInfo().oiAction), 0);
 }
 
 TEST(SoundObj, InlineSpeakerSitsFourPixelsBelowTheBaseline)

@@ -1,5 +1,6 @@
 // Picture holder and embedded picture: decoding by signature, dark-mode copy, thumbnails, stored
 // form (DEX written, codec data read), placeholder, scale normalisation and show-content.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "core/XQDibObj.h"
@@ -175,8 +176,8 @@ TEST(ImageObj, EmptyStoredPictureIsATenByTenMaroonBox)
     uint64_t used = 0;
     auto o = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
     ASSERT_NE(o, nullptr);
-    EXPECT_EQ(o->ObjectInfo().oiWidth, 10);
-    EXPECT_EQ(o->ObjectInfo().oiSize, 0u);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), 10);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiSize), 0u);
     EXPECT_EQ(o->GetDataSize(), 200u);
     QImage img = Canvas(20, 20);
     {
@@ -198,16 +199,16 @@ TEST(ImageObj, CodecDataIsWrittenAsDexAndReadsBackByteExact)
     auto o = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(used, uint64_t(b.size()));
-    EXPECT_EQ(o->ObjectInfo().oiScale, 1);
-    EXPECT_EQ(o->ObjectInfo().oiWidth, 12);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiScale), 1);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), 12);
     const uint32_t announced = o->GetDataSize();
     const QByteArray written = Bytes(*o);
     EXPECT_EQ(uint32_t(written.size()), announced);
     EXPECT_TRUE(TKQZImage::IsDexData(Data(written) + 200, uint32_t(written.size() - 200)));
     TObjectInfo wh;
     ASSERT_TRUE(ReadObjectInfo(Data(written), uint64_t(written.size()), 0, wh));
-    EXPECT_EQ(wh.oiBelowHeight, 0);
-    EXPECT_EQ(wh.oiSize, uint32_t(written.size() - 200));
+    EXPECT_EQ(test::Val(wh.oiBelowHeight), 0);
+    EXPECT_EQ(test::Val(wh.oiSize), uint32_t(written.size() - 200));
     auto back = TEditorObjects::CreateObjectFrom(&info, Data(written), uint64_t(written.size()), 0, used);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(Bytes(*back), written);
@@ -247,7 +248,7 @@ TEST(ImageObj, ShowContentOffDrawsThePlaceholderAndListSwitchesOnlyKindsOneAndFi
     EXPECT_EQ(shown, (std::vector<bool>{false, false, true}));
     TObjectItem* o = l.GetObject(0);
     o->Fit(0, 1000, 1000);
-    EXPECT_EQ(o->ObjectInfo().oiWidth, 10);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), 10);
     QImage img = Canvas(40, 40);
     {
         QPainter p(&img);
@@ -255,7 +256,7 @@ TEST(ImageObj, ShowContentOffDrawsThePlaceholderAndListSwitchesOnlyKindsOneAndFi
     }
     EXPECT_EQ(img.pixel(5, 5), ColorToAlphaColor(0x000080));
     EXPECT_EQ(img.pixel(15, 5), 0u);
-    EXPECT_EQ(l.GetObject(2)->ObjectInfo().oiStyle, osPictureOld10);
+    EXPECT_EQ(test::Val(l.GetObject(2)->ObjectInfo().oiStyle), osPictureOld10);
 }
 
 TEST(ImageObj, LinkedPictureComesFromTheHostAndStoresTheHeaderAlone)
@@ -266,13 +267,13 @@ TEST(ImageObj, LinkedPictureComesFromTheHostAndStoresTheHeaderAlone)
     TObjectInfo h = test::Header(osPicture);
     h.oiLink = 1;
     TImageObj o(&info, 1, &h, nullptr, 0);
-    EXPECT_EQ(o.ObjectInfo().oiWidth, 6);
+    EXPECT_EQ(test::Val(o.ObjectInfo().oiWidth), 6);
     EXPECT_EQ(o.GetDataSize(), 200u);
     const QByteArray b = Bytes(o);
     ASSERT_EQ(b.size(), 200);
     TObjectInfo wh;
     ASSERT_TRUE(ReadObjectInfo(Data(b), 200, 0, wh));
-    EXPECT_EQ(wh.oiSize, 0u);
+    EXPECT_EQ(test::Val(wh.oiSize), 0u);
     auto copy = TEditorObjects::CopyObject(&info, 4, o);
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(static_cast<TImageObj*>(copy.get())->Image().Width(), 6);
@@ -294,7 +295,7 @@ TEST(ImageObj, ResetFromAnUnreadableFileKeepsThePicture)
     const QString good = dir.filePath("good.png");
     ASSERT_TRUE(Solid(3, 4, qRgb(1, 1, 1)).save(good));
     EXPECT_TRUE(o->ResetImageFromFile(good));
-    EXPECT_EQ(o->ObjectInfo().oiHeight, 4);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiHeight), 4);
     EXPECT_EQ(o->OriginHeight(), 4);
 }
 

@@ -1,4 +1,5 @@
 // Embedded text box: stored form (sizes, round trip, truncated and hostile S), copies and drawing.
+#include "PackedValue.h"
 #include "ObjFixture.h"
 
 #include "document/model/FEObjText.h"
@@ -50,7 +51,7 @@ TEST(TextObj, StoredSizesFollowTheText)
         const QByteArray b = Bytes(t);
         ASSERT_EQ(b.size(), c.total);
         EXPECT_EQ(qFromLittleEndian<uint32_t>(Data(b) + 296), c.s);
-        EXPECT_EQ(t.ObjectInfo().oiSize, c.s + 100);
+        EXPECT_EQ(test::Val(t.ObjectInfo().oiSize), c.s + 100);
         uint64_t used = 0;
         auto back = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
         ASSERT_NE(back, nullptr);
@@ -70,7 +71,7 @@ TEST(TextObj, SetTextKeepsTheConstructionSizeInTheHeader)
     const QByteArray b = Bytes(t);
     TObjectInfo written;
     ASSERT_TRUE(ReadObjectInfo(Data(b), uint64_t(b.size()), 0, written));
-    EXPECT_EQ(written.oiSize, 110u);
+    EXPECT_EQ(test::Val(written.oiSize), 110u);
     uint64_t used = 0;
     auto back = TEditorObjects::CreateObjectFrom(&info, Data(b), uint64_t(b.size()), 0, used);
     ASSERT_NE(back, nullptr);
@@ -122,7 +123,7 @@ TEST(TextObj, CopyAndResize)
     auto c = TEditorObjects::CopyObject(&info, 8, t);
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(static_cast<TTextObject*>(c.get())->Text(), "copy me");
-    EXPECT_EQ(c->ObjectInfo().oiWidth, 200);
+    EXPECT_EQ(test::Val(c->ObjectInfo().oiWidth), 200);
     EXPECT_EQ(Bytes(*c).mid(200), Bytes(t).mid(200));
 }
 

@@ -1,5 +1,6 @@
 // Object list: IDs, the object block (round trip, truncation, hostile sizes, unknown kinds),
 // copies across documents, floated-object layout answers and painting, z-order and input routing.
+#include "PackedValue.h"
 #include "DocFixture.h"
 #include "ObjFixture.h"
 
@@ -70,7 +71,7 @@ TEST(EditorObjects, AddNewObjectBindsIDStateAndShowContent)
     auto o = Drawing(&other, 77);
     ASSERT_TRUE(l.AddNewObject(o));
     EXPECT_EQ(o, nullptr);
-    EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiID, 1);
+    EXPECT_EQ(test::Val(l.GetObject(0)->ObjectInfo().oiID), 1);
     EXPECT_EQ(l.GetObject(0)->EditorInfo(), &info);
     EXPECT_FALSE(l.GetObject(0)->ShowContent());
     EXPECT_EQ(l.GetObject(1), nullptr);
@@ -258,12 +259,12 @@ TEST(EditorObjects, SetFloatedAtClampsAndReportsChange)
     l.Add(Drawing(&info, 1, {0, 0, 40, 20}));
     TObjectItem* o = l.GetObject(0);
     EXPECT_TRUE(l.SetFloatedAt(o, 500, 30));
-    EXPECT_EQ(o->ObjectInfo().oiMargins.omLeft, 360 * 72.0 / 96.0);
-    EXPECT_EQ(o->ObjectInfo().oiPosition, 30);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiMargins.omLeft), 360 * 72.0 / 96.0);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiPosition), 30);
     EXPECT_FALSE(l.SetFloatedAt(o, 900, 30));
     o->MutableInfo().oiLayout = 1;
     EXPECT_TRUE(l.SetFloatedAt(o, -10, 30));
-    EXPECT_EQ(o->ObjectInfo().oiMargins.omRight, 360 * 72.0 / 96.0);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiMargins.omRight), 360 * 72.0 / 96.0);
 }
 
 TEST(EditorObjects, MouseGoesToTheTopmostDrawnObject)
@@ -292,8 +293,8 @@ TEST(EditorObjects, TextFormBuildsObjectsOfKnownKindsOnly)
     TEditorObjects& l = *info.eiObjects;
     TObjectItem* s = l.NewObjectFromText("3\r\n12\r\nbell\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0");
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(s->ObjectInfo().oiID, 12);
-    EXPECT_EQ(s->ObjectInfo().oiSize, 3u); // a text-form object takes its data from the host
+    EXPECT_EQ(test::Val(s->ObjectInfo().oiID), 12);
+    EXPECT_EQ(test::Val(s->ObjectInfo().oiSize), 3u); // a text-form object takes its data from the host
     EXPECT_EQ(l.ObjectOfTextIndex("bell"), 12);
     EXPECT_EQ(l.ObjectOfTextIndex("Bell"), -1);
     EXPECT_EQ(l.NewObjectFromText("42\r\n1\r\n\r\n0\r\n0\r\n0\r\n1\r\n0\r\n1\r\n0"), nullptr);
@@ -302,7 +303,7 @@ TEST(EditorObjects, TextFormBuildsObjectsOfKnownKindsOnly)
     TObjectItem* d = l.NewObjectFromText("7\r\n2\r\n\r\n1\r\n0\r\n0\r\n0\r\n0\r\n1\r\n0");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->GetDataSize(), 221u);
-    EXPECT_EQ(static_cast<const TDrawingInfo*>(d->GetData())->diWidth, 1);
+    EXPECT_EQ(test::Val(static_cast<const TDrawingInfo*>(d->GetData())->diWidth), 1);
     EXPECT_EQ(l.Count(), 2);
 }
 
@@ -337,10 +338,10 @@ TEST(EditorObjects, FitObjectsUsesTheBoundsLessMargins)
     l.Add(Drawing(&info, 1, {0, 0, 600, 100}));
     l.ResetObjects();
     l.FitObjects();
-    EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiWidth, 297); // Round(300 - 2.67): no left margin
-    EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiHeight, 50); // Round(49.5)
+    EXPECT_EQ(test::Val(l.GetObject(0)->ObjectInfo().oiWidth), 297); // Round(300 - 2.67): no left margin
+    EXPECT_EQ(test::Val(l.GetObject(0)->ObjectInfo().oiHeight), 50); // Round(49.5)
     l.ResetObjects();
-    EXPECT_EQ(l.GetObject(0)->ObjectInfo().oiWidth, 600);
+    EXPECT_EQ(test::Val(l.GetObject(0)->ObjectInfo().oiWidth), 600);
 }
 
 } // namespace

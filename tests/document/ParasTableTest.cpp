@@ -1,4 +1,5 @@
 // Paragraph formats: equality, interning, the paragraph bytes of the text, compaction, storage.
+#include "PackedValue.h"
 #include "FormatFixture.h"
 
 #include <QBuffer>
@@ -33,15 +34,15 @@ TEST(ParaFormat, DefaultsOfANewDocument)
     ASSERT_EQ(Table(*doc).Count(), 1);
     EXPECT_EQ(Table(*doc).Size(), 722u);
     const TParaFormat& p = Table(*doc).GetFormatItem(0)->Format();
-    EXPECT_EQ(p.ptAlign, 3); // the document's first format is justified
-    EXPECT_EQ(p.ptShading, 0xFFFFFFu);
+    EXPECT_EQ(test::Val(p.ptAlign), 3); // the document's first format is justified
+    EXPECT_EQ(test::Val(p.ptShading), 0xFFFFFFu);
     EXPECT_EQ(p.ptBullet.blChar, 183);
     EXPECT_EQ(AnsiBufferToString(p.ptBullet.blFaceName), "Symbol");
-    EXPECT_DOUBLE_EQ(p.ptTabs[50].tbPosition, 25.0);
+    EXPECT_DOUBLE_EQ(test::Val(p.ptTabs[50].tbPosition), 25.0);
     EXPECT_TRUE(p.ptTabs[3].tbDefault);
-    EXPECT_DOUBLE_EQ(p.ptBorder.btBottom.beSpace, 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(p.ptBorder.btBottom.beSpace), 2.0);
     EXPECT_EQ(doc->LastBullet->blChar, 183);
-    EXPECT_EQ(TParagraphItem::DefaultFormat().ptAlign, 0);
+    EXPECT_EQ(test::Val(TParagraphItem::DefaultFormat().ptAlign), 0);
 }
 
 TEST(ParaFormat, EqualityRules)
@@ -170,7 +171,7 @@ TEST(ParaTable, DeleteFormatRenumbersEveryParagraphByte)
     EXPECT_EQ(Bytes(*doc)[Break1], 0);
     EXPECT_EQ(Bytes(*doc)[Break2], 1);
     EXPECT_EQ(Bytes(*doc)[EndPair], 1);
-    EXPECT_DOUBLE_EQ(t.GetFormatItem(1)->Format().ptIndent.inLeft, 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(t.GetFormatItem(1)->Format().ptIndent.inLeft), 2.0);
     t.DeleteFormat(5); // outside: ignored
     EXPECT_EQ(t.Count(), 2);
 }
@@ -202,7 +203,7 @@ TEST(ParaTable, RemoveSamesMergesEqualFormatsAndDropsUnusedOnes)
     Table(*doc2).Add(TParagraphItem::InitFrom(ParaWithLeft(1)));
     Table(*doc2).RemoveSames(); // format 0 is used by no paragraph
     ASSERT_EQ(Table(*doc2).Count(), 1);
-    EXPECT_DOUBLE_EQ(Table(*doc2).GetFormatItem(0)->Format().ptIndent.inLeft, 1.0);
+    EXPECT_DOUBLE_EQ(test::Val(Table(*doc2).GetFormatItem(0)->Format().ptIndent.inLeft), 1.0);
     EXPECT_EQ(Bytes(*doc2)[Break1], 0);
 }
 
@@ -281,16 +282,16 @@ TEST(ParaTable, OperationsOnEveryFormat)
     t.Scale(2);
     t.EnlargeReduceSize(3);
     const TParaFormat& s = t.GetFormatItem(1)->Format();
-    EXPECT_DOUBLE_EQ(s.ptIndent.inLeft, 2.0);
-    EXPECT_DOUBLE_EQ(s.ptIndent.inFirst, 1.0);
-    EXPECT_DOUBLE_EQ(s.ptIndent.inRight, 0.25);
-    EXPECT_DOUBLE_EQ(s.ptTabs[0].tbPosition, 2.0);
-    EXPECT_DOUBLE_EQ(s.ptTabs[1].tbPosition, 0.5); // a default stop stays
+    EXPECT_DOUBLE_EQ(test::Val(s.ptIndent.inLeft), 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(s.ptIndent.inFirst), 1.0);
+    EXPECT_DOUBLE_EQ(test::Val(s.ptIndent.inRight), 0.25);
+    EXPECT_DOUBLE_EQ(test::Val(s.ptTabs[0].tbPosition), 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(s.ptTabs[1].tbPosition), 0.5); // a default stop stays
     EXPECT_EQ(s.ptBullet.blSize, 13);
     EXPECT_EQ(t.GetFormatItem(0)->Format().ptBullet.blSize, 0); // 0 means the default size
     t.Monochrome();
-    EXPECT_EQ(s.ptShading, 0xFFFFFFu);
-    EXPECT_EQ(s.ptBorder.btLeft.beColor, 0u);
+    EXPECT_EQ(test::Val(s.ptShading), 0xFFFFFFu);
+    EXPECT_EQ(test::Val(s.ptBorder.btLeft.beColor), 0u);
     EXPECT_EQ(t.GetFormatItem(1)->EmShading(), MakeRGB(200, 200, 200));
     t.SetParaColor(1, MakeRGB(40, 100, 200));
     t.GrayScale();
@@ -321,8 +322,8 @@ TEST(ParaTable, StoredTableRoundTripsAndShortDataIsBounded)
     const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
     EXPECT_EQ(u.LoadFrom(data, 10, 3, block.size()), 10 + 3 * 722);
     ASSERT_EQ(u.Count(), 3);
-    EXPECT_DOUBLE_EQ(u.GetFormatItem(2)->Format().ptIndent.inLeft, 2.0);
-    EXPECT_DOUBLE_EQ(u.GetFormatItem(2)->OriginFormat().ptIndent.inLeft, 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(u.GetFormatItem(2)->Format().ptIndent.inLeft), 2.0);
+    EXPECT_DOUBLE_EQ(test::Val(u.GetFormatItem(2)->OriginFormat().ptIndent.inLeft), 2.0);
 
     // A count larger than the data: only the whole records are read.
     EXPECT_EQ(u.LoadFrom(data, 10, 50, block.size() - 1), 10 + 2 * 722);
@@ -335,8 +336,8 @@ TEST(ParaTable, StoredTableRoundTripsAndShortDataIsBounded)
     in.open(QIODevice::ReadOnly);
     u.Read(in, 5, 0); // the stream ends after three: the rest read as zero
     ASSERT_EQ(u.Count(), 5);
-    EXPECT_DOUBLE_EQ(u.GetFormatItem(1)->Format().ptIndent.inLeft, 1.0);
-    EXPECT_EQ(u.GetFormatItem(4)->Format().ptShading, 0u);
+    EXPECT_DOUBLE_EQ(test::Val(u.GetFormatItem(1)->Format().ptIndent.inLeft), 1.0);
+    EXPECT_EQ(test::Val(u.GetFormatItem(4)->Format().ptShading), 0u);
 }
 
 } // namespace

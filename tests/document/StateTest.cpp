@@ -1,4 +1,5 @@
 // Document state: the values a new state starts with, the tables it owns, the base hooks.
+#include "PackedValue.h"
 #include "document/model/FEBuffer.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELines.h"
@@ -48,12 +49,12 @@ TEST(EditorState, NewStateHoldsOneFormatOfEachKind)
     ASSERT_EQ(info.eiFonts->Count(), 1);
     ASSERT_EQ(info.eiParas->Count(), 1);
     EXPECT_STREQ(info.eiFonts->GetFormatItem(0)->Format().ftFaceName, "Times New Roman");
-    EXPECT_EQ(info.eiFonts->GetFormatItem(0)->Format().ftHeight, 14);
+    EXPECT_EQ(test::Val(info.eiFonts->GetFormatItem(0)->Format().ftHeight), 14);
     const TBullet& first = info.eiParas->GetFormatItem(0)->Format().ptBullet;
     EXPECT_EQ(std::memcmp(info.LastBullet.get(), &first, sizeof(TBullet)), 0);
     const TCharFormat base = info.GetDefaultCharFormat();
     EXPECT_STREQ(base.ftFaceName, "Times New Roman");
-    EXPECT_EQ(base.ftColor, 0u);
+    EXPECT_EQ(test::Val(base.ftColor), 0u);
 }
 
 // An engine with defaults of its own, set before it fills the tables again.
@@ -82,7 +83,7 @@ TEST(EditorState, DerivedDefaultsFillTheTablesAfresh)
     TOwnDefaults info;
     ASSERT_EQ(info.eiFonts->Count(), 1);
     EXPECT_STREQ(info.eiFonts->GetFormatItem(0)->Format().ftFaceName, "Arial");
-    EXPECT_EQ(info.eiFonts->GetFormatItem(0)->Format().ftHeight, 20);
+    EXPECT_EQ(test::Val(info.eiFonts->GetFormatItem(0)->Format().ftHeight), 20);
     EXPECT_EQ(info.eiParas->Count(), 1);
 }
 
