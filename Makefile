@@ -10,7 +10,9 @@ FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS  ?=
 CLANG_FLAGS   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-SANITIZER_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1 \
+# intercept_tls_get_addr=0: the leak checker's walk of dynamic TLS crashes at exit once Qt has
+# loaded an image plugin with thread-local data (the JPEG codec); the walk is left out.
+SANITIZER_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0 \
                  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
                  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -40,14 +40,14 @@ TEST(ClipboardFragment, Layout)
     test::AddBold(*info);
     const QByteArray f = GetClipboardFragment(*info, 1, 4); // "b", CR, LF, "c"
     const TDocumentHeader h = HeaderOf(f);
-    EXPECT_EQ(h.Identifier, 0x0701);
+    EXPECT_EQ(test::Val(h.Identifier), 0x0701);
     EXPECT_EQ(test::Val(h.TextSize), 10u);
     EXPECT_EQ(test::Val(h.StoredTextSize), 4u);
     EXPECT_EQ(test::Val(h.FontCount), 2);
     EXPECT_EQ(test::Val(h.ParaCount), 1);
-    EXPECT_EQ(h.TextOffset, 23u + 2 * 84 + 722);
+    EXPECT_EQ(test::Val(h.TextOffset), 23u + 2 * 84 + 722);
     EXPECT_EQ(test::Val(h.ObjectCount), 0u);
-    EXPECT_EQ(h.HasLinks, 0);
+    EXPECT_EQ(test::Val(h.HasLinks), 0);
     ASSERT_EQ(f.size(), qsizetype(h.TextOffset + 10 + 4));
     EXPECT_EQ(f.mid(h.TextOffset, 10), QByteArray("b\0\r\0\n\0c\0\0\0", 10));
     EXPECT_EQ(f.right(4), QByteArray::fromHex("00000200"));

@@ -203,7 +203,7 @@ TEST(DocumentBlock, OldFormsLoad)
         EXPECT_EQ(info->eiLinks->GetItems(0)->Target(), u"old"_s);
         // Written again, it is a current block that reads back to the same text.
         const QByteArray current = GetData(*info);
-        EXPECT_EQ(HeaderOf(current).Identifier, 0x0701); // reading leaves the document's type alone
+        EXPECT_EQ(test::Val(HeaderOf(current).Identifier), 0x0701); // reading leaves the document's type alone
         auto again = test::NewDoc();
         ASSERT_TRUE(LoadData(*again, Data(current), size_t(current.size())));
         EXPECT_EQ(StateOf(*again->eiBuffers), StateOf(*info->eiBuffers));

@@ -36,12 +36,12 @@ TEST(ParaFormat, DefaultsOfANewDocument)
     const TParaFormat& p = Table(*doc).GetFormatItem(0)->Format();
     EXPECT_EQ(test::Val(p.ptAlign), 3); // the document's first format is justified
     EXPECT_EQ(test::Val(p.ptShading), 0xFFFFFFu);
-    EXPECT_EQ(p.ptBullet.blChar, 183);
+    EXPECT_EQ(test::Val(p.ptBullet.blChar), 183);
     EXPECT_EQ(AnsiBufferToString(p.ptBullet.blFaceName), "Symbol");
     EXPECT_DOUBLE_EQ(test::Val(p.ptTabs[50].tbPosition), 25.0);
     EXPECT_TRUE(p.ptTabs[3].tbDefault);
     EXPECT_DOUBLE_EQ(test::Val(p.ptBorder.btBottom.beSpace), 2.0);
-    EXPECT_EQ(doc->LastBullet->blChar, 183);
+    EXPECT_EQ(test::Val(doc->LastBullet->blChar), 183);
     EXPECT_EQ(test::Val(TParagraphItem::DefaultFormat().ptAlign), 0);
 }
 
@@ -287,8 +287,8 @@ TEST(ParaTable, OperationsOnEveryFormat)
     EXPECT_DOUBLE_EQ(test::Val(s.ptIndent.inRight), 0.25);
     EXPECT_DOUBLE_EQ(test::Val(s.ptTabs[0].tbPosition), 2.0);
     EXPECT_DOUBLE_EQ(test::Val(s.ptTabs[1].tbPosition), 0.5); // a default stop stays
-    EXPECT_EQ(s.ptBullet.blSize, 13);
-    EXPECT_EQ(t.GetFormatItem(0)->Format().ptBullet.blSize, 0); // 0 means the default size
+    EXPECT_EQ(test::Val(s.ptBullet.blSize), 13);
+    EXPECT_EQ(test::Val(t.GetFormatItem(0)->Format().ptBullet.blSize), 0); // 0 means the default size
     t.Monochrome();
     EXPECT_EQ(test::Val(s.ptShading), 0xFFFFFFu);
     EXPECT_EQ(test::Val(s.ptBorder.btLeft.beColor), 0u);
