@@ -416,11 +416,7 @@ std::vector<TArt> EngineArt()
     art.push_back({"Shift", Paint(100, 100, Key(100, 100, Shift))});
     art.push_back({"HideKeyboard", Paint(100, 100, Key(100, 100, HideKeyboard))});
     art.push_back({"CursorNormal", Paint(42, 42, Arrow)});
-    art.push_back({"CursorHot", Paint(84, 42, [](QPainter& p) {
-                       Hand(p, 0);
-                       p.translate(42, 0);
-                       Hand(p, 1);
-                   })});
+    art.push_back({"CursorHot", Paint(84, 42, Strip(42, 2, Hand))});
     art.push_back({"Star", Paint(20, 20, Star)});
     art.push_back({"KeyUp", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, -90)))});
     art.push_back({"KeyDown", Paint(47, 66, Key(47, 66, ArrowSymbol(23.5, 33, 30, 90)))});
@@ -435,11 +431,7 @@ std::vector<TArt> ExerciseArt()
     std::vector<TArt> art;
     art.push_back({"Combo", Paint(50, 50, Combo)});
     art.push_back({"RedArrow", Paint(50, 50, RedArrow)});
-    art.push_back({"Selector", Paint(44, 150, [](QPainter& p) {
-                       Handle(p, true);
-                       p.translate(22, 0);
-                       Handle(p, false);
-                   })});
+    art.push_back({"Selector", Paint(44, 150, Strip(22, 2, [](QPainter& p, int Frame) { Handle(p, Frame == 0); }))});
     art.push_back({"Check", Paint(50, 50, Check)});
     art.push_back({"Question", Paint(50, 50, Question)});
     art.push_back({"Connect", Paint(50, 50, Connect)});
@@ -452,11 +444,7 @@ std::vector<TArt> ExerciseArt()
 std::vector<TArt> DocumentArt()
 {
     std::vector<TArt> art;
-    art.push_back({"Speaker", Paint(112, 56, [](QPainter& p) {
-                       Speaker(p, false);
-                       p.translate(56, 0);
-                       Speaker(p, true);
-                   })});
+    art.push_back({"Speaker", Paint(112, 56, Strip(56, 2, [](QPainter& p, int Frame) { Speaker(p, Frame == 1); }))});
     return art;
 }
 

@@ -113,13 +113,13 @@ public:
 
     static QByteArray PackageBytes(std::initializer_list<uint16_t> Sizes)
     {
-        TTestFontSpec spec;
-        spec.Name = QStringLiteral("Mono");
-        spec.Height = Height;
-        spec.Baseline = Baseline;
-        spec.Width = [](int g) { return g == SpaceGlyph ? SpaceWidth : AdvanceWidth; };
-        spec.Shadow = true;
-        const QByteArray font = FontFileBytes(spec);
+        TTestFontSpec mono;
+        mono.Name = QStringLiteral("Mono");
+        mono.Height = Height;
+        mono.Baseline = Baseline;
+        mono.Width = [](int g) { return g == SpaceGlyph ? SpaceWidth : AdvanceWidth; };
+        mono.Shadow = true;
+        const QByteArray font = FontFileBytes(mono);
         QByteArray out;
         TByteWriter w(out);
         w.Put<uint16_t>(266);
