@@ -318,16 +318,20 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
     return Nearest(lineHeight);
 }
 
-void TLineLayout::StoreAllLinesInformation(TEditorLines& Lines)
+void TLineLayout::StoreAllLinesInformation(TEditorLines& Lines) { StoreLinesInformation(Lines, 0, Lines.Count()); }
+
+void TLineLayout::StoreLinesInformation(TEditorLines& Lines, int32_t From, int32_t To)
 {
     TLineInfo& line = FInfo->eiCurrentLine;
     line.tmEndOfDoc = false;
     line.tmBreakPara = true;
-    if (Lines.Count() == 0) return;
-    TParagraphItem* para = FInfo->eiParas->GetParaInfo(Lines.GetItems(0)->At, true);
+    From = std::max(From, 0);
+    To = std::min(To, Lines.Count());
+    if (From >= To) return;
+    TParagraphItem* para = FInfo->eiParas->GetParaInfo(Lines.GetItems(From)->At, true);
     const char16_t* text = FInfo->TextBuffer();
     const uint32_t textLen = FInfo->TextLength();
-    for (int32_t i = 0; i < Lines.Count(); ++i) {
+    for (int32_t i = From; i < To; ++i) {
         TLineItem* item = Lines.GetItems(i);
         GetLineParaInfo(item->At, para);
         line.tmWidth = item->Width();

@@ -61,6 +61,8 @@ public:
 
     // The line table's rebuilding of every stored line record from the items and paragraphs.
     void StoreAllLinesInformation(TEditorLines& Lines);
+    // The same for lines From .. To - 1; From must be the first line of a paragraph.
+    void StoreLinesInformation(TEditorLines& Lines, int32_t From, int32_t To);
     TParagraphItem* UpdateLine(TEditorLines& Lines, int32_t Index);
     void UpdateAlignmentInfo(TEditorLines& Lines, uint32_t AStart, uint32_t AEnd, uint8_t AAlign);
 
