@@ -352,10 +352,10 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
         idx = eiCurrentLine.tmIndex;
         if (idx <= editEnd) continue;
         while (old < lines.Count() && (lines.GetItems(old)->At <= editEnd || shiftedAt(old) < idx)) ++old;
-        // The old line starting here begins the same way (a paragraph's first line or not), so
-        // it and all after it break as before.
-        if (old < lines.Count() && shiftedAt(old) == idx
-            && lines.GetItems(old)->IsFirstLine(TextBuffer()) == eiCurrentLine.tmBreakPara) {
+        // An old line starts here, past the edit: the text before it is the same up to the
+        // edit, so it begins the same way (a paragraph's first line or not), and it and all
+        // after it break as before.
+        if (old < lines.Count() && shiftedAt(old) == idx) {
             met = true;
             break;
         }
@@ -374,9 +374,13 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
     lines.SetTopLine(0);
     lines.SetTopLine(top);
     lines.UpdateBottomLine();
-    // The paragraph before may join the edited one's border, so its records are stored again.
+    // Records name their neighbour paragraphs (shared borders, same format): the paragraph
+    // before the edit, the edited ones and the one after them are stored again.
     const int32_t from = first > 0 ? lines.StartOfParaFrom(first - 1) : 0;
-    FLayout->StoreLinesInformation(lines, from, first + int32_t(fresh.size()));
+    int32_t to = first + int32_t(fresh.size()) - 1;
+    for (int paras = 0; paras < 2 && to < lines.Count(); ++to)
+        if (lines.IsParaEndLine(to)) ++paras;
+    FLayout->StoreLinesInformation(lines, from, to);
     UpdateDocHeight();
     if (FEditor) {
         FEditor->UpdateScrollRange();

@@ -12,6 +12,19 @@
 #include <string>
 #include <vector>
 
+namespace pimoli {
+inline std::ostream& operator<<(std::ostream& os, const TLineInfo& l)
+{
+    return os << "{left " << l.tmLeft << " right " << l.tmRight << " w " << l.tmWidth << " h " << l.tmHeight << " base "
+              << l.tmBaseline << " th " << l.tmTextHeight << " bp " << l.tmBreakPara << " eod " << l.tmEndOfDoc
+              << " len " << l.tmLength << " first " << l.tmFirstLine << " idx " << l.tmIndex << " wrap " << l.tmWrapping
+              << " indent " << l.tmLeftIndent << " align " << int(l.tmAlignment) << " tb " << l.tmTopBorder << l.tmBottomBorder
+              << " same " << l.tmSamePrevPara << l.tmSameNextPara << " winpos " << l.tmWindowPosition << " docpos "
+              << l.tmDocPosition << " breaks " << l.tmBreakCount << " just " << l.tmJustifyWidth << "}";
+}
+
+} // namespace pimoli
+
 namespace pimoli::test {
 
 class TRecordingEditor : public TAbstractFormatEditor {
@@ -72,14 +85,15 @@ struct TEngineDoc {
     }
 };
 
-// Runs the main thread's events until Done holds or a generous bound passes.
+// Runs the main thread's events, one batch of those already posted at a time, until Done holds
+// or a generous bound passes.
 template <class F> bool PumpUntil(F Done, int Ms = 10000)
 {
     QElapsedTimer t;
     t.start();
     while (!Done()) {
         if (t.elapsed() > Ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
     }
     return true;
 }
