@@ -40,7 +40,20 @@ int FindTabStop(float X, const TTab* Tabs)
 float TLineLayout::CharWidth(uint8_t Format, QChar Ch)
 {
     TFontItem* font = FInfo->eiFonts->GetFormatItem(Format & 0x7F);
-    return font ? font->CharWidth(Ch) : 0.0f;
+    if (!font) return 0.0f;
+    if (Ch == QChar(u' ')) return font->CharWidth(Ch);
+    const size_t slot = Format & 0x7F;
+    if (FWidths.size() <= slot) FWidths.resize(slot + 1);
+    TWidthCache& cache = FWidths[slot];
+    if (cache.Font != font) {
+        cache.Font = font;
+        cache.Widths.clear();
+    }
+    const auto it = cache.Widths.constFind(Ch.unicode());
+    if (it != cache.Widths.cend()) return *it;
+    const float w = font->CharWidth(Ch);
+    cache.Widths.insert(Ch.unicode(), w);
+    return w;
 }
 
 float TLineLayout::FontHeight(uint8_t Format)

@@ -240,6 +240,7 @@ void TEditorProcessor::CreateFontHook(TCharFormat* AFormat, TFontItem* AFontItem
 void TEditorProcessor::PreparePass()
 {
     SetTextJustification(0, 0, 1.0f);
+    FLayout->ClearMeasures();
     eiObjects->ResetObjects();
     eiFitting = FEnableFitObjs;
     if (eiFitting) eiObjects->FitObjects();

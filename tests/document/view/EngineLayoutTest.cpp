@@ -277,3 +277,25 @@ TEST(EngineLayout, EngineReportsToItsEditor)
 
 } // namespace
 } // namespace pimoli::test
+
+namespace pimoli::test {
+namespace {
+
+TEST(EngineLayout, RealFontsMeasureAfresh)
+{
+    // Measured widths are kept within a pass; a font changed between passes is measured again.
+    TEditorProcessor engine(nullptr, QRectF(0, 0, 2000, 500));
+    Append(*engine.eiBuffers, u"abcabc xyz"_qs);
+    engine.CalculateLines();
+    const uint16_t small = engine.Lines()->GetItems(0)->Width();
+    TCharFormat f = engine.DefaultCharFormat();
+    f.ftHeight = 28;
+    engine.SetDefaultCharFormat(f);
+    engine.CalculateLines();
+    const uint16_t large = engine.Lines()->GetItems(0)->Width();
+    EXPECT_GT(small, 0);
+    EXPECT_GT(large, small * 3 / 2);
+}
+
+} // namespace
+} // namespace pimoli::test
