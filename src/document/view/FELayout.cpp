@@ -40,7 +40,20 @@ int FindTabStop(float X, const TTab* Tabs)
 float TLineLayout::CharWidth(uint8_t Format, QChar Ch)
 {
     TFontItem* font = FInfo->eiFonts->GetFormatItem(Format & 0x7F);
-    return font ? font->CharWidth(Ch) : 0.0f;
+    if (!font) return 0.0f;
+    if (Ch == QChar(u' ')) return font->CharWidth(Ch);
+    const size_t slot = Format & 0x7F;
+    if (FWidths.size() <= slot) FWidths.resize(slot + 1);
+    TWidthCache& cache = FWidths[slot];
+    if (cache.Font != font) {
+        cache.Font = font;
+        cache.Widths.clear();
+    }
+    const auto it = cache.Widths.constFind(Ch.unicode());
+    if (it != cache.Widths.cend()) return *it;
+    const float w = font->CharWidth(Ch);
+    cache.Widths.insert(Ch.unicode(), w);
+    return w;
 }
 
 float TLineLayout::FontHeight(uint8_t Format)
@@ -318,16 +331,20 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
     return Nearest(lineHeight);
 }
 
-void TLineLayout::StoreAllLinesInformation(TEditorLines& Lines)
+void TLineLayout::StoreAllLinesInformation(TEditorLines& Lines) { StoreLinesInformation(Lines, 0, Lines.Count()); }
+
+void TLineLayout::StoreLinesInformation(TEditorLines& Lines, int32_t From, int32_t To)
 {
     TLineInfo& line = FInfo->eiCurrentLine;
     line.tmEndOfDoc = false;
     line.tmBreakPara = true;
-    if (Lines.Count() == 0) return;
-    TParagraphItem* para = FInfo->eiParas->GetParaInfo(Lines.GetItems(0)->At, true);
+    From = std::max(From, 0);
+    To = std::min(To, Lines.Count());
+    if (From >= To) return;
+    TParagraphItem* para = FInfo->eiParas->GetParaInfo(Lines.GetItems(From)->At, true);
     const char16_t* text = FInfo->TextBuffer();
     const uint32_t textLen = FInfo->TextLength();
-    for (int32_t i = 0; i < Lines.Count(); ++i) {
+    for (int32_t i = From; i < To; ++i) {
         TLineItem* item = Lines.GetItems(i);
         GetLineParaInfo(item->At, para);
         line.tmWidth = item->Width();

@@ -6,10 +6,13 @@
 #include "document/model/FETypes.h"
 
 #include <QChar>
+#include <QHash>
 #include <cstdint>
+#include <vector>
 
 namespace pimoli {
 
+class TFontItem;
 class TParagraphItem;
 struct TTab;
 
@@ -61,8 +64,12 @@ public:
 
     // The line table's rebuilding of every stored line record from the items and paragraphs.
     void StoreAllLinesInformation(TEditorLines& Lines);
+    // The same for lines From .. To - 1; From must be the first line of a paragraph.
+    void StoreLinesInformation(TEditorLines& Lines, int32_t From, int32_t To);
     TParagraphItem* UpdateLine(TEditorLines& Lines, int32_t Index);
     void UpdateAlignmentInfo(TEditorLines& Lines, uint32_t AStart, uint32_t AEnd, uint8_t AAlign);
+    // Forgets the character widths measured so far; a pass over changed fonts or scale starts so.
+    void ClearMeasures() { FWidths.clear(); }
 
 protected:
     // Metrics of a character format byte (its low seven bits pick the font item).
@@ -71,8 +78,16 @@ protected:
     virtual float FontBaseline(uint8_t Format);
 
 private:
+    // Widths of the characters met so far, by font index: measuring one character through the
+    // font shapes it, which costs far more than a lookup. A font item replaced under an index
+    // drops its slot; spaces are never kept, they carry the justification extra.
+    struct TWidthCache {
+        const TFontItem* Font = nullptr;
+        QHash<char16_t, float> Widths;
+    };
     TEditorInfo* FInfo;
     TLayoutObjects* FObjects;
+    std::vector<TWidthCache> FWidths;
 };
 
 } // namespace pimoli
