@@ -1,4 +1,4 @@
-// Documents laid out by the line layout and drawn at scale 1 with a fixed-width bitmap font,
+// Documents laid out by the engine and drawn at scale 1 with a fixed-width bitmap font,
 // "Mono": glyphs 6 wide, the space 4, cells 10 high with the baseline at 8, every glyph a solid
 // box over rows 3 to 9 of its cell. Embedded boxes stand in for objects.
 #pragma once
@@ -7,6 +7,7 @@
 #include "document/FormatFixture.h"
 #include "document/model/FEObjects.h"
 #include "document/view/FEDraw.h"
+#include "document/view/FEMain.h"
 
 #include <QColor>
 #include <QImage>
@@ -42,32 +43,6 @@ public:
     }
     QRgb Colour;
     int Draws = 0;
-};
-
-// The layout's view of the document's objects.
-struct TObjectView : TLayoutObject {
-    TObjectItem* Obj;
-    explicit TObjectView(TObjectItem* O) : Obj(O) {}
-    float Width() const override { return float(Obj->Width()); }
-    float Height() const override { return float(Obj->Height()); }
-    float BelowHeight() const override { return float(Obj->BelowHeight()); }
-    int32_t Position() const override { return Obj->Position(); }
-    bool RightFloated() const override { return Obj->ObjectInfo().oiLayout == 1; }
-    bool IsWrappedAt(int32_t AbsY, int32_t AHeight) const override { return Obj->IsWrappedAt(AbsY, AHeight); }
-    void Fit(double X, float AWidth, float AHeight) override { Obj->Fit(int32_t(X), int32_t(AWidth), int32_t(AHeight)); }
-};
-
-struct TObjectViews : TLayoutObjects {
-    std::vector<std::unique_ptr<TObjectView>> Items;
-    TEditorObjects* List = nullptr;
-    int Count() const override { return int(Items.size()); }
-    TLayoutObject* GetObject(int Index) const override { return Items[size_t(Index)].get(); }
-    TLayoutObject* ObjectOfID(uint8_t ID) const override
-    {
-        for (const auto& v : Items)
-            if (v->Obj->ObjectInfo().oiID == ID) return v.get();
-        return nullptr;
-    }
 };
 
 inline QImage WhiteImage(int W, int H)
@@ -115,12 +90,11 @@ class TDrawDoc {
 public:
     explicit TDrawDoc(int BoundWidth = 200) : Registry({14})
     {
-        Doc = std::make_unique<TEditorInfo>(nullptr, QRectF(0, 0, BoundWidth, 1000));
+        Doc = std::make_unique<TEditorProcessor>(&Editor, QRectF(0, 0, BoundWidth, 1000));
         Doc->eiScale = 1;
         Doc->eiUseDibFont = true;
-        Doc->eiFitting = false;
-        const TCharFormat mono = CharFormat("Mono", 14);
-        Doc->eiFonts->SetDefaultFormat(&mono);
+        Doc->SetEnableFitObjs(false);
+        Doc->SetDefaultCharFormat(CharFormat("Mono", 14));
     }
 
     TFontItem* Font(uint8_t Format) const { return Doc->eiFonts->GetFormatItem(Format & 0x7F); }
@@ -153,14 +127,7 @@ public:
             if (i == 0 || Doc->TextBuffer()[i - 1] == chLF) Doc->eiParas->SetParaAlign(i, Align);
     }
 
-    void Layout()
-    {
-        Views.Items.clear();
-        for (int i = 0; i < Doc->eiObjects->Count(); ++i)
-            Views.Items.push_back(std::make_unique<TObjectView>(Doc->eiObjects->GetObject(i)));
-        TLineLayout layout(Doc.get(), &Views);
-        LayoutAll(layout);
-    }
+    void Layout() { Doc->CalculateLines(); }
     int LineCount() const { return Doc->eiLines->Count(); }
     TLineItem* Line(int I) const { return Doc->eiLines->GetItems(I); }
     // Loads line I into the engine, placed at y Y; its paragraph.
@@ -194,8 +161,8 @@ public:
     }
 
     TMonoFontRegistry Registry;
-    std::unique_ptr<TEditorInfo> Doc;
-    TObjectViews Views;
+    TAbstractFormatEditor Editor;
+    std::unique_ptr<TEditorProcessor> Doc;
 };
 
 // A paragraph format whose first tab stop lies at Inches with the given alignment and leader;
