@@ -88,7 +88,7 @@ inline QChar ColourLetter(QRgb P)
 
 class TDrawDoc {
 public:
-    explicit TDrawDoc(int BoundWidth = 200) : Registry({14})
+    explicit TDrawDoc(int BoundWidth = 200) : Registry({14, 28})
     {
         Doc = std::make_unique<TEditorProcessor>(&Editor, QRectF(0, 0, BoundWidth, 1000));
         Doc->eiScale = 1;
@@ -97,6 +97,12 @@ public:
         Doc->SetDefaultCharFormat(CharFormat("Mono", 14));
     }
 
+    // Draws at Scale device pixels per unit from now on (the registry holds the fonts for 2).
+    void SetScale(float Scale)
+    {
+        Doc->eiScale = Scale;
+        Doc->eiFonts->RecreateFonts();
+    }
     TFontItem* Font(uint8_t Format) const { return Doc->eiFonts->GetFormatItem(Format & 0x7F); }
     uint8_t AddFont(TColor Color, uint16_t Underline = 0)
     {

@@ -266,6 +266,88 @@ TEST(LineDraw, ShadingAndBorderCoverTheParagraphRegion)
     EXPECT_EQ(ColourLetter(img.pixel(6, tops[1] + 8 + GlyphRow)), u'y');
 }
 
+TEST(LineDraw, SpaceAfterIsShadedOnlyBetweenParagraphsOfOneFormat)
+{
+    TDrawDoc d;
+    d.Add(QStringLiteral("ab\r\ncd"));
+    TParaFormat p = TParagraphItem::DefaultFormat();
+    p.ptShading = 0x00FFFF;
+    p.ptAfter = 6; // 8 units below each paragraph
+    d.Paras(p);
+    d.Layout();
+    std::vector<int> tops;
+    const QImage img = d.DrawAll(200, 60, &tops);
+    ASSERT_EQ(tops[1], 18);
+    EXPECT_EQ(ColourLetter(img.pixel(100, 14)), u'y') << "the next paragraph shares the format";
+    EXPECT_EQ(ColourLetter(img.pixel(100, 25)), u'y');
+    EXPECT_EQ(ColourLetter(img.pixel(100, 30)), u'w') << "the last paragraph's space after stays clear";
+}
+
+TEST(LineDraw, AJustifiedLineStaysSpreadPastAnObject)
+{
+    TDrawDoc d(70); // region 5 .. 65
+    d.Add(QStringLiteral("aa "));
+    d.AddObject(1, 10, 8, qRgb(0, 255, 0));
+    d.Add(QStringLiteral(" bb cc dd"));
+    d.Paras(TParagraphItem::DefaultFormat(), 3);
+    d.Layout();
+    ASSERT_EQ(d.LineCount(), 2);
+    const QImage img = d.DrawAll(70, 40);
+    // "aa ", the box, " bb " is 46 wide: 14 more over two spaces, 7 each, on both sides of the box.
+    EXPECT_EQ(InkRanges(img, GlyphRow), QStringLiteral("5-16 28-37 49-60"));
+    const std::vector<float> positions = {5, 11, 17, 28, 38, 49, 55, 61};
+    for (int32_t k = 0; k < int32_t(positions.size()); ++k) EXPECT_FLOAT_EQ(d.PosIn(0, k), positions[size_t(k)]) << k;
+}
+
+TEST(LineDraw, ABulletOnlyOnTheParagraphsFirstLine)
+{
+    TDrawDoc d(70);
+    d.Add(QStringLiteral("aa bb cc dd ee"));
+    TParaFormat p = TParagraphItem::DefaultFormat();
+    p.ptIndent.inLeft = 0.5; // the text at 48 + 5
+    p.ptBullet.blPresent = 1;
+    p.ptBullet.blColor = clRed;
+    p.ptBullet.blIndent = 0.4;
+    d.Paras(p);
+    d.Layout();
+    ASSERT_GE(d.LineCount(), 2);
+    std::vector<int> tops;
+    const QImage img = d.DrawAll(70, 60, &tops);
+    const auto redLeftOfText = [&](int Y0, int Y1) {
+        int n = 0;
+        for (int y = Y0; y < Y1; ++y)
+            for (int x = 0; x < 53; ++x) n += ColourLetter(img.pixel(x, y)) == u'r';
+        return n;
+    };
+    EXPECT_GT(redLeftOfText(tops[0], tops[1]), 0);
+    EXPECT_EQ(redLeftOfText(tops[1], img.height()), 0);
+    EXPECT_EQ(ColourLetter(img.pixel(55, tops[0] + GlyphRow)), u'k');
+}
+
+TEST(LineDraw, ShadingBarsAndTextScaleWithTheEngine)
+{
+    TDrawDoc d;
+    d.SetScale(2);
+    ASSERT_FLOAT_EQ(d.Font(0)->CharWidth(u'a'), 3);
+    d.Add(QStringLiteral("ab\tc"));
+    TParaFormat p = ParaWithTab(1.0, 4);
+    p.ptShading = 0x00FFFF;
+    d.Paras(p);
+    d.Layout();
+    const QImage img = d.DrawAll(420, 30);
+    struct Probe {
+        int X, Y;
+        char Colour;
+    };
+    // The line is 5 units (10 pixels) high; text from 5 units, the bar at 101.5 units, 2 pixels wide.
+    const Probe probes[] = {
+        {1, 1, 'y'},   {399, 9, 'y'}, {399, 10, 'w'}, {405, 5, 'w'}, {9, 5, 'y'},   {10, 5, 'k'},
+        {21, 5, 'k'},  {22, 5, 'y'},  {201, 1, 'y'},  {202, 1, 'k'}, {203, 1, 'k'}, {204, 1, 'y'},
+        {207, 5, 'k'}, {208, 5, 'y'},
+    };
+    for (const Probe& c : probes) EXPECT_EQ(ColourLetter(img.pixel(c.X, c.Y)), QChar(c.Colour)) << c.X << "," << c.Y;
+}
+
 TEST(LineDraw, DrawTextLineHeights)
 {
     TDrawDoc d;

@@ -165,6 +165,19 @@ TEST_F(SelControl, BitmapAndPictureSetTheSize)
     EXPECT_EQ(Paint().pixel(16, 14), qRgb(0, 255, 0)) << "the bitmap face shows again";
 }
 
+TEST_F(SelControl, APaintHandlerReplacesTheFaceButNotTheHandles)
+{
+    QRectF given;
+    Ctl->OnPaint = [&](TObject*, QPainter& Canvas, const QRectF& R) {
+        given = R;
+        Canvas.fillRect(R, Qt::green);
+    };
+    const QImage img = Paint();
+    EXPECT_EQ(given, QRectF(0, 0, 40, 20));
+    EXPECT_EQ(img.pixel(30, 20), qRgb(0, 255, 0));
+    EXPECT_EQ(img.pixel(10, 10), qRgb(255, 255, 255)) << "the handles over it";
+}
+
 TEST_F(SelControl, HandlesAreFoundInTheirOrder)
 {
     using H = TGrabHandle;
