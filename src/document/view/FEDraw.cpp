@@ -289,6 +289,10 @@ float CharPosInLine(const QChar* Text, const uint8_t* Fmt, int32_t Count, TParag
     TFontItem* font = FontOf(Engine, font7);
     for (int32_t i = 0; i < Count; ++i) {
         const char16_t c = Text[i].unicode();
+        if (c == chNull) { // nothing past the text's end belongs to a line, even a stale one
+            Count = i;
+            break;
+        }
         if (IsLineEnd(c) || c == chObject || c == chTab) {
             x += FontTextWidth(font, Text + runStart, i - runStart);
             runStart = i + 1;
@@ -315,6 +319,10 @@ int32_t CharIndexInLine(const QChar* Text, const uint8_t* Fmt, float X, TParagra
     int32_t i = 0;
     while (i < lineLen && X > x) {
         const char16_t c = Text[i].unicode();
+        if (c == chNull) { // the text ends: X lies right of it
+            i = lineLen;
+            break;
+        }
         if (c == chTab) {
             x = TabStop(Engine, Para, Text + i, Fmt + i, i, lineLen, x, j).TextStart;
         } else if (c == chObject) {
@@ -340,6 +348,10 @@ int32_t RangeWidth(const QChar* Text, const uint8_t* Fmt, int32_t Count, TEditor
     uint8_t runFormat = Fmt[0];
     TFontItem* font = FontOf(Engine, runFormat);
     for (int32_t i = 0; i < Count; ++i) {
+        if (Text[i].unicode() == chNull) {
+            Count = i;
+            break;
+        }
         if (Text[i].unicode() == chObject) {
             total += FontTextWidth(font, Text + runStart, i - runStart) + ObjectWidth(Engine, Fmt[i]);
             runStart = i + 1;

@@ -145,6 +145,19 @@ TEST(LinePositions, AnEmptyLineStartsWhereItsAlignmentSays)
     EXPECT_EQ(d.IndexIn(0, 100), 0);
 }
 
+TEST(LinePositions, ALineLongerThanTheTextStopsAtItsEnd)
+{
+    TDrawDoc d;
+    d.Add(QStringLiteral("ab"));
+    d.Layout();
+    TParagraphItem* para = d.Load(0);
+    d.Doc->eiCurrentLine.tmLength = 50; // a stale record after the text shrank
+    EXPECT_FLOAT_EQ(CharPosInLine(d.TextAt(0), d.FormatAt(0), 50, para, *d.Doc), 17);
+    EXPECT_EQ(CharIndexInLine(d.TextAt(0), d.FormatAt(0), 16, para, *d.Doc), 1);
+    EXPECT_EQ(CharIndexInLine(d.TextAt(0), d.FormatAt(0), 500, para, *d.Doc), 50);
+    EXPECT_EQ(RangeWidth(d.TextAt(0), d.FormatAt(0), 50, *d.Doc), 12);
+}
+
 TEST(LinePositions, RangeAndTabTextWidths)
 {
     TDrawDoc d;
