@@ -6,6 +6,7 @@
 #include "exercises/models/DEXCtrls.h"
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <climits>
 #include <map>
 
 namespace pimoli {
@@ -173,6 +174,29 @@ TEST(ExerListLayout, MeasureHandlerAndSeparators)
     m.UpdateControl();
     EXPECT_EQ(m.GetListItem(2)->Height, m.GetListItem(0)->Height);
     EXPECT_GT(m.GetListItem(2)->Height, 8);
+}
+
+TEST(ExerListLayout, AbsurdSizesStayBounded)
+{
+    ListFixture f;
+    f.m.SetMinimumHeight(INT32_MAX);
+    f.m.SetTopSpacing(INT32_MAX);
+    f.m.SetBottomSpacing(INT32_MAX);
+    f.m.SetIndent(INT32_MAX);
+    f.Fill(3);
+    const TKQZListItem& last = *f.m.GetListItem(2);
+    EXPECT_GT(last.y, 0);
+    EXPECT_GT(int64_t(last.y) + last.Height, last.y) << "a row's bottom edge is representable";
+    EXPECT_EQ(f.m.MaxHeight(), INT32_MAX);
+    f.m.SetOrgY(1e12f);
+    EXPECT_EQ(f.m.Origin().y(), double(INT32_MAX) - 300);
+    const QImage img = f.Paint(); // rows no canvas could hold are not painted
+    EXPECT_EQ(qAlpha(img.pixel(100, 100)), 0);
+    f.m.SetMinimumHeight(-5);
+    f.m.SetTopSpacing(INT32_MIN);
+    f.m.UpdateControl();
+    EXPECT_LT(f.m.GetListItem(0)->y, 0);
+    EXPECT_GT(f.m.GetListItem(0)->Height, 0);
 }
 
 TEST(ExerListLayout, ColumnSettingsAreClamped)
