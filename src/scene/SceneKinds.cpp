@@ -3,6 +3,7 @@
 
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/Listbox.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -106,6 +107,7 @@ void RegisterSceneObjectKinds()
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterODFObject();       // 38 TXQObjODF
+        RegisterListBoxObject();   // 39 TXQObjListBox
         RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterSkewObject();      // 41 TXQObjSkew
         RegisterPathMoverObject(); // 42 TXQObjPathMover
