@@ -2,7 +2,9 @@
 #include "scene/SceneKinds.h"
 
 #include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -114,6 +116,8 @@ void RegisterSceneObjectKinds()
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
+        RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
+        RegisterConnectorObject(); // 53 TXQObjConnector
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation
