@@ -304,5 +304,42 @@ TEST_F(ChoiceScene, ConnectorWheelScriptPropertiesAndKeys)
                                      {"AutoShuffle", "x", "AutoShuffle:1"}, {"spacing", "9", "Spacing:80"}});
 }
 
+// ---- both -----------------------------------------------------------------------------------------
+
+TEST_F(ChoiceScene, OwnerMeasuringAndDrawingSeeTheObject)
+{
+    auto* table = Add<TXQObjMultiChecker>(0, 0, 400, 200);
+    auto* connector = Add<TXQObjConnector>(0, 250, 400, 200);
+    std::vector<TObject*> measured, drawn;
+    auto measure = [&](TObject* Sender, QRectF&, const QString&, float& AHeight) {
+        measured.push_back(Sender);
+        AHeight = 50;
+    };
+    auto draw = [&](TObject* Sender, TDibCanvas&, QRectF&, const QString&, float&) { drawn.push_back(Sender); };
+    table->SetOnMeasureItem(measure);
+    table->SetOnDrawItem(draw);
+    connector->SetOnMeasureItem(measure);
+    connector->SetOnDrawItem(draw);
+    table->SetDataText(TableText);
+    connector->SetDataText(MatchText);
+    EXPECT_EQ(table->MultiCheckModel()->GetItem(0)->TextHeight, 50);
+    EXPECT_EQ(connector->MatcherModel()->LeftItem(0)->TextHeight, 50);
+    EXPECT_EQ(connector->MatcherModel()->LeftItem(0)->Height, 54);
+    ASSERT_FALSE(measured.empty());
+    for (TObject* s : measured) EXPECT_TRUE(s == table || s == connector);
+    Play();
+    ASSERT_FALSE(drawn.empty());
+    for (TObject* s : drawn) EXPECT_TRUE(s == table || s == connector);
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), table), drawn.end());
+    EXPECT_NE(std::find(drawn.begin(), drawn.end(), connector), drawn.end());
+
+    table->SetOnMeasureItem({});
+    connector->SetOnMeasureItem({});
+    table->SetDataText(TableText);
+    connector->SetDataText(MatchText);
+    EXPECT_LT(table->MultiCheckModel()->GetItem(0)->TextHeight, 50) << "measured by the model again";
+    EXPECT_LT(connector->MatcherModel()->LeftItem(0)->TextHeight, 50);
+}
+
 } // namespace
 } // namespace pimoli::test
