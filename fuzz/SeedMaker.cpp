@@ -389,6 +389,19 @@ void TextSeeds()
     Seed("entities", "edges.txt", "&#65#&#&#x#&#999999999999#&#7843 &#");
 }
 
+// Authoring texts of the matching and table exercises, as authors type them.
+void ExerciseTextSeeds()
+{
+    Folder("exertables");
+    Seed("exertables", "matcher.txt",
+         QStringLiteral("Con m\u00E8o\r\nCon ch\u00F3\\2,1\r\nk\u00EAu g\u00E2u g\u00E2u\r\nk\u00EAu meo meo").toUtf8());
+    Seed("exertables", "table.txt",
+         QStringLiteral("C\u00E2u\t\u0110\u00FAng\tSai\r\n10\\Tr\u1EDDi xanh\r\n01\\C\u00E1 bay\r\n\r\n\\x").toUtf8());
+    QString wide = QStringLiteral("C\u00E2u");
+    for (int i = 0; i < 55; ++i) wide += QStringLiteral("\t%1").arg(i);
+    Seed("exertables", "wide.txt", (wide + QStringLiteral("\n") + QString(55, u'1') + QStringLiteral("\\~bd\u00E0i~")).toUtf8());
+}
+
 // Files as scripts write them through their handles: lines, byte texts with escapes, a UTF-16
 // text after its byte-order mark, and integers of every size.
 void ScriptFileSeeds()
@@ -675,6 +688,7 @@ int main(int argc, char** argv)
     SceneSeeds();
     EntrySeeds();
     TextSeeds();
+    ExerciseTextSeeds();
     ScriptFileSeeds();
     DocumentObjectSeeds();
     SoundSeeds();

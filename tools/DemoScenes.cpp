@@ -478,6 +478,7 @@ void BuildUser(TBuilder& b)
     AddEffectsEntry(b.Scene());
     AddExercisesEntry(b.Scene());
     AddListsEntry(b.Scene());
+    AddMatchingEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -658,6 +659,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
     if (Part == TDemoPart::Lists) return BuildListsScene(Greeting);
+    if (Part == TDemoPart::Matching) return BuildMatchingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -684,7 +686,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Zoom:
     case TDemoPart::Effects:
     case TDemoPart::Exercises:
-    case TDemoPart::Lists: break;
+    case TDemoPart::Lists:
+    case TDemoPart::Matching: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 14> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 15> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -59,6 +59,7 @@ inline constexpr std::array<TDemoFile, 14> DemoFiles = {{
     {TDemoPart::Effects, "", "Effects.gmf"}, // DemoEffects.cpp
     {TDemoPart::Exercises, "", "Exercises.gmf"}, // DemoExercises.cpp
     {TDemoPart::Lists, "", "Lists.gmf"}, // DemoLists.cpp
+    {TDemoPart::Matching, "", "Matching.gmf"}, // DemoMatching.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -181,6 +182,11 @@ QString OpenListsMacro();  // the menu's notebook: LoadScene "Lists"
 QString ChosenWordMacro(); // the list's OnClick: "Bé chọn: " and the word
 void AddListsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting);
+// The matching page (tools/DemoMatching.cpp): a connector joining words to pictures and a
+// multi-checker table; a puzzle piece on the menu opens it.
+QString OpenMatchingMacro(); // the menu's puzzle piece: LoadScene "Matching"
+void AddMatchingEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -235,15 +235,17 @@ void Question(QPainter& p)
     p.drawEllipse(QPointF(25, 38.5), 3.6, 3.6);
 }
 
-void Connect(QPainter& p)
+void Connect(QPainter& p, int Frame)
 {
-    // A dot with a ring around it: where a connecting line starts or ends.
+    // A dot with a ring around it: where a connecting line starts or ends. Frame 0 is an open
+    // point; frame 1, once a line is attached, fills the ring.
+    const bool joined = Frame == 1;
     p.setPen(QPen(QColor(30, 100, 190), 3));
-    p.setBrush(QColor(220, 236, 255));
+    p.setBrush(joined ? QColor(120, 180, 245) : QColor(220, 236, 255));
     p.drawEllipse(QPointF(25, 25), 18, 18);
     p.setPen(QPen(QColor(20, 70, 150), 1.5));
-    p.setBrush(QColor(50, 130, 230));
-    p.drawEllipse(QPointF(25, 25), 9, 9);
+    p.setBrush(joined ? QColor(20, 80, 170) : QColor(50, 130, 230));
+    p.drawEllipse(QPointF(25, 25), joined ? 12 : 9, joined ? 12 : 9);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 200));
     p.drawEllipse(QPointF(22, 22), 3, 3);
@@ -434,7 +436,7 @@ std::vector<TArt> ExerciseArt()
     art.push_back({"Selector", Paint(44, 150, Strip(22, 2, [](QPainter& p, int Frame) { Handle(p, Frame == 0); }))});
     art.push_back({"Check", Paint(50, 50, Check)});
     art.push_back({"Question", Paint(50, 50, Question)});
-    art.push_back({"Connect", Paint(50, 50, Connect)});
+    art.push_back({"Connect", Paint(2 * 50, 50, Strip(50, 2, Connect))});
     art.push_back({"Wrong", Paint(50, 50, Wrong)});
     art.push_back({"CheckBox", Paint(4 * 48, 48, Strip(48, 4, CheckBox))});
     art.push_back({"OptionMark", Paint(3 * 48, 48, Strip(48, 3, OptionMark))});

@@ -2,8 +2,10 @@
 #include "scene/SceneKinds.h"
 
 #include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Listbox.h"
+#include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -116,6 +118,8 @@ void RegisterSceneObjectKinds()
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
+        RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
+        RegisterConnectorObject(); // 53 TXQObjConnector
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation

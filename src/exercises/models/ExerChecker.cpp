@@ -271,24 +271,9 @@ int TExerciseCheckerModel::GetExerciseHeight()
 
 int TExerciseCheckerModel::GetExerciseWidth() { return int(std::nearbyint(Width())); }
 
-void TExerciseCheckerModel::UpdateScrollbar()
-{
-    if (!OnScrollbarUpdate) return;
-    FOrigin.setY(0);
-    const int h = GetExerciseHeight();
-    OnScrollbarUpdate(this, h - int(std::nearbyint(Height())), 0, float(h) > Height());
-}
+void TExerciseCheckerModel::UpdateScrollbar() { ReportVerticalScroll(); }
 
-void TExerciseCheckerModel::SetOrigin(QPointF Value)
-{
-    const int range = GetExerciseHeight() - int(std::nearbyint(Height()));
-    if (range < 0) return;
-    const double y = std::clamp(Value.y(), 0.0, double(range));
-    if (y == FOrigin.y()) return;
-    FOrigin = QPointF(0, y);
-    DoRefresh();
-    DoOriginChanged();
-}
+void TExerciseCheckerModel::SetOrigin(QPointF Value) { SetVerticalOrigin(Value.y()); }
 
 void TExerciseCheckerModel::ChangeOrigin(int Delta) { SetOrigin(QPointF(0, FOrigin.y() + Delta)); }
 

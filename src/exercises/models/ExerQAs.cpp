@@ -42,17 +42,24 @@ QString TrimLineBreaks(const QString& S)
     return S.mid(i, j - i + 1);
 }
 
-std::vector<QString> SplitNonEmptyLines(const QString& S)
+std::vector<QString> SplitLines(const QString& S)
 {
     std::vector<QString> out;
     const int n = int(S.size());
     int start = 0;
     for (int i = 0; i <= n; ++i) {
         if (i < n && !IsLineBreak(S[i])) continue;
-        if (i > start) out.push_back(S.mid(start, i - start));
+        if (i < n || i > start) out.push_back(S.mid(start, i - start));
         if (i < n - 1 && S[i] == u'\r' && S[i + 1] == u'\n') ++i;
         start = i + 1;
     }
+    return out;
+}
+
+std::vector<QString> SplitNonEmptyLines(const QString& S)
+{
+    std::vector<QString> out = SplitLines(S);
+    std::erase_if(out, [](const QString& line) { return line.isEmpty(); });
     return out;
 }
 

@@ -137,7 +137,9 @@ private:
 QString TrimLineBreaks(const QString& S);
 // The whole text as a decimal integer; false for anything else, blanks and line breaks included.
 bool ReadWholeInt(const QString& S, int& Value);
-// Lines split at CR LF, CR or LF; empty lines dropped.
+// Lines split at CR LF, CR or LF, empty ones kept; a final line break ends the last line.
+std::vector<QString> SplitLines(const QString& S);
+// The same with the empty lines dropped.
 std::vector<QString> SplitNonEmptyLines(const QString& S);
 
 } // namespace pimoli

@@ -4,6 +4,7 @@
 #include "exercises/models/DEXCtrls.h"
 #include <QColor>
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 namespace pimoli {
@@ -35,6 +36,25 @@ void TExerciseModel::SetOrigin(QPointF Value)
         && std::nearbyint(Value.y()) == std::nearbyint(FOrigin.y()))
         return;
     FOrigin = Value;
+    DoRefresh();
+    DoOriginChanged();
+}
+
+void TExerciseModel::ReportVerticalScroll()
+{
+    if (!OnScrollbarUpdate) return;
+    FOrigin.setY(0);
+    const int h = GetExerciseHeight();
+    OnScrollbarUpdate(this, h - int(std::nearbyint(Height())), 0, float(h) > Height());
+}
+
+void TExerciseModel::SetVerticalOrigin(double Y)
+{
+    const int range = GetExerciseHeight() - int(std::nearbyint(Height()));
+    if (range < 0) return;
+    const double y = std::clamp(Y, 0.0, double(range));
+    if (y == FOrigin.y()) return;
+    FOrigin = QPointF(0, y);
     DoRefresh();
     DoOriginChanged();
 }

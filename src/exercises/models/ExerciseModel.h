@@ -132,6 +132,12 @@ public:
     TNotifyEvent OnStopSwiping;
 
 protected:
+    // Vertical-only scrolling of the row kinds over GetExerciseHeight: the scroll bar report
+    // (the origin back at the top, the range, whether the content is taller than the model) and
+    // the origin setter (whole units, clamped to the range; nothing while the content fits).
+    void ReportVerticalScroll();
+    void SetVerticalOrigin(double Y);
+
     std::unique_ptr<QImage> FRequestBitmap;
     bool FVisible = true;
     std::unique_ptr<TExerciseEditList> FChildren;

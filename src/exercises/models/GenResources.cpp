@@ -33,7 +33,7 @@ TGeneralResources::TGeneralResources(QObject* AOwner)
       dexSelector(NewResourceImage(this, &genresourcedata::Selector, 2)),
       dexCheck(NewResourceImage(this, &genresourcedata::Check, 1)),
       dexQuestion(NewResourceImage(this, &genresourcedata::Question, 1)),
-      dexConnect(NewResourceImage(this, &genresourcedata::Connect, 1)),
+      dexConnect(NewResourceImage(this, &genresourcedata::Connect, 2)),
       dexWrong(NewResourceImage(this, &genresourcedata::Wrong, 1)),
       dexCheckBox(NewResourceImage(this, &genresourcedata::CheckBox, 4)),
       dexOption(NewResourceImage(this, &genresourcedata::OptionMark, 3))

@@ -28,7 +28,7 @@ public:
     TDEXImage* dexSelector; // 44 x 150, two frames: selection start and end handles
     TDEXImage* dexCheck;    // 50 x 50: a right answer (green tick)
     TDEXImage* dexQuestion; // 50 x 50: a hint (question mark)
-    TDEXImage* dexConnect;  // 50 x 50: a connection point (dot)
+    TDEXImage* dexConnect;  // 2 frames of 50 x 50: a connection point, open and joined
     TDEXImage* dexWrong;    // 50 x 50: a wrong answer (red cross)
     TDEXImage* dexCheckBox; // 192 x 48, four frames: empty, ticked, crossed, wrong answer
     TDEXImage* dexOption;   // 144 x 48, three frames: not chosen, chosen, chosen and wrong

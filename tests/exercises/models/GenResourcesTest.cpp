@@ -124,7 +124,7 @@ TEST(GeneralResourcesTest, OneSharedModuleOfReadablePictures)
         int count, w, h;
     } cases[] = {
         {g->dexCombo, 1, 50, 50},   {g->dexRedArrow, 1, 50, 50}, {g->dexSelector, 2, 44, 150},
-        {g->dexCheck, 1, 50, 50},   {g->dexQuestion, 1, 50, 50}, {g->dexConnect, 1, 50, 50},
+        {g->dexCheck, 1, 50, 50},   {g->dexQuestion, 1, 50, 50}, {g->dexConnect, 2, 100, 50},
         {g->dexWrong, 1, 50, 50},   {g->dexCheckBox, 4, 192, 48}, {g->dexOption, 3, 144, 48},
     };
     for (const auto& k : cases) {
