@@ -284,3 +284,21 @@ TEST(EngineRelayout, EditMatchesAFullPass)
 
 } // namespace
 } // namespace pimoli::test
+
+namespace pimoli::test {
+namespace {
+
+TEST(EnginePages, PagesPastSixteenBitLineIndexes)
+{
+    TEngineDoc d(WordLines(70000), 55, 100);
+    d.E().CalculateLines();
+    ASSERT_EQ(d.Lines().Count(), 70000);
+    d.E().BuildPageTable(1);
+    ASSERT_EQ(d.E().Pages()->Count(), 14000);
+    const TPageItem* last = d.E().Pages()->GetItems(13999);
+    EXPECT_EQ(last->AtLine, 69995);
+    EXPECT_EQ(last->Index, 69995u * 5);
+}
+
+} // namespace
+} // namespace pimoli::test
