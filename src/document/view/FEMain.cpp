@@ -341,7 +341,11 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
         return;
     }
     StopCalculator();
-    const int32_t first = lines.StartOfParaFrom(lines.GetLinePos(Idx));
+    // A paragraph's first and last lines depend on its neighbours (shared borders, spacing), so
+    // the layout starts a paragraph before the edited one and runs at least into the first line
+    // of the paragraph after it.
+    int32_t first = lines.StartOfParaFrom(lines.GetLinePos(Idx));
+    if (first > 0) first = lines.StartOfParaFrom(first - 1);
     // Old lines that start after the edit, with their starts as they are now.
     const int64_t editEnd = int64_t(Idx) + std::max(Delta, 0);
     auto shiftedAt = [&](int32_t i) { return int64_t(lines.GetItems(i)->At) + Delta; };
@@ -355,6 +359,7 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
     eiCurrentLine.tmBreakPara = true;
     eiCurrentLine.tmFirstLine = true;
     bool met = false;
+    int parasAfterEdit = 0;
     for (uint64_t guard = 0; guard <= uint64_t(TextLength()) + 1; ++guard) {
         FLayout->GetLineParaInfo(idx, para);
         FLayout->LayoutLine(absY, idx, para);
@@ -362,7 +367,10 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
         absY += eiCurrentLine.tmHeight + eiCurrentLine.tmLineRegion.MoreHeight;
         if (eiCurrentLine.tmEndOfDoc) break;
         idx = eiCurrentLine.tmIndex;
-        if (idx <= editEnd) continue;
+        const bool broke = eiCurrentLine.tmBreakPara;
+        if (idx < editEnd) continue;
+        if (broke) ++parasAfterEdit;
+        if (idx <= editEnd || parasAfterEdit == 0 || (parasAfterEdit == 1 && broke)) continue;
         while (old < lines.Count() && (lines.GetItems(old)->At <= editEnd || shiftedAt(old) < idx)) ++old;
         // An old line starts here, past the edit: the text before it is the same up to the
         // edit, so it begins the same way (a paragraph's first line or not), and it and all

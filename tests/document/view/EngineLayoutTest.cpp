@@ -101,22 +101,6 @@ TEST(EngineLayout, CentredParagraphPlacesLines)
     EXPECT_EQ(l.tmLeft, 5 + (200 - 40) / 2);
 }
 
-std::unique_ptr<TObjectItem> MakeObject(TEditorInfo& Info, uint8_t ID, uint16_t W, uint16_t H, bool Floated,
-                                        uint32_t AnchorAt = 0)
-{
-    auto obj = std::make_unique<TObjectItem>(&Info, ID);
-    TObjectInfo h = obj->ObjectInfo();
-    h.oiWidth = W;
-    h.oiHeight = H;
-    h.oiScale = 1;
-    h.oiMargins = {0, 0, 0, 0};
-    h.oiFloated = Floated ? 1 : 0;
-    h.oiWrapText = 1;
-    h.oiAnchorAt = AnchorAt;
-    obj->SetObjectInfo(h);
-    return obj;
-}
-
 TEST(EngineLayout, InlineObjectTakesItsWidthAndRaisesTheLine)
 {
     TEngineDoc d(u"ab"_qs + QChar(chObject) + u" cd"_qs, 200);
