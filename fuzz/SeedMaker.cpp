@@ -39,6 +39,7 @@
 
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
+#include "exercises/models/QuestionFixture.h"
 #include "exercises/models/SentenceFixture.h"
 #include "platform/SoundFixtures.h"
 
@@ -139,6 +140,17 @@ void SentenceSeeds()
     Seed("sentences", "empty.bin", Written([](QBuffer& b) { test::MakeSentenceList({})->SaveToStream(b); }));
     const auto three = test::MakeSentenceList({{0, 1500, 0, 12}, {1600, 3200, 13, 20, false}, {200, 900, 2, 4}});
     Seed("sentences", "three.bin", Written([&](QBuffer& b) { three->SaveToStream(b); }));
+}
+
+void QuestionSeeds()
+{
+    Folder("questions");
+    Seed("questions", "empty.zqq", test::MakeQuestionList({})->SaveToBuffer());
+    Seed("questions", "two.zqq",
+         test::MakeQuestionList({{QStringLiteral("What is it?"), {QStringLiteral("It's a cat"), QStringLiteral("a cat")}, 4, 5},
+                                 {QString(), {QString()}}})->SaveToBuffer());
+    Seed("questions", "picture.zqq",
+         test::MakeQuestionList({{QString::fromUtf8("Con gì đây?"), {QString::fromUtf8("Con mèo")}, 1, 2, 8}})->SaveToBuffer());
 }
 
 void TiledSeeds()
@@ -659,6 +671,7 @@ int main(int argc, char** argv)
     DexSeeds();
     FrameSeeds();
     SentenceSeeds();
+    QuestionSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();
