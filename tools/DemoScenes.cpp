@@ -657,7 +657,11 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
-    if (Part == TDemoPart::Lists) return BuildListsScene(Greeting);
+    if (Part == TDemoPart::Lists) {
+        std::unique_ptr<TXQScene> page = BuildListsScene(Greeting);
+        AddArrangerExercise(*page);
+        return page;
+    }
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;

@@ -181,6 +181,12 @@ QString OpenListsMacro();  // the menu's notebook: LoadScene "Lists"
 QString ChosenWordMacro(); // the list's OnClick: "Bé chọn: " and the word
 void AddListsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting);
+// The put-in-order exercise in the right half of the lists page (tools/DemoArrange.cpp): the
+// arranger "Order" of MorningSteps() in a shuffled order, and a tick "CheckOrder" that scores it
+// (CheckOrderMacro) and says how it went in the label "OrderNote".
+QString MorningSteps();
+QString CheckOrderMacro();
+void AddArrangerExercise(TXQScene& Page);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -143,6 +143,7 @@ void TXQObjArranger::CreateDragger(float dx, float dy, std::unique_ptr<QImage> B
     dib->AssignBitmap(image.release(), true);
     FDragger->SetExternalDib(dib.get());
     FDragBm = std::move(dib);
+    FDragger->UpdateLocalRect(); // the scene draws what its rectangle says
     FDragger->SetVisible(true);
 }
 
@@ -160,7 +161,9 @@ void TXQObjArranger::DraggerMoved()
     if (x < Fx) x = Fx;
     if (x > Fx + FWidth - 100) x = Fx + FWidth - 100;
     if (x != FDragger->XPos()) FDragger->SetXPos(x);
-    if (FDragger) FDragger->Fy = float(FDragger->Tag());
+    if (!FDragger) return;
+    FDragger->Fy = float(FDragger->Tag());
+    FDragger->UpdateLocalRect();
 }
 
 // ---- property text and script properties ----

@@ -218,6 +218,7 @@ TEST_F(Arrangers, PickingUpShowsTheDraggerWhichSlidesSideways)
     ASSERT_NE(d->DibObject(), nullptr);
     EXPECT_EQ(d->Width(), 300);
     EXPECT_EQ(d->Height(), 44);
+    EXPECT_EQ(d->LocalRect(), QRectF(325, 138, 300, 44)) << "the scene draws an object within its rectangle";
     Step(); // the queued insertion
     EXPECT_EQ(Scene.ObjectList()->Last(), d);
 
@@ -227,6 +228,7 @@ TEST_F(Arrangers, PickingUpShowsTheDraggerWhichSlidesSideways)
     d->SetPosition(1000, 0);
     EXPECT_FLOAT_EQ(d->XPos(), 100 + 300 - 100);
     EXPECT_FLOAT_EQ(d->YPos(), 138);
+    EXPECT_EQ(d->LocalRect(), QRectF(300, 138, 300, 44));
 
     TapRow(0); // placed: B goes to the top, the dragger hides but stays
     EXPECT_EQ(Order(*Arr), QStringLiteral("BACD"));
