@@ -27,6 +27,7 @@
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
+#include "exercises/objects/Listbox.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
 #include "objects/widgets/SoundEntry.h"
@@ -307,6 +308,13 @@ void ObjectSeeds()
                       QStringLiteral("\\1=0:N\\2=1:W\x1B\\1=2.5\\2=a\x01^b\x01_c\x1B \x1B\\2=x\\1=7\x1B"));
     const QByteArray record = Written([&](QBuffer& b) { table.Write(b); });
     Seed("object", "043_TXQObjDataTable_rows.rec", QByteArray(1, '\x01') + record);
+    // A list box with items (a separator and an empty one among them) in columns.
+    TXQObjListBox list;
+    list.SetSize(200, 120);
+    list.SetText(QStringLiteral("mèo\r\n---\r\n\r\n~Bcá\r\nchó"));
+    list.SetPropText(QStringLiteral("ColWidth"), QStringLiteral("60"));
+    const QByteArray items = Written([&](QBuffer& b) { list.Write(b); });
+    Seed("object", "039_TXQObjListBox_items.rec", QByteArray(1, '\x01') + items);
 }
 
 void BuildScene(TXQScene& s, bool EveryObjectKind)

@@ -4,6 +4,7 @@
 #include "database/ODFProcs.h"
 #include "exercises/models/DEXCtrls.h"
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -14,6 +15,17 @@ namespace {
 const QString SeparatorText = QStringLiteral("---");
 
 int32_t RoundI(double v) { return int32_t(std::nearbyint(v)); }
+
+// Heights, indents and spacings come from scene files and scripts and may be absurd: row heights
+// and positions are kept within this bound, so that a row's edges are always representable.
+constexpr int32_t MaxLayoutExtent = 1 << 28;
+
+int32_t SatAdd(int64_t a, int64_t b)
+{
+    return int32_t(std::clamp<int64_t>(a + b, INT32_MIN, INT32_MAX));
+}
+
+int32_t Bounded(int64_t v) { return int32_t(std::clamp<int64_t>(v, -MaxLayoutExtent, MaxLayoutExtent)); }
 
 } // namespace
 
@@ -270,6 +282,8 @@ void TKQZListModel::MeasureItem(TKQZListItem& p)
     p.TextHeight = 0;
     int32_t h = 0;
     if (!FAutoLineHeight && OnMeasureItem) OnMeasureItem(FParent, p.Index, p, h);
+    h = std::clamp(h, -MaxLayoutExtent, MaxLayoutExtent);
+    p.TextHeight = std::clamp(p.TextHeight, -MaxLayoutExtent, MaxLayoutExtent);
     if (h == 0) {
         p.TextHeight = p.Content.isEmpty() || !FDibCanvas
             ? 4
@@ -283,22 +297,22 @@ void TKQZListModel::MeasureItem(TKQZListItem& p)
         if (p.TextHeight == 0) p.TextHeight = h;
         p.Height = h + 4;
     }
-    if (FMinimumHeight > 0 && p.Height < FMinimumHeight) p.Height = FMinimumHeight;
+    if (FMinimumHeight > 0 && p.Height < FMinimumHeight) p.Height = std::min(FMinimumHeight, MaxLayoutExtent);
 }
 
 void TKQZListModel::LayoutRows()
 {
-    int32_t y = FTopSpacing;
+    int32_t y = Bounded(FTopSpacing);
     for (size_t i = 0; i < FList.size(); ++i) {
         TKQZListItem& p = *FList[i];
         p.Index = int32_t(i);
         p.y = y;
         p.x = 0;
         MeasureItem(p);
-        y += p.Height;
+        y = Bounded(int64_t(y) + p.Height);
     }
     int32_t sum = FBottomSpacing;
-    for (const auto& p : FList) sum += p->Height;
+    for (const auto& p : FList) sum = SatAdd(sum, p->Height);
     FMaxHeight = sum;
 }
 
@@ -317,18 +331,18 @@ void TKQZListModel::LayoutColumns()
         p.y = sum;
         p.x = position;
         MeasureItem(p);
-        if (sum + p.Height > viewHeight) {
+        if (double(sum) + p.Height > viewHeight) {
             FColumns.back()->endIndex = int32_t(i) - 1;
-            position += FColumnWidth + FColumSpacing;
+            position = Bounded(int64_t(position) + FColumnWidth + FColumSpacing);
             p.x = position;
             p.y = 0;
             FColumns.push_back(std::make_unique<TKQZListColumnInfo>(int32_t(i), int32_t(i), position));
             sum = 0;
         }
-        sum += p.Height;
+        sum = Bounded(int64_t(sum) + p.Height);
     }
     FColumns.back()->endIndex = Count() - 1;
-    FMaxWidth = (FColumnWidth + FColumSpacing) * int32_t(FColumns.size());
+    FMaxWidth = SatAdd(0, (int64_t(FColumnWidth) + FColumSpacing) * int64_t(FColumns.size()));
     if (FColumns.size() != oldCount && OnColumnChanged) OnColumnChanged(FParent);
 }
 

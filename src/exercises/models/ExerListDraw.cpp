@@ -13,6 +13,15 @@ const QString SeparatorText = QStringLiteral("---");
 
 int RoundPx(double v) { return int(std::nearbyint(v)); }
 
+// The pixel size of a logical length at scale s; false when no canvas could be that size.
+bool PixelSize(double Logical, float s, int& Out)
+{
+    const double v = std::nearbyint(Logical * s);
+    if (!(v >= 1 && v <= TDibCanvas::MaxCanvasDimension)) return false;
+    Out = int(v);
+    return true;
+}
+
 // The picture of the canvas, w x h pixels from its top-left; null when it has none.
 std::unique_ptr<QImage> CopyCanvasPicture(TDibCanvas& ACanvas, int w, int h, float scale)
 {
@@ -42,8 +51,11 @@ void TKQZListItem::RedrawItem(TKQZListModel& AModel)
     TDibCanvas* canvas = AModel.DibCanvas();
     if (Height < 1 || AModel.ItemWidth() <= 0 || !canvas || canvas->ScaleFactor() == 0) return;
     const float s = canvas->ScaleFactor();
-    const int w = RoundPx(AModel.ItemWidth() * s);
-    const int h = RoundPx(Height * s);
+    int w = 0, h = 0;
+    if (!PixelSize(AModel.ItemWidth(), s, w) || !PixelSize(Height, s, h)) {
+        FBitmap.reset();
+        return;
+    }
     canvas->SetCanvasSize(w, h);
     if (!canvas->BeginScene()) {
         FBitmap.reset();
@@ -62,9 +74,8 @@ void TKQZListColumnInfo::BuildContent(TKQZListModel& AModel)
     TDibCanvas* model = AModel.DibCanvas();
     if (!model || model->ScaleFactor() == 0) return;
     const float s = model->ScaleFactor();
-    const int w = RoundPx(AModel.ColumnWidth() * s);
-    const int h = RoundPx(AModel.Height() * s);
-    if (w <= 0 || h <= 0) return;
+    int w = 0, h = 0;
+    if (!PixelSize(AModel.ColumnWidth(), s, w) || !PixelSize(AModel.Height(), s, h)) return;
     TDibCanvas canvas(TCanvasQuality::HighQuality);
     canvas.SetScaleFactor(s);
     canvas.SetCanvasSize(w, h);
@@ -85,8 +96,8 @@ void TKQZListColumnInfo::RedrawItem(TKQZListModel& AModel, TKQZListItem& p)
     TDibCanvas* canvas = AModel.DibCanvas();
     if (!FBitmap || !canvas || canvas->ScaleFactor() == 0 || p.Height < 1) return;
     const float s = canvas->ScaleFactor();
-    const int w = RoundPx(AModel.ColumnWidth() * s);
-    const int h = RoundPx(p.Height * s);
+    int w = 0, h = 0;
+    if (!PixelSize(AModel.ColumnWidth(), s, w) || !PixelSize(p.Height, s, h)) return;
     canvas->SetCanvasSize(w, h);
     if (!canvas->BeginScene()) return;
     canvas->Clear();
@@ -134,7 +145,7 @@ int32_t TKQZListModel::TextTopOf(TKQZListItem& p)
 void TKQZListModel::DrawItem(TDibCanvas& ACanvas, int32_t Index, TKQZListItem& p, bool ASelected)
 {
     const float W = ItemWidth();
-    const float left = !FAutoNumbering && FIcons ? float(p.x + p.Indent - 2) : float(p.x);
+    const float left = !FAutoNumbering && FIcons ? float(p.x) + float(p.Indent) - 2 : float(p.x);
     const QRectF R(QPointF(left, p.y), QPointF(p.x + W, p.y + p.Height));
     TColor textColor;
     if (ASelected) {
@@ -151,8 +162,8 @@ void TKQZListModel::DrawItem(TDibCanvas& ACanvas, int32_t Index, TKQZListItem& p
 
     const int32_t textTop = TextTopOf(p);
     QRectF T = FAlignment == TTextAlign::Trailing
-        ? QRectF(QPointF(p.x, textTop), QPointF(p.x + W - p.Indent, textTop + p.Height))
-        : QRectF(QPointF(p.x + p.Indent, textTop), QPointF(p.x + W, textTop + p.Height));
+        ? QRectF(QPointF(p.x, textTop), QPointF(p.x + W - float(p.Indent), textTop + p.Height))
+        : QRectF(QPointF(float(p.x) + float(p.Indent), textTop), QPointF(p.x + W, textTop + p.Height));
     if (FTrailIcons && p.TrailIconIndex >= 0) {
         // DrawDexBitmap places in canvas pixels without the view port, so the port is added here.
         const float ix = float(T.right() - FTrailIcons->Width() - 4);
@@ -189,11 +200,11 @@ void TKQZListModel::DrawNumber(TDibCanvas& ACanvas, TKQZListItem& item)
     if (!FAutoNumbering && FIcons) {
         int32_t iy = RoundPx(textTop + ACanvas.TextHeight() / 2.0 - FIcons->Height() / 2.0);
         if (iy < item.y) iy = textTop;
-        const float ix = float(item.x + item.Indent - FIconMargin - FIcons->Width());
+        const float ix = float(item.x) + float(item.Indent) - FIconMargin - FIcons->Width();
         DrawDexBitmap(ACanvas, ix + ACanvas.OriginX(), float(iy + ACanvas.OriginY()), FIcons, item.Number - 1, 100);
         return;
     }
-    const QRectF box(QPointF(item.x, textTop), QPointF(item.x + item.Indent - 8, textTop + item.Height));
+    const QRectF box(QPointF(item.x, textTop), QPointF(float(item.x) + float(item.Indent) - 8, textTop + item.Height));
     DrawText(ACanvas, box, QString::number(item.Number) + u'.', fsBold,
              ColorToAlphaColor(item.Selected() ? FHighNumColor : FNumColor), TTextAlign::Trailing, false, false);
 }

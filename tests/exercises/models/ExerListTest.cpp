@@ -3,8 +3,10 @@
 
 #include "ExModelsTestUtil.h"
 #include "database/ODFProcs.h"
+#include "exercises/models/DEXCtrls.h"
 #include <QPainter>
 #include <gtest/gtest.h>
+#include <climits>
 #include <map>
 
 namespace pimoli {
@@ -172,6 +174,29 @@ TEST(ExerListLayout, MeasureHandlerAndSeparators)
     m.UpdateControl();
     EXPECT_EQ(m.GetListItem(2)->Height, m.GetListItem(0)->Height);
     EXPECT_GT(m.GetListItem(2)->Height, 8);
+}
+
+TEST(ExerListLayout, AbsurdSizesStayBounded)
+{
+    ListFixture f;
+    f.m.SetMinimumHeight(INT32_MAX);
+    f.m.SetTopSpacing(INT32_MAX);
+    f.m.SetBottomSpacing(INT32_MAX);
+    f.m.SetIndent(INT32_MAX);
+    f.Fill(3);
+    const TKQZListItem& last = *f.m.GetListItem(2);
+    EXPECT_GT(last.y, 0);
+    EXPECT_GT(int64_t(last.y) + last.Height, last.y) << "a row's bottom edge is representable";
+    EXPECT_EQ(f.m.MaxHeight(), INT32_MAX);
+    f.m.SetOrgY(1e12f);
+    EXPECT_EQ(f.m.Origin().y(), double(INT32_MAX) - 300);
+    const QImage img = f.Paint(); // rows no canvas could hold are not painted
+    EXPECT_EQ(qAlpha(img.pixel(100, 100)), 0);
+    f.m.SetMinimumHeight(-5);
+    f.m.SetTopSpacing(INT32_MIN);
+    f.m.UpdateControl();
+    EXPECT_LT(f.m.GetListItem(0)->y, 0);
+    EXPECT_GT(f.m.GetListItem(0)->Height, 0);
 }
 
 TEST(ExerListLayout, ColumnSettingsAreClamped)
@@ -543,6 +568,99 @@ TEST(ExerListDraw, NumbersAreDrawnInTheIndent)
     f.m.UpdateControl();
     img = f.Paint();
     EXPECT_EQ(inked(44), 0);
+}
+
+TEST(ExerListDraw, LeadingAndTrailingIcons)
+{
+    ListFixture f;
+    TDEXImage icons;
+    icons.AssignDib(test::DibOf(test::StripImage(3, 10, 10)).get());
+    icons.SetCount(3);
+    icons.SetScale(1);
+    f.m.SetShowLines(false);
+    f.m.SetAutoNumbering(false);
+    f.m.SetIcons(&icons);
+    f.m.SetTrailIcons(&icons);
+    f.m.AddItem("a", false)->Number = 3;
+    TKQZListItem* b = f.m.AddItem("b", false);
+    b->Number = 0;
+    b->TrailIconIndex = 1;
+    f.m.UpdateControl();
+    ASSERT_EQ(icons.Width(), 10);
+    const QImage img = f.Paint();
+    // Frame Number - 1 left of the text: Indent 30 - margin 4 - width 10.
+    int x0 = -1, y0 = -1;
+    for (int y = 0; y < 44 && x0 < 0; ++y)
+        for (int x = 0; x < 30; ++x)
+            if (PixelIs(img, x, y, test::Blue)) {
+                x0 = x, y0 = y;
+                break;
+            }
+    EXPECT_EQ(x0, 16);
+    EXPECT_GE(y0, 0);
+    EXPECT_TRUE(PixelIs(img, 25, y0 + 5, test::Blue));
+    // Number 0: no icon; the trailing frame 1 sits 4 in from the right edge, centred on the row.
+    for (int x = 0; x < 30; ++x) EXPECT_EQ(qAlpha(img.pixel(x, 44 + 22)), 0) << x;
+    EXPECT_TRUE(PixelIs(img, 186, 44 + 22, test::Green));
+    EXPECT_TRUE(PixelIs(img, 195, 44 + 17, test::Green));
+    EXPECT_EQ(qAlpha(img.pixel(197, 44 + 22)), 0);
+}
+
+TEST(ExerListDraw, NumberHandlerMayTakeOver)
+{
+    ListFixture f;
+    int asked = 0;
+    f.m.OnDrawNumber = [&](TObject*, TDibCanvas& c, TKQZListItem& p, bool& handled) {
+        ++asked;
+        if (p.Number == 1) {
+            c.FillRect(QRectF(0, p.y, 10, 10), 0x0000FF, 1);
+            handled = true;
+        }
+    };
+    f.m.AddItem("a", false);
+    f.m.AddItem("b", false);
+    f.m.UpdateControl();
+    const QImage img = f.Paint();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(PixelIs(img, 5, 5, qRgb(255, 0, 0)));
+    const auto inked = [&](int top) {
+        int n = 0;
+        for (int y = top; y < top + 40; ++y) // above the row's bottom line
+            for (int x = 11; x < 22; ++x) n += qAlpha(img.pixel(x, y)) > 0;
+        return n;
+    };
+    EXPECT_EQ(inked(0), 0) << "handled: no number of its own";
+    EXPECT_GT(inked(44), 0);
+}
+
+TEST(ExerListDraw, ColumnGapsGetLines)
+{
+    TKQZListModel m(QRectF(0, 0, 300, 100));
+    m.SetShowNumber(false);
+    m.SetColumnWidth(100);
+    m.SetColumnSpacing(20);
+    for (int i = 0; i < 6; ++i) m.AddItem("", false);
+    m.UpdateControl();
+    QImage img = test::Canvas(300, 100);
+    {
+        QPainter p(&img);
+        m.PaintContent(p, {}, 1, 1);
+    }
+    const QRgb line = qRgb(0xB0, 0xDA, 0xF2);
+    EXPECT_TRUE(PixelIs(img, 109, 50, line)); // 100 + 20 / 2 - 0.5
+    EXPECT_TRUE(PixelIs(img, 229, 50, line));
+    EXPECT_EQ(qAlpha(img.pixel(105, 50)), 0);
+    m.SetColumnLines(false);
+    img.fill(Qt::transparent);
+    {
+        QPainter p(&img);
+        m.PaintContent(p, {}, 1, 1);
+    }
+    EXPECT_EQ(qAlpha(img.pixel(109, 50)), 0);
+    // Three columns of 120 in a 300 wide view scroll sideways by at most 60.
+    EXPECT_TRUE(m.ChangeOrigin(120));
+    EXPECT_EQ(m.Origin().x(), 60);
+    EXPECT_EQ(m.Origin().y(), 0);
 }
 
 } // namespace

@@ -322,8 +322,10 @@ TEST_F(ListBoxes, ImageListRowsArePicturesOfTheScene)
         List->SetUseImageList(false);
     }
     Write(List, 267, 0, "chữ");
-    List->SetImageList("1");
+    Write(List, 332, 0, "1");
     Write(List, 331, 1);
+    EXPECT_EQ(ReadText(List, 332), QStringLiteral("1"));
+    EXPECT_EQ(ReadNumber(List, 331), 1);
     EXPECT_EQ(Items(*List), QStringLiteral("1/1"));
     EXPECT_EQ(List->ListModel()->GetListItem(0)->Height, 48) << "the minimum height 44 plus 4";
     Write(List, 331, 0);
