@@ -27,6 +27,7 @@
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
+#include "exercises/objects/ArrangerObj.h"
 #include "exercises/objects/Listbox.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
@@ -315,6 +316,13 @@ void ObjectSeeds()
     list.SetPropText(QStringLiteral("ColWidth"), QStringLiteral("60"));
     const QByteArray items = Written([&](QBuffer& b) { list.Write(b); });
     Seed("object", "039_TXQObjListBox_items.rec", QByteArray(1, '\x01') + items);
+    // An arranger whose items stand out of their order, so its data text carries their targets.
+    TXQObjArranger arranger;
+    arranger.SetSize(200, 120);
+    arranger.SetAutoShuffle(false);
+    arranger.SetDataText(QStringLiteral("Ba\r\nMột\r\nHai\\3,1,2"));
+    const QByteArray steps = Written([&](QBuffer& b) { arranger.Write(b); });
+    Seed("object", "049_TXQObjArranger_items.rec", QByteArray(1, '\x01') + steps);
 }
 
 void BuildScene(TXQScene& s, bool EveryObjectKind)
