@@ -27,6 +27,7 @@
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
+#include "exercises/objects/ArrangerObj.h"
 #include "exercises/objects/Listbox.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
@@ -40,6 +41,7 @@
 
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
+#include "exercises/models/QuestionFixture.h"
 #include "exercises/models/SentenceFixture.h"
 #include "platform/SoundFixtures.h"
 
@@ -140,6 +142,17 @@ void SentenceSeeds()
     Seed("sentences", "empty.bin", Written([](QBuffer& b) { test::MakeSentenceList({})->SaveToStream(b); }));
     const auto three = test::MakeSentenceList({{0, 1500, 0, 12}, {1600, 3200, 13, 20, false}, {200, 900, 2, 4}});
     Seed("sentences", "three.bin", Written([&](QBuffer& b) { three->SaveToStream(b); }));
+}
+
+void QuestionSeeds()
+{
+    Folder("questions");
+    Seed("questions", "empty.zqq", test::MakeQuestionList({})->SaveToBuffer());
+    Seed("questions", "two.zqq",
+         test::MakeQuestionList({{QStringLiteral("What is it?"), {QStringLiteral("It's a cat"), QStringLiteral("a cat")}, 4, 5},
+                                 {QString(), {QString()}}})->SaveToBuffer());
+    Seed("questions", "picture.zqq",
+         test::MakeQuestionList({{QString::fromUtf8("Con gì đây?"), {QString::fromUtf8("Con mèo")}, 1, 2, 8}})->SaveToBuffer());
 }
 
 void TiledSeeds()
@@ -303,6 +316,13 @@ void ObjectSeeds()
     list.SetPropText(QStringLiteral("ColWidth"), QStringLiteral("60"));
     const QByteArray items = Written([&](QBuffer& b) { list.Write(b); });
     Seed("object", "039_TXQObjListBox_items.rec", QByteArray(1, '\x01') + items);
+    // An arranger whose items stand out of their order, so its data text carries their targets.
+    TXQObjArranger arranger;
+    arranger.SetSize(200, 120);
+    arranger.SetAutoShuffle(false);
+    arranger.SetDataText(QStringLiteral("Ba\r\nMột\r\nHai\\3,1,2"));
+    const QByteArray steps = Written([&](QBuffer& b) { arranger.Write(b); });
+    Seed("object", "049_TXQObjArranger_items.rec", QByteArray(1, '\x01') + steps);
 }
 
 void BuildScene(TXQScene& s, bool EveryObjectKind)
@@ -680,6 +700,7 @@ int main(int argc, char** argv)
     DexSeeds();
     FrameSeeds();
     SentenceSeeds();
+    QuestionSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

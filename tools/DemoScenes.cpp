@@ -658,7 +658,11 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
-    if (Part == TDemoPart::Lists) return BuildListsScene(Greeting);
+    if (Part == TDemoPart::Lists) {
+        std::unique_ptr<TXQScene> page = BuildListsScene(Greeting);
+        AddArrangerExercise(*page);
+        return page;
+    }
     if (Part == TDemoPart::Matching) return BuildMatchingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {

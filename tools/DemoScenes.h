@@ -187,6 +187,12 @@ std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting);
 QString OpenMatchingMacro(); // the menu's puzzle piece: LoadScene "Matching"
 void AddMatchingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting);
+// The put-in-order exercise in the right half of the lists page (tools/DemoArrange.cpp): the
+// arranger "Order" of MorningSteps() in a shuffled order, and a tick "CheckOrder" that scores it
+// (CheckOrderMacro) and says how it went in the label "OrderNote".
+QString MorningSteps();
+QString CheckOrderMacro();
+void AddArrangerExercise(TXQScene& Page);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

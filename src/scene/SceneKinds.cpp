@@ -1,6 +1,7 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "exercises/objects/ArrangerObj.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerQAObj.h"
@@ -116,6 +117,7 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
