@@ -2,6 +2,7 @@
 #include "scene/SceneKinds.h"
 
 #include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
@@ -112,6 +113,7 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterComplexObject();   // 47 TXQObjComplex
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
