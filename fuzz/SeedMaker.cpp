@@ -28,6 +28,7 @@
 #include "document/model/FEMarks.h"
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
+#include "exercises/objects/Listbox.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
 #include "objects/widgets/SoundEntry.h"
@@ -40,6 +41,7 @@
 
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
+#include "exercises/models/QuestionFixture.h"
 #include "exercises/models/SentenceFixture.h"
 #include "platform/SoundFixtures.h"
 
@@ -141,6 +143,17 @@ void SentenceSeeds()
     Seed("sentences", "empty.bin", Written([](QBuffer& b) { test::MakeSentenceList({})->SaveToStream(b); }));
     const auto three = test::MakeSentenceList({{0, 1500, 0, 12}, {1600, 3200, 13, 20, false}, {200, 900, 2, 4}});
     Seed("sentences", "three.bin", Written([&](QBuffer& b) { three->SaveToStream(b); }));
+}
+
+void QuestionSeeds()
+{
+    Folder("questions");
+    Seed("questions", "empty.zqq", test::MakeQuestionList({})->SaveToBuffer());
+    Seed("questions", "two.zqq",
+         test::MakeQuestionList({{QStringLiteral("What is it?"), {QStringLiteral("It's a cat"), QStringLiteral("a cat")}, 4, 5},
+                                 {QString(), {QString()}}})->SaveToBuffer());
+    Seed("questions", "picture.zqq",
+         test::MakeQuestionList({{QString::fromUtf8("Con gì đây?"), {QString::fromUtf8("Con mèo")}, 1, 2, 8}})->SaveToBuffer());
 }
 
 void TiledSeeds()
@@ -297,6 +310,13 @@ void ObjectSeeds()
                       QStringLiteral("\\1=0:N\\2=1:W\x1B\\1=2.5\\2=a\x01^b\x01_c\x1B \x1B\\2=x\\1=7\x1B"));
     const QByteArray record = Written([&](QBuffer& b) { table.Write(b); });
     Seed("object", "043_TXQObjDataTable_rows.rec", QByteArray(1, '\x01') + record);
+    // A list box with items (a separator and an empty one among them) in columns.
+    TXQObjListBox list;
+    list.SetSize(200, 120);
+    list.SetText(QStringLiteral("mèo\r\n---\r\n\r\n~Bcá\r\nchó"));
+    list.SetPropText(QStringLiteral("ColWidth"), QStringLiteral("60"));
+    const QByteArray items = Written([&](QBuffer& b) { list.Write(b); });
+    Seed("object", "039_TXQObjListBox_items.rec", QByteArray(1, '\x01') + items);
 }
 
 void BuildScene(TXQScene& s, bool EveryObjectKind)
@@ -675,6 +695,10 @@ void ComplexSeeds()
     all->AddItem({1, 31, 20, 39}, QStringLiteral("000014000$00000000001001$00800000040Hỏi?\\1\\Có\r\nKhông\\"),
                  T::diQA, 0);
     all->AddItem({1, 31, 20, 39}, QStringLiteral("n:100-200"), T::diTrack, 0);
+    // Arranger header: no font name, 14 points, regular, numbers from 1, lines, then three steps.
+    all->AddItem({1, 1, 23, 39},
+                 QStringLiteral("000014000$00000000001001$000000FF001$00FF0000$0000FF00Một\r\nHai\r\nBa\\1,2,3"),
+                 T::diArranger, 0);
     uint32_t size = 0;
     const QByteArray kinds = all->GetDataBuffer(100, &size);
     Seed("complex", "every_kind.kqz", kinds);
@@ -700,6 +724,7 @@ int main(int argc, char** argv)
     DexSeeds();
     FrameSeeds();
     SentenceSeeds();
+    QuestionSeeds();
     ComplexSeeds();
     TiledSeeds();
     ResourceSeeds();

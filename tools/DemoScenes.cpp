@@ -477,6 +477,7 @@ void BuildUser(TBuilder& b)
     AddZoomEntry(b.Scene());
     AddEffectsEntry(b.Scene());
     AddExercisesEntry(b.Scene());
+    AddListsEntry(b.Scene());
     AddPageEntry(b.Scene());
 }
 
@@ -657,6 +658,11 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
+    if (Part == TDemoPart::Lists) {
+        std::unique_ptr<TXQScene> page = BuildListsScene(Greeting);
+        AddArrangerExercise(*page);
+        return page;
+    }
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
@@ -684,6 +690,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Zoom:
     case TDemoPart::Effects:
     case TDemoPart::Exercises:
+    case TDemoPart::Lists:
     case TDemoPart::Page: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),

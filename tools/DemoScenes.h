@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Page };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Page };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 14> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 15> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -58,6 +58,7 @@ inline constexpr std::array<TDemoFile, 14> DemoFiles = {{
     {TDemoPart::Zoom, "", "Zoom.gmf"}, // DemoZoom.cpp
     {TDemoPart::Effects, "", "Effects.gmf"}, // DemoEffects.cpp
     {TDemoPart::Exercises, "", "Exercises.gmf"}, // DemoExercises.cpp
+    {TDemoPart::Lists, "", "Lists.gmf"}, // DemoLists.cpp
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
 }};
 
@@ -175,6 +176,18 @@ QString OpenExercisesMacro(); // the menu's pencil: LoadScene "Exercises"
 void AddExercisesEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting);
 
+// The lists page (tools/DemoLists.cpp): a list box of words in the left half (the right half is
+// kept for an arranger); a notebook on the menu opens it, a tapped word shows in the "Chosen" label.
+QString OpenListsMacro();  // the menu's notebook: LoadScene "Lists"
+QString ChosenWordMacro(); // the list's OnClick: "Bé chọn: " and the word
+void AddListsEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting);
+// The put-in-order exercise in the right half of the lists page (tools/DemoArrange.cpp): the
+// arranger "Order" of MorningSteps() in a shuffled order, and a tick "CheckOrder" that scores it
+// (CheckOrderMacro) and says how it went in the label "OrderNote".
+QString MorningSteps();
+QString CheckOrderMacro();
+void AddArrangerExercise(TXQScene& Page);
 // The page exercise (tools/DemoPage.cpp): a complex page over a painted book page, read from the
 // database memo that WritePageData writes into the Data folder; the menu's book opens it.
 QString OpenPageMacro(); // LoadScene "Page"

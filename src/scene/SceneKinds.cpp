@@ -1,9 +1,11 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "exercises/objects/ArrangerObj.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/Listbox.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -107,6 +109,7 @@ void RegisterSceneObjectKinds()
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer
         RegisterODFObject();       // 38 TXQObjODF
+        RegisterListBoxObject();   // 39 TXQObjListBox
         RegisterDibFontObject();   // 40 TXQObjDibFont
         RegisterSkewObject();      // 41 TXQObjSkew
         RegisterPathMoverObject(); // 42 TXQObjPathMover
@@ -114,6 +117,7 @@ void RegisterSceneObjectKinds()
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterComplexObject();   // 47 TXQObjComplex
+        RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterScrollboxObject(); // 57 TXQObjScrollbox

@@ -267,8 +267,42 @@ void TExerComplexItem::CreateEmbeddedQA()
 
 void TExerComplexItem::CreateEmbeddedArranger()
 {
-    // The arranger model is not part of this library yet; the item keeps its text and counts as
-    // a region without a cell until it is.
+    auto m = std::make_unique<TExerciseArrangerModel>(frRegion.ToRectF());
+    m->SetUseSpecText(true);
+    m->SetUseDibFont(FParent->UseDibFont());
+    m->SetAutoShuffle(FParent->AutoShuffle);
+    m->SetMinimumHeight(28);
+    m->OnCreateDragger = [this](TObject* Sender, float DX, float DY, std::unique_ptr<QImage> Bitmap) {
+        if (FParent->OnCreateDragger)
+            FParent->OnCreateDragger(Sender, DX + float(frRegion.Left),
+                                     DY + float(frRegion.Top - FParent->Origin().y()), std::move(Bitmap));
+    };
+    m->OnHideDragger = [this](TObject* Sender) {
+        if (FParent->OnHideDragger) FParent->OnHideDragger(Sender);
+    };
+    m->OnRefreshEvent = [this](TObject*) { EmbeddedRefresh(); };
+    m->DibCanvas()->SetScaleFactor(FParent->DibCanvas()->ScaleFactor());
+    m->Resize(frRegion.ToRectF());
+    if (!frText.isEmpty()) {
+        m->SetEnableUpdated(false);
+        const TEmbeddedHeader h(frText);
+        QString name = h.N == 0 ? FParent->Font().family() : h.FontName();
+        float size = float(h.Number(4, 0));
+        int raise = 0;
+        if (FParent->OnMapFont) FParent->OnMapFont(this, name, size, raise);
+        m->SetShowNumber(h.Flag(19));
+        // A start number that is not a number counts from 1.
+        m->SetStartNumber(h.Number(22, 1));
+        m->SetNumberColor(h.Color(25));
+        m->SetShowLines(h.Flag(34));
+        m->SetLineColor(h.Color(37));
+        m->SetHighlightBarColor(h.Color(46));
+        m->SetFont(EmbeddedFont(FParent->Font(), name, size, h.Flag(7)));
+        m->SetTextColor(h.Color(10));
+        m->SetEnableUpdated(true);
+        m->SetDataBuffer(h.Rest(55));
+    }
+    frModel = std::move(m);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -556,6 +590,7 @@ namespace {
 int EmbeddedItemCount(const TExerciseModel* M)
 {
     if (const auto* qa = dynamic_cast<const TQAExerciseModel*>(M)) return qa->Count();
+    if (const auto* list = dynamic_cast<const TKQZListModel*>(M)) return list->Count();
     return 0;
 }
 } // namespace

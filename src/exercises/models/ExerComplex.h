@@ -4,6 +4,7 @@
 // from it.
 #pragma once
 
+#include "exercises/models/ExerArranger.h"
 #include "exercises/models/ExerciseModel.h"
 
 #include <QByteArray>
@@ -45,9 +46,6 @@ struct TComplexRect {
 
 using TTrackerTrackingEvent = std::function<void(TObject* Sender, const TComplexRect& ARect, const QString& ID)>;
 using TExerComplexMapFontEvent = std::function<void(TObject* Sender, QString& AName, float& AFontSize, int& ARaise)>;
-// The floating picture of an embedded arranger's dragged item: offset in the page's host and the
-// picture (its devicePixelRatio is its scale).
-using TExerArrangerCreateDragger = std::function<void(TObject* Sender, float DX, float DY, const QImage& Bitmap)>;
 
 // Item record (little-endian, packed), 23 bytes plus the text:
 //   offset  size  field
@@ -203,6 +201,7 @@ public:
     std::vector<std::unique_ptr<TExerComplexItem>> ItemList;
 
     TTrackerTrackingEvent OnHottrack;
+    // Embedded arrangers' dragged pictures, the offsets moved from the arranger into the page's view.
     TExerArrangerCreateDragger OnCreateDragger;
     TNotifyEvent OnHideDragger;
     TNotifyEvent OnDrawContent;

@@ -3,6 +3,7 @@
 
 #include "core/XQDibObj.h"
 #include "exercises/models/DEXCtrls.h"
+#include "exercises/models/ExerList.h"
 #include "exercises/models/ExerQAs.h"
 #include <QPainter>
 #include <QPen>
@@ -132,6 +133,12 @@ void TExerComplexModel::DrawControl(TDibCanvas& ACanvas)
         }
         switch (it->frStyle) {
         case TExerComplexItemType::diUnderline: DrawUnderline(ACanvas, *it); break;
+        case TExerComplexItemType::diArranger:
+            if (auto* list = dynamic_cast<TKQZListModel*>(it->frModel.get()))
+                if (QPainter* p = ACanvas.Canvas())
+                    list->PaintContent(*p, QPointF(it->frRegion.Left, it->frRegion.Top - FOrigin.y()), 1,
+                                       ACanvas.ScaleFactor());
+            break;
         case TExerComplexItemType::diQA:
             if (it->frModel && it->frModel->DibCanvas()) {
                 if (QPainter* p = ACanvas.Canvas()) {
@@ -182,6 +189,11 @@ bool TExerComplexModel::MouseDown(Qt::KeyboardModifiers Shift, float X, float Y)
                 FIsLeftDown = true;
                 CurrentConnect = item;
                 result = FState == TExerciseState::esDoing;
+                break;
+            case TExerComplexItemType::diArranger:
+                if (auto* list = dynamic_cast<TKQZListModel*>(item->frModel.get()))
+                    list->SetItemIndex(list->GetItemAt(float(std::nearbyint(X - item->frRegion.Left)),
+                                                       float(std::nearbyint(py - item->frRegion.Top))));
                 break;
             case TExerComplexItemType::diQA:
                 if (auto* qa = dynamic_cast<TQAExerciseModel*>(item->frModel.get()))
@@ -250,8 +262,9 @@ void TExerComplexModel::DoTapped(Qt::KeyboardModifiers Shift, float X, float Y)
 {
     const float py = Y + float(FOrigin.y());
     TExerComplexItem* item = FindItemAt(X, py);
-    if (!item || item->frStyle != TExerComplexItemType::diArranger || !item->frModel) return;
-    (void)Shift; // the arranger's tap handler joins here once arrangers are embedded
+    if (!item || item->frStyle != TExerComplexItemType::diArranger) return;
+    if (auto* list = dynamic_cast<TKQZListModel*>(item->frModel.get()))
+        list->DoTapped(Shift, X - float(item->frRegion.Left), py - float(item->frRegion.Top));
 }
 
 } // namespace pimoli

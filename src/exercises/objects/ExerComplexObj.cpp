@@ -55,7 +55,9 @@ void TXQObjCustomComplex::BindModel()
     TExerComplexModel* m = ComplexModel();
     if (!m) return;
     m->OnHottrack = [this](TObject*, const TComplexRect& R, const QString& ID) { ModelHottrack(R, ID); };
-    m->OnCreateDragger = [this](TObject*, float DX, float DY, const QImage& Bm) { CreateDragger(DX, DY, Bm); };
+    m->OnCreateDragger = [this](TObject*, float DX, float DY, std::unique_ptr<QImage> Bm) {
+        if (Bm) CreateDragger(DX, DY, *Bm);
+    };
     m->OnHideDragger = [this](TObject*) { HideDragger(); };
     m->Children().OnCreateControl = [this](TObject*, TExerciseCommonEdit* Cell) { CreateControl(Cell); };
     m->Children().OnDeleteControl = [this](TObject*, TExerciseCommonEdit* Cell) { DeleteControl(Cell); };

@@ -7,6 +7,7 @@
 #include "core/XQDibObj.h"
 #include "exercises/models/DEXCtrls.h"
 #include "exercises/models/ExerComplex.h"
+#include "exercises/models/ExerArranger.h"
 #include "exercises/models/ExerQAs.h"
 
 #include <QDir>
@@ -541,6 +542,37 @@ TEST_F(ComplexPage, EmbeddedChoicesGetTheirOwnCoordinates)
     M.SetOrigin(QPointF(0, 120));
     M.MouseDown({}, float(local.x() + 20), float(local.y() + 200 - 120));
     EXPECT_EQ(model->GetItem(0)->CurrentSelect, 1);
+    EXPECT_FLOAT_EQ(M.Done(), 1.0f);
+}
+
+TEST_F(ComplexPage, EmbeddedArrangerTakesItsHeaderAndPresses)
+{
+    M.SetPicture(PagePicture(300, 1000));
+    M.AutoShuffle = false;
+    // No font name, 14 points, bold, black; numbers from 3 in red; lines in blue; a green bar.
+    const QString text = QStringLiteral("000014001$00000000001003$000000FF001$00FF0000$0000FF00"
+                                        "Bé dậy\r\nBé đánh răng\r\nBé ăn sáng");
+    TExerComplexItem* item = M.AddItem({20, 200, 280, 400}, text, T::diArranger, 0);
+    item->CreateEdit();
+    auto* list = dynamic_cast<TExerciseArrangerModel*>(item->frModel.get());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Count(), 3);
+    EXPECT_TRUE(list->ShowNumber());
+    EXPECT_EQ(list->StartNumber(), 3);
+    EXPECT_EQ(list->NumberColor(), 0x000000FFu);
+    EXPECT_TRUE(list->ShowLines());
+    EXPECT_EQ(list->LineColor(), 0x00FF0000u);
+    EXPECT_EQ(list->HighlightBarColor(), 0x0000FF00u);
+    EXPECT_TRUE(list->Font().bold());
+    EXPECT_EQ(list->Font().pointSizeF(), 14);
+
+    // A press on the second row, with the page scrolled, picks that row.
+    const QRectF row = list->GetItemRect(1);
+    M.SetOrigin(QPointF(0, 120));
+    M.MouseDown({}, float(row.center().x() + 20), float(row.center().y() + 200 - 120));
+    EXPECT_EQ(list->ItemIndex(), 1);
+    EXPECT_EQ(M.MouseMove({}, float(row.center().x() + 20), float(row.center().y() + 80)), 2);
+    // In the text's order the arranger is right: all three of its items count.
     EXPECT_FLOAT_EQ(M.Done(), 1.0f);
 }
 
