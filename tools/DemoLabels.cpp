@@ -59,7 +59,7 @@ TXQObjLabel* AddTitleLabel(TXQScene& Scene, const QString& Title, const QColor& 
     return label;
 }
 
-TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y)
+TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y, int Width)
 {
     auto owned = std::make_unique<TXQObjLabel>();
     TXQObjLabel* label = owned.get();
@@ -75,8 +75,8 @@ TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y)
     label->SetTransparent(90);
     label->SetWrapText(true);
     label->SetVerticalAlign(1);
-    label->SetSize(720, 56);
-    label->SetPosition(float(SceneWidth - 720) / 2, float(Y));
+    label->SetSize(Width, 56);
+    label->SetPosition(float(SceneWidth - Width) / 2, float(Y));
     label->SetInfo(Text);
     return label;
 }

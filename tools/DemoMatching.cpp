@@ -152,7 +152,7 @@ QString OpenMatchingMacro() { return QStringLiteral("LoadScene \"Matching\""); }
 
 void AddMatchingEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintPuzzle(84), QStringLiteral("MatchingCard"), 90, 436), OpenMatchingMacro());
+    OnTap(PlacePicture(Menu, PaintPuzzle(84), QStringLiteral("MatchingCard"), 96, 436), OpenMatchingMacro());
 }
 
 std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting)

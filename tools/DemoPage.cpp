@@ -121,7 +121,7 @@ void AddPageEntry(TXQScene& Menu)
             p.drawLine(QPointF(52, y + 2), QPointF(78, y));
         }
     });
-    OnTap(PlacePicture(Menu, std::move(book), QStringLiteral("PageCard"), 180, 438), OpenPageMacro());
+    OnTap(PlacePicture(Menu, std::move(book), QStringLiteral("PageCard"), 182, 436), OpenPageMacro());
 }
 
 std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting)

@@ -444,7 +444,8 @@ void BuildUser(TBuilder& b)
                     GreetingMacro());
     AddMotionDoor(b.Scene());
     AddKeysDoor(b.Scene());
-    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để chọn bài học nhé!"));
+    // The menu cards of the later pages stand left and right of a narrower band.
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để chọn bài học nhé!"), 448, 560);
 
     struct Card {
         const char* Name;

@@ -106,7 +106,7 @@ inline constexpr const char* TitleFontFile = "TieuDe.dfu";
 inline constexpr const char* TitleFontObject = "ChuTieuDe";
 bool WriteTitleFont(const QString& Folder);
 TXQObjLabel* AddTitleLabel(TXQScene& Scene, const QString& Title, const QColor& Colour, int Y = 14);
-TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y = 448);
+TXQObjLabel* AddInstruction(TXQScene& Scene, const QString& Text, int Y = 448, int Width = 720);
 
 // An empty page of the demo's size with the greeting in its sound table.
 std::unique_ptr<TXQScene> NewPageScene(const QByteArray& Greeting);
