@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Tracker };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 13> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 14> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -58,6 +58,7 @@ inline constexpr std::array<TDemoFile, 13> DemoFiles = {{
     {TDemoPart::Zoom, "", "Zoom.gmf"}, // DemoZoom.cpp
     {TDemoPart::Effects, "", "Effects.gmf"}, // DemoEffects.cpp
     {TDemoPart::Exercises, "", "Exercises.gmf"}, // DemoExercises.cpp
+    {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -173,6 +174,13 @@ QString TypedAnswerMacro();
 QString OpenExercisesMacro(); // the menu's pencil: LoadScene "Exercises"
 void AddExercisesEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting);
+
+// The picture page (tools/DemoTracker.cpp): a scrolling farm picture whose animals light up and
+// say their names when tapped, and a word to fill in; a framed picture on the menu opens it.
+QString TrackerTapMacro(); // the farm's tap: the label "Said" shows the tapped region's name
+QString OpenTrackerMacro(); // the menu's framed picture: LoadScene "Tracker"
+void AddTrackerEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

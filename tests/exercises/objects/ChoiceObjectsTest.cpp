@@ -1,6 +1,6 @@
 // The multiple-choice (type 50) and checker (type 51) scene objects: records, copies, property
 // text and script properties, picking and marking through the scene's pointer input, wheel and keys.
-#include "../../objects/ObjectRecords.h"
+#include "ExerciseSceneFixture.h"
 #include "../../objects/motion/MotionTestUtil.h"
 #include "../../objects/motion/SpriteFixture.h"
 #include "../models/ExModelsTestUtil.h"
@@ -17,45 +17,17 @@ namespace {
 const QString QAText = "Con gì kêu meo?\\2\\con chó\r\ncon mèo\\\r\nQuả gì màu đỏ?\\1\\quả táo\r\nquả chuối\\";
 const QString CheckText = "1\\Trời màu xanh.\r\n0\\Cá biết bay.\r\n1\\Mèo kêu meo meo.";
 
-class ChoiceScene : public SpriteScene {
+class ChoiceScene : public ExerciseScene {
 protected:
     void SetUp() override
     {
-        SpriteScene::SetUp();
+        ExerciseScene::SetUp();
         for (TDEXImage* m : {&QAMark, &CheckMark}) {
             m->AssignDib(DibOf(StripImage(4, 20, 20)).get());
             m->SetCount(4);
         }
         Scene.BitmapQA = &QAMark;
         Scene.BitmapCheck = &CheckMark;
-    }
-    template <class T> T* Add(float X, float Y, int W, int H)
-    {
-        auto* e = new T;
-        e->SetObjName("Ex");
-        e->SetParent(&Scene);
-        Scene.AddObject(e);
-        e->SetPosition(X, Y);
-        e->SetSize(W, H);
-        return e;
-    }
-    void Tap(QPointF P)
-    {
-        TMouseGestureInfo info;
-        info.JustTapped = true;
-        Scene.MouseDown(float(P.x()), float(P.y()));
-        Scene.MouseUp(float(P.x()), float(P.y()), &info);
-    }
-    // A record written, read back by the scene's reader and written again.
-    std::unique_ptr<TXQObjBase> RoundTrip(TXQObjBase& Obj)
-    {
-        const QByteArray record = RecordOf(Obj);
-        std::unique_ptr<TXQObjBase> back = ReadRecord(Scene, record);
-        EXPECT_NE(back, nullptr);
-        if (back) {
-            EXPECT_EQ(RecordOf(*back), record);
-        }
-        return back;
     }
     TDEXImage QAMark, CheckMark;
 };
