@@ -102,9 +102,13 @@ void TTrackerItem::SetText(const QString& Value)
     }
 }
 
+// The record's 16-bit byte count holds at most this many characters and the terminating zero.
+constexpr qsizetype MaxStoredChars = 0xFFFF / 2 - 1;
+
 uint32_t TTrackerItem::DataSize() const
 {
-    return RecordHeadSize + (FTextData.isEmpty() ? 0 : uint32_t(FTextData.size() + 1) * 2);
+    const qsizetype n = std::min(FTextData.size(), MaxStoredChars);
+    return RecordHeadSize + (n == 0 ? 0 : uint32_t(n + 1) * 2);
 }
 
 float TTrackerItem::LeadingWidth(TDibCanvas& ACanvas) const
@@ -182,7 +186,7 @@ void TTrackerItem::SaveToBuffer(TByteWriter& Buf) const
     Buf.Put<int32_t>(Region.Bottom);
     const uint32_t n = DataSize() - RecordHeadSize;
     Buf.Put<uint16_t>(uint16_t(n));
-    for (QChar c : FTextData) Buf.Put<uint16_t>(c.unicode());
+    for (QChar c : QStringView(FTextData).left(MaxStoredChars)) Buf.Put<uint16_t>(c.unicode());
     if (n) Buf.Put<uint16_t>(0);
 }
 

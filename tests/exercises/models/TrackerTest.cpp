@@ -2,6 +2,8 @@
 // highlights, hit tests, scrolling, and the data buffer with its files.
 #include "ExModelsTestUtil.h"
 #include "ModelPaint.h"
+#include "database/ODFComps.h"
+#include "database/ODFFile.h"
 #include "exercises/models/Tracker.h"
 
 #include <QTemporaryDir>
@@ -430,6 +432,19 @@ TEST(TrackerBuffer, RoundTrip)
     EXPECT_EQ(back.M.DibCanvas()->ScaleFactor(), 2) << "the canvas takes the picture's scale";
 }
 
+TEST(TrackerBuffer, OverlongTextIsCutToWhatTheRecordCanCount)
+{
+    TModel t;
+    t.Picture(10, 10);
+    t.M.AddItem(Rect(0, 0, 5, 5), QString(40000, QChar(u'a')));
+    t.M.AddItem(Rect(1, 1, 2, 2), "sau");
+    TModel back;
+    back.M.SetDataBuffer(t.M.GetDataBuffer(nullptr, 100));
+    ASSERT_EQ(back.M.ItemCount(), 2);
+    EXPECT_EQ(back.M.GetItem(0)->Text(), QString(32766, QChar(u'a')));
+    EXPECT_EQ(back.M.GetItem(1)->Text(), "sau") << "the record after it is still in its place";
+}
+
 TEST(TrackerBuffer, BackgroundAndTilesRoundTrip)
 {
     TModel t(80, 100);
@@ -579,6 +594,39 @@ TEST(TrackerBuffer, FilesAndStreams)
     s.M.ReloadImagesFrom(dev, 3);
     ASSERT_TRUE(s.M.HasPicture());
     EXPECT_EQ(s.M.GetDataBuffer(nullptr, 100), f.Buffer);
+}
+
+TEST(TrackerBuffer, DatabaseMemo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("tranh.odf");
+    TFilled f;
+    {
+        auto s = std::make_unique<TODFStructure>();
+        s->Add(ftMemo, QStringLiteral("TRANH"), 0, 0);
+        s->UpdatePosition();
+        auto odf = TODFFile::CreateNew(path, std::move(s));
+        ASSERT_EQ(odf->State(), 0);
+        odf->AppendBlank();
+        ASSERT_EQ(odf->SaveToMemo("TRANH", f.Buffer.constData(), uint32_t(f.Buffer.size()), 9), 0);
+        odf->AppendBlank(); // no memo
+        odf->Flush();
+    }
+    TODFObj db;
+    TModel t;
+    EXPECT_FALSE(t.M.LoadFromODFMemo(&db, "TRANH", 1)) << "not active";
+    EXPECT_FALSE(t.M.LoadFromODFMemo(nullptr, "TRANH", 1));
+    EXPECT_FALSE(t.M.LoadFromODAMemo(&db, "TRANH", 1));
+    db.SetFilename(path);
+    db.SetActive(true);
+    ASSERT_TRUE(db.Active());
+    ASSERT_TRUE(t.M.LoadFromODFMemo(&db, "TRANH", 1));
+    EXPECT_EQ(t.M.ItemCount(), 3);
+    EXPECT_EQ(t.M.GetDataBuffer(nullptr, 100), f.Buffer);
+    EXPECT_FALSE(t.M.LoadFromODFMemo(&db, "TRANH", 2)) << "an empty memo";
+    EXPECT_EQ(t.M.ItemCount(), 3) << "and the model stays as it was";
+    EXPECT_FALSE(t.M.LoadFromODAMemo(&db, "TRANH", 1)) << "not an archive";
+    EXPECT_FALSE(t.M.LoadFromResource(nullptr, 1));
 }
 
 } // namespace
