@@ -626,6 +626,23 @@ TEST(TrackerBuffer, DatabaseMemo)
     EXPECT_FALSE(t.M.LoadFromODFMemo(&db, "TRANH", 2)) << "an empty memo";
     EXPECT_EQ(t.M.ItemCount(), 3) << "and the model stays as it was";
     EXPECT_FALSE(t.M.LoadFromODAMemo(&db, "TRANH", 1)) << "not an archive";
+}
+
+TEST(TrackerBuffer, ResourcePackage)
+{
+    QTemporaryDir dir;
+    const QString lib = dir.filePath("tranh.rsf");
+    TFilled f;
+    // A data resource: its name field, then the bytes (the package writer adds 17 more after them).
+    QByteArray named = QByteArray("tranh").leftJustified(ResourceNameSize, '\0');
+    ASSERT_TRUE(WriteFile(lib, BuildPackage({named + f.Buffer})));
+    TKQZResourceFile res(lib);
+    ASSERT_TRUE(res.IsValid());
+    TModel t;
+    ASSERT_TRUE(t.M.LoadFromResource(&res, 1));
+    EXPECT_EQ(t.M.GetDataBuffer(nullptr, 100), f.Buffer);
+    EXPECT_FALSE(t.M.LoadFromResource(&res, 2)) << "no such resource";
+    EXPECT_EQ(t.M.ItemCount(), 3);
     EXPECT_FALSE(t.M.LoadFromResource(nullptr, 1));
 }
 

@@ -6,6 +6,7 @@
 #include "../models/ExModelsTestUtil.h"
 #include "exercises/objects/Textfield.h"
 #include "exercises/objects/TrackerObj.h"
+#include "objects/widgets/Scrollbar.h"
 #include "scene/ObjManager.h"
 
 #include <QTemporaryDir>
@@ -246,6 +247,32 @@ TEST_F(TrackerScene, HoverSelectsAndWheelScrolls)
     e->VScroll(30);
     EXPECT_EQ(ReadNumber(e, 102), 30);
     EXPECT_FALSE(e->MouseMove(45, 55)) << "the region scrolled away";
+}
+
+TEST_F(TrackerScene, LinkedScrollBarRunsAlongTheScrollDirection)
+{
+    auto* bar = new TXQObjScrollbar;
+    bar->SetObjName("Bar");
+    bar->SetParent(&Scene);
+    Scene.AddObject(bar);
+    bar->SetOrientation(1);
+    bar->SetSize(18, 300);
+    auto* e = AddTracker(20, 30, 200, 100);
+    e->SetScrollbarName("Bar");
+    Play();
+    ASSERT_EQ(e->Scrollbar(), bar);
+    TTrackerModel m(QRectF(0, 0, 10, 10));
+    m.SetScrollOrient(TTrackerOrientation::dtoHorizontal);
+    m.SetImage(DibOf(Stripes(700, 80)).get());
+    e->SetDataBuffer(m.GetDataBuffer(nullptr, 100));
+    EXPECT_EQ(e->Height(), 80) << "a horizontal tracker takes the picture's height";
+    EXPECT_EQ(bar->Orientation(), 0);
+    EXPECT_EQ(QRectF(bar->XPos(), bar->YPos(), bar->Width(), bar->Height()), QRectF(20, 110, 200, 18))
+        << "under the object, as thick as the bar was wide";
+    EXPECT_EQ(e->MaxScrolling(), 500);
+    e->HScroll(120);
+    EXPECT_EQ(bar->Position(), 120);
+    EXPECT_EQ(ReadNumber(e, 102), 120);
 }
 
 TEST_F(TrackerScene, HiddenTrackerReadsItsPicturesAgainFromTheSceneFile)
