@@ -35,16 +35,8 @@ inline constexpr uint8_t ComplexItemTypeCount = 11;
 using TExerComplexOptions = uint8_t;
 enum : uint8_t { dmNormalCheck = 1 << 0, dmOptionCheck = 1 << 1, dmThreeState = 1 << 2, dmHighlight = 1 << 3 };
 
-// Region edges as stored: four signed 32-bit integers, Right and Bottom outside the region.
-struct TComplexRect {
-    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int64_t Width() const { return int64_t(Right) - Left; }
-    int64_t Height() const { return int64_t(Bottom) - Top; }
-    QRectF ToRectF() const { return QRectF(Left, Top, double(Right) - Left, double(Bottom) - Top); }
-    bool operator==(const TComplexRect&) const = default;
-};
+using TComplexRect = TExerRegion;
 
-using TTrackerTrackingEvent = std::function<void(TObject* Sender, const TComplexRect& ARect, const QString& ID)>;
 using TExerComplexMapFontEvent = std::function<void(TObject* Sender, QString& AName, float& AFontSize, int& ARaise)>;
 
 // Item record (little-endian, packed), 23 bytes plus the text:

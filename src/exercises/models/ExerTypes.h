@@ -19,6 +19,21 @@ namespace pimoli {
 class TDEXImage;
 class TExerciseCommonEdit;
 
+// An item region of an exercise page as stored: four signed 32-bit integers in page coordinates,
+// Right and Bottom outside the region.
+struct TExerRegion {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int64_t Width() const { return int64_t(Right) - Left; }
+    int64_t Height() const { return int64_t(Bottom) - Top; }
+    QRectF ToRectF() const { return QRectF(Left, Top, double(Right) - Left, double(Bottom) - Top); }
+    bool Contains(double X, double Y) const { return X >= Left && X < Right && Y >= Top && Y < Bottom; }
+    bool operator==(const TExerRegion&) const = default;
+};
+
+// A tracking region was tapped (trackers and complex pages): Sender the object, ARect the
+// region, ID its text.
+using TTrackerTrackingEvent = std::function<void(TObject* Sender, const TExerRegion& ARect, const QString& ID)>;
+
 enum class TExerciseStatus : uint8_t { exNormal = 0, exAnswered = 1, exWrong = 2 };
 enum class TExerciseCheckMode : uint8_t { cmNormal = 0, cmOption = 1, cmThreeState = 2 };
 
