@@ -697,13 +697,12 @@ void TXQObjDistort::BlendColumnStrips(const QImage& Src, const int* Shift, const
     const TColumnPlan plan(Src, Shift, Factor, Lo, Rows);
     uchar* dstBits = Dst.bits();
     const qsizetype dstStride = Dst.bytesPerLine();
-    uint32_t row[TColumnPlan::TileColumns]; // one tile of one buffer row, which stays in the cache
-    for (int t0 = c0; t0 < c1; t0 += TColumnPlan::TileColumns) {
-        const int t1 = std::min(c1, t0 + TColumnPlan::TileColumns);
-        for (int r = r0; r < r1; ++r) {
-            plan.FillRow(r, t0, t1, row);
-            BlendRow(reinterpret_cast<uint32_t*>(dstBits + qsizetype(r + Y) * dstStride) + X + t0, row, t1 - t0);
-        }
+    // Row by row, each laid out in a row of its own that stays in the cache and then blended:
+    // the surface is read and written in long runs, as the painter's draw of a buffer does.
+    std::vector<uint32_t> row(static_cast<size_t>(c1 - c0));
+    for (int r = r0; r < r1; ++r) {
+        plan.FillRow(r, c0, c1, row.data());
+        BlendRow(reinterpret_cast<uint32_t*>(dstBits + qsizetype(r + Y) * dstStride) + X + c0, row.data(), c1 - c0);
     }
 }
 
