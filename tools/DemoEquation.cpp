@@ -1,5 +1,7 @@
 // The Math page's equation card: "x² + y₂ = α" built as an equation (a superscript, a subscript
-// and a Greek symbol), laid out and drawn by the text canvas into a picture beside the numbers.
+// and a Greek symbol), laid out and drawn by the text canvas into a picture beside the numbers;
+// and a sum to work out whose question carries inline equations in the "~" markup (a fraction, a
+// root and a bracketed sum), laid out and drawn by the engine every time the quiz draws.
 #include "DemoScenes.h"
 
 #include "canvas/DibCanvas.h"
@@ -7,7 +9,12 @@
 #include "canvas/EQSymbol.h"
 #include "canvas/EQText.h"
 #include "canvas/Equation.h"
+#include "canvas/EQFence.h"
+#include "canvas/EQFraction.h"
+#include "canvas/EQRoot.h"
 #include "core/XQDibObj.h"
+#include "exercises/objects/ExerQAObj.h"
+#include "scene/Scene.h"
 
 #include <QPainter>
 
@@ -62,7 +69,47 @@ QImage EquationPicture()
     return canvas.Bitmap()->copy();
 }
 
+// An equation of one element in the text form, between the markup's "~E" and "~e".
+QString Inline(std::unique_ptr<TEquationItem> Item)
+{
+    TEquation eq;
+    eq.Add(std::move(Item));
+    QString form;
+    int index = 0;
+    eq.ExportTo(form, index);
+    return QStringLiteral("~E") + form + QStringLiteral("~e");
+}
+
 } // namespace
+
+QString SumQuizText()
+{
+    auto root = std::make_unique<TEQSquareRoot>();
+    root->Add(Run("9"));
+    auto bracket = std::make_unique<TEQFence>();
+    bracket->Add(Run("1 + 1"));
+    // Four halves, plus the root of nine, less the bracket: 2 + 3 - 2, the second answer.
+    return QStringLiteral("~BBé tính nhé:~b ") + Inline(std::make_unique<TEQFraction>(Run("4"), Run("2")))
+        + QStringLiteral(" + ") + Inline(std::move(root)) + QStringLiteral(" \u2212 ") + Inline(std::move(bracket))
+        + QStringLiteral(" = ?\\2\\2\r\n3\r\n4\\");
+}
+
+void AddSumQuiz(TXQScene& Scene)
+{
+    auto owned = std::make_unique<TXQObjExerQA>();
+    TXQObjExerQA* quiz = owned.get();
+    quiz->SetObjName(QString::fromLatin1(SumQuizName));
+    quiz->SetParent(&Scene);
+    Scene.AddObject(std::move(owned));
+    quiz->SetPosition(SumQuizRect.left(), SumQuizRect.top());
+    quiz->SetSize(SumQuizRect.width(), SumQuizRect.height());
+    quiz->SetFontName(QStringLiteral("DejaVu Sans"));
+    quiz->SetFontSize(18);
+    quiz->SetFontColor(0x00402A1E);
+    quiz->QAModel()->SetNumberWidth(34);
+    quiz->QAModel()->SetIndent(60);
+    quiz->SetDataText(SumQuizText());
+}
 
 void AddEquationCard(TXQScene& Scene)
 {

@@ -547,6 +547,7 @@ void BuildMath(TBuilder& b)
     AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 455);
     AddNumberWords(b.Scene());
     AddEquationCard(b.Scene());
+    AddSumQuiz(b.Scene());
     const int cell = 80;
     const int balls = b.Picture(PaintBallSheet(cell), QStringLiteral("balls"));
     const QRgb colours[] = {0xFFAB47BC, 0xFF29B6F6, 0xFFFFCA28};

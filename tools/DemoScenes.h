@@ -241,6 +241,12 @@ void AddNumberWords(TXQScene& Scene);
 // The Math page's equation card (tools/DemoEquation.cpp): "x² + y₂ = α" made as an equation and
 // drawn by the text canvas, under the number-words card.
 void AddEquationCard(TXQScene& Scene);
+// The Math page's sum (tools/DemoEquation.cpp), left of the numbers: a one-question quiz whose question holds a
+// fraction, a root and a bracketed sum as inline equations; the second answer (3) is right.
+inline constexpr const char* SumQuizName = "PhepTinh";
+inline constexpr QRect SumQuizRect(12, 150, 228, 290);
+QString SumQuizText();
+void AddSumQuiz(TXQScene& Scene);
 
 // The ABC page's reader (tools/DemoABC.cpp): a Vietnamese speech object, and the letter card's
 // tap that has it say the letter's name ("bê" for "B").

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pimoli {
 
@@ -125,9 +126,10 @@ private:
 
 } // namespace
 
-// The platform text layout of the canvas: one resolved font with its metrics, the colour, the
-// opacity and the vertical alignment last used, and a cache of word widths (the formatted text
-// measures word by word).
+// The platform text layout of the canvas: the resolved font in use with its metrics, the colour,
+// the opacity and the vertical alignment last used, and per font a cache of word widths (the
+// formatted text measures word by word) and of shaped lines. Formatted text switches among a few
+// styles and sizes many times a line, so every font met recently keeps its metrics and caches.
 class TCanvasTextLayout {
 public:
     TCanvasTextLayout() { SetFont(QFont()); }
@@ -135,39 +137,39 @@ public:
     // True when the font differs from the one in use.
     bool SetFont(const QFont& AFont)
     {
+        if (FCurrent && AFont == FCurrent->Requested) return false;
         QFont f(AFont, &LayoutDevice());
-        if (FHasFont && f == FFont) return false;
-        FFont = f;
-        FHasFont = true;
-        FMetrics.emplace(FFont, &LayoutDevice());
-        FWidths.clear();
-        FLines.clear();
-        // The height of a one-line layout, which is what wrapped lines add up to.
-        QTextLayout probe(QStringLiteral("A"), FFont);
-        probe.beginLayout();
-        QTextLine line = probe.createLine();
-        line.setLineWidth(MaxLayoutSize);
-        probe.endLayout();
-        FLineHeight = line.height();
-        FAscent = FMetrics->ascent();
-        FSpaceWidth = FMetrics->horizontalAdvance(QStringLiteral("  ")) / 2;
+        if (FCurrent && f == FCurrent->Font) {
+            FCurrent->Requested = AFont;
+            return false;
+        }
+        for (auto it = FFonts.begin(); it != FFonts.end(); ++it) {
+            if ((*it)->Font != f) continue;
+            FCurrent = it->get();
+            FCurrent->Requested = AFont;
+            return true;
+        }
+        if (FFonts.size() >= MaxCachedFonts) FFonts.erase(FFonts.begin()); // the one made first
+        FFonts.push_back(std::make_unique<TFontState>(AFont, f));
+        FCurrent = FFonts.back().get();
         return true;
     }
-    const QFont& Font() const { return FFont; }
-    qreal LineHeight() const { return FLineHeight; }
-    qreal Ascent() const { return FAscent; }
-    qreal SpaceWidth() const { return FSpaceWidth; }
+    const QFont& Font() const { return FCurrent->Font; }
+    qreal LineHeight() const { return FCurrent->LineHeight; }
+    qreal Ascent() const { return FCurrent->Ascent; }
+    qreal SpaceWidth() const { return FCurrent->SpaceWidth; }
 
     // Width of one unwrapped line of text.
     qreal Advance(const QString& Text)
     {
         if (Text.isEmpty()) return 0;
-        if (Text.size() > MaxCachedLength) return FMetrics->horizontalAdvance(Text);
-        auto it = FWidths.constFind(Text);
-        if (it != FWidths.constEnd()) return it.value();
-        if (FWidths.size() >= MaxCachedWords) FWidths.clear();
-        const qreal w = FMetrics->horizontalAdvance(Text);
-        FWidths.insert(Text, w);
+        if (Text.size() > MaxCachedLength) return FCurrent->Metrics.horizontalAdvance(Text);
+        QHash<QString, qreal>& widths = FCurrent->Widths;
+        auto it = widths.constFind(Text);
+        if (it != widths.constEnd()) return it.value();
+        if (widths.size() >= MaxCachedWords) widths.clear();
+        const qreal w = FCurrent->Metrics.horizontalAdvance(Text);
+        widths.insert(Text, w);
         return w;
     }
 
@@ -175,7 +177,7 @@ public:
     qreal Lay(QTextLayout& L, const QString& Text, qreal LineWidth, bool Wrap, Qt::Alignment HAlign) const
     {
         L.setText(LayoutText(Text));
-        L.setFont(FFont);
+        L.setFont(FCurrent->Font);
         QTextOption opt(HAlign);
         opt.setWrapMode(Wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
         L.setTextOption(opt);
@@ -199,14 +201,15 @@ public:
     }
 
     // One unwrapped line with its top left at TopLeft. Scenes draw the same texts frame after
-    // frame, so the shaped lines are kept until the font changes.
+    // frame, so the shaped lines are kept with their font.
     void DrawLine(QPainter& P, const QString& Text, QPointF TopLeft)
     {
         if (Text.isEmpty()) return;
-        std::shared_ptr<QTextLayout>& L = FLines[Text];
+        auto& lines = FCurrent->Lines;
+        std::shared_ptr<QTextLayout>& L = lines[Text];
         if (!L) {
-            if (FLines.size() > MaxCachedLines) {
-                FLines.clear();
+            if (lines.size() > MaxCachedLines) {
+                lines.clear();
                 DrawLine(P, Text, TopLeft);
                 return;
             }
@@ -226,15 +229,34 @@ private:
     static constexpr int MaxCachedLength = 48;
     static constexpr int MaxCachedWords = 4096;
     static constexpr int MaxCachedLines = 256;
+    static constexpr size_t MaxCachedFonts = 16;
 
-    QFont FFont;
-    bool FHasFont = false;
-    std::optional<QFontMetricsF> FMetrics;
-    QHash<QString, qreal> FWidths;
-    QHash<QString, std::shared_ptr<QTextLayout>> FLines;
-    qreal FLineHeight = 0;
-    qreal FAscent = 0;
-    qreal FSpaceWidth = 0;
+    struct TFontState {
+        TFontState(const QFont& ARequested, const QFont& AFont)
+            : Requested(ARequested), Font(AFont), Metrics(AFont, &LayoutDevice())
+        {
+            // The height of a one-line layout, which is what wrapped lines add up to.
+            QTextLayout probe(QStringLiteral("A"), Font);
+            probe.beginLayout();
+            QTextLine line = probe.createLine();
+            line.setLineWidth(MaxLayoutSize);
+            probe.endLayout();
+            LineHeight = line.height();
+            Ascent = Metrics.ascent();
+            SpaceWidth = Metrics.horizontalAdvance(QStringLiteral("  ")) / 2;
+        }
+        QFont Requested; // the font last asked for that resolved to this one
+        QFont Font;
+        QFontMetricsF Metrics;
+        QHash<QString, qreal> Widths;
+        QHash<QString, std::shared_ptr<QTextLayout>> Lines;
+        qreal LineHeight = 0;
+        qreal Ascent = 0;
+        qreal SpaceWidth = 0;
+    };
+
+    std::vector<std::unique_ptr<TFontState>> FFonts;
+    TFontState* FCurrent = nullptr;
 };
 
 // ---- construction and surface ---------------------------------------------------------------------

@@ -41,7 +41,7 @@ QPainterPath ReshapedGlyph(const QPainterPath& Moved, int Needed, const std::fun
     pts.PathFrom(Moved);
     if (pts.Count() < Needed) return Moved;
     Move(pts);
-    return PathFromString(pts.GetData());
+    return pts.ToPath(); // the points as the path string would give them back, without the text
 }
 
 void ShiftPointsTo(TPathDataEx& Points, int Ref, double Y, std::initializer_list<std::pair<int, int>> Ranges)

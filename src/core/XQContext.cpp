@@ -1,6 +1,8 @@
 // Off-screen drawing context, text decorations and the gradient mask.
 #include "core/XQContext.h"
 
+#include "core/PixelBlend.h"
+
 #include <QColor>
 #include <QPainterPath>
 #include <QPen>
@@ -121,28 +123,6 @@ void DrawPart(QPainter& P, const QRectF& Dst, const QImage& Img, const QRectF& S
 // sampled bilinearly at pixel centres in 16.16 fixed point as the raster engine does, with each
 // edge pixel's coverage the area of it inside the drawn parallelogram. It never wakes the
 // raster engine's thread pool, and each pixel is touched once.
-
-// x * a / 255 on the four channels at once, rounded as the raster engine rounds.
-[[gnu::always_inline]] inline uint32_t ByteMul(uint32_t x, uint32_t a)
-{
-    uint32_t t = (x & 0xff00ffu) * a;
-    t = ((t + ((t >> 8) & 0xff00ffu) + 0x800080u) >> 8) & 0xff00ffu;
-    x = ((x >> 8) & 0xff00ffu) * a;
-    x = (x + ((x >> 8) & 0xff00ffu) + 0x800080u) & 0xff00ff00u;
-    return x | t;
-}
-
-// Source-over of premultiplied s at extra alpha Alpha (0..255).
-[[gnu::always_inline]] inline void BlendPixel(uint32_t& d, uint32_t s, uint32_t Alpha)
-{
-    if (Alpha < 255)
-        s = ByteMul(s, Alpha);
-    const uint32_t a = s >> 24;
-    if (a == 255)
-        d = s;
-    else if (s != 0)
-        d = s + ByteMul(d, 255 - a);
-}
 
 // One side of the drawn parallelogram, with what the area of a pixel square on its inner side
 // needs: for a unit normal with |components| a >= b, the square reaches (a + b) / 2 along it,

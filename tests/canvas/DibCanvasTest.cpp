@@ -11,6 +11,7 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <vector>
 
 using namespace pimoli;
 
@@ -245,6 +246,51 @@ TEST(DibCanvasLayoutText, MeasuresWithTheResolvedLayoutFont)
         EXPECT_FLOAT_EQ(c.BaselineLocal(), float(c.Baseline()) / scale);
         EXPECT_FLOAT_EQ(c.SpaceWidth() * scale, float(m.horizontalAdvance(QStringLiteral("  ")) / 2));
     }
+}
+
+// Formatted text switches among styles and sizes all the time: a font met again measures, sets
+// its baseline and space width and draws exactly as on a canvas that never used another, also
+// after more fonts than the canvas keeps at hand.
+TEST(DibCanvasLayoutText, FontsMetAgainMeasureAsFreshOnes)
+{
+    struct TSetting {
+        float Size;
+        TFontStyles Style;
+        int Script;
+    };
+    std::vector<TSetting> settings;
+    const TFontStyles styles[] = {0, fsBold, fsItalic, TFontStyles(fsBold | fsUnderline)};
+    for (float size : {9.0f, 12.0f, 17.0f, 23.0f, 30.0f})
+        for (TFontStyles style : styles)
+            settings.push_back({size, style, size == 12.0f ? 1 : 0});
+    const QString word = QStringLiteral("Chào bé");
+    auto apply = [](TDibCanvas& C, const TSetting& S) {
+        C.SetFontSize(S.Size);
+        C.SetFontStyle(S.Style);
+        C.SetScriptMode(S.Script);
+    };
+    TDibCanvas shared;
+    shared.SetCanvasSize(200, 60);
+    for (int round = 0; round < 2; ++round)
+        for (const TSetting& s : settings) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " size " << s.Size << " style " << int(s.Style));
+            apply(shared, s);
+            TDibCanvas fresh;
+            fresh.SetCanvasSize(200, 60);
+            apply(fresh, s);
+            EXPECT_EQ(shared.LayoutFont(), fresh.LayoutFont());
+            EXPECT_FLOAT_EQ(shared.TextWidth(word), fresh.TextWidth(word));
+            EXPECT_FLOAT_EQ(shared.TextHeight(), fresh.TextHeight());
+            EXPECT_EQ(shared.Baseline(), fresh.Baseline());
+            EXPECT_FLOAT_EQ(shared.SpaceWidth(), fresh.SpaceWidth());
+            for (TDibCanvas* c : {&shared, &fresh}) {
+                c->Clear();
+                c->BeginScene();
+                c->TextOut(2, 2, word);
+                c->EndScene();
+            }
+            EXPECT_EQ(*shared.Bitmap(), *fresh.Bitmap());
+        }
 }
 
 TEST(DibCanvasLayoutText, TrailingSpacesCountAsSpaceWidths)

@@ -2,6 +2,7 @@
 // object rendered every frame, the per-frame step and the strip drawing.
 #include "objects/effects/Distortion.h"
 
+#include "core/PixelBlend.h"
 #include "core/Stream.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
@@ -48,6 +49,25 @@ inline uint32_t ScaledPixel(uint32_t px, uint32_t f)
     const uint32_t rb = ((px & 0x00FF00FFu) * f >> 8) & 0x00FF00FFu;
     const uint32_t ag = (((px >> 8) & 0x00FF00FFu) * f) & 0xFF00FF00u;
     return rb | ag;
+}
+
+// The surface a painter draws on, when a draw at whole pixels may write its pixels itself and
+// give what the painter would: a premultiplied image held by this painter alone, unclipped,
+// source-over at full opacity, moved by whole pixels only. At is where the painter's origin lies.
+QImage* DirectSurface(QPainter& P, QPoint& At)
+{
+    QPaintDevice* dev = P.device();
+    if (!dev || dev->devType() != QInternal::Image || P.hasClipping() || P.opacity() != 1
+        || P.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return nullptr;
+    auto* surface = static_cast<QImage*>(dev);
+    if (surface->format() != QImage::Format_ARGB32_Premultiplied || !surface->isDetached()) return nullptr;
+    const QTransform m = P.deviceTransform();
+    if (m.type() > QTransform::TxTranslate || m.dx() != std::floor(m.dx()) || m.dy() != std::floor(m.dy())
+        || std::abs(m.dx()) > 1e6 || std::abs(m.dy()) > 1e6)
+        return nullptr;
+    At = QPoint(int(m.dx()), int(m.dy()));
+    return surface;
 }
 
 } // namespace
@@ -537,6 +557,15 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
     // A steep shear spreads the strips far apart: drawn one by one rather than through a buffer
     // that would be mostly empty.
     if (int64_t(bw) * bh > 8 * (int64_t(sw) * sh + 4096)) return false;
+    P.setOpacity(1);
+    QPoint origin;
+    if (FColumns) {
+        if (QImage* surface = DirectSurface(P, origin)) {
+            FStripBuffer = QImage();
+            BlendColumnStrips(Src, shift.data(), factor.data(), lo, bh, *surface, origin.x(), origin.y() + lo);
+            return true;
+        }
+    }
     if (FStripBuffer.width() != bw || FStripBuffer.height() != bh || FStripBuffer.format() != Src.format())
         FStripBuffer = QImage(bw, bh, Src.format());
     if (FStripBuffer.isNull()) return false;
@@ -560,81 +589,120 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
                 for (int x = 0; x < sw; ++x) at[x] = ScaledPixel(in[x], f);
         }
     }
-    P.setOpacity(1);
     P.drawImage(FColumns ? QPointF(0, lo) : QPointF(lo, 0), FStripBuffer);
     return true;
 }
 
-// Row by row of the buffer, so that reads stay within a band of source rows as tall as the
-// wave and writes run straight along each row: a column-by-column copy touches every row of the
-// buffer for each column. Pixel x of buffer row r comes from source row r + Lo - Shift[x].
-void TXQObjDistort::FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out)
-{
-    const int sw = Src.width(), sh = Src.height(), bh = Out.height();
-    const uchar* srcBits = Src.constBits();
-    const qsizetype srcStride = Src.bytesPerLine();
-    uchar* outBits = Out.bits();
-    const qsizetype outStride = Out.bytesPerLine();
+namespace {
 
-    // Columns in runs of one kind (empty, full, faded), each column's read offset less the
-    // buffer row's, and the rows where every column with a factor has a source row.
-    struct TRun {
-        int X0, X1;
-        uint32_t Kind; // 0 empty, 256 full, 1 faded
-    };
-    std::vector<TRun> runs;
-    std::vector<qsizetype> offset(static_cast<size_t>(sw));
-    std::vector<int> first(static_cast<size_t>(sw));
-    int inner0 = 0, inner1 = bh;
-    for (int x = 0; x < sw; ++x) {
-        const uint32_t f = Factor[x];
-        const uint32_t kind = f == 0 ? 0 : f >= 256 ? 256 : 1;
-        if (runs.empty() || runs.back().Kind != kind)
-            runs.push_back({x, x + 1, kind});
-        else
-            runs.back().X1 = x + 1;
-        first[size_t(x)] = Shift[x] - Lo;
-        offset[size_t(x)] = qsizetype(Lo - Shift[x]) * srcStride + qsizetype(x) * qsizetype(sizeof(uint32_t));
-        if (kind == 0) continue;
-        inner0 = std::max(inner0, first[size_t(x)]);
-        inner1 = std::min(inner1, first[size_t(x)] + sh);
+// Where the columns of a strip buffer come from: pixel x of buffer row r is source pixel x of row
+// r + Lo - Shift[x]. Rows are filled one by one, so that reads stay within a band of source rows
+// as tall as the wave and writes run straight along the row: a column-by-column copy touches every
+// row of the buffer for each column.
+class TColumnPlan {
+public:
+    TColumnPlan(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, int Rows)
+        : FFactor(Factor), FBits(Src.constBits()), FStride(Src.bytesPerLine()), FHeight(Src.height()),
+          FOffset(static_cast<size_t>(Src.width())), FFirst(static_cast<size_t>(Src.width())), FInner1(Rows)
+    {
+        for (int x = 0; x < Src.width(); ++x) {
+            const uint32_t f = Factor[x];
+            const uint32_t kind = f == 0 ? 0 : f >= 256 ? 256 : 1;
+            if (FRuns.empty() || FRuns.back().Kind != kind)
+                FRuns.push_back({x, x + 1, kind});
+            else
+                FRuns.back().X1 = x + 1;
+            FFirst[size_t(x)] = Shift[x] - Lo;
+            FOffset[size_t(x)] = qsizetype(Lo - Shift[x]) * FStride + qsizetype(x) * qsizetype(sizeof(uint32_t));
+            if (kind == 0) continue;
+            FInner0 = std::max(FInner0, FFirst[size_t(x)]);
+            FInner1 = std::min(FInner1, FFirst[size_t(x)] + FHeight);
+        }
+    }
+
+    // Pixels X0 to X1 - 1 of buffer row R into Out[0] to Out[X1 - X0 - 1].
+    void FillRow(int R, int X0, int X1, uint32_t* Out) const
+    {
+        const qsizetype rowAt = qsizetype(R) * FStride;
+        const bool inner = R >= FInner0 && R < FInner1;
+        for (TRun run : FRuns) {
+            run.X0 = std::max(run.X0, X0);
+            run.X1 = std::min(run.X1, X1);
+            if (run.X0 >= run.X1) continue;
+            if (run.Kind == 0) {
+                std::memset(Out + (run.X0 - X0), 0, size_t(run.X1 - run.X0) * sizeof(uint32_t));
+                continue;
+            }
+            const bool full = run.Kind == 256;
+            if (inner && full) {
+                const qsizetype* const off = FOffset.data();
+                const uchar* const at = FBits + rowAt; // read only with a column's offset
+                for (int x = run.X0; x < run.X1; ++x) Out[x - X0] = *reinterpret_cast<const uint32_t*>(at + off[x]);
+                continue;
+            }
+            for (int x = run.X0; x < run.X1; ++x) {
+                const int y = R - FFirst[size_t(x)];
+                if (y < 0 || y >= FHeight) {
+                    Out[x - X0] = 0;
+                    continue;
+                }
+                const uint32_t px = *reinterpret_cast<const uint32_t*>(FBits + rowAt + FOffset[size_t(x)]);
+                Out[x - X0] = full ? px : ScaledPixel(px, FFactor[x]);
+            }
+        }
     }
 
     // In tiles of columns, so that the band of source rows one buffer row reads stays in the
     // first-level cache however wide the picture is.
-    constexpr int TileColumns = 128;
-    for (int t0 = 0; t0 < sw; t0 += TileColumns) {
-        const int t1 = std::min(sw, t0 + TileColumns);
-        for (int r = 0; r < bh; ++r) {
-            auto* out = reinterpret_cast<uint32_t*>(outBits + qsizetype(r) * outStride);
-            const qsizetype rowAt = qsizetype(r) * srcStride;
-            const bool inner = r >= inner0 && r < inner1;
-            for (TRun run : runs) { // a copy: the writes below cannot change its bounds
-                run.X0 = std::max(run.X0, t0);
-                run.X1 = std::min(run.X1, t1);
-                if (run.X0 >= run.X1) continue;
-                if (run.Kind == 0) {
-                    std::memset(out + run.X0, 0, size_t(run.X1 - run.X0) * sizeof(uint32_t));
-                    continue;
-                }
-                const bool full = run.Kind == 256;
-                if (inner && full) {
-                    const qsizetype* const off = offset.data();
-                    const uchar* const at = srcBits + rowAt; // read only with a column's offset
-                    for (int x = run.X0; x < run.X1; ++x) out[x] = *reinterpret_cast<const uint32_t*>(at + off[x]);
-                    continue;
-                }
-                for (int x = run.X0; x < run.X1; ++x) {
-                    const int y = r - first[size_t(x)];
-                    if (y < 0 || y >= sh) {
-                        out[x] = 0;
-                        continue;
-                    }
-                    const uint32_t px = *reinterpret_cast<const uint32_t*>(srcBits + rowAt + offset[size_t(x)]);
-                    out[x] = full ? px : ScaledPixel(px, Factor[x]);
-                }
-            }
-        }
+    static constexpr int TileColumns = 128;
+
+private:
+    // Columns in runs of one kind (empty, full, faded).
+    struct TRun {
+        int X0, X1;
+        uint32_t Kind; // 0 empty, 256 full, 1 faded
+    };
+    const uint32_t* FFactor;
+    const uchar* FBits;
+    qsizetype FStride;
+    int FHeight;
+    std::vector<TRun> FRuns;
+    std::vector<qsizetype> FOffset; // each column's read offset less the buffer row's
+    std::vector<int> FFirst;        // the buffer row of each column's first source row
+    // The rows where every column with a factor has a source row.
+    int FInner0 = 0, FInner1;
+};
+
+} // namespace
+
+void TXQObjDistort::FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out)
+{
+    const int sw = Src.width(), bh = Out.height();
+    const TColumnPlan plan(Src, Shift, Factor, Lo, bh);
+    uchar* outBits = Out.bits();
+    const qsizetype outStride = Out.bytesPerLine();
+    for (int t0 = 0; t0 < sw; t0 += TColumnPlan::TileColumns) {
+        const int t1 = std::min(sw, t0 + TColumnPlan::TileColumns);
+        for (int r = 0; r < bh; ++r)
+            plan.FillRow(r, t0, t1, reinterpret_cast<uint32_t*>(outBits + qsizetype(r) * outStride) + t0);
+    }
+}
+
+void TXQObjDistort::BlendColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, int Rows,
+                                      QImage& Dst, int X, int Y)
+{
+    const int c0 = std::max(0, -X), c1 = std::min(Src.width(), Dst.width() - X);
+    const int r0 = std::max(0, -Y), r1 = std::min(Rows, Dst.height() - Y);
+    if (c0 >= c1 || r0 >= r1) return;
+    const TColumnPlan plan(Src, Shift, Factor, Lo, Rows);
+    uchar* dstBits = Dst.bits();
+    const qsizetype dstStride = Dst.bytesPerLine();
+    // Row by row, each laid out in a row of its own that stays in the cache and then blended:
+    // the surface is read and written in long runs, as the painter's draw of a buffer does.
+    std::vector<uint32_t> row(static_cast<size_t>(c1 - c0));
+    for (int r = r0; r < r1; ++r) {
+        plan.FillRow(r, c0, c1, row.data());
+        BlendRow(reinterpret_cast<uint32_t*>(dstBits + qsizetype(r + Y) * dstStride) + X + c0, row.data(), c1 - c0);
     }
 }
 

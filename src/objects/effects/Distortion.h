@@ -94,6 +94,11 @@ public:
     // factor of 0 leaves the column empty, and every pixel no column covers is cleared. Each
     // column with a factor must land inside Out.
     static void FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out);
+    // The same columns blended straight onto Dst (premultiplied 32-bit) in one pass, as if laid
+    // into a buffer of Rows rows and that buffer drawn with its top left at the whole pixel
+    // (X, Y): the same pixels, without the buffer. What falls outside Dst is left out.
+    static void BlendColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, int Rows,
+                                  QImage& Dst, int X, int Y);
 
 protected:
     // Columns (type 7) shift their strips down, rows (type 6) sideways.

@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -378,6 +379,21 @@ TEST_F(DistortionTest, SteepShearDrawsStripByStrip)
 // The buffer fill against a column-by-column copy, pixel for pixel: waves smooth and jagged,
 // a shear's ramp, columns empty, faded and full side by side, a buffer left dirty by a former
 // frame and taller than the columns reach.
+namespace {
+
+// Premultiplied pixels of every alpha but 0, from a fixed seed.
+void FillWithNoise(QImage& Img, uint32_t Seed, bool AllowTransparent = false)
+{
+    auto next = [&Seed]() { return Seed = Seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x) {
+            const int a = AllowTransparent && next() % 7 == 0 ? 0 : int(next() >> 24) | 1;
+            Img.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
+        }
+}
+
+} // namespace
+
 TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
 {
     // Narrower and wider than the tiles of columns the fill works in.
@@ -387,13 +403,7 @@ TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
         // Opaque white above and below the picture: a read outside its rows shows.
         std::vector<uint32_t> memory(size_t(W) * (H + 2 * Pad), 0xFFFFFFFFu);
         QImage src(reinterpret_cast<uchar*>(memory.data() + size_t(W) * Pad), W, H, W * 4, QImage::Format_ARGB32_Premultiplied);
-        uint32_t seed = 12345;
-        auto next = [&seed]() { return seed = seed * 1664525u + 1013904223u; };
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const int a = int(next() >> 24) | 1;
-                src.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
-            }
+        FillWithNoise(src, 12345);
         struct TCase {
             const char* Name;
             std::function<int(int)> Shift;
@@ -446,6 +456,94 @@ TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
                     if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
             EXPECT_EQ(misses, 0) << c.Name;
         }
+    }
+}
+
+// The one-pass draw against the strip buffer drawn by the painter, on a surface of noise: sizes
+// below and above a tile, the buffer inside the surface, cut at each side and wholly outside,
+// opaque, faded, empty and transparent columns.
+TEST(DistortionColumnBlend, OnePassMatchesTheBufferDrawnByThePainter)
+{
+    for (const int W : {37, 300}) {
+        const int H = 29;
+        QImage src(W, H, QImage::Format_ARGB32_Premultiplied);
+        FillWithNoise(src, 777, true);
+        for (int x = 0; x < W; x += 9) // some opaque columns, which the blend copies
+            for (int y = 0; y < H; ++y) src.setPixel(x, y, src.pixel(x, y) | 0xFF000000u);
+        struct TCase {
+            const char* Name;
+            std::function<int(int)> Shift;
+            std::function<uint32_t(int)> Factor;
+        };
+        const std::vector<TCase> cases = {
+            {"wave", [](int x) { return int(std::lround(10 * std::sin(x / 5.0))); }, [](int) { return 256u; }},
+            {"faded and empty", [](int x) { return (x * 31) % 11 - 5; },
+             [](int x) { return x % 5 == 0 ? 0u : x % 3 == 0 ? uint32_t(30 + 3 * x % 200) : 256u; }},
+            {"half opacity", [](int x) { return x % 7; }, [](int) { return 128u; }},
+        };
+        const QSize page(W + 60, H + 70);
+        const QPoint offsets[] = {{20, 25}, {-15, 10}, {30, -12}, {W + 60 - 20, 40}, {25, H + 70 - 9}, {-W - 5, 0}};
+        for (const TCase& c : cases)
+            for (const QPoint at : offsets) {
+                SCOPED_TRACE(testing::Message() << W << " " << c.Name << " at " << at.x() << "," << at.y());
+                std::vector<int> shift(static_cast<size_t>(W));
+                std::vector<uint32_t> factor(static_cast<size_t>(W));
+                int lo = 0, hi = 0;
+                for (int x = 0; x < W; ++x) {
+                    shift[size_t(x)] = c.Shift(x);
+                    factor[size_t(x)] = c.Factor(x);
+                    lo = std::min(lo, shift[size_t(x)]);
+                    hi = std::max(hi, shift[size_t(x)]);
+                }
+                const int rows = H + hi - lo;
+                QImage buffer(W, rows, QImage::Format_ARGB32_Premultiplied);
+                TXQObjDistort::FillColumnStrips(src, shift.data(), factor.data(), lo, buffer);
+                QImage want(page, QImage::Format_ARGB32_Premultiplied);
+                FillWithNoise(want, 99);
+                QImage got = want.copy();
+                {
+                    QPainter p(&want);
+                    p.drawImage(at, buffer);
+                }
+                TXQObjDistort::BlendColumnStrips(src, shift.data(), factor.data(), lo, rows, got, at.x(), at.y());
+                int misses = 0;
+                for (int y = 0; y < page.height(); ++y)
+                    for (int x = 0; x < page.width(); ++x)
+                        if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
+                EXPECT_EQ(misses, 0);
+            }
+    }
+}
+
+// The object's draw onto a plain surface takes the one-pass path; under a clip that hides
+// nothing the painter draws the buffer; both give the same picture.
+TEST_F(DistortionTest, OnePassAndBufferedDrawsGiveTheSamePicture)
+{
+    auto* image = new QImage(150, 90, QImage::Format_ARGB32_Premultiplied);
+    FillWithNoise(*image, 4242, true);
+    auto dib = std::make_unique<TDibObject>(true);
+    dib->AssignBitmap(image, true);
+    auto* obj = Place<TXQObjDistortX>(Picture(std::move(dib)), QStringLiteral("wave"), 31, 40);
+    TLinePoint wave{};
+    for (int i = 0; i < LinePointCount; ++i) wave[size_t(i)] = int16_t(std::lround(9 * std::sin(i / 4.0)));
+    obj->SetTheLine(wave);
+    obj->SetMaxLine(50);
+    for (const int opacity : {100, 60}) {
+        SCOPED_TRACE(opacity);
+        obj->SetTransparent(uint16_t(opacity));
+        QImage drawn[2];
+        for (const bool clipped : {false, true}) {
+            TXQDibContext ctx(260, 200);
+            FillWithNoise(*ctx.Bitmap(), 5);
+            if (clipped) {
+                ctx.BeginScene();
+                ctx.Canvas()->setClipRect(QRect(0, 0, 260, 200));
+            }
+            obj->Draw(&ctx);
+            if (clipped) ctx.EndScene();
+            drawn[clipped] = ctx.Bitmap()->copy();
+        }
+        EXPECT_EQ(drawn[0], drawn[1]);
     }
 }
 

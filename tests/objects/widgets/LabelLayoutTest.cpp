@@ -3,6 +3,9 @@
 // rotation, rocking and bouncing, and the hit tests.
 #include "objects/widgets/LabelTestUtil.h"
 
+#include "canvas/EQFraction.h"
+#include "canvas/EQText.h"
+#include "canvas/Equation.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scripting/FormulaTestScene.h"
@@ -152,6 +155,38 @@ TEST_F(LabelLayout, AlignmentPlacesTheInk)
             }
             EXPECT_LT(ink.width(), 200);
         }
+}
+
+// Label text is drawn as it stands: a "~" is a character of its own, not the start of a code of
+// the formatted-text markup, so neither a style switch nor an inline equation applies to labels.
+TEST_F(LabelLayout, TildeInALabelIsACharacterNotAMarkupCode)
+{
+    TEquation eq;
+    eq.Add(std::make_unique<TEQFraction>(std::make_unique<TEQSimpleExpression>(QStringLiteral("1")),
+                                         std::make_unique<TEQSimpleExpression>(QStringLiteral("2"))));
+    QString form;
+    int index = 0;
+    eq.ExportTo(form, index);
+    const QString fraction = QStringLiteral("~E") + form + QStringLiteral("~e");
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        SCOPED_TRACE(KindName(kind));
+        auto ink = [&](const QString& Text) {
+            auto l = Make(kind, 600, 80, Text);
+            l->SetWrapText(false);
+            l->SetAlignment(0);
+            return InkBox(Drawn(*l, 640, 120));
+        };
+        const QRect plain = ink(QStringLiteral("ab")), bold = ink(QStringLiteral("a~Bb")),
+                    doubled = ink(QStringLiteral("a~~b")), one = ink(QStringLiteral("1"));
+        ASSERT_FALSE(plain.isEmpty());
+        // The codes would leave "ab" (bold only a little wider); the characters add a letter's width.
+        EXPECT_GT(bold.width(), plain.width() + one.width());
+        EXPECT_GT(doubled.width(), plain.width() + one.width());
+        // The equation's text is drawn on one line: no numerator stacked over a denominator.
+        const QRect eqInk = ink(fraction);
+        EXPECT_GT(eqInk.width(), 10 * one.width());
+        EXPECT_LT(eqInk.height(), one.height() * 3 / 2 + 2);
+    }
 }
 
 TEST_F(LabelLayout, VietnameseToneMarksSitOnTheirLetters)
