@@ -85,7 +85,12 @@ void TExerciseModel::PrepareContext()
 {
     if (!FDibCanvas) return;
     const double s = FDibCanvas->ScaleFactor();
-    FDibCanvas->SetCanvasSize(int(std::nearbyint(FRegion.width() * s)), int(std::nearbyint(FRegion.height() * s)));
+    // Regions come from stored pages: bound a side before it becomes an int (the canvas clamps it
+    // again to its own largest side).
+    const auto side = [](double v) {
+        return v > 0 ? int(std::nearbyint(std::min(v, double(TDibCanvas::MaxCanvasDimension)))) : 0;
+    };
+    FDibCanvas->SetCanvasSize(side(FRegion.width() * s), side(FRegion.height() * s));
 }
 
 void TExerciseModel::Resize(const QRectF& ARegion)

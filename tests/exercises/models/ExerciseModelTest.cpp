@@ -68,6 +68,18 @@ TEST(ExerciseModel, RegionDropsPositionAndLaysOutOnRealChange)
     EXPECT_EQ(m.DibCanvas()->CanvasHeight(), 90);
 }
 
+// Regions read from stored pages can be absurd: the canvas takes its largest side and nothing
+// overflows on the way.
+TEST(ExerciseModel, AbsurdRegionsGiveABoundedCanvas)
+{
+    TTestCellModel m(QRectF(0, 0, 120, 80));
+    m.Resize(QRectF(0, 0, 2.95e9, 1e12));
+    EXPECT_EQ(m.DibCanvas()->CanvasWidth(), TDibCanvas::MaxCanvasDimension);
+    EXPECT_EQ(m.DibCanvas()->CanvasHeight(), TDibCanvas::MaxCanvasDimension);
+    m.Resize(QRectF(0, 0, -3e9, 40));
+    EXPECT_LE(m.DibCanvas()->CanvasWidth(), TDibCanvas::MaxCanvasDimension);
+}
+
 TEST(ExerciseModel, HiddenModelDefersLayoutUntilShown)
 {
     TTestCellModel m(QRectF(0, 0, 100, 50));
