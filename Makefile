@@ -6,6 +6,7 @@ JOBS      ?= $(shell nproc)
 # Sanitizer builds, each in its own folder, with clang (see cmake/Sanitizers.cmake).
 FUZZ_DIR      ?= build-fuzz
 SANITIZE_DIR  ?= build-sanitize
+TSAN_DIR      ?= build-tsan
 FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS  ?=
@@ -71,6 +72,11 @@ sanitize: deps
 	@cmake -S . -B $(SANITIZE_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_SANITIZE=ON > /dev/null
 	@env $(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	@cd $(SANITIZE_DIR) && env $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+	@# The background line calculator is the one worker that shares state with the main thread:
+	@# its tests run again under ThreadSanitizer.
+	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_TSAN=ON > /dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target test_document_view
+	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^EngineCalculator\.' --repeat until-fail:3
 
 bench: build
 	@for b in $(BUILD_DIR)/bench/bench_*; do [ -x "$$b" ] && "$$b" || exit 1; done

@@ -2,10 +2,12 @@
 #   PIMOLI_SANITIZE  every library, test and tool with AddressSanitizer + UndefinedBehaviorSanitizer
 #   PIMOLI_FUZZ      the libraries with ASan + UBSan and libFuzzer coverage, and the fuzz/ targets;
 #                    tests, benchmarks, tools and the demo are left out of that build
+#   PIMOLI_TSAN      every library and test with ThreadSanitizer, for the tests of threaded code
 # UBSan stops at its first report, so a fault fails the test or the fuzz run that met it.
 
 option(PIMOLI_SANITIZE "Build everything with ASan + UBSan (own build dir, clang)" OFF)
 option(PIMOLI_FUZZ "Build the libFuzzer targets of fuzz/ with ASan + UBSan (own build dir, clang)" OFF)
+option(PIMOLI_TSAN "Build with ThreadSanitizer (own build dir, clang)" OFF)
 
 # System libraries' own leaks and the sanitizer settings every sanitized run uses.
 set(PIMOLI_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp)
@@ -25,4 +27,13 @@ if(PIMOLI_SANITIZE OR PIMOLI_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
   list(APPEND PIMOLI_TEST_ENV ${PIMOLI_SANITIZER_ENV})
+endif()
+
+if(PIMOLI_TSAN)
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    message(FATAL_ERROR "PIMOLI_TSAN needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+  list(APPEND PIMOLI_TEST_ENV "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
 endif()
