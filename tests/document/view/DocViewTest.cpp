@@ -299,6 +299,52 @@ TEST(DocViewOverlays, LayersMoveWithTheOrigin)
     EXPECT_EQ(d.V().MarkLayer().Origin(), QPointF(0, -300));
 }
 
+TEST(DocViewOverlays, SelectionPaintsOverItsText)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50); // line k starts at 4k
+    d.V().SetOriginY(300);
+    TEditorProcessor& e = *d.V().Engine();
+    e.SelectKey(80, 80, true);
+    e.SelectKey(80, 82, true); // "ab" of line 20, document y 400 .. 420
+    ASSERT_EQ(d.V().SelectionLayer().Count(), 1);
+    const QRectF r = d.V().SelectionLayer().List[0].translated(0, -300);
+    ASSERT_GT(r.width(), 2);
+    const QImage img = d.Paint();
+    const QPoint inside = r.center().toPoint();
+    EXPECT_NE(img.pixel(inside.x(), inside.y()), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(inside.x(), int(r.top()) - 3), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(int(r.right()) + 3, inside.y()), qRgb(255, 255, 255));
+}
+
+TEST(DocViewPaint, ObjectAreaRefreshRendersOneStrip)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50);
+    d.V().SetOriginY(500);
+    d.Paint(); // strips 1 and 2
+    const int64_t before = d.V().LinesRendered();
+    d.V().RefreshObjectArea(10, 850);
+    const int64_t one = d.V().LinesRendered() - before;
+    EXPECT_GE(one, 7); // strip 2 holds lines 40 .. 49
+    EXPECT_LE(one, 11);
+    d.Paint();
+    EXPECT_EQ(d.V().LinesRendered() - before, one);
+}
+
+TEST(DocViewPaint, HostPaintHandlerReplacesThePainting)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(10);
+    d.ShadeParagraphs({clRed});
+    QRectF given;
+    d.V().OnPaint = [&](TObject*, QPainter&, const QRectF& r) { given = r; };
+    const QImage img = d.Paint();
+    EXPECT_EQ(given, QRectF(0, 0, 300, 400));
+    EXPECT_EQ(img.pixel(100, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(d.V().LinesRendered(), 0);
+}
+
 // ---- pages -----------------------------------------------------------------------------------
 
 TEST(DocViewPages, QueryNextPageOutsideThePages)
@@ -490,7 +536,10 @@ TEST(DocViewLoad, UnsizedBlockIsRefused)
     EXPECT_EQ(b.V().TextLength(), 0u);
     EXPECT_TRUE(b.V().SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size())));
     EXPECT_EQ(b.V().TextLength(), a.V().TextLength());
+    b.V().Marks()->SetMarkAt(0, 2);
     EXPECT_FALSE(b.V().SetData(reinterpret_cast<const uint8_t*>(block.constData()), 30));
+    EXPECT_EQ(b.V().TextLength(), a.V().TextLength());
+    EXPECT_EQ(b.V().Marks()->Count(), 1);
 }
 
 TEST(DocViewLoad, TemplateFromBufferLaysOutOnlyWhenTaken)
