@@ -131,6 +131,48 @@ TEST(DocViewMapping, SpaceBeforeLowersTheFirstLine)
     EXPECT_EQ(d.V().CharPointInLine(1, int32_t(d.Lines().GetItems(1)->At)).y(), 16);
 }
 
+TEST(DocViewMapping, PointsBackToCharacters)
+{
+    TViewDoc d(300, 400, 1, true); // characters where the fonts put them
+    QString text;
+    for (int i = 0; i < 60; ++i) text += (i ? QStringLiteral("\r\nabcd") : QStringLiteral("abcd"));
+    Append(*d.V().Engine()->eiBuffers, text);
+    d.V().Refresh();
+    ASSERT_GT(d.V().MaxVScroll(), 0);
+    const TLineItem* third = d.Lines().GetItems(3);
+    d.V().SetOriginY(d.Lines().GetItems(2)->YPosInDoc()); // line 2 on top
+    d.Paint();
+    const int y = third->YPosInDoc() - d.V().Viewport().y() + third->Height() / 2;
+    const int32_t start = int32_t(third->At);
+    for (int32_t i = 0; i < 4; ++i) {
+        const int x = int(d.V().CharPointInLine(3, start + i).x()) + 1;
+        EXPECT_EQ(d.V().CharIndexAtPoint(x, y), start + i) << i;
+        EXPECT_EQ(d.V().NearestCharIndexAt(x, y), start + i) << i;
+        int32_t line = -1;
+        EXPECT_EQ(d.V().CharIndexAndLineAt(x, y, line), start + i) << i;
+        EXPECT_EQ(line, 3);
+    }
+    EXPECT_EQ(d.V().CharIndexAtPoint(third->xRight() + 5, y), -1);
+    EXPECT_EQ(d.V().CharIndexAtPoint(third->xLeft() - 2, y), -1);
+    d.V().MoveCaretTo(7);
+    EXPECT_EQ(d.V().NearestCharIndexAt(10, 3000), 7) << "no line: the caret";
+}
+
+TEST(DocViewScroll, RangesScrollIntoView)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50); // line k starts at 4k
+    d.V().ScrollInView(120, 122); // line 30, below the view
+    EXPECT_EQ(d.V().TopIndex(), 30);
+    d.V().ScrollInView(130, 131); // line 32, shown
+    EXPECT_EQ(d.V().TopIndex(), 30);
+    d.V().ScrollInView(40, 41); // line 10, above
+    EXPECT_EQ(d.V().TopIndex(), 10);
+    d.V().SetTopIndex(100); // the line holding index 100
+    EXPECT_EQ(d.V().TopIndex(), 25);
+    EXPECT_EQ(d.V().TopPosIndex(), 100);
+}
+
 // ---- painting --------------------------------------------------------------------------------
 
 TEST(DocViewPaint, StripsCoverTheDocument)
