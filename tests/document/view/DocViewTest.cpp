@@ -387,6 +387,20 @@ TEST(DocViewPaint, HostPaintHandlerReplacesThePainting)
     EXPECT_EQ(d.V().LinesRendered(), 0);
 }
 
+TEST(DocViewPaint, ShownViewPaintsItselfAndHidingFreesThePictures)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50);
+    d.ShadeParagraphs({clRed});
+    d.V().show();
+    const QImage shot = d.V().grab().toImage();
+    EXPECT_EQ(shot.pixel(100, 10), qRgb(255, 0, 0));
+    ASSERT_NE(d.V().Strips()[0]->Bitmap(), nullptr);
+    d.V().hide();
+    EXPECT_EQ(d.V().Strips().size(), 3u);
+    EXPECT_EQ(d.V().Strips()[0]->Bitmap(), nullptr);
+}
+
 // ---- pages -----------------------------------------------------------------------------------
 
 TEST(DocViewPages, QueryNextPageOutsideThePages)
