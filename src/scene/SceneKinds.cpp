@@ -1,6 +1,7 @@
 // The scene's object factory table and its registration list.
 #include "scene/SceneKinds.h"
 
+#include "document/scene/Document.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Textfield.h"
@@ -112,6 +113,7 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterDocumentObject();  // 46 TXQObjDocument
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
