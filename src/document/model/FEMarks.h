@@ -64,9 +64,9 @@ private:
 
 class TPageItem {
 public:
-    TPageItem(uint16_t FrLine, uint32_t AIndex) : AtLine(FrLine), Index(AIndex) {}
+    TPageItem(int32_t FrLine, uint32_t AIndex) : AtLine(FrLine), Index(AIndex) {}
 
-    uint16_t AtLine;
+    int32_t AtLine; // laid-out line indexes are 32-bit everywhere
     uint32_t Index;
 };
 

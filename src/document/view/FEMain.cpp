@@ -14,6 +14,14 @@
 
 namespace pimoli {
 
+namespace {
+
+// The engine's word bounds and whole-word search also stop at the two N'Ko punctuation marks,
+// which the model's own word scans do not know.
+bool IsEngineWordDelimiter(char16_t Ch) { return IsWordDelimiter(Ch) || Ch == 0x07DD || Ch == 0x07DE; }
+
+} // namespace
+
 // ---- editor control ------------------------------------------------------------------------
 
 TAbstractFormatEditor::TAbstractFormatEditor(QWidget* AOwner) : QWidget(AOwner) {}
@@ -137,14 +145,16 @@ TEditorProcessor::TEditorProcessor(TAbstractFormatEditor* AEditor, const QRectF&
     eiFonts->SetOnCreateFont([this](QWidget*, TCharFormat* f, TFontItem* item) { CreateFontHook(f, item); });
     FColumnList = std::make_unique<TDocViewColumnList>();
     FLayout = std::make_unique<TLineLayout>(this, &FLayoutObjects);
-    FCalcContext = std::make_unique<QObject>();
+    FCalcTimer = std::make_unique<QTimer>();
+    FCalcTimer->setInterval(0);
+    QObject::connect(FCalcTimer.get(), &QTimer::timeout, [this] { PollCalculator(); });
 }
 
 TEditorProcessor::~TEditorProcessor()
 {
     // The worker goes first: nothing may step an engine that is being taken apart.
     StopCalculator();
-    FCalcContext.reset();
+    FCalcTimer.reset();
     FColumnList.reset();
     FCurrentHotspot = nullptr;
 }
@@ -276,7 +286,8 @@ void TEditorProcessor::CalculateLines()
     StopCalculator();
     if (FEditor && FEditor->JustRepaginating()) {
         KeepCalculatingLines = true;
-        FCalculator = std::make_unique<TFELineCalculator>(this, KeepCalculatingLines, ++FCalcGeneration);
+        FCalculator = std::make_unique<TFELineCalculator>(this, KeepCalculatingLines);
+        FCalcTimer->start();
         return;
     }
     const uint32_t caret = eiIndex;
@@ -330,7 +341,11 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
         return;
     }
     StopCalculator();
-    const int32_t first = lines.StartOfParaFrom(lines.GetLinePos(Idx));
+    // A paragraph's first and last lines depend on its neighbours (shared borders, spacing), so
+    // the layout starts a paragraph before the edited one and runs at least into the first line
+    // of the paragraph after it.
+    int32_t first = lines.StartOfParaFrom(lines.GetLinePos(Idx));
+    if (first > 0) first = lines.StartOfParaFrom(first - 1);
     // Old lines that start after the edit, with their starts as they are now.
     const int64_t editEnd = int64_t(Idx) + std::max(Delta, 0);
     auto shiftedAt = [&](int32_t i) { return int64_t(lines.GetItems(i)->At) + Delta; };
@@ -344,6 +359,7 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
     eiCurrentLine.tmBreakPara = true;
     eiCurrentLine.tmFirstLine = true;
     bool met = false;
+    int parasAfterEdit = 0;
     for (uint64_t guard = 0; guard <= uint64_t(TextLength()) + 1; ++guard) {
         FLayout->GetLineParaInfo(idx, para);
         FLayout->LayoutLine(absY, idx, para);
@@ -351,7 +367,10 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
         absY += eiCurrentLine.tmHeight + eiCurrentLine.tmLineRegion.MoreHeight;
         if (eiCurrentLine.tmEndOfDoc) break;
         idx = eiCurrentLine.tmIndex;
-        if (idx <= editEnd) continue;
+        const bool broke = eiCurrentLine.tmBreakPara;
+        if (idx < editEnd) continue;
+        if (broke) ++parasAfterEdit;
+        if (idx <= editEnd || parasAfterEdit == 0 || (parasAfterEdit == 1 && broke)) continue;
         while (old < lines.Count() && (lines.GetItems(old)->At <= editEnd || shiftedAt(old) < idx)) ++old;
         // An old line starts here, past the edit: the text before it is the same up to the
         // edit, so it begins the same way (a paragraph's first line or not), and it and all
@@ -391,9 +410,8 @@ void TEditorProcessor::RelayoutAfterEdit(uint32_t Idx, int32_t Delta)
 
 // ---- background calculator -----------------------------------------------------------------
 
-TFELineCalculator::TFELineCalculator(TEditorProcessor* AInfo, std::atomic<bool>& AKeepCalculating,
-                                     uint64_t AGeneration)
-    : FInfo(AInfo), FKeepCalculating(AKeepCalculating), FGeneration(AGeneration)
+TFELineCalculator::TFELineCalculator(TEditorProcessor* AInfo, std::atomic<bool>& AKeepCalculating)
+    : FInfo(AInfo), FKeepCalculating(AKeepCalculating)
 {
     FInfo->PreparePass();
     FThread = std::thread([this] { Execute(); });
@@ -401,47 +419,35 @@ TFELineCalculator::TFELineCalculator(TEditorProcessor* AInfo, std::atomic<bool>&
 
 TFELineCalculator::~TFELineCalculator()
 {
-    Cancel();
-    Join();
-    FInfo = nullptr;
-    FPara = nullptr;
-}
-
-void TFELineCalculator::Cancel()
-{
     {
         std::lock_guard<std::mutex> lk(FLock);
         FCancelled = true;
     }
     FWake.notify_all();
-}
-
-void TFELineCalculator::Join()
-{
     if (FThread.joinable()) FThread.join();
+    FInfo = nullptr;
+    FPara = nullptr;
 }
 
 void TFELineCalculator::Execute()
 {
-    QObject* context = FInfo->FCalcContext.get();
-    TEditorProcessor* engine = FInfo;
-    const uint64_t gen = FGeneration;
     std::unique_lock<std::mutex> lk(FLock);
     for (;;) {
-        FStepDone = false;
-        lk.unlock();
-        QMetaObject::invokeMethod(context, [engine, gen] { engine->CalculatorStep(gen); }, Qt::QueuedConnection);
-        lk.lock();
-        FWake.wait(lk, [this] { return FStepDone || FCancelled; });
+        FStepWanted = true;
+        FWake.wait(lk, [this] { return !FStepWanted || FCancelled; });
         if (FCancelled) return;
         if (FEnded || !FKeepCalculating.load()) break;
     }
-    lk.unlock();
-    QMetaObject::invokeMethod(context, [engine, gen] { engine->CalculatorEnded(gen); }, Qt::QueuedConnection);
+    FFinished = true;
 }
 
-void TFELineCalculator::RunStep()
+TFELineCalculator::TPoll TFELineCalculator::Poll()
 {
+    {
+        std::lock_guard<std::mutex> lk(FLock);
+        if (FFinished) return TPoll::Ended;
+        if (!FStepWanted) return TPoll::Idle;
+    }
     bool ended = FInfo->eiCurrentLine.tmEndOfDoc;
     if (!ended) {
         FInfo->LayoutStep(FIndex, FAbsY, FPara);
@@ -450,26 +456,29 @@ void TFELineCalculator::RunStep()
     {
         std::lock_guard<std::mutex> lk(FLock);
         FEnded = ended;
-        FStepDone = true;
+        FStepWanted = false;
     }
     FWake.notify_all();
+    return TPoll::Stepped;
 }
 
-void TEditorProcessor::CalculatorStep(uint64_t AGeneration)
+void TEditorProcessor::PollCalculator()
 {
-    if (FCalculator && FCalculator->Generation() == AGeneration) FCalculator->RunStep();
-}
-
-void TEditorProcessor::CalculatorEnded(uint64_t AGeneration)
-{
-    if (!FCalculator || FCalculator->Generation() != AGeneration) return;
-    // The worker has nothing left to do but return; once it has, the calculator goes.
+    if (!FCalculator) {
+        FCalcTimer->stop();
+        return;
+    }
+    if (FCalculator->Poll() != TFELineCalculator::TPoll::Ended) return;
+    // The worker has left; the calculator goes before the finish is reported, so that a handler
+    // may start the next layout.
+    FCalcTimer->stop();
     FCalculator.reset();
     LinesCalculated();
 }
 
 void TEditorProcessor::StopCalculator()
 {
+    if (FCalcTimer) FCalcTimer->stop();
     FCalculator.reset();
 }
 
@@ -594,10 +603,10 @@ bool TEditorProcessor::WordBoundsAt(uint32_t Idx, uint32_t& AStart, uint32_t& AE
     if (len == 0 || Idx > len) return false;
     const char16_t* text = TextBuffer();
     uint32_t i = Idx;
-    while (!IsWordDelimiter(text[i]) && i > 0) --i;
-    if (IsWordDelimiter(text[i])) ++i;
+    while (!IsEngineWordDelimiter(text[i]) && i > 0) --i;
+    if (IsEngineWordDelimiter(text[i])) ++i;
     uint32_t j = std::min(i, len);
-    while (j < len && !IsWordDelimiter(text[j])) ++j;
+    while (j < len && !IsEngineWordDelimiter(text[j])) ++j;
     AStart = i;
     AEnd = j; // the delimiter after the word
     return true;
@@ -704,7 +713,7 @@ int64_t FindText(const QString& Text, qsizetype From, const QString& Pattern, bo
         const char16_t before = p == From ? u' ' : Text[p - 1].unicode();
         const qsizetype after = p + Pattern.size();
         const char16_t next = after < Text.size() ? Text[after].unicode() : chNull;
-        if (IsWordDelimiter(before) && IsWordDelimiter(next)) return p;
+        if (IsEngineWordDelimiter(before) && IsEngineWordDelimiter(next)) return p;
     }
     return -1;
 }
@@ -848,7 +857,7 @@ void TEditorProcessor::BuildPageTable(int32_t Columns)
     int32_t column = 0;
     ForEachColumnStart([&](int32_t Line) {
         if (++column > Columns - 1) {
-            pages.Add(std::make_unique<TPageItem>(uint16_t(Line), eiLines->GetItems(Line)->At));
+            pages.Add(std::make_unique<TPageItem>(Line, eiLines->GetItems(Line)->At));
             column = 0;
         }
     });

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <condition_variable>
@@ -159,37 +160,36 @@ private:
     mutable std::vector<std::unique_ptr<TItem>> FItems;
 };
 
-// Spreads the layout pass over one main-thread step per line. The worker only sequences: each
-// step runs on the main thread while the worker waits, and every flag the two share is guarded.
+// Spreads the layout pass over one main-thread step per line. The worker only sequences: it asks
+// for a step and waits; the engine's main-thread timer sees the request, runs the line and hands
+// back whether the text has ended. Every flag the two share is guarded by one lock, and no call
+// crosses from the worker into the main thread's event queue.
 class TFELineCalculator {
 public:
-    TFELineCalculator(TEditorProcessor* AInfo, std::atomic<bool>& AKeepCalculating, uint64_t AGeneration);
+    TFELineCalculator(TEditorProcessor* AInfo, std::atomic<bool>& AKeepCalculating);
     ~TFELineCalculator(); // stops the worker and waits for it
     TFELineCalculator(const TFELineCalculator&) = delete;
     TFELineCalculator& operator=(const TFELineCalculator&) = delete;
 
-    uint64_t Generation() const { return FGeneration; }
-    // One line on the main thread; the worker is told the result.
-    void RunStep();
-    // Main thread: the worker has posted its end and leaves; wait for it.
-    void Join();
+    enum class TPoll { Idle, Stepped, Ended };
+    // Main thread: runs the step the worker asked for, if any; Ended once the worker has left.
+    TPoll Poll();
 
 private:
     void Execute();
-    void Cancel();
 
     TEditorProcessor* FInfo;
     uint32_t FIndex = 0;
     int32_t FAbsY = 0;
     TParagraphItem* FPara = nullptr;
     std::atomic<bool>& FKeepCalculating;
-    const uint64_t FGeneration;
 
     std::mutex FLock;
     std::condition_variable FWake;
-    bool FStepDone = false;
-    bool FEnded = false;
+    bool FStepWanted = false;
+    bool FEnded = false;     // the last step reached the end of the text
     bool FCancelled = false;
+    bool FFinished = false;  // the worker has left its loop
     std::thread FThread;
 };
 
@@ -286,8 +286,7 @@ private:
     // Calls Visit(Line) for every line that starts a new column after the first.
     void ForEachColumnStart(const std::function<void(int32_t)>& Visit) const;
     void UpdateDocHeight();
-    void CalculatorStep(uint64_t AGeneration);
-    void CalculatorEnded(uint64_t AGeneration);
+    void PollCalculator();
 
     TAbstractFormatEditor* FEditor;
     TEditorOptions FEditStyle{TEditorOption::eoWithHotspot, TEditorOption::eoExpert, TEditorOption::eoObjectClick,
@@ -303,11 +302,8 @@ private:
 
     TEngineLayoutObjects FLayoutObjects{this};
     std::unique_ptr<TLineLayout> FLayout;
-    // Posted steps of the calculator run against this; it lives as long as the engine, so a step
-    // still queued when a calculator goes is dropped by its generation, and all go with the engine.
-    std::unique_ptr<QObject> FCalcContext;
     std::unique_ptr<TFELineCalculator> FCalculator;
-    uint64_t FCalcGeneration = 0;
+    std::unique_ptr<QTimer> FCalcTimer; // main thread: runs the calculator's steps while it lives
 };
 
 } // namespace pimoli

@@ -85,6 +85,23 @@ struct TEngineDoc {
     }
 };
 
+// An embedded object of W x H units without margins, floated (wrapping text) at AnchorAt or not.
+inline std::unique_ptr<TObjectItem> MakeObject(TEditorInfo& Info, uint8_t ID, uint16_t W, uint16_t H, bool Floated,
+                                        uint32_t AnchorAt = 0)
+{
+    auto obj = std::make_unique<TObjectItem>(&Info, ID);
+    TObjectInfo h = obj->ObjectInfo();
+    h.oiWidth = W;
+    h.oiHeight = H;
+    h.oiScale = 1;
+    h.oiMargins = {0, 0, 0, 0};
+    h.oiFloated = Floated ? 1 : 0;
+    h.oiWrapText = 1;
+    h.oiAnchorAt = AnchorAt;
+    obj->SetObjectInfo(h);
+    return obj;
+}
+
 // Runs the main thread's events, one batch of those already posted at a time, until Done holds
 // or a generous bound passes.
 template <class F> bool PumpUntil(F Done, int Ms = 10000)

@@ -2,6 +2,7 @@
 // formats, the font hook and the editor's defaults.
 #include "EngineFixture.h"
 
+#include "document/PackedValue.h"
 #include "document/model/FEObjects.h"
 
 #include <gtest/gtest.h>
@@ -100,22 +101,6 @@ TEST(EngineLayout, CentredParagraphPlacesLines)
     EXPECT_EQ(l.tmLeft, 5 + (200 - 40) / 2);
 }
 
-std::unique_ptr<TObjectItem> MakeObject(TEditorInfo& Info, uint8_t ID, uint16_t W, uint16_t H, bool Floated,
-                                        uint32_t AnchorAt = 0)
-{
-    auto obj = std::make_unique<TObjectItem>(&Info, ID);
-    TObjectInfo h = obj->ObjectInfo();
-    h.oiWidth = W;
-    h.oiHeight = H;
-    h.oiScale = 1;
-    h.oiMargins = {0, 0, 0, 0};
-    h.oiFloated = Floated ? 1 : 0;
-    h.oiWrapText = 1;
-    h.oiAnchorAt = AnchorAt;
-    obj->SetObjectInfo(h);
-    return obj;
-}
-
 TEST(EngineLayout, InlineObjectTakesItsWidthAndRaisesTheLine)
 {
     TEngineDoc d(u"ab"_qs + QChar(chObject) + u" cd"_qs, 200);
@@ -186,16 +171,16 @@ TEST(EngineLayout, OptionsAndDefaults)
     d.E().SetOptions(o);
     EXPECT_FALSE(d.E().eiExpert);
     EXPECT_EQ(AnsiBufferToString(d.E().DefaultCharFormat().ftFaceName), u"Times New Roman"_qs);
-    EXPECT_EQ(d.E().DefaultCharFormat().ftHeight, 14);
+    EXPECT_EQ(Val(d.E().DefaultCharFormat().ftHeight), 14);
 
     const TCharFormat fe = TAbstractFormatEditor::DefaultFontFormat();
-    EXPECT_EQ(fe.ftHeight, 12);
-    EXPECT_EQ(fe.ftScale, 100);
+    EXPECT_EQ(Val(fe.ftHeight), 12);
+    EXPECT_EQ(Val(fe.ftScale), 100);
     const TParaFormat pe = TAbstractFormatEditor::DefaultParaFormat();
-    EXPECT_DOUBLE_EQ(pe.ptTabs[0].tbPosition, 0.0);
-    EXPECT_DOUBLE_EQ(pe.ptTabs[50].tbPosition, 25.0);
-    EXPECT_EQ(pe.ptBullet.blChar, 183);
-    EXPECT_EQ(pe.ptShading, 0xFFFFFFu);
+    EXPECT_DOUBLE_EQ(Val(pe.ptTabs[0].tbPosition), 0.0);
+    EXPECT_DOUBLE_EQ(Val(pe.ptTabs[50].tbPosition), 25.0);
+    EXPECT_EQ(Val(pe.ptBullet.blChar), 183);
+    EXPECT_EQ(Val(pe.ptShading), 0xFFFFFFu);
     const double space = pe.ptBorder.btTop.beSpace;
     EXPECT_DOUBLE_EQ(space, 2.0);
 }
@@ -212,8 +197,8 @@ TEST(EngineLayout, DefaultFormatsReachItemZeroUnlessTemplated)
         TParaFormat p = TAbstractFormatEditor::DefaultParaFormat();
         p.ptAlign = 2;
         d.E().SetDefaultParaFormat(p);
-        EXPECT_EQ(d.E().DefaultCharFormat().ftHeight, 30);
-        EXPECT_EQ(d.E().Fonts()->GetFormatItem(0)->Format().ftHeight, templated ? 14 : 30) << templated;
+        EXPECT_EQ(Val(d.E().DefaultCharFormat().ftHeight), 30);
+        EXPECT_EQ(Val(d.E().Fonts()->GetFormatItem(0)->Format().ftHeight), templated ? 14 : 30) << templated;
         EXPECT_EQ(d.E().Paragraphs()->GetFormatItem(0)->Format().ptAlign,
                   templated ? alignBefore : 2)
             << templated;
@@ -244,11 +229,11 @@ TEST(EngineLayout, FontHookRewritesTheFormatButOnlyBoldAndItalic)
     EXPECT_EQ(seen.ftHeight, 12);
     EXPECT_EQ(seen.ftFaceName, u"Times New Roman"_qs);
     const TCharFormat& now = d.E().Fonts()->GetFormatItem(0)->Format();
-    EXPECT_EQ(now.ftAttr, faItalic); // the link bit is gone too
-    EXPECT_EQ(now.ftHeight, 22);
-    EXPECT_EQ(now.ftColor, 0x123456u);
+    EXPECT_EQ(Val(now.ftAttr), faItalic); // the link bit is gone too
+    EXPECT_EQ(Val(now.ftHeight), 22);
+    EXPECT_EQ(Val(now.ftColor), 0x123456u);
     EXPECT_EQ(AnsiBufferToString(now.ftFaceName).size(), 50);
-    EXPECT_EQ(now.ftReserved, 0); // the index is not taken back
+    EXPECT_EQ(Val(now.ftReserved), 0); // the index is not taken back
 }
 
 TEST(EngineLayout, EngineReportsToItsEditor)

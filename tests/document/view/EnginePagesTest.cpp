@@ -50,17 +50,7 @@ TEST(EnginePages, WrappedObjectReachingBelowCutsTheColumn)
     // Three words a line; the float's anchor is on line 2, at y 40: it reaches y 110, below the
     // bottom of 100.
     TEngineDoc d(WordLines(24), 155, 100);
-    auto obj = std::make_unique<TObjectItem>(&d.E(), 1);
-    TObjectInfo h = obj->ObjectInfo();
-    h.oiWidth = 50;
-    h.oiHeight = 70;
-    h.oiScale = 1;
-    h.oiMargins = {0, 0, 0, 0};
-    h.oiFloated = 1;
-    h.oiWrapText = 1;
-    h.oiAnchorAt = 35;
-    obj->SetObjectInfo(h);
-    d.E().Objects()->Add(std::move(obj));
+    d.E().Objects()->Add(MakeObject(d.E(), 1, 50, 70, true, 35));
     d.E().SetEnableFitObjs(false);
     d.E().CalculateLines();
     d.E().BuildPageTable(1);
@@ -236,6 +226,27 @@ TEST(EngineCalculator, EngineDestroyedMidRun)
 
 // ---- re-layout after an edit ----
 
+TEST(EngineRelayout, FloatsFallBackToAFullPass)
+{
+    auto floated = [](TEngineDoc& d) {
+        d.E().Objects()->Add(MakeObject(d.E(), 1, 50, 45, true, 40));
+        d.E().SetEnableFitObjs(false);
+    };
+    TEngineDoc d(WordLines(30), 155, 100);
+    floated(d);
+    d.E().CalculateLines();
+    const char16_t x = u'x';
+    d.E().eiBuffers->InsertChar(&x, 0, 1, 3);
+    d.Editor->Calls.clear();
+    d.E().RelayoutAfterEdit(3, 1);
+    EXPECT_EQ(d.Editor->Calls, (std::vector<std::string>{"UpdateScrollRange", "MoveCaretTo", "Paginate"}));
+    TEngineDoc full(TextOf(*d.E().eiBuffers), 155, 100);
+    floated(full);
+    full.E().CalculateLines();
+    EXPECT_EQ(d.Laid(), full.Laid());
+    EXPECT_GT(d.Lines().GetItems(2)->Region().Left, 5); // the float is in place
+}
+
 TEST(EngineRelayout, EditMatchesAFullPass)
 {
     struct Case {
@@ -253,8 +264,16 @@ TEST(EngineRelayout, EditMatchesAFullPass)
         {"insert at the very end", 0, u"zz"_qs, 0},
     };
     const QString base = u"one two three four\r\nfive six seven eight nine ten\r\neleven twelve"_qs;
+    // Bordered paragraphs join their neighbours' borders, so records name the paragraphs around.
+    TParaFormat boxed = TParagraphItem::DefaultFormat();
+    for (TBorderEdge* e : {&boxed.ptBorder.btLeft, &boxed.ptBorder.btTop, &boxed.ptBorder.btRight,
+                           &boxed.ptBorder.btBottom})
+        *e = {0x11, 3.0, 0};
+    boxed.ptBefore = 3;
+    for (bool bordered : {false, true})
     for (Case c : cases) {
         TEngineDoc d(base, 75, 100);
+        if (bordered) SetAllParas(*d.Engine, boxed);
         d.E().CalculateLines();
         TEditorBuffer& b = *d.E().eiBuffers;
         if (c.Delete == 2 && c.Insert.isEmpty()) c.At = uint32_t(base.indexOf(u'\r'));
@@ -270,16 +289,36 @@ TEST(EngineRelayout, EditMatchesAFullPass)
         }
         d.E().RelayoutAfterEdit(c.At, delta);
         TEngineDoc full(TextOf(b), 75, 100);
+        if (bordered) SetAllParas(*full.Engine, boxed);
+        std::copy_n(b.FormatBuffer(), b.TextLength() + 1, full.E().eiBuffers->FormatData());
         full.E().CalculateLines();
-        EXPECT_EQ(d.Laid(), full.Laid()) << c.Name;
+        EXPECT_EQ(d.Laid(), full.Laid()) << c.Name << (bordered ? " (bordered)" : "");
         EXPECT_EQ(d.E().DocumentHeight(), full.E().DocumentHeight()) << c.Name;
         for (int32_t i = 0; i < d.Lines().Count() && i < full.Lines().Count(); ++i) {
             const TLineItem* l = d.Lines().GetItems(i);
             const TLineItem* f = full.Lines().GetItems(i);
             EXPECT_EQ(l->YPosInDoc(), f->YPosInDoc()) << c.Name << " line " << i;
-            EXPECT_EQ(l->LineInfo, f->LineInfo) << c.Name << " line " << i;
+            EXPECT_EQ(l->LineInfo, f->LineInfo) << c.Name << (bordered ? " (bordered)" : "") << " line " << i;
         }
     }
+}
+
+} // namespace
+} // namespace pimoli::test
+
+namespace pimoli::test {
+namespace {
+
+TEST(EnginePages, PagesPastSixteenBitLineIndexes)
+{
+    TEngineDoc d(WordLines(70000), 55, 100);
+    d.E().CalculateLines();
+    ASSERT_EQ(d.Lines().Count(), 70000);
+    d.E().BuildPageTable(1);
+    ASSERT_EQ(d.E().Pages()->Count(), 14000);
+    const TPageItem* last = d.E().Pages()->GetItems(13999);
+    EXPECT_EQ(last->AtLine, 69995);
+    EXPECT_EQ(last->Index, 69995u * 5);
 }
 
 } // namespace

@@ -138,6 +138,7 @@ TEST(EngineSelect, HighlightWordAtStopsAtDelimitersAndDigits)
         {u"abc123def"_qs, 7, u"def"_qs},
         {u"(word)"_qs, 3, u"word"_qs},
         {u"x"_qs + QChar(0x2014) + u"yz"_qs, 3, u"yz"_qs},
+        {u"ab"_qs + QChar(0x07DD) + u"cd"_qs + QChar(0x07DE) + u"e"_qs, 4, u"cd"_qs},
     };
     for (const Case& c : cases) {
         TEngineDoc d(c.Text);
