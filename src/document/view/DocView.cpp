@@ -59,6 +59,11 @@ TDocumentView::TDocumentView(QWidget* AOwner) : TAbstractFormatEditor(AOwner)
     FSelection = std::make_unique<TDocumentSelection>();
     FHighlighting = std::make_unique<TDocumentSelection>();
     FMarkViewer = std::make_unique<TDocumentSelection>();
+    FMarkViewer->SetOpacity(0.3f);
+    FMarkViewer->SetColor(ColorToAlphaColor(FMarkColor));
+    // Made before the first layout: the engine's call-backs may reach the marks.
+    FMarks = std::make_unique<TDocumentMarks>();
+    FMarks->SetOnChanged([this](TObject*) { MarksChanged(); });
 
     FVScrollbar = new QScrollBar(Qt::Vertical, this);
     FVScrollbar->setRange(0, 0);
@@ -74,10 +79,6 @@ TDocumentView::TDocumentView(QWidget* AOwner) : TAbstractFormatEditor(AOwner)
     FStartSelector = NewSelector(this, 0);
     FEndSelector = NewSelector(this, 1);
 
-    FMarks = std::make_unique<TDocumentMarks>();
-    FMarks->SetOnChanged([this](TObject*) { MarksChanged(); });
-    FMarkViewer->SetOpacity(0.3f);
-    FMarkViewer->SetColor(ColorToAlphaColor(FMarkColor));
 
     FTapTimer = NewTimer(this, 100);
     FDblClickTimer = NewTimer(this, 500);
@@ -119,7 +120,11 @@ void TDocumentView::SetColumns(int32_t Value)
     Value = std::max(Value, 1);
     if (Value == FColumns) return;
     FColumns = Value;
-    FUseFixColumnWidth = false;
+    if (FUseFixColumnWidth) {
+        FUseFixColumnWidth = false;
+        if (FVScrollbar) FVScrollbar->setOrientation(Qt::Vertical);
+        PlaceScrollbar();
+    }
     FColumnList.reset();
     UpdateBounds();
     Relayout();

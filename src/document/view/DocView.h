@@ -293,6 +293,8 @@ private:
     void DocRepaint();
     void HideComment();
     int32_t LastLine() const;
+    // The line whose span holds document y Y (a line's top belongs to it), clamped to the table.
+    int32_t LineAtDocY(int32_t Y) const;
     int32_t ViewWidth() const { return width(); }
     int32_t ViewHeight() const { return height(); }
     // Draws the current line at Y and counts it; the line's height.

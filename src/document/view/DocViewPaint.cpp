@@ -106,7 +106,7 @@ void TDocumentView::DrawLinesFrom(QPainter& ACanvas, int32_t OrgY)
     TEditorLines& lines = *FInfo->eiLines;
     const int32_t savedTop = lines.TopLine();
     if (lines.Count() > 0) {
-        const int32_t top = std::min(lines.GetLineAtAbsPos(OrgY), LastLine());
+        const int32_t top = LineAtDocY(OrgY);
         lines.SetTopLine(top);
         const int32_t y0 = FPageMode ? 0 : lines.GetItems(top)->YPosInDoc() - OrgY;
         FInfo->eiViewportOrigin = FViewPortOrg;

@@ -177,6 +177,16 @@ TObjectItem* TDocumentView::ObjectAtPoint(int32_t X, int32_t Y)
     return FInfo->eiObjects->ObjectAt(X, Y + FViewPortOrg.y());
 }
 
+int32_t TDocumentView::LineAtDocY(int32_t Y) const
+{
+    const TEditorLines& lines = *FInfo->eiLines;
+    if (lines.Count() == 0) return 0;
+    // Lines lie in order, so the first whose bottom passes Y holds it.
+    const auto it = std::upper_bound(lines.List.begin(), lines.List.end(), int64_t(Y),
+                                     [](int64_t y, const auto& l) { return y < int64_t(l->YPosInDoc()) + l->Height(); });
+    return it == lines.List.end() ? LastLine() : int32_t(it - lines.List.begin());
+}
+
 // ---- vertical scrolling ----------------------------------------------------------------------
 
 int32_t TDocumentView::GetMaxScroll() const
@@ -207,7 +217,7 @@ void TDocumentView::SetOriginY(int32_t Value)
     HideComment();
     FViewPortOrg.setY(Value);
     TEditorLines& lines = *FInfo->eiLines;
-    lines.SetTopLine(std::clamp(lines.GetLineAtAbsPos(Value), 0, std::max(LastLine(), 0)));
+    lines.SetTopLine(LineAtDocY(Value));
     UpdateScrollbar(FMaxVScroll, Value, FVScrollbar ? !FVScrollbar->isHidden() : FMaxVScroll > 0);
     Repaint();
     DocRepaint();
