@@ -477,6 +477,7 @@ void BuildUser(TBuilder& b)
     AddZoomEntry(b.Scene());
     AddEffectsEntry(b.Scene());
     AddExercisesEntry(b.Scene());
+    AddStoryEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -656,6 +657,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Zoom) return BuildZoomScene(Greeting);
     if (Part == TDemoPart::Effects) return BuildEffectsScene(Greeting);
     if (Part == TDemoPart::Exercises) return BuildExercisesScene(Greeting);
+    if (Part == TDemoPart::Story) return BuildStoryScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -681,7 +683,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Paths:
     case TDemoPart::Zoom:
     case TDemoPart::Effects:
-    case TDemoPart::Exercises: break;
+    case TDemoPart::Exercises:
+    case TDemoPart::Story: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -720,7 +723,8 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
             return false;
         }
     }
-    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error);
+    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error) &&
+           WriteStoryBook(DataFolder, Error);
 }
 
 } // namespace pimoli::demo
