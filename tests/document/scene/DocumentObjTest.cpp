@@ -365,6 +365,26 @@ TEST_F(DocumentScene, SmallObjectsKeepTheViewsBoundsAndRenderTheirPicture)
     EXPECT_EQ(d->Picture(), nullptr);
 }
 
+TEST_F(DocumentScene, ALinkPressedRunsTheHyperlinkMacroWithItsDataAndText)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    std::unique_ptr<TMacroList> m = Macro("Log $Data|Log $Text");
+    ASSERT_TRUE(d->SetCustomMacro(4, m));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    d->Document()->AddHyperLink(0, 2, QStringLiteral("ban-meo"), 42);
+    Scene.SetPlaying(true);
+    ASSERT_TRUE(d->MouseDown(10 + 12, 20 + 8)); // on "Mèo", the object at (10, 20)
+    EXPECT_EQ(Take(), (QStringList{"42.00", "ban-meo"}));
+    TMouseGestureInfo tap;
+    tap.JustTapped = true;
+    d->MouseUp(22, 28, &tap);
+    ASSERT_TRUE(d->MouseDown(10 + 12, 20 + 160)); // below the text: no link
+    EXPECT_TRUE(Take().isEmpty());
+}
+
 TEST_F(DocumentScene, AngleThroughScriptsWaitsForTheNextSizeChange)
 {
     TXQObjDocument* d = PlaceDocument("Doc", 200, 100);
