@@ -419,6 +419,12 @@ public:
     void DoLongPress();
     void DoDocSelect(int32_t X, int32_t Y);
     void CopySelection();
+    // The selection handles: a moved start or end handle, a released one.
+    void StartSelectorTracked();
+    void EndSelectorTracked();
+    void SelectorChanged();
+    // Binds the handles' events once (the first input or selection does it).
+    void WireSelectors();
 
     // Building a document; the caller lays out.
     void AppendText(const QString& st, int32_t FormatID);
@@ -508,6 +514,8 @@ protected:
 private:
     TDocGestureSource& Gestures() const;
     void StartInputTimer(QTimer* Timer);
+    // Moves the caret to the handle's point and auto-scrolls near an edge; false when it stayed.
+    bool TrackSelector(TSelectionControl* Handle, QPointF Pt, QPointF& ViewPt);
     void PressAt(TDocMouseButton Button, int32_t X, int32_t Y);
     void StartTapTimer(int32_t X, int32_t Y);
     void TurnPageBySwipe();
@@ -532,6 +540,7 @@ private:
     bool FPressed = false;
     bool FDoubleClickPress = false; // the next release ends a double click
     bool FInputTimersWired = false;
+    bool FSelectorsWired = false;
 };
 
 } // namespace pimoli

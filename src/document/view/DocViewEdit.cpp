@@ -304,12 +304,17 @@ void TDocumentView::ClearMarks()
 
 // Selection
 
-void TDocumentView::SetSelText(int32_t AStart, int32_t AEnd) { FInfo->SetSelText(AStart, AEnd); }
+void TDocumentView::SetSelText(int32_t AStart, int32_t AEnd)
+{
+    WireSelectors();
+    FInfo->SetSelText(AStart, AEnd);
+}
 
 QString TDocumentView::SelText() const { return FInfo->GetSelText(); }
 
 void TDocumentView::SetSelect(int32_t AStart, int32_t ALen)
 {
+    WireSelectors();
     if (ALen <= 0) FInfo->eiSelecting = false;
     else {
         const uint32_t len = FInfo->TextLength();

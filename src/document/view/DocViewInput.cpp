@@ -8,6 +8,8 @@
 #include "document/model/FELinks.h"
 #include "document/model/FEObjItem.h"
 #include "document/model/FEObjects.h"
+#include "document/view/SelControl.h"
+#include "exercises/models/DEXCtrls.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -67,6 +69,7 @@ TDocViewMode TDocumentView::Mode() const
 
 void TDocumentView::MouseDown(TDocMouseButton Button, bool IsDoubleClick, float X, float Y)
 {
+    WireSelectors();
     if (Button == TDocMouseButton::mbRight && IsDoubleClick) return;
     if (Button != TDocMouseButton::mbLeft) return;
     StopSwipe();
@@ -550,10 +553,83 @@ void TDocumentView::DoDocSelect(int32_t X, int32_t Y)
     if (Selecting() && OnDocSelect) OnDocSelect(this, X, Y);
 }
 
+// Selection handles
+
+namespace {
+constexpr int HandleScrollMargin = 44;
+} // namespace
+
+void TDocumentView::WireSelectors()
+{
+    if (FSelectorsWired || !FStartSelector || !FEndSelector) return;
+    FSelectorsWired = true;
+    FStartSelector->OnTrack = [this](TObject*) { StartSelectorTracked(); };
+    FEndSelector->OnTrack = [this](TObject*) { EndSelectorTracked(); };
+    FStartSelector->OnChange = [this](TObject*) { SelectorChanged(); };
+    FEndSelector->OnChange = [this](TObject*) { SelectorChanged(); };
+}
+
+bool TDocumentView::TrackSelector(TSelectionControl* Handle, QPointF Pt, QPointF& ViewPt)
+{
+    ViewPt = Pt;
+    const int32_t old = int32_t(FInfo->eiIndex);
+    const int32_t at = NearestCharIndexAt(int32_t(Pt.x()) + ScrollX(), int32_t(Pt.y()));
+    if (at == old) return false;
+    FInfo->eiIndex = uint32_t(at);
+    if (Fixed()) {
+        if (Pt.x() > width() - HandleScrollMargin) FixColumnWidthScrollTo(ScrollX() + HandleScrollMargin);
+        else if (Pt.x() < HandleScrollMargin) FixColumnWidthScrollTo(ScrollX() - HandleScrollMargin);
+    } else if (!Paged()) {
+        bool scrolled = true;
+        if (Pt.y() > height() - HandleScrollMargin) SetOriginY(FViewPortOrg.y() + HandleScrollMargin);
+        else if (Pt.y() < HandleScrollMargin) SetOriginY(FViewPortOrg.y() - HandleScrollMargin);
+        else scrolled = false;
+        // The content moved under the finger: the handle waits for the release.
+        if (scrolled) Handle->SetDisableMoving(true);
+    }
+    return true;
+}
+
+void TDocumentView::StartSelectorTracked()
+{
+    const QPointF p = FStartSelector->Position();
+    const QSizeF sz = FStartSelector->Size();
+    QPointF at;
+    uint32_t s = std::min(FInfo->eiSelStart, FInfo->eiSelEnd), e = std::max(FInfo->eiSelStart, FInfo->eiSelEnd);
+    if (!TrackSelector(FStartSelector, QPointF(p.x() + sz.width() / 2, p.y() + sz.height() - 2), at)) return;
+    s = FInfo->eiIndex < e ? FInfo->eiIndex : (e > 0 ? e - 1 : 0);
+    FInfo->eiSelStart = s;
+    FInfo->eiSelEnd = e;
+    SelectionChanged();
+    DoDocSelect(int32_t(at.x()) + ScrollX(), int32_t(at.y()));
+}
+
+void TDocumentView::EndSelectorTracked()
+{
+    const QPointF p = FEndSelector->Position();
+    const QSizeF sz = FEndSelector->Size();
+    QPointF at;
+    uint32_t s = std::min(FInfo->eiSelStart, FInfo->eiSelEnd), e = std::max(FInfo->eiSelStart, FInfo->eiSelEnd);
+    if (!TrackSelector(FEndSelector, QPointF(p.x() + sz.width() / 2, p.y() + 5), at)) return;
+    e = FInfo->eiIndex > s ? FInfo->eiIndex : s + 1;
+    FInfo->eiSelStart = s;
+    FInfo->eiSelEnd = e;
+    SelectionChanged();
+    DoDocSelect(int32_t(at.x()) + ScrollX(), int32_t(at.y()));
+}
+
+void TDocumentView::SelectorChanged()
+{
+    UpdateSelectors(true);
+    FStartSelector->SetDisableMoving(false);
+    FEndSelector->SetDisableMoving(false);
+}
+
 // A host feeding the pointer itself
 
 void TDocumentView::ExternalMouseDown(float X, float Y)
 {
+    WireSelectors();
     FWillRaiseTappedEvent = true;
     FTapTimer->stop();
     FOldMousePos = QPointF(Whole(X), Whole(Y));

@@ -5,6 +5,8 @@
 #include "document/model/FELinks.h"
 #include "document/model/FEMarkup.h"
 #include "document/view/DocView.h"
+#include "document/view/SelControl.h"
+#include "exercises/models/DEXCtrls.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -286,6 +288,40 @@ TEST_F(DocInput, AHostFeedingThePointerScrollsAtOnce)
     EXPECT_EQ(OriginY(), 103);
     View.ExternalDblClick(10, 10);
     EXPECT_TRUE(View.Engine()->eiSelecting);
+}
+
+TEST_F(DocInput, DraggedHandlesMoveTheirEndOfTheSelection)
+{
+    View.SetAutoShowSelectors(true);
+    View.SetSelect(5, 3);
+    std::vector<QPoint> reported;
+    View.OnDocSelect = [&](TObject*, int X, int Y) { reported.emplace_back(X, Y); };
+    TSelectionControl& end = *View.EndSelector();
+    const QSizeF sz = end.Size();
+    // The end handle's point (its middle, 5 below its top) on the first line, far right.
+    const int32_t far = View.NearestCharIndexAt(140, 10);
+    end.SetPosition(QPointF(140 - sz.width() / 2, 10 - 5));
+    View.EndSelectorTracked();
+    EXPECT_EQ(View.Engine()->eiSelStart, 5u);
+    EXPECT_EQ(View.Engine()->eiSelEnd, uint32_t(far));
+    EXPECT_EQ(reported.size(), 1u);
+    // Dragged before the start, the end stays one past it.
+    end.SetPosition(QPointF(2 - sz.width() / 2, 10 - 5));
+    View.EndSelectorTracked();
+    EXPECT_EQ(View.Engine()->eiSelEnd, 6u);
+
+    TSelectionControl& start = *View.StartSelector();
+    const QSizeF ss = start.Size();
+    start.SetPosition(QPointF(150 - ss.width() / 2, 10 - ss.height() + 2)); // past the end
+    View.StartSelectorTracked();
+    EXPECT_EQ(View.Engine()->eiSelStart, 5u); // the end - 1
+    // Near the bottom edge the view scrolls by 44 and the handle stops following.
+    start.SetPosition(QPointF(20 - ss.width() / 2, 190 - ss.height() + 2));
+    View.StartSelectorTracked();
+    EXPECT_EQ(OriginY(), 44);
+    EXPECT_TRUE(start.DisableMoving());
+    View.SelectorChanged();
+    EXPECT_FALSE(start.DisableMoving());
 }
 
 TEST_F(DocInput, LinksAreClickedInsteadOfTapped)
