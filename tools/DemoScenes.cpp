@@ -482,6 +482,7 @@ void BuildUser(TBuilder& b)
     AddMatchingEntry(b.Scene());
     AddPageEntry(b.Scene());
     AddTrackerEntry(b.Scene());
+    AddStoryEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -670,6 +671,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Matching) return BuildMatchingScene(Greeting);
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
     if (Part == TDemoPart::Tracker) return BuildTrackerScene(Greeting);
+    if (Part == TDemoPart::Story) return BuildStoryScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -699,7 +701,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Lists:
     case TDemoPart::Matching:
     case TDemoPart::Page:
-    case TDemoPart::Tracker: break;
+    case TDemoPart::Tracker:
+    case TDemoPart::Story: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -738,8 +741,9 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
             return false;
         }
     }
-    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error)
-        && WritePageData(DataFolder, Error);
+    // The data files the pages read besides their scenes.
+    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error) &&
+           WritePageData(DataFolder, Error) && WriteStoryBook(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

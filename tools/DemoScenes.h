@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 17> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -62,6 +62,7 @@ inline constexpr std::array<TDemoFile, 17> DemoFiles = {{
     {TDemoPart::Matching, "", "Matching.gmf"}, // DemoMatching.cpp
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
     {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
+    {TDemoPart::Story, "", "Story.gmf"}, // DemoStoryPage.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -274,6 +275,19 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
 // Sound) and an equation, written by the document writers into the Data folder.
 inline constexpr const char* StoryDocumentFile = "Story.kdoc";
 bool WriteStoryDocument(const QString& DataFolder, const QByteArray& Sound, QString& Error);
+
+// The story page (tools/DemoStoryPage.cpp): the story document in the memo StoryBookField of record
+// 1 of the book database StoryBookFile beside the scenes, shown by the document object
+// StoryObjectName with a scroll bar; a book on the menu opens the page.
+inline constexpr const char* StoryBookFile = "Story.odf";
+inline constexpr const char* StoryBookField = "STORY";
+inline constexpr const char* StoryObjectName = "Story";
+inline constexpr int StoryX = 420, StoryY = 120, StoryW = 520, StoryH = 200;
+QString OpenStoryMacro(); // the menu's book: LoadScene "Story"
+void AddStoryEntry(TXQScene& Menu);
+// Puts the story document, as written, into the book database; after WriteStoryDocument.
+bool WriteStoryBook(const QString& DataFolder, QString& Error);
+std::unique_ptr<TXQScene> BuildStoryScene(const QByteArray& Greeting);
 
 // Builds and writes all four scene files under DataFolder, making the part folders. False, with
 // Error saying which file and why, on the first that cannot be written.

@@ -2,6 +2,7 @@
 #include "scene/SceneKinds.h"
 
 #include "exercises/objects/ArrangerObj.h"
+#include "document/scene/Document.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
@@ -120,6 +121,7 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterDocumentObject();  // 46 TXQObjDocument
         RegisterComplexObject();   // 47 TXQObjComplex
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA

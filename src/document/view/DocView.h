@@ -7,6 +7,7 @@
 #include "document/model/FETypes.h"
 #include "document/view/FEMain.h"
 #include "document/view/FESelection.h"
+#include "document/view/DocViewInput.h"
 
 #include <QImage>
 #include <QPointF>
@@ -22,13 +23,18 @@ class QIODevice;
 class QPainter;
 class QScrollBar;
 class QTimer;
+class QKeyEvent;
+class QMouseEvent;
+class QWheelEvent;
 
 namespace pimoli {
 
 class TDocumentView;
 class TKQZResourceFile;
 class TLinkItem;
+class TFontItem;
 class TObjectItem;
+class TParagraphItem;
 class TSelectionControl;
 
 using TDocumentQueryNextPage = std::function<void(TObject* Sender, int delta)>;
@@ -366,6 +372,175 @@ private:
     bool FAutoShowSelectors = false;
     std::unique_ptr<TDocumentMarks> FMarks;
     std::unique_ptr<TDocumentSelection> FMarkViewer;
+    // ---- input, editing, query and format operations (DocViewInput.cpp, DocViewEdit.cpp)
+public:
+    static constexpr int PanThreshold = 10;     // px along the scrolling axis before a drag scrolls
+    static constexpr double KineticDecay = 0.2; // px per kinetic step
+    static constexpr int RubberBandLimit = 80;  // px
+    static constexpr int WheelStep = 16;        // px
+    static constexpr int KeyStep = 16;          // px, scroll mode
+    static constexpr int ColumnKeyStep = 8;     // px, fixed-column mode
+
+    // The recogniser the input reads; none: no press is a tap, a fling or a long press.
+    void SetGestureSource(TDocGestureSource* Value) { FGestures = Value; }
+    TDocViewMode Mode() const;
+
+    // Input with local points (Qt's handlers below call these).
+    void MouseDown(TDocMouseButton Button, bool IsDoubleClick, float X, float Y);
+    void MouseMove(float X, float Y);
+    void MouseUp(TDocMouseButton Button, bool IsDoubleClick, float X, float Y);
+    void DblClick(float X, float Y);
+    bool LongTapBegin();
+    bool DoubleTap(float X, float Y);
+    bool MouseWheel(int WheelDelta);
+    void KeyDown(int Key, bool Control);
+    void ExternalMouseDown(float X, float Y);
+    void ExternalMouseMove(float X, float Y);
+    void ExternalMouseUp(float X, float Y);
+    bool ExternalMouseWheel(int WheelDelta) { return MouseWheel(WheelDelta); }
+    void ExternalDblClick(float X, float Y);
+    void TapTimerTick();
+    void DblClickTimerTick();
+    void SwipeTimerTick();
+    void StartSwipe();
+    void StopBounce();
+    void StartBounceBack();
+    void SetBounceOffset(QPointF P);
+    int HitTestAt(int32_t X, int32_t Y, int32_t* Idx = nullptr);
+    void SetHotspot(TLinkItem* Link);
+    void UpdateHoverCursor(int32_t X, int32_t Y);
+    bool ObjectMouseDownAt(int32_t X, int32_t Y);
+    bool ClickLinkAt(int32_t X, int32_t Y);
+    void ObjectClicked(TObject* Obj, int32_t X, int32_t Y) override;
+    void* QueryObjectData(TObjectInfo* Info, uint32_t& DataSize) override;
+    void ResetCurrentObject();
+    void SelectWordAt(int32_t X, int32_t Y);
+    void ExtendSelectionTo(int32_t X, int32_t Y);
+    void DoLongPress();
+    void DoDocSelect(int32_t X, int32_t Y);
+    void CopySelection();
+    // The selection handles: a moved start or end handle, a released one.
+    void StartSelectorTracked();
+    void EndSelectorTracked();
+    void SelectorChanged();
+    // Binds the handles' events once (the first input or selection does it).
+    void WireSelectors();
+
+    // Building a document; the caller lays out.
+    void AppendText(const QString& st, int32_t FormatID);
+    void AppendFormatText(const QString& st, uint8_t FormatID) override;
+    void AppendParaBreakFormat(uint8_t Alignment, uint8_t ID) override;
+    int32_t AddFontFormat(const TCharFormat* AFormat) override;
+    int32_t AddParaFormat(const TParaFormat* Para) override;
+    void AppendImageFromBitmap(const QImage& bm) override;
+    // The new object's ID; 0 when the object list is full (nothing is inserted then).
+    uint8_t AppendImage(const QImage& bm);
+    void InsertPureText(const QString& st) override;
+    void CompactFormats() override;
+    // Editing at the caret: these lay out when updates are on and refresh.
+    void InsertText(const QString& st) { InsertTextWithFormat(st, -1); }
+    void InsertFormatText(const QString& st, uint8_t FormatID) { InsertTextWithFormat(st, FormatID); }
+    void InsertTextWithFormat(const QString& st, int32_t Fmt);
+    void Delete(uint32_t AStart, uint32_t AEnd);
+    void DeleteSelection();
+    void DeleteParagraphs(uint8_t FormatID);
+    void DeleteDoubleSpaceParagraphs();
+    // Search and replace.
+    bool FindPara(int32_t APos, uint8_t Format) override;
+    int32_t FindFormat(int32_t StartFind, uint8_t FormatID, bool IsShow, QString& FindBuf) override;
+    int32_t Find(int32_t AStart, const QString& FindStr, int32_t FormatID, TEditorFindOptions AOptions,
+                 bool IsShow) override;
+    void ReplaceWith(const QString& AText, const TCharFormat* Format) override;
+    int32_t ReplaceAll(const QString& AText, int32_t FFormat, const QString& ARepText, const TCharFormat* FRepFormat,
+                       TEditorFindOptions FOptions) override;
+    // Links, comments and objects.
+    void AddHyperLink(int32_t AStart, int32_t AEnd, const QString& AText, int32_t AData);
+    void InsertComment(uint32_t AStart, uint32_t AEnd, int16_t AData, const QString& AText);
+    void RemoveComment(int32_t AStart, int32_t AEnd);
+    int32_t SearchObjectOfText(const QString& AText) const;
+    uint8_t AddObjectFrom(const TDocumentView& doc, uint8_t objID);
+    TObjectItem* GetObjectOfID(uint8_t AID) const;
+    int32_t ObjectCount() const;
+    TObjectItem* GetObjectHandle(int32_t Index) const;
+    TObjectInfo* GetObjectInfo(int32_t Index) const;
+    // Character marks (bit 7 of the format byte).
+    void MarkRange(uint32_t AStart, uint32_t AEnd);
+    void UnMarkRange(uint32_t AStart, uint32_t AEnd);
+    void ClearMarks();
+    // Selection.
+    void SetSelect(int32_t AStart, int32_t ALen);
+    void Deselect();
+    void SetSelText(int32_t AStart, int32_t AEnd);
+    int32_t SelStart() const;
+    int32_t SelLength() const;
+    QString SelText() const;
+    uint8_t SelFormatID() const;
+    // Text and positions.
+    QString GetText(int32_t AStart, int32_t ALen) const;
+    int32_t CharIndexAt(const QPointF& Pt);
+    void WordRangeAtPos(int32_t Idx, int32_t& AStart, int32_t& AEnd) const;
+    QString WordAtPos(const QPointF& Pt, int32_t* Index = nullptr);
+    QString SentenceAtPos(const QPointF& Pt, QPoint* ARange = nullptr);
+    int32_t ParaIDAtPos(const QPointF& Pt);
+    // The word or sentence at a text index with object anchors as spaces.
+    QString WordAtIndex(int32_t Idx) const;
+    QString SentenceAtIndex(int32_t Idx, int32_t* AStart = nullptr, int32_t* AEnd = nullptr) const;
+    QString GetWordAt(uint32_t APosition) const;
+    QString FormatText() const;
+    void SetFormatText(const QString& Value);
+    // Formats; no setter lays out or repaints.
+    uint8_t GetFormatID(int32_t Index) const;
+    uint8_t GetParaFormatID(int32_t Index) const;
+    int32_t ParagraphCount() const;
+    TParagraphItem* GetParaFormat(int32_t Index) const;
+    TColor GetParaColor(int32_t Index) const;
+    void SetParaColor(int32_t Index, TColor Value);
+    int32_t FontCount() const;
+    TFontItem* GetFontItem(int32_t Index) const;
+    TColor GetFontColor(int32_t Index) const;
+    void SetFontColor(int32_t Index, TColor Value);
+    TCharFormat GetFontFormat(int32_t Index) const;
+    void SetFontFormat(int32_t Index, const TCharFormat& fp);
+    int32_t FontIDOfName(const QString& AName) const;
+
+protected:
+    void mousePressEvent(QMouseEvent* Event) override;
+    void mouseMoveEvent(QMouseEvent* Event) override;
+    void mouseReleaseEvent(QMouseEvent* Event) override;
+    void mouseDoubleClickEvent(QMouseEvent* Event) override;
+    void wheelEvent(QWheelEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
+
+private:
+    TDocGestureSource& Gestures() const;
+    void StartInputTimer(QTimer* Timer);
+    // Moves the caret to the handle's point and auto-scrolls near an edge; false when it stayed.
+    bool TrackSelector(TSelectionControl* Handle, QPointF Pt, QPointF& ViewPt);
+    void PressAt(TDocMouseButton Button, int32_t X, int32_t Y);
+    void StartTapTimer(int32_t X, int32_t Y);
+    void TurnPageBySwipe();
+    void EndPress(int32_t X, int32_t Y);
+    void TakeFocus();
+    Qt::CursorShape CursorFor(bool Flag) const;
+    int32_t ScrollX() const { return FViewPortOrg.x() < 0 ? -FViewPortOrg.x() : FViewPortOrg.x(); }
+    int32_t ColumnOfX(int32_t X) const { return (FColumnWidth > 0 ? X / FColumnWidth : 0) + 1; }
+    bool ColumnExistsAt(int32_t X) { return FirstLineOfColumn(ColumnOfX(X)) != -1; }
+    bool Fixed() const { return FUseFixColumnWidth; }
+    bool Paged() const { return FPageMode; }
+    bool Selecting() const { return FInfo->eiSelecting; }
+    // Inserts st at the caret with one format byte and moves the caret past it.
+    void InsertAtCaret(const QString& st, uint8_t FormatByte);
+    // Removes AStart .. AEnd - 1 with the objects anchored there; the highlight shifts at HighlightAt.
+    void RemoveRange(uint32_t AStart, uint32_t AEnd, uint32_t HighlightAt);
+    void LayoutIfUpdating();
+    void ResetTables();
+    QString RangeText(int32_t AStart, int32_t AEnd) const;
+
+    TDocGestureSource* FGestures = nullptr;
+    bool FPressed = false;
+    bool FDoubleClickPress = false; // the next release ends a double click
+    bool FInputTimersWired = false;
+    bool FSelectorsWired = false;
 };
 
 } // namespace pimoli

@@ -1,0 +1,402 @@
+// The document object: records and copies, property text and script properties, loading from a
+// data buffer, a file, a template and a database memo, the linked scroll bar, touch scrolling and
+// kinetic scrolling through the scene.
+#include "../../objects/ObjectRecords.h"
+#include "../../objects/widgets/DatabaseFixture.h"
+#include "document/model/FEDocFile.h"
+#include "document/model/FEMarkup.h"
+#include "document/scene/Document.h"
+#include "objects/widgets/Scrollbar.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace pimoli::test {
+namespace {
+
+enum : uint16_t { pnData = 115, pnText = 131, pnPageCount = 275, pnDocumentHeight = 391 };
+
+// A document of Paragraphs numbered lines, as its stored block.
+QByteArray StoryBlock(int Paragraphs, const QString& Word = QStringLiteral("Mèo"))
+{
+    TEditorInfo doc(nullptr, QRectF(0, 0, 600, 400));
+    QString markup = QStringLiteral("<f0>");
+    for (int i = 1; i <= Paragraphs; ++i) markup += QStringLiteral("%1 dòng %2<p0:0>").arg(Word).arg(i);
+    SetFormatText(*doc.eiBuffers, markup);
+    return GetData(doc);
+}
+
+QString TextOf(const TDocumentView& View)
+{
+    return QString(reinterpret_cast<const QChar*>(View.TextBuffer()), View.TextLength());
+}
+
+class DocumentScene : public DatabaseScene {
+protected:
+    TXQObjDocument* PlaceDocument(const char* Name = "Doc", int W = 300, int H = 200)
+    {
+        auto* d = Place<TXQObjDocument>(Name);
+        d->SetPosition(10, 20);
+        d->SetSize(W, H);
+        return d;
+    }
+    void WriteFile(const QString& Path, const QByteArray& Bytes)
+    {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Bytes);
+    }
+};
+
+TEST_F(DocumentScene, DefaultsRecordRoundTripAndCopy)
+{
+    TXQObjDocument fresh;
+    EXPECT_EQ(fresh.Width(), 250);
+    EXPECT_EQ(fresh.Height(), 300);
+    EXPECT_EQ(fresh.ColumnWidth(), 200);
+    EXPECT_EQ(fresh.ColSpacing(), 10);
+    EXPECT_TRUE(fresh.ShowLines());
+    EXPECT_EQ(fresh.SelectionColor(), 0xA05000u);
+    EXPECT_EQ(fresh.HighlightColor(), 0x0000FFu);
+
+    TXQObjDocument* d = PlaceDocument();
+    d->SetScrollbarName("Bar");
+    d->SetUseTemplate(true);
+    d->SetTemplateFile("Story.kdt");
+    d->SetViewMode(1);
+    d->SetColumnWidth(260);
+    d->SetColSpacing(12);
+    d->SetShowLines(false);
+    d->SetLineColor(0x00112233);
+    d->SetAngle(12.5f);
+    d->SetSkew(true);
+    d->SetSkewOrientation(1);
+    d->SetSkewDistance(20);
+    d->SetDatabaseName("Db");
+    d->SetFieldname("M");
+    d->SetSelectionColor(0x00445566);
+    d->SetHighlightColor(0x00778899);
+    std::unique_ptr<TMacroList> m = Macro("Log 'page'");
+    ASSERT_TRUE(d->SetCustomMacro(2, m));
+    const QByteArray record = RecordOf(*d);
+    std::unique_ptr<TXQObjBase> back = ReadRecord(Scene, record);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(RecordOf(*back), record);
+    auto* read = dynamic_cast<TXQObjDocument*>(back.get());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->ScrollbarName(), "Bar");
+    EXPECT_EQ(read->TemplateFile(), "Story.kdt");
+    EXPECT_EQ(read->ColumnWidth(), 260);
+    EXPECT_FLOAT_EQ(read->SkewDistance(), 20);
+    EXPECT_NE(read->GetCustomMacroIndex(2), nullptr);
+    EXPECT_EQ(read->Document(), nullptr); // no view before play
+
+    std::unique_ptr<TXQObjBase> copy = TXQObjBase::CreateCopy(d);
+    auto* c = dynamic_cast<TXQObjDocument*>(copy.get());
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->ScrollbarName(), ""); // a copy starts unbound
+    EXPECT_EQ(c->DatabaseName(), "Db");
+    EXPECT_EQ(c->ViewMode(), 1);
+    EXPECT_EQ(c->LineColor(), 0x00112233u);
+    EXPECT_FLOAT_EQ(c->Angle(), 12.5f);
+    EXPECT_EQ(c->Document(), nullptr);
+}
+
+TEST_F(DocumentScene, PropertyTextKeysAndDefaults)
+{
+    ExpectKeyLines<TXQObjDocument>({
+        {"ViewMode", "x", "ViewMode:0"},
+        {"ColWidth", "x", "ColWidth:200"},
+        {"ColSpacing", "x", "ColSpacing:2"}, // a bad number reads as 2, not the default 10
+        {"ColWidth", "150", "ColWidth:150"}, // reading runs no setter
+        {"LineColor", "$00332211", "LineColor:$00332211"},
+        {"Angle", "7,5", "Angle:7.50"},
+        {"SkewDis", "120", "SkewDis:120.00"},
+        {"RecNo", "4", "RecNo:4"},
+        {"Skew", "0", "Skew:0"},
+        {"ODF", "Books", "ODF:Books"},
+        {"ODFField", "Text", "ODFField:Text"},
+        {"SelColor", "$00010203", "SelColor:$00010203"},
+    });
+    TXQObjDocument d;
+    const QString text = d.GetPropText();
+    const QStringList keys{"Scrollbar:", "UseDibFont:", "UseTemplate:", "TemplateFile:", "ViewMode:", "ColWidth:",
+                           "ShowLines:", "LineColor:", "ColSpacing:", "Angle:", "Skew:", "Orient:", "SkewDis:",
+                           "ODF:", "ODFField:", "RecNo:", "SelColor:", "HighColor:"};
+    qsizetype at = 0;
+    for (const QString& k : keys) {
+        const qsizetype i = text.indexOf(u'\r' + k, at);
+        EXPECT_GE(i, at) << k.toStdString();
+        at = std::max(at, i);
+    }
+}
+
+TEST_F(DocumentScene, ScriptPropertiesBeforePlay)
+{
+    std::vector<std::unique_ptr<TXQObjDocument>> made;
+    auto make = [&] { return made.emplace_back(std::make_unique<TXQObjDocument>()).get(); };
+    ExpectValues(make, {
+                           {259, 150, 200},   // ColWidth: at least 200
+                           {259, 321.4, 321}, // to the nearest integer
+                           {260, 70, 50},     // ColSpacing clamped to 0 .. 50
+                           {260, -3, 0},
+                           {272, 120, 89},    // SkewDistance clamped to -89 .. 89
+                           {272, -12.5, -12.5},
+                           {125, 45.25, 45.25}, // Angle unchanged
+                           {406, 0.5, 1},     // ScaleParagraph: below 1 becomes 1
+                           {406, 1.5, 1.5},
+                           {268, 2, 2},
+                           {246, 0, 0},
+                           {277, 255, 255},
+                           {278, 5, 5},
+                           {279, 9, 9},
+                           {276, 3, 0}, // PageIndex reaches no view before play
+                           {275, 1, 0},
+                           {391, 1, 0},
+                       });
+    TXQObjDocument d;
+    EXPECT_EQ(ReadText(&d, pnText), "");
+    d.SetValue(240, 0, "Bar", nullptr);
+    EXPECT_EQ(ReadText(&d, 240), "Bar");
+
+    std::vector<int> ids;
+    for (const auto& item : OwnProps(d)) ids.push_back(item.Id);
+    EXPECT_EQ(ids, (std::vector<int>{98, 259, 268, 269, 270, 246, 263, 260, 125, 271, 272, 213, 273, 274, 150, 131,
+                                     275, 276, 242, 277, 278, 279, 115, 391, 406}));
+}
+
+TEST_F(DocumentScene, CustomMacroSlots)
+{
+    TXQObjDocument d;
+    EXPECT_EQ(d.GetCustomMacroCount(), 4);
+    const std::vector<std::pair<QString, QString>> expected{
+        {"OnPageCountChanged", "OnPageCountChanged"},
+        {"OnPageChanged", "OnPageChanged"},
+        {"OnCreateFont", "OnCreateFont($Name, $Size, $Color)"},
+        {"OnHyperlink", "OnHyperlink($Data, $Text)"}};
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_EQ(d.GetCustomMacroName(i), expected[size_t(i - 1)].first);
+        EXPECT_EQ(d.GetCustomMacroPrototype(i), expected[size_t(i - 1)].second);
+    }
+    EXPECT_EQ(d.GetCustomMacroName(5), "");
+    std::unique_ptr<TMacroList> m = Macro("Log 'x'");
+    EXPECT_FALSE(d.SetCustomMacro(5, m));
+    EXPECT_NE(m, nullptr); // refused, so still ours
+    EXPECT_TRUE(d.SetCustomMacro(4, m));
+    EXPECT_NE(d.GetCustomMacroIndex(4), nullptr);
+    d.ClearMacros();
+    EXPECT_EQ(d.GetCustomMacroIndex(4), nullptr);
+}
+
+TEST_F(DocumentScene, LoadsFromADataBufferAndAFile)
+{
+    TXQObjDocument* d = PlaceDocument();
+    d->BeforePlay();
+    ASSERT_NE(d->Document(), nullptr);
+    EXPECT_TRUE(d->Document()->isHidden());
+
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Mèo dòng 1"_qs));
+    EXPECT_GT(ReadNumber(d, pnDocumentHeight), 0);
+
+    d->SetValue(pnData, 9999, QString(), nullptr); // no such buffer: unchanged
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Mèo dòng 1"_qs));
+
+    const QString file = Data + QStringLiteral("Other.kdoc");
+    WriteFile(file, StoryBlock(2, QStringLiteral("Chó")));
+    EXPECT_TRUE(d->LoadDocumentFile(file));
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Chó dòng 1"_qs));
+    WriteFile(file, QByteArray("not a document at all, just text"));
+    EXPECT_FALSE(d->LoadDocumentFile(file));
+}
+
+TEST_F(DocumentScene, LoadsTheRecordNamedByRecNo)
+{
+    const QString path = Data + QStringLiteral("books.odf");
+    MakeDatabase(path, 3);
+    {
+        TODFFile file(path, 2);
+        file.Go(2);
+        const QByteArray block = StoryBlock(2, QStringLiteral("Gà"));
+        ASSERT_EQ(file.SaveToMemo(QStringLiteral("M"), block.constData(), uint32_t(block.size()), 2), 0);
+        ASSERT_TRUE(file.Flush());
+    }
+    PlaceDatabase("Books", path, true);
+    TXQObjDocument* d = PlaceDocument();
+    d->SetDatabaseName("Books");
+    d->SetFieldname("M");
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    ASSERT_NE(d->Database(), nullptr);
+    EXPECT_EQ(d->Document()->TextLength(), 0u); // RecNo 0 loads nothing
+    d->SetRecNo(7); // beyond the record count
+    EXPECT_EQ(d->Document()->TextLength(), 0u);
+    d->SetRecNo(2);
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Gà dòng 1"_qs));
+}
+
+TEST_F(DocumentScene, TemplateFilesResolveInsideTheScriptFolders)
+{
+    TEditorInfo tpl(nullptr, QRectF(0, 0, 600, 400));
+    SetFormatText(*tpl.eiBuffers, QStringLiteral("<f0>Mẫu<p0:0>"));
+    const QByteArray bytes = GetData(tpl);
+    const QString scenes = Data + QStringLiteral("Scenes/");
+    QDir().mkpath(scenes);
+    WriteFile(scenes + QStringLiteral("Page.kdt"), bytes);
+    WriteFile(Outside + QStringLiteral("Far.kdt"), bytes);
+    Scene.ScenePath = scenes;
+
+    struct Case {
+        QString name;
+        bool found;
+    };
+    for (const Case& c : {Case{QStringLiteral("Scenes\\Page.kdt"), true},         // inside Data
+                          Case{QStringLiteral("Elsewhere/Page.kdt"), true},       // by its bare name in the scene folder
+                          Case{Outside + QStringLiteral("Far.kdt"), false},       // exists, but outside the folders
+                          Case{QStringLiteral("../Outside/Far.kdt"), false},
+                          Case{QStringLiteral("Missing.kdt"), false}}) {
+        TXQObjDocument d;
+        d.SetParent(&Scene);
+        d.SetUseTemplate(true);
+        d.SetTemplateFile(c.name);
+        EXPECT_EQ(!d.TemplatePath().isEmpty(), c.found) << c.name.toStdString();
+    }
+}
+
+TEST_F(DocumentScene, ScrollbarBindingAndScrolling)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    Place<TXQObjDocument>("NotABar");
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
+    d->SetScrollbarName("NotABar");
+    d->BeforePlay();
+    EXPECT_EQ(d->Scrollbar(), nullptr); // another kind binds nothing
+    d->SetScrollbarName("Bar");
+    ASSERT_EQ(d->Scrollbar(), bar);
+    EXPECT_EQ(bar->RelObject(), d);
+
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    EXPECT_GT(bar->Max(), 0);
+    EXPECT_TRUE(bar->Visible());
+
+    d->VScroll(30); // as the bar does
+    EXPECT_EQ(d->Document()->Viewport().y(), 30);
+    EXPECT_EQ(bar->Position(), 30);
+
+    // A drag through the scene: the content follows the finger at once.
+    ASSERT_TRUE(Scene.MouseDown(100, 100));
+    Scene.MouseMove(100, 80);
+    Scene.MouseMove(100, 60);
+    TMouseGestureInfo none;
+    Scene.MouseUp(100, 60, &none);
+    EXPECT_EQ(d->Document()->Viewport().y(), 70);
+}
+
+TEST_F(DocumentScene, AFlingScrollsOncePerFrameAndSlowsDown)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
+    d->BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(400));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    TMouseGestureInfo fling;
+    fling.SwipingY = true;
+    fling.VelocityY = -1000;
+    ASSERT_TRUE(d->MouseDown(100, 100));
+    d->MouseUp(100, 100, &fling);
+    ASSERT_TRUE(d->Swiping());
+    EXPECT_DOUBLE_EQ(d->SwipeDistance(), 10);
+    std::vector<int> ys;
+    int frames = 0;
+    while (d->Swiping() && frames < 200) {
+        Step();
+        ys.push_back(d->Document()->Viewport().y());
+        ++frames;
+    }
+    EXPECT_NEAR(frames, 50, 1);
+    ASSERT_GE(ys.size(), 3u);
+    EXPECT_EQ(ys[0], 10);
+    EXPECT_EQ(ys[1], 20); // 9.8 to the nearest pixel
+    EXPECT_EQ(ys[2], 30); // 9.6
+    EXPECT_GT(ys.back(), 200);
+    // A press stops it.
+    d->StartSwipe(0, -1000);
+    d->MouseDown(100, 100);
+    EXPECT_FALSE(d->Swiping());
+}
+
+TEST_F(DocumentScene, ViewModeFallsBackWhenColumnsAreRefused)
+{
+    TXQObjDocument* d = PlaceDocument();
+    d->SetPropText("ViewMode", "2");
+    d->SetPropText("ColWidth", "150");
+    d->BeforePlay();
+    EXPECT_EQ(d->ViewMode(), 0);
+    EXPECT_FALSE(d->Document()->UsingFixColumnWidth());
+    d->SetColumnWidth(150); // becomes 200
+    d->SetViewMode(2);
+    EXPECT_TRUE(d->Document()->UsingFixColumnWidth());
+    EXPECT_EQ(d->Document()->ColumnWidth(), 200);
+}
+
+TEST_F(DocumentScene, SmallObjectsKeepTheViewsBoundsAndRenderTheirPicture)
+{
+    TXQObjDocument* small = PlaceDocument("Small", 100, 50);
+    small->BeforePlay();
+    EXPECT_NE(small->Document()->width(), 100);
+
+    TXQObjDocument* d = PlaceDocument("Doc", 240, 160);
+    d->BeforePlay();
+    EXPECT_EQ(d->Document()->width(), 240);
+    EXPECT_EQ(d->Document()->height(), 160);
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(6));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    ASSERT_NE(d->Picture(), nullptr);
+    const QImage& img = *d->Picture()->Image();
+    int inked = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (qAlpha(img.pixel(x, y)) > 0) ++inked;
+    EXPECT_GT(inked, 50);
+    EXPECT_EQ(qAlpha(img.pixel(0, 0)), 0); // the clip leaves a pixel of margin
+
+    d->SetVisible(false);
+    EXPECT_EQ(d->Picture(), nullptr);
+}
+
+TEST_F(DocumentScene, ALinkPressedRunsTheHyperlinkMacroWithItsDataAndText)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    std::unique_ptr<TMacroList> m = Macro("Log $Data|Log $Text");
+    ASSERT_TRUE(d->SetCustomMacro(4, m));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    d->Document()->AddHyperLink(0, 2, QStringLiteral("ban-meo"), 42);
+    Scene.SetPlaying(true);
+    ASSERT_TRUE(d->MouseDown(10 + 12, 20 + 8)); // on "Mèo", the object at (10, 20)
+    EXPECT_EQ(Take(), (QStringList{"42.00", "ban-meo"}));
+    TMouseGestureInfo tap;
+    tap.JustTapped = true;
+    d->MouseUp(22, 28, &tap);
+    ASSERT_TRUE(d->MouseDown(10 + 12, 20 + 160)); // below the text: no link
+    EXPECT_TRUE(Take().isEmpty());
+}
+
+TEST_F(DocumentScene, AngleThroughScriptsWaitsForTheNextSizeChange)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 200, 100);
+    const QRectF before = d->LocalRect();
+    d->SetValue(125, 45, QString(), nullptr);
+    EXPECT_EQ(d->LocalRect(), before);
+    d->SizeChanged();
+    EXPECT_GT(d->LocalRect().height(), before.height());
+    TXQObjDocument* e = PlaceDocument("E", 200, 100);
+    e->SetAngle(45);
+    EXPECT_GT(e->LocalRect().height(), 150);
+}
+
+} // namespace
+} // namespace pimoli::test
