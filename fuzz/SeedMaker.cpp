@@ -16,6 +16,7 @@
 #include "core/VietCodes.h"
 #include "core/XQDibObj.h"
 #include "document/model/FEClipboard.h"
+#include "exercises/models/ExerComplex.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
@@ -53,6 +54,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 #include <cstdio>
+#include <cstring>
 
 using namespace pimoli;
 
@@ -685,6 +687,49 @@ void DocumentSeeds()
     Seed("docclip", "plain.bin", GetClipboardFragment(*plain, 0, plain->eiBuffers->TextLength()));
 }
 
+// Complex pages: a small picture with one item of every kind, an empty page of two tiles, and the
+// older signature.
+void ComplexSeeds()
+{
+    Folder("complex");
+    using T = TExerComplexItemType;
+    const auto page = [](int W, int H) {
+        auto m = std::make_unique<TExerComplexModel>(QRectF(0, 0, W, H));
+        QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+        img.fill(QColor(200, 120, 40));
+        auto pic = std::make_unique<TLargeImage>(TExerComplexModel::TileLimit);
+        pic->SplitFromBitmap(img);
+        m->SetPicture(std::move(pic));
+        return m;
+    };
+    auto all = page(24, 40);
+    all->AddItem({1, 1, 10, 5}, QStringLiteral("mèo"), T::diTrack, 0);
+    all->AddItem({1, 6, 10, 9}, QStringLiteral("a\\b"), T::diEdit, 1);
+    all->AddItem({1, 10, 4, 13}, QStringLiteral("1#2"), T::diCheck, 0);
+    all->AddItem({5, 10, 20, 13}, QStringLiteral("x\\`y"), T::diList, 0);
+    all->AddItem({1, 14, 10, 17}, QStringLiteral("A"), T::diSpace, 0);
+    all->AddItem({1, 18, 20, 24}, QStringLiteral("dòng"), T::diMulti, (20 << 16) | 1);
+    all->AddItem({1, 25, 10, 27}, QStringLiteral("u"), T::diUnderline, 0);
+    all->AddItem({1, 28, 5, 30}, QStringLiteral("k"), T::diLeftConnect, 0);
+    all->AddItem({15, 28, 20, 30}, QStringLiteral("k"), T::diRightConnect, 0);
+    // Header: no font name, size 14, regular, black, numbers shown from 1 in blue, 40 wide.
+    all->AddItem({1, 31, 20, 39}, QStringLiteral("000014000$00000000001001$00800000040Hỏi?\\1\\Có\r\nKhông\\"),
+                 T::diQA, 0);
+    all->AddItem({1, 31, 20, 39}, QStringLiteral("n:100-200"), T::diTrack, 0);
+    // Arranger header: no font name, 14 points, regular, numbers from 1, lines, then three steps.
+    all->AddItem({1, 1, 23, 39},
+                 QStringLiteral("000014000$00000000001001$000000FF001$00FF0000$0000FF00Một\r\nHai\r\nBa\\1,2,3"),
+                 T::diArranger, 0);
+    uint32_t size = 0;
+    const QByteArray kinds = all->GetDataBuffer(100, &size);
+    Seed("complex", "every_kind.kqz", kinds);
+    QByteArray old = kinds;
+    std::memcpy(old.data(), "LCKDF", 5);
+    Seed("complex", "old_signature.kqz", old);
+    auto tall = page(8, 1100);
+    Seed("complex", "two_tiles.kqz", tall->GetDataBuffer(80, &size));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -701,6 +746,7 @@ int main(int argc, char** argv)
     FrameSeeds();
     SentenceSeeds();
     QuestionSeeds();
+    ComplexSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

@@ -4,6 +4,7 @@
 #include "exercises/objects/ArrangerObj.h"
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ConnectorObj.h"
+#include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
@@ -117,6 +118,7 @@ void RegisterSceneObjectKinds()
         RegisterDataTableObject(); // 43 TXQObjDataTable
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
+        RegisterComplexObject();   // 47 TXQObjComplex
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
