@@ -44,6 +44,7 @@
 #include "core/DibFontTest.h"
 #include "exercises/models/QuestionFixture.h"
 #include "exercises/models/SentenceFixture.h"
+#include "exercises/models/Tracker.h"
 #include "platform/SoundFixtures.h"
 
 #include <QApplication>
@@ -116,6 +117,42 @@ void DexSeeds()
     named->AddFrameInfo(QPoint(0, 0), QPoint(1, 0), QSize(3, 2), QSize(4, 2), QStringLiteral("a"));
     named->AddFrameInfo(QPoint(4, 0), QPoint(0, 0), QSize(4, 2), QSize(4, 2), QStringLiteral("walk 2"));
     Seed("dex", "named_frames.dex", named->SaveDexToBytes(100));
+}
+
+// Tracker buffers: a vertical picture with regions (one a narration range), a horizontal one
+// at scale 2 over a background, and the older form with 37-byte records.
+void TrackerSeeds()
+{
+    Folder("tracker");
+    TTrackerModel v(QRectF(0, 0, 32, 32));
+    v.SetImage(Picture(8, 40).get());
+    v.AddItem({1, 2, 6, 9}, QStringLiteral("Mèo"));
+    v.AddItem({0, 20, 8, 30}, QStringLiteral("3:100-900"));
+    v.AddItem({2, 2, 4, 4}, QString());
+    Seed("tracker", "vertical.bin", v.GetDataBuffer(nullptr, 100));
+
+    TTrackerModel h(QRectF(0, 0, 16, 8));
+    h.SetScrollOrient(TTrackerOrientation::dtoHorizontal);
+    h.SetImage(Picture(40, 8).get());
+    h.SetBitmapScale(2);
+    QTemporaryDir dir;
+    const QString bk = dir.filePath(QStringLiteral("bk.png"));
+    Pattern(24, 4).save(bk);
+    h.LoadBackgroundFromFile(bk);
+    h.AddItem({0, 0, 5, 4}, QStringLiteral("Thủ đô là#Hà Nội#.=ha noi|2"));
+    Seed("tracker", "horizontal.bin", h.GetDataBuffer(nullptr, 90));
+
+    QByteArray old;
+    TByteWriter w(old);
+    w.Put<uint32_t>(TTrackerModel::OldMagic);
+    w.Fill(0, 8);
+    w.Put<uint16_t>(2);
+    w.Write(Picture(6, 6)->SaveDexToBytes(100));
+    for (const char* name : {"A", "B"}) {
+        for (int32_t c : {0, 0, 3, 3}) w.Put<int32_t>(c);
+        w.Write(QByteArray(name).leftJustified(21, '\0'));
+    }
+    Seed("tracker", "old.bin", old);
 }
 
 void FrameSeeds()
@@ -747,6 +784,7 @@ int main(int argc, char** argv)
     SentenceSeeds();
     QuestionSeeds();
     ComplexSeeds();
+    TrackerSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

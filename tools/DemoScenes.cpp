@@ -480,6 +480,7 @@ void BuildUser(TBuilder& b)
     AddListsEntry(b.Scene());
     AddMatchingEntry(b.Scene());
     AddPageEntry(b.Scene());
+    AddTrackerEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -666,6 +667,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     }
     if (Part == TDemoPart::Matching) return BuildMatchingScene(Greeting);
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
+    if (Part == TDemoPart::Tracker) return BuildTrackerScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -694,7 +696,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Exercises:
     case TDemoPart::Lists:
     case TDemoPart::Matching:
-    case TDemoPart::Page: break;
+    case TDemoPart::Page:
+    case TDemoPart::Tracker: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 16> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 17> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -61,6 +61,7 @@ inline constexpr std::array<TDemoFile, 16> DemoFiles = {{
     {TDemoPart::Lists, "", "Lists.gmf"}, // DemoLists.cpp
     {TDemoPart::Matching, "", "Matching.gmf"}, // DemoMatching.cpp
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
+    {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -200,6 +201,12 @@ QString OpenPageMacro(); // LoadScene "Page"
 void AddPageEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting);
 bool WritePageData(const QString& DataFolder, QString& Error);
+// The picture page (tools/DemoTracker.cpp): a scrolling farm picture whose animals light up and
+// say their names when tapped, and a word to fill in; a framed picture on the menu opens it.
+QString TrackerTapMacro(); // the farm's tap: the label "Said" shows the tapped region's name
+QString OpenTrackerMacro(); // the menu's framed picture: LoadScene "Tracker"
+void AddTrackerEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -9,6 +9,7 @@
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/Textfield.h"
+#include "exercises/objects/TrackerObj.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Distortion.h"
@@ -107,6 +108,7 @@ void RegisterSceneObjectKinds()
         RegisterTextfieldObject(); // 31 TXQObjTextfield
         RegisterParticleObject();  // 32 TXQObjParticle
         RegisterScrollbarObject(); // 33 TXQObjScrollbar
+        RegisterTrackerObject();   // 34 TXQObjTracker
         RegisterDialogObject();    // 35 TXQObjDialog
         RegisterGroupObject();     // 36 TXQObjGroup
         RegisterTimerObject();     // 37 TXQObjTimer

@@ -79,11 +79,7 @@ TEST_F(DemoExercises, TypedWordIsCheckedAsItChanges)
     run.RunFrames(1);
     run.Release(at);
     run.RunFrames(1);
-    for (QChar c : QStringLiteral("con mèo")) {
-        run.KeyDown(0, c);
-        run.KeyUp(0, c);
-        run.RunFrames(1);
-    }
+    test::TypeInPlayer(run, QStringLiteral("con mèo"));
     EXPECT_EQ(field->Text(), QStringLiteral("con mèo"));
     EXPECT_EQ(verdict->ShownText(), QStringLiteral("Đúng rồi!"));
     run.KeyDown(0, QChar(u'x'));

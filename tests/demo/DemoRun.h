@@ -42,6 +42,16 @@ inline void TapInPlayer(THeadlessRun& Run, TXQObjBase* Obj)
     Run.Release(mid);
 }
 
+// Types Text through the player's keys, a frame after each character.
+inline void TypeInPlayer(THeadlessRun& Run, const QString& Text)
+{
+    for (QChar c : Text) {
+        Run.KeyDown(0, c);
+        Run.KeyUp(0, c);
+        Run.RunFrames(1);
+    }
+}
+
 // Opens the menu ("User.gmf" of Data, with a User folder beside it), taps the menu's object
 // Entry and plays three frames: the main scene then, none when something failed.
 inline TXQScene* OpenFromMenu(THeadlessRun& Run, const QString& Data, const QString& User, const QString& Entry)

@@ -1,6 +1,6 @@
 // The multiple-choice (type 50) and checker (type 51) scene objects: records, copies, property
 // text and script properties, picking and marking through the scene's pointer input, wheel and keys.
-#include "../../objects/ObjectRecords.h"
+#include "ExerciseSceneFixture.h"
 #include "../../objects/motion/MotionTestUtil.h"
 #include "../../objects/motion/SpriteFixture.h"
 #include "../models/ExModelsTestUtil.h"
