@@ -481,6 +481,7 @@ void BuildUser(TBuilder& b)
     AddMatchingEntry(b.Scene());
     AddPageEntry(b.Scene());
     AddTrackerEntry(b.Scene());
+    AddHolderEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -668,6 +669,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Matching) return BuildMatchingScene(Greeting);
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
     if (Part == TDemoPart::Tracker) return BuildTrackerScene(Greeting);
+    if (Part == TDemoPart::Holder) return BuildHolderScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -697,7 +699,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Lists:
     case TDemoPart::Matching:
     case TDemoPart::Page:
-    case TDemoPart::Tracker: break;
+    case TDemoPart::Tracker:
+    case TDemoPart::Holder: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -737,7 +740,7 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
         }
     }
     return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error)
-        && WritePageData(DataFolder, Error);
+        && WritePageData(DataFolder, Error) && WriteHolderData(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Holder };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 17> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -62,6 +62,7 @@ inline constexpr std::array<TDemoFile, 17> DemoFiles = {{
     {TDemoPart::Matching, "", "Matching.gmf"}, // DemoMatching.cpp
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
     {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
+    {TDemoPart::Holder, "", "Practice.gmf"}, // DemoHolder.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -207,6 +208,14 @@ QString TrackerTapMacro(); // the farm's tap: the label "Said" shows the tapped 
 QString OpenTrackerMacro(); // the menu's framed picture: LoadScene "Tracker"
 void AddTrackerEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting);
+// The practice page (tools/DemoHolder.cpp): an exercise holder stepping through three exercises
+// read as packed records from the database that WriteHolderData writes; a flag on the menu opens it.
+QString OpenHolderMacro();    // LoadScene "Practice"
+QString NextPracticeMacro();  // the next exercise (round to the first), its hint in "Instruction"
+QString CheckPracticeMacro(); // scores the shown exercise and says how it went in "Instruction"
+void AddHolderEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting);
+bool WriteHolderData(const QString& DataFolder, QString& Error);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -6,10 +6,10 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/Holder.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/Textfield.h"
-#include "exercises/objects/TrackerObj.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
 #include "objects/effects/Distortion.h"
@@ -56,6 +56,10 @@
 #include <mutex>
 
 namespace pimoli {
+
+// Declared here rather than by its header: the tracker's and the complex page's hot-track event
+// types share one name and cannot meet in one unit.
+void RegisterTrackerObject();
 
 namespace {
 
@@ -126,6 +130,7 @@ void RegisterSceneObjectKinds()
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
         RegisterConnectorObject(); // 53 TXQObjConnector
+        RegisterHolderObject();    // 56 TXQObjExerHolder
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation
