@@ -699,8 +699,10 @@ QByteArray TTrackerModel::GetDataBuffer(uint32_t* ADataSize, uint16_t Quality) c
     w.Put<uint8_t>(Vertical() ? 0 : 1);
     w.Put<uint16_t>(uint16_t(count));
     w.Put<uint16_t>(1);
-    w.Put<uint16_t>(FBkImage ? uint16_t(std::min(FBkImage->SubImageCount(), 0xFFFF)) : 0);
-    w.Put<uint16_t>(uint16_t(std::min(FDib->SubImageCount(), 0xFFFF)));
+    // Both blocks are written tiled, which a count of 0 would name as the other form: a picture
+    // without tiles still says 1.
+    w.Put<uint16_t>(FBkImage ? uint16_t(std::clamp(FBkImage->SubImageCount(), 1, 0xFFFF)) : 0);
+    w.Put<uint16_t>(uint16_t(std::clamp(FDib->SubImageCount(), 1, 0xFFFF)));
     w.Put<uint16_t>(ClampU16(FDibScale));
     w.Write(bk);
     w.Write(pic);

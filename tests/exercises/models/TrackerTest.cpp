@@ -445,6 +445,22 @@ TEST(TrackerBuffer, OverlongTextIsCutToWhatTheRecordCanCount)
     EXPECT_EQ(back.M.GetItem(1)->Text(), "sau") << "the record after it is still in its place";
 }
 
+TEST(TrackerBuffer, PictureWithoutTilesStillReadsBackTiled)
+{
+    TModel t;
+    t.M.LoadImageSequence({}); // an empty tiled picture
+    ASSERT_TRUE(t.M.HasPicture());
+    t.M.AddItem(Rect(0, 0, 5, 5), "một");
+    const QByteArray buf = t.M.GetDataBuffer(nullptr, 100);
+    TByteReader r(buf);
+    r.Skip(23);
+    EXPECT_EQ(r.Get<uint16_t>(), 1);
+    TModel back;
+    back.M.SetDataBuffer(buf);
+    EXPECT_TRUE(back.M.HasPicture());
+    EXPECT_EQ(back.M.ItemCount(), 1);
+}
+
 TEST(TrackerBuffer, BackgroundAndTilesRoundTrip)
 {
     TModel t(80, 100);
