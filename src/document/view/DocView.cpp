@@ -267,9 +267,10 @@ bool TDocumentView::SetData(const uint8_t* Buf, size_t Size)
 {
     StopSwipe();
     ClearContentCaches();
+    // A refused block leaves the document, its marks and its place as they were.
+    if (!LoadData(*FInfo, Buf, Size)) return false;
     FMarks->List.clear();
     FMarkViewer->Clear();
-    const bool ok = LoadData(*FInfo, Buf, Size);
     if (OnRecolor) OnRecolor(this);
     FInfo->eiLines->SetTopLine(0);
     FInfo->eiIndex = 0;
@@ -288,7 +289,7 @@ bool TDocumentView::SetData(const uint8_t* Buf, size_t Size)
         FInfo->CalculateLines();
         if (!JustRepaginating()) RefreshContent();
     }
-    return ok;
+    return true;
 }
 
 uint32_t TDocumentView::SaveDataToStream(QIODevice* AStream)

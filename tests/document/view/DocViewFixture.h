@@ -36,11 +36,14 @@ struct TViewDoc {
     TCountingLayout* Layout = nullptr;
     int Repaints = 0;
 
-    TViewDoc(int W, int H, float Scale = 1)
+    // FontMeasures: the layout measures with the document's own fonts, as drawing does.
+    TViewDoc(int W, int H, float Scale = 1, bool FontMeasures = false)
     {
-        auto layout = std::make_unique<TCountingLayout>(View->Engine());
-        Layout = layout.get();
-        View->Engine()->SetLineLayout(std::move(layout));
+        if (!FontMeasures) {
+            auto layout = std::make_unique<TCountingLayout>(View->Engine());
+            Layout = layout.get();
+            View->Engine()->SetLineLayout(std::move(layout));
+        }
         View->Engine()->eiScale = Scale;
         View->OnDocRepaint = [this](TObject*) { ++Repaints; };
         Resize(W, H);

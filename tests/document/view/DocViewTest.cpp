@@ -131,6 +131,48 @@ TEST(DocViewMapping, SpaceBeforeLowersTheFirstLine)
     EXPECT_EQ(d.V().CharPointInLine(1, int32_t(d.Lines().GetItems(1)->At)).y(), 16);
 }
 
+TEST(DocViewMapping, PointsBackToCharacters)
+{
+    TViewDoc d(300, 400, 1, true); // characters where the fonts put them
+    QString text;
+    for (int i = 0; i < 60; ++i) text += (i ? QStringLiteral("\r\nabcd") : QStringLiteral("abcd"));
+    Append(*d.V().Engine()->eiBuffers, text);
+    d.V().Refresh();
+    ASSERT_GT(d.V().MaxVScroll(), 0);
+    const TLineItem* third = d.Lines().GetItems(3);
+    d.V().SetOriginY(d.Lines().GetItems(2)->YPosInDoc()); // line 2 on top
+    d.Paint();
+    const int y = third->YPosInDoc() - d.V().Viewport().y() + third->Height() / 2;
+    const int32_t start = int32_t(third->At);
+    for (int32_t i = 0; i < 4; ++i) {
+        const int x = int(d.V().CharPointInLine(3, start + i).x()) + 1;
+        EXPECT_EQ(d.V().CharIndexAtPoint(x, y), start + i) << i;
+        EXPECT_EQ(d.V().NearestCharIndexAt(x, y), start + i) << i;
+        int32_t line = -1;
+        EXPECT_EQ(d.V().CharIndexAndLineAt(x, y, line), start + i) << i;
+        EXPECT_EQ(line, 3);
+    }
+    EXPECT_EQ(d.V().CharIndexAtPoint(third->xRight() + 5, y), -1);
+    EXPECT_EQ(d.V().CharIndexAtPoint(third->xLeft() - 2, y), -1);
+    d.V().MoveCaretTo(7);
+    EXPECT_EQ(d.V().NearestCharIndexAt(10, 3000), 7) << "no line: the caret";
+}
+
+TEST(DocViewScroll, RangesScrollIntoView)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50); // line k starts at 4k
+    d.V().ScrollInView(120, 122); // line 30, below the view
+    EXPECT_EQ(d.V().TopIndex(), 30);
+    d.V().ScrollInView(130, 131); // line 32, shown
+    EXPECT_EQ(d.V().TopIndex(), 30);
+    d.V().ScrollInView(40, 41); // line 10, above
+    EXPECT_EQ(d.V().TopIndex(), 10);
+    d.V().SetTopIndex(100); // the line holding index 100
+    EXPECT_EQ(d.V().TopIndex(), 25);
+    EXPECT_EQ(d.V().TopPosIndex(), 100);
+}
+
 // ---- painting --------------------------------------------------------------------------------
 
 TEST(DocViewPaint, StripsCoverTheDocument)
@@ -297,6 +339,66 @@ TEST(DocViewOverlays, LayersMoveWithTheOrigin)
     d.V().SetOriginY(300);
     d.Paint();
     EXPECT_EQ(d.V().MarkLayer().Origin(), QPointF(0, -300));
+}
+
+TEST(DocViewOverlays, SelectionPaintsOverItsText)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50); // line k starts at 4k
+    d.V().SetOriginY(300);
+    TEditorProcessor& e = *d.V().Engine();
+    e.SelectKey(80, 80, true);
+    e.SelectKey(80, 82, true); // "ab" of line 20, document y 400 .. 420
+    ASSERT_EQ(d.V().SelectionLayer().Count(), 1);
+    const QRectF r = d.V().SelectionLayer().List[0].translated(0, -300);
+    ASSERT_GT(r.width(), 2);
+    const QImage img = d.Paint();
+    const QPoint inside = r.center().toPoint();
+    EXPECT_NE(img.pixel(inside.x(), inside.y()), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(inside.x(), int(r.top()) - 3), qRgb(255, 255, 255));
+    EXPECT_EQ(img.pixel(int(r.right()) + 3, inside.y()), qRgb(255, 255, 255));
+}
+
+TEST(DocViewPaint, ObjectAreaRefreshRendersOneStrip)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50);
+    d.V().SetOriginY(500);
+    d.Paint(); // strips 1 and 2
+    const int64_t before = d.V().LinesRendered();
+    d.V().RefreshObjectArea(10, 850);
+    const int64_t one = d.V().LinesRendered() - before;
+    EXPECT_GE(one, 7); // strip 2 holds lines 40 .. 49
+    EXPECT_LE(one, 11);
+    d.Paint();
+    EXPECT_EQ(d.V().LinesRendered() - before, one);
+}
+
+TEST(DocViewPaint, HostPaintHandlerReplacesThePainting)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(10);
+    d.ShadeParagraphs({clRed});
+    QRectF given;
+    d.V().OnPaint = [&](TObject*, QPainter&, const QRectF& r) { given = r; };
+    const QImage img = d.Paint();
+    EXPECT_EQ(given, QRectF(0, 0, 300, 400));
+    EXPECT_EQ(img.pixel(100, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(d.V().LinesRendered(), 0);
+}
+
+TEST(DocViewPaint, ShownViewPaintsItselfAndHidingFreesThePictures)
+{
+    TViewDoc d(300, 400);
+    d.SetLines(50);
+    d.ShadeParagraphs({clRed});
+    d.V().show();
+    const QImage shot = d.V().grab().toImage();
+    EXPECT_EQ(shot.pixel(100, 10), qRgb(255, 0, 0));
+    ASSERT_NE(d.V().Strips()[0]->Bitmap(), nullptr);
+    d.V().hide();
+    EXPECT_EQ(d.V().Strips().size(), 3u);
+    EXPECT_EQ(d.V().Strips()[0]->Bitmap(), nullptr);
 }
 
 // ---- pages -----------------------------------------------------------------------------------
@@ -490,7 +592,10 @@ TEST(DocViewLoad, UnsizedBlockIsRefused)
     EXPECT_EQ(b.V().TextLength(), 0u);
     EXPECT_TRUE(b.V().SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size())));
     EXPECT_EQ(b.V().TextLength(), a.V().TextLength());
+    b.V().Marks()->SetMarkAt(0, 2);
     EXPECT_FALSE(b.V().SetData(reinterpret_cast<const uint8_t*>(block.constData()), 30));
+    EXPECT_EQ(b.V().TextLength(), a.V().TextLength());
+    EXPECT_EQ(b.V().Marks()->Count(), 1);
 }
 
 TEST(DocViewLoad, TemplateFromBufferLaysOutOnlyWhenTaken)
