@@ -5,6 +5,7 @@
 #include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
@@ -117,6 +118,7 @@ void RegisterSceneObjectKinds()
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterComplexObject();   // 47 TXQObjComplex
+        RegisterFillingObject();   // 48 TXQObjFilling
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
