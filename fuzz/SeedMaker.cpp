@@ -17,6 +17,7 @@
 #include "core/XQDibObj.h"
 #include "document/model/FEClipboard.h"
 #include "exercises/models/ExerComplex.h"
+#include "exercises/models/ExerFilling.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
@@ -709,6 +710,20 @@ void ComplexSeeds()
     Seed("complex", "two_tiles.kqz", tall->GetDataBuffer(80, &size));
 }
 
+// Filling texts: the style byte, then the text (every mark, each check style, a repair text).
+void FillingSeeds()
+{
+    Folder("filling");
+    const auto text = [](uint8_t Style, const char* Text) { return QByteArray(1, char(Style)) + QByteArray(Text); };
+    Seed("filling", "marks.txt",
+         text(0, "`Bài 1`\r~1.~ Con #mèo\\miu# kêu [meo] (to) {nhỏ} _nghiêng_ |\tbiên.\r\n"));
+    Seed("filling", "widest.txt", text(1, "#a# và #một con mèo rất to#"));
+    Seed("filling", "repair.txt", text(2, "She go#goes# to school ##."));
+    Seed("filling", "check.txt", text(3, "#X# #x# # #"));
+    Seed("filling", "option.txt", text(4, "#1# #0# #0# #1#"));
+    Seed("filling", "blank.txt", text(6, "Viết: #tự do#"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -726,6 +741,7 @@ int main(int argc, char** argv)
     SentenceSeeds();
     QuestionSeeds();
     ComplexSeeds();
+    FillingSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();
