@@ -412,6 +412,60 @@ TEST_F(Filling, CheckStylesScoreTheirBoxes)
     M.Answer();
     EXPECT_FLOAT_EQ(M.Done(), 1.0f) << "the answer crosses the wrong word and fills its correction";
     EXPECT_EQ(M.GetItem(1)->frEditor->Text(), QStringLiteral("goes"));
+
+    // The correction cells count like the other text cells: a crossed word with a wrong
+    // correction loses one of three.
+    M.ReDo();
+    dynamic_cast<TExerciseCheck*>(M.GetItem(0)->frEditor)->SetCheckValue(2);
+    dynamic_cast<TExerciseCheck*>(M.GetItem(2)->frEditor)->SetCheckValue(1);
+    M.GetItem(1)->frEditor->SetText(QStringLiteral("gos"));
+    const float wrongFix = M.Done();
+    M.ReDo();
+    dynamic_cast<TExerciseCheck*>(M.GetItem(0)->frEditor)->SetCheckValue(2);
+    dynamic_cast<TExerciseCheck*>(M.GetItem(2)->frEditor)->SetCheckValue(1);
+    M.GetItem(1)->frEditor->SetText(QStringLiteral("goes"));
+    EXPECT_GT(M.Done(), wrongFix);
+    EXPECT_LT(wrongFix, 1.0f);
+}
+
+// The page picture: the first strip's pixels in a column range, as straight colours.
+std::vector<QRgb> Inked(const TLargeImage& Pic, int X0, int X1, int Rows)
+{
+    std::vector<QRgb> out;
+    const TLargeImageItem* strip = Pic.Item(0);
+    if (!strip || !strip->Image) return out;
+    const QImage& img = *strip->Image;
+    for (int y = 0; y < std::min(Rows, img.height()); ++y)
+        for (int x = X0; x < std::min(X1, img.width()); ++x)
+            if (qAlpha(img.pixel(x, y)) > 200) out.push_back(Color(img, x, y));
+    return out;
+}
+
+TEST_F(Filling, MarksPaintInTheirColours)
+{
+    struct Case {
+        const char* Text;
+        TColor Colour; // $00BBGGRR
+    };
+    for (const Case& c : {Case{"MMMM", 0x00000000}, Case{"[MMMM]", 0x00162292}, Case{"(MMMM)", 0x009C5E22}}) {
+        Lay(F::efsNormal, QString::fromLatin1(c.Text));
+        ASSERT_NE(M.Picture(), nullptr);
+        // Device pixels: the layout draws at twice the page's units.
+        const std::vector<QRgb> ink = Inked(*M.Picture(), 2 * 17, 2 * 200, 2 * M.LineHeight);
+        ASSERT_GT(ink.size(), 20u) << c.Text;
+        int near = 0;
+        for (QRgb p : ink)
+            near += Near(p, qRgb(int(c.Colour & 0xFF), int((c.Colour >> 8) & 0xFF), int((c.Colour >> 16) & 0xFF)), 40);
+        EXPECT_GT(near, int(ink.size()) / 3) << c.Text;
+    }
+    // A label sits right-aligned in the label column, in the label colour.
+    Lay(F::efsNormal, QStringLiteral("~12.~ MMMM"));
+    const int L = M.Indent() + 5;
+    const std::vector<QRgb> label = Inked(*M.Picture(), 0, 2 * (L - 8), 2 * M.LineHeight);
+    ASSERT_GT(label.size(), 20u);
+    int blue = 0;
+    for (QRgb p : label) blue += Near(p, qRgb(0x00, 0xA1, 0xFF), 40);
+    EXPECT_GT(blue, int(label.size()) / 3);
 }
 
 } // namespace
