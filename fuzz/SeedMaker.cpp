@@ -17,6 +17,7 @@
 #include "core/XQDibObj.h"
 #include "document/model/FEClipboard.h"
 #include "exercises/models/ExerComplex.h"
+#include "exercises/models/ExerFilling.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
@@ -467,6 +468,7 @@ void ExerRecordSeeds()
 {
     Folder("exrecords");
     const auto text = [](const char* T) { return ExerRecordText(QString::fromUtf8(T)); };
+    Seed("exrecords", "filling.bin", MakeExerRecord(1, 1, text("Con #m\xC3\xA8o# k\xC3\xAAu.")));
     Seed("exrecords", "choice.bin", MakeExerRecord(2, 0, text("Con g\xC3\xAC k\xC3\xAAu meo?\\2\\ch\xC3\xB3\r\nm\xC3\xA8o\\")));
     Seed("exrecords", "checker.bin", MakeExerRecord(3, 2, text("1\\Tr\xE1\xBB\x9Di xanh\r\n0\\C\xC3\xA1 bay")));
     Seed("exrecords", "arranger.bin", MakeExerRecord(4, 0, text("M\xE1\xBB\x99t\r\nHai\r\nBa")));
@@ -794,6 +796,20 @@ void ComplexSeeds()
     Seed("complex", "two_tiles.kqz", tall->GetDataBuffer(80, &size));
 }
 
+// Filling texts: the style byte, then the text (every mark, each check style, a repair text).
+void FillingSeeds()
+{
+    Folder("filling");
+    const auto text = [](uint8_t Style, const char* Text) { return QByteArray(1, char(Style)) + QByteArray(Text); };
+    Seed("filling", "marks.txt",
+         text(0, "`Bài 1`\r~1.~ Con #mèo\\miu# kêu [meo] (to) {nhỏ} _nghiêng_ |\tbiên.\r\n"));
+    Seed("filling", "widest.txt", text(1, "#a# và #một con mèo rất to#"));
+    Seed("filling", "repair.txt", text(2, "She go#goes# to school ##."));
+    Seed("filling", "check.txt", text(3, "#X# #x# # #"));
+    Seed("filling", "option.txt", text(4, "#1# #0# #0# #1#"));
+    Seed("filling", "blank.txt", text(6, "Viết: #tự do#"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -812,6 +828,7 @@ int main(int argc, char** argv)
     QuestionSeeds();
     ComplexSeeds();
     TrackerSeeds();
+    FillingSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

@@ -482,6 +482,7 @@ void BuildUser(TBuilder& b)
     AddPageEntry(b.Scene());
     AddTrackerEntry(b.Scene());
     AddHolderEntry(b.Scene());
+    AddFillingEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -670,6 +671,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
     if (Part == TDemoPart::Tracker) return BuildTrackerScene(Greeting);
     if (Part == TDemoPart::Holder) return BuildHolderScene(Greeting);
+    if (Part == TDemoPart::Filling) return BuildFillingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -700,7 +702,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Matching:
     case TDemoPart::Page:
     case TDemoPart::Tracker:
-    case TDemoPart::Holder: break;
+    case TDemoPart::Holder:
+    case TDemoPart::Filling: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Holder };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Holder, Filling };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 19> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -63,6 +63,7 @@ inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
     {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
     {TDemoPart::Holder, "", "Practice.gmf"}, // DemoHolder.cpp
+    {TDemoPart::Filling, "", "Filling.gmf"}, // DemoFilling.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -216,6 +217,14 @@ QString CheckPracticeMacro(); // scores the shown exercise and says how it went 
 void AddHolderEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting);
 bool WriteHolderData(const QString& DataFolder, QString& Error);
+// The fill-in-the-blanks page (tools/DemoFilling.cpp): the filling exercise "DienTu" of
+// FillingSentence(), a star "CheckFill" that scores it (CheckFillingMacro) into the label
+// "FillNote"; a sheet on the menu opens it.
+QString FillingSentence();
+QString CheckFillingMacro();
+QString OpenFillingMacro(); // LoadScene "Filling"
+void AddFillingEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -6,6 +6,7 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Holder.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
@@ -125,6 +126,7 @@ void RegisterSceneObjectKinds()
         RegisterTrackBarObject();  // 44 TXQObjTrackBar
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterComplexObject();   // 47 TXQObjComplex
+        RegisterFillingObject();   // 48 TXQObjFilling
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker

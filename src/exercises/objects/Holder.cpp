@@ -17,6 +17,7 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/FillingObj.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
@@ -421,6 +422,23 @@ void TXQObjExerHolder::PrepareExercise(TXQObjExercise* Obj)
 }
 
 // The builders: none without a scene to place the object in.
+TXQObjExercise* TXQObjExerHolder::BuildFilling(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>&)
+{
+    if (!FParent) return nullptr;
+    auto* obj = new TXQObjFilling;
+    obj->SetEnableUpdate(false);
+    PrepareExercise(obj);
+    obj->SetTextColors(FNormalColor, FAnswerColor, FWrongColor);
+    obj->SetLabelColor(FNumberColor);
+    obj->SetTitleColor(FRedColor);
+    obj->SetBoldColor(FBlueColor);
+    obj->ComplexModel()->DotColor = FDotColor;
+    obj->SetEnableUpdate(true);
+    obj->SetExerciseStyle(uint8_t(AOption));
+    if (!AData.isEmpty()) obj->SetDataText(RecordText(AData));
+    return obj;
+}
+
 TXQObjExercise* TXQObjExerHolder::BuildChoice(const QByteArray& AData, uint32_t, std::unique_ptr<QImage>& reqBm)
 {
     if (!FParent) return nullptr;
@@ -541,7 +559,7 @@ TXQObjExercise* TXQObjExerHolder::BuildComplex(const QByteArray& AData, uint32_t
 // Kinds whose objects are not built here have no builder and add nothing.
 const TXQObjExerHolder::TBuilder TXQObjExerHolder::Builders[ExerKindCount + 1] = {
     nullptr,
-    nullptr, // 1 filling
+    &TXQObjExerHolder::BuildFilling,
     &TXQObjExerHolder::BuildChoice,
     &TXQObjExerHolder::BuildChecker,
     &TXQObjExerHolder::BuildArranger,

@@ -205,6 +205,7 @@ private:
     using TBuilder = TXQObjExercise* (TXQObjExerHolder::*)(const QByteArray& AData, uint32_t AOption,
                                                            std::unique_ptr<QImage>& reqBm);
     static const TBuilder Builders[ExerKindCount + 1];
+    TXQObjExercise* BuildFilling(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
     TXQObjExercise* BuildChoice(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
     TXQObjExercise* BuildChecker(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
     TXQObjExercise* BuildArranger(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);

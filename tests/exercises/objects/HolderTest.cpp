@@ -13,6 +13,7 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Holder.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "scene/ObjManager.h"
@@ -27,6 +28,7 @@ const QString CheckText = "1\\Trời màu xanh.\r\n0\\Cá biết bay.\r\n1\\Mèo
 const QString TableText = "Câu\tĐúng\tSai\r\n10\\Trời màu xanh.\r\n01\\Cá biết bay.";
 const QString MatchText = "Con mèo\r\nCon chó\\2,1\r\nkêu gâu gâu\r\nkêu meo meo";
 const QString OrderText = "Một\r\nHai\r\nBa";
+const QString FillText = "Con #mèo# kêu meo meo.";
 
 QByteArray Packed(const QByteArray& Record)
 {
@@ -100,6 +102,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         QByteArray Record;
         uint8_t Type;
     } cases[] = {
+        {1, TextRecord(1, FillText), 48},
         {2, TextRecord(2, QAText), TXQObjExerQA::ExerQAStyle},
         {3, TextRecord(3, CheckText), TXQObjChecker::CheckerStyle},
         {4, TextRecord(4, OrderText), 49},
@@ -132,7 +135,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         EXPECT_EQ(Num(h, 313), 0);
 
         Write(h, 312, 0, QStringLiteral(" done "));
-        if (c.Kind != 7) {
+        if (c.Kind != 7 && c.Kind != 1) {
             EXPECT_EQ(ex->Status(), TExerciseState::esDone);
         }
         const float mark = h->ResultMark();
@@ -184,6 +187,12 @@ TEST_F(HolderScene, OptionWordsAndHolderSettingsReachTheObjects)
     EXPECT_FALSE(arr->AutoShuffle());
     Write(h, 312, 0, QStringLiteral("Done"));
     EXPECT_FLOAT_EQ(h->ResultMark(), 1.0f) << "an unshuffled arranger is in order";
+
+    h->SetPropText(QStringLiteral("LabelColor"), QStringLiteral("$00112233"));
+    auto* fill = static_cast<TXQObjFilling*>(AddRecord(h, TextRecord(1, FillText, 1))->Exercise);
+    EXPECT_EQ(fill->ExerciseStyle(), 1);
+    EXPECT_EQ(fill->LabelColor(), 0x112233u);
+    EXPECT_TRUE(fill->GetPropText().contains(FillText)) << "the text reached the object";
 
     const QByteArray page = PageBuffer();
     auto* bold = static_cast<TXQObjComplex*>(
@@ -267,6 +276,29 @@ TEST_F(HolderScene, KindsWithoutABuilderStillClearOrHide)
     EXPECT_EQ(AddRecord(h, TextRecord(11, QAText)), nullptr);
     EXPECT_EQ(h->Count(), 1);
     EXPECT_FALSE(shown->Visible()) << "multiple mode hides the shown one";
+}
+
+TEST_F(HolderScene, RequestsAreKeptOrMergedIntoAPicture)
+{
+    TXQObjExerHolder* h = AddHolder(80, 300);
+    const QByteArray request("a request document", 18);
+    TXQExerciseItem* kept = AddRecord(h, Packed(MakeExerRecord(3, 0, ExerRecordText(CheckText), request, 2, true)));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->Request.riRequestSize, uint32_t(request.size()));
+    EXPECT_EQ(kept->Request.riData, request);
+    EXPECT_EQ(kept->Request.riRequestType, 2);
+    EXPECT_TRUE(kept->Request.riRequestTemplate);
+
+    // Merged requests become the exercise's picture; a holder under 100 wide makes none.
+    Write(h, 405, 1);
+    TXQExerciseItem* merged = AddRecord(h, Packed(MakeExerRecord(3, 0, ExerRecordText(CheckText), request)));
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->Request.riRequestSize, 0u) << "a merged request is not kept";
+    EXPECT_EQ(static_cast<TXQObjChecker*>(merged->Exercise)->CheckerModel()->RequestBitmap(), nullptr);
+    EXPECT_EQ(h->RenderView(), nullptr) << "no render view for a holder that makes no picture";
+    h->SetSize(400, 300);
+    EXPECT_EQ(h->RenderRequest(request, 1, false), nullptr) << "only request kind 0 is shown";
+    EXPECT_EQ(h->RenderRequest(QByteArray(), 0, false), nullptr);
 }
 
 // ---- showing and stepping -----------------------------------------------------------------
