@@ -17,6 +17,7 @@
 #include "core/XQDibObj.h"
 #include "document/model/FEClipboard.h"
 #include "exercises/models/ExerComplex.h"
+#include "exercises/models/ExerFilling.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
@@ -29,6 +30,7 @@
 #include "document/model/FEParas.h"
 #include "document/model/FETypes.h"
 #include "exercises/objects/ArrangerObj.h"
+#include "exercises/objects/Holder.h"
 #include "exercises/objects/Listbox.h"
 #include "objects/widgets/DataTable.h"
 #include "objects/widgets/DibEntry.h"
@@ -461,6 +463,33 @@ void ExerciseTextSeeds()
     Seed("exertables", "wide.txt", (wide + QStringLiteral("\n") + QString(55, u'1') + QStringLiteral("\\~bd\u00E0i~")).toUtf8());
 }
 
+// Inflated exercise records of every kind the holder builds, by the holder's record writer.
+void ExerRecordSeeds()
+{
+    Folder("exrecords");
+    const auto text = [](const char* T) { return ExerRecordText(QString::fromUtf8(T)); };
+    Seed("exrecords", "filling.bin", MakeExerRecord(1, 1, text("Con #m\xC3\xA8o# k\xC3\xAAu.")));
+    Seed("exrecords", "choice.bin", MakeExerRecord(2, 0, text("Con g\xC3\xAC k\xC3\xAAu meo?\\2\\ch\xC3\xB3\r\nm\xC3\xA8o\\")));
+    Seed("exrecords", "checker.bin", MakeExerRecord(3, 2, text("1\\Tr\xE1\xBB\x9Di xanh\r\n0\\C\xC3\xA1 bay")));
+    Seed("exrecords", "arranger.bin", MakeExerRecord(4, 0, text("M\xE1\xBB\x99t\r\nHai\r\nBa")));
+    Seed("exrecords", "connector.bin", MakeExerRecord(5, 0, text("M\xC3\xA8o\r\nCh\xC3\xB3\\2,1\r\ng\xC3\xA2u\r\nmeo")));
+    Seed("exrecords", "table.bin", MakeExerRecord(6, 0, text("C\xC3\xA2u\tA\tB\r\n10\\x\r\n01\\y")));
+    TExerComplexModel page(QRectF(0, 0, 24, 16));
+    QImage paper(24, 16, QImage::Format_ARGB32_Premultiplied);
+    paper.fill(QColor(255, 236, 179));
+    auto tiles = std::make_unique<TLargeImage>(TExerComplexModel::TileLimit);
+    tiles->SplitFromBitmap(paper);
+    page.SetPicture(std::move(tiles));
+    page.AddItem({1, 1, 10, 5}, QStringLiteral("m\u00E8o"), TExerComplexItemType::diTrack, 0);
+    Seed("exrecords", "complex.bin", MakeExerRecord(7, (1u << 25) | (1u << 28) | 0xFF, page.GetDataBuffer(100, nullptr)));
+    TTrackerModel tracker(QRectF(0, 0, 16, 16));
+    tracker.SetImage(Picture(8, 20).get());
+    tracker.AddItem({1, 2, 6, 9}, QStringLiteral("M\u00E8o"));
+    Seed("exrecords", "tracker.bin", MakeExerRecord(8, 0xC0000000u, tracker.GetDataBuffer(nullptr, 100)));
+    Seed("exrecords", "request.bin", MakeExerRecord(3, 0, text("1\\a"), QByteArray("KQZ document bytes"), 0, true));
+    Seed("exrecords", "unknown.bin", MakeExerRecord(11, 0, text("x")));
+}
+
 // Files as scripts write them through their handles: lines, byte texts with escapes, a UTF-16
 // text after its byte-order mark, and integers of every size.
 void ScriptFileSeeds()
@@ -767,6 +796,20 @@ void ComplexSeeds()
     Seed("complex", "two_tiles.kqz", tall->GetDataBuffer(80, &size));
 }
 
+// Filling texts: the style byte, then the text (every mark, each check style, a repair text).
+void FillingSeeds()
+{
+    Folder("filling");
+    const auto text = [](uint8_t Style, const char* Text) { return QByteArray(1, char(Style)) + QByteArray(Text); };
+    Seed("filling", "marks.txt",
+         text(0, "`Bài 1`\r~1.~ Con #mèo\\miu# kêu [meo] (to) {nhỏ} _nghiêng_ |\tbiên.\r\n"));
+    Seed("filling", "widest.txt", text(1, "#a# và #một con mèo rất to#"));
+    Seed("filling", "repair.txt", text(2, "She go#goes# to school ##."));
+    Seed("filling", "check.txt", text(3, "#X# #x# # #"));
+    Seed("filling", "option.txt", text(4, "#1# #0# #0# #1#"));
+    Seed("filling", "blank.txt", text(6, "Viết: #tự do#"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -785,6 +828,7 @@ int main(int argc, char** argv)
     QuestionSeeds();
     ComplexSeeds();
     TrackerSeeds();
+    FillingSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();
@@ -794,6 +838,7 @@ int main(int argc, char** argv)
     EntrySeeds();
     TextSeeds();
     ExerciseTextSeeds();
+    ExerRecordSeeds();
     ScriptFileSeeds();
     DocumentObjectSeeds();
     SoundSeeds();

@@ -445,7 +445,7 @@ void BuildUser(TBuilder& b)
     AddMotionDoor(b.Scene());
     AddKeysDoor(b.Scene());
     // The menu cards of the later pages stand left and right of a narrower band.
-    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để chọn bài học nhé!"), 448, 560);
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để học nhé!"), 448, 420);
 
     struct Card {
         const char* Name;
@@ -483,6 +483,8 @@ void BuildUser(TBuilder& b)
     AddPageEntry(b.Scene());
     AddTrackerEntry(b.Scene());
     AddStoryEntry(b.Scene());
+    AddHolderEntry(b.Scene());
+    AddFillingEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -672,6 +674,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
     if (Part == TDemoPart::Tracker) return BuildTrackerScene(Greeting);
     if (Part == TDemoPart::Story) return BuildStoryScene(Greeting);
+    if (Part == TDemoPart::Holder) return BuildHolderScene(Greeting);
+    if (Part == TDemoPart::Filling) return BuildFillingScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -702,7 +706,9 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Matching:
     case TDemoPart::Page:
     case TDemoPart::Tracker:
-    case TDemoPart::Story: break;
+    case TDemoPart::Story:
+    case TDemoPart::Holder:
+    case TDemoPart::Filling: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -743,7 +749,8 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
     }
     // The data files the pages read besides their scenes.
     return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error) &&
-           WritePageData(DataFolder, Error) && WriteStoryBook(DataFolder, Error);
+           WritePageData(DataFolder, Error) && WriteStoryBook(DataFolder, Error) &&
+           WriteHolderData(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story, Holder, Filling };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 20> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -63,6 +63,8 @@ inline constexpr std::array<TDemoFile, 18> DemoFiles = {{
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
     {TDemoPart::Tracker, "", "Tracker.gmf"}, // DemoTracker.cpp
     {TDemoPart::Story, "", "Story.gmf"}, // DemoStoryPage.cpp
+    {TDemoPart::Holder, "", "Practice.gmf"}, // DemoHolder.cpp
+    {TDemoPart::Filling, "", "Filling.gmf"}, // DemoFilling.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -208,6 +210,22 @@ QString TrackerTapMacro(); // the farm's tap: the label "Said" shows the tapped 
 QString OpenTrackerMacro(); // the menu's framed picture: LoadScene "Tracker"
 void AddTrackerEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting);
+// The practice page (tools/DemoHolder.cpp): an exercise holder stepping through three exercises
+// read as packed records from the database that WriteHolderData writes; a flag on the menu opens it.
+QString OpenHolderMacro();    // LoadScene "Practice"
+QString NextPracticeMacro();  // the next exercise (round to the first), its hint in "Instruction"
+QString CheckPracticeMacro(); // scores the shown exercise and says how it went in "Instruction"
+void AddHolderEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting);
+bool WriteHolderData(const QString& DataFolder, QString& Error);
+// The fill-in-the-blanks page (tools/DemoFilling.cpp): the filling exercise "DienTu" of
+// FillingSentence(), a star "CheckFill" that scores it (CheckFillingMacro) into the label
+// "FillNote"; a sheet on the menu opens it.
+QString FillingSentence();
+QString CheckFillingMacro();
+QString OpenFillingMacro(); // LoadScene "Filling"
+void AddFillingEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -7,6 +7,8 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "exercises/objects/FillingObj.h"
+#include "exercises/objects/Holder.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/Textfield.h"
@@ -123,11 +125,13 @@ void RegisterSceneObjectKinds()
         RegisterSoundPlayerObject(); // 45 TXQObjSoundPlayer
         RegisterDocumentObject();  // 46 TXQObjDocument
         RegisterComplexObject();   // 47 TXQObjComplex
+        RegisterFillingObject();   // 48 TXQObjFilling
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
         RegisterConnectorObject(); // 53 TXQObjConnector
+        RegisterHolderObject();    // 56 TXQObjExerHolder
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation

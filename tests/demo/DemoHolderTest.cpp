@@ -1,0 +1,66 @@
+// The practice page of the demo: the menu's flag opens it; the holder loads its three exercises
+// from the page's database at the start, the arrow steps through them with their hints and the
+// tick scores the shown one.
+#include "DemoRun.h"
+#include "DemoScenes.h"
+
+#include "exercises/objects/Exercises.h"
+#include "exercises/objects/Holder.h"
+#include "objects/widgets/LabelObj.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+using namespace pimoli;
+using namespace pimoli::demo;
+
+namespace {
+
+class DemoHolder : public test::DemoData {};
+
+} // namespace
+
+TEST_F(DemoHolder, HolderStepsThroughItsRecords)
+{
+    THeadlessRun run;
+    TXQScene* page =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PracticeCard"));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(QFileInfo(page->SceneFilename).fileName(), QStringLiteral("Practice.gmf"));
+    auto* holder = dynamic_cast<TXQObjExerHolder*>(page->GetObjectName(QStringLiteral("Holder")));
+    auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("Instruction")));
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(note);
+    run.RunFrames(2);
+    ASSERT_EQ(holder->Count(), 3);
+    EXPECT_EQ(holder->CurrentExerIndex(), 0);
+    const uint8_t kinds[] = {50, 51, 53};
+    for (int i = 0; i < 3; ++i) {
+        TXQObjExercise* ex = holder->Item(i)->Exercise;
+        ASSERT_TRUE(ex);
+        EXPECT_EQ(ex->Style(), kinds[i]);
+        EXPECT_EQ(ex->Visible(), i == 0) << i;
+        EXPECT_EQ(ex->Width(), holder->Width());
+    }
+    EXPECT_TRUE(holder->GetHelpText().startsWith(QStringLiteral("Bài 1")));
+
+    TXQObjBase* next = page->GetObjectName(QStringLiteral("Next"));
+    ASSERT_TRUE(next);
+    const int order[] = {1, 2, 0};
+    for (int want : order) {
+        test::TapInPlayer(run, next);
+        run.RunFrames(1);
+        EXPECT_EQ(holder->CurrentExerIndex(), want);
+        EXPECT_TRUE(holder->Item(want)->Exercise->Visible());
+        EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Bài %1").arg(want + 1))) << note->ShownText().toStdString();
+    }
+
+    // The tick scores the untouched question: not all right, so it asks again and redoes it.
+    TXQObjBase* check = page->GetObjectName(QStringLiteral("Check"));
+    ASSERT_TRUE(check);
+    test::TapInPlayer(run, check);
+    run.RunFrames(1);
+    EXPECT_LT(holder->ResultMark(), 1.0f);
+    EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Chưa")));
+    EXPECT_EQ(holder->CurrentExer()->Exercise->Status(), TExerciseState::esDoing);
+}
