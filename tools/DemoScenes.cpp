@@ -479,6 +479,7 @@ void BuildUser(TBuilder& b)
     AddExercisesEntry(b.Scene());
     AddListsEntry(b.Scene());
     AddPageEntry(b.Scene());
+    AddPicMatchEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -664,6 +665,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         return page;
     }
     if (Part == TDemoPart::Page) return BuildPageScene(Greeting);
+    if (Part == TDemoPart::PicMatch) return BuildPicMatchScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -691,7 +693,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Effects:
     case TDemoPart::Exercises:
     case TDemoPart::Lists:
-    case TDemoPart::Page: break;
+    case TDemoPart::Page:
+    case TDemoPart::PicMatch: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -731,7 +734,7 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
         }
     }
     return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error)
-        && WritePageData(DataFolder, Error);
+        && WritePageData(DataFolder, Error) && WritePicMatchData(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Page };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Page, PicMatch };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 15> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 16> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -60,6 +60,7 @@ inline constexpr std::array<TDemoFile, 15> DemoFiles = {{
     {TDemoPart::Exercises, "", "Exercises.gmf"}, // DemoExercises.cpp
     {TDemoPart::Lists, "", "Lists.gmf"}, // DemoLists.cpp
     {TDemoPart::Page, "", "Page.gmf"}, // DemoPage.cpp
+    {TDemoPart::PicMatch, "", "PicMatch.gmf"}, // DemoPicMatch.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -194,6 +195,11 @@ QString OpenPageMacro(); // LoadScene "Page"
 void AddPageEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting);
 bool WritePageData(const QString& DataFolder, QString& Error);
+// The picture-matching exercise (tools/DemoPicMatch.cpp): words dragged under animals, the page read
+// from the memo that WritePicMatchData writes; the menu's two cards open it.
+void AddPicMatchEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting);
+bool WritePicMatchData(const QString& DataFolder, QString& Error);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

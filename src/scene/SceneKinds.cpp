@@ -6,6 +6,8 @@
 #include "exercises/objects/ExerComplexObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Listbox.h"
+#include "exercises/objects/PicMatcherObj.h"
+#include "exercises/objects/Questioner.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/effects/Background.h"
 #include "objects/effects/Bright.h"
@@ -120,6 +122,8 @@ void RegisterSceneObjectKinds()
         RegisterArrangerObject();  // 49 TXQObjArranger
         RegisterExerQAObject();    // 50 TXQObjExerQA
         RegisterCheckerObject();   // 51 TXQObjChecker
+        RegisterPicMatcherObject(); // 54 TXQObjPicMatcher
+        RegisterQuestionerObject(); // 55 TXQObjQuestioner
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader
         RegisterAnimationObject(); // 59 TXQObjAnimation
