@@ -285,7 +285,6 @@ void TXQObjCustomComplex::CreateControl(TExerciseCommonEdit* Cell)
     if (auto* e = dynamic_cast<TExerciseEdit*>(Cell)) tf->SetOneChar(e->OneChar());
     if (auto* e = dynamic_cast<TExerciseMultilineEdit*>(Cell)) {
         tf->SetEnableEnterKey(false);
-        tf->SetWrapText(true);
         tf->SetLineHeightPts(e->LineHeightPts());
     }
     tf->SetOnKeyPressed([this](TObject* Sender, QChar& Ch) { ControlKeyPressed(Sender, Ch); });

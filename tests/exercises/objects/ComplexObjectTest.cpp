@@ -266,6 +266,25 @@ TEST_F(ComplexScene, TextCellsOpenFieldsThatEnterWalksThrough)
     EXPECT_FLOAT_EQ(e->Done(), 0.0f);
 }
 
+TEST_F(ComplexScene, MultiLineCellsOpenFieldsWithoutEnter)
+{
+    TXQObjComplex* e = Add(0, 0, 300, 300);
+    e->ComplexModel()->SetPicture(PagePicture(300, 600));
+    TExerComplexItem* it = e->AddItem({10, 20, 210, 120}, QStringLiteral("Mèo kêu."), T::diMulti, (30 << 16) | 2);
+    it->CreateEdit();
+    e->AddItem({10, 150, 30, 170}, QStringLiteral("1"), T::diCheck, 0)->CreateEdit();
+    Tap(100, 60);
+    Step();
+    std::vector<TXQObjTextfield*> fields = Fields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_FALSE(fields[0]->EnableEnterKey());
+    EXPECT_EQ(fields[0]->LineHeightPts(), 30);
+    EXPECT_EQ(fields[0]->Alignment(), 2);
+    Tap(20, 160); // a check box takes the press but opens no field
+    Step();
+    EXPECT_TRUE(Fields().empty());
+}
+
 TEST_F(ComplexScene, PressOnAConnectorDoesNotPan)
 {
     TXQObjComplex* e = Add(0, 0, 300, 200);
