@@ -168,6 +168,33 @@ TEST_F(PicMatch, AnswerPutsTheFirstFreeButtonOnEachPlace)
     EXPECT_FALSE(M.GetButton(3)->Wrong);
 }
 
+TEST(PicMatchButtons, PicturesAreHitOnlyWhereTheyAreOpaque)
+{
+    TExerPicMatchModel m(QRectF(0, 0, 200, 200));
+    m.DibCanvas()->SetScaleFactor(1);
+    // Two frames of 20 x 20; the right half of each frame is transparent.
+    QImage img = Canvas(40, 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (x % 20 < 10) img.setPixel(x, y, Red);
+    TDibObject dib(true);
+    dib.AssignBitmap(new QImage(img), true);
+    dib.CreateAlphaBuffer();
+    TExerPicMatchButton* b = m.AddButton(&dib, 50, 50, QStringLiteral("x"));
+    EXPECT_EQ(b->Width(), 20);
+    EXPECT_TRUE(b->PtInButton(52, 55));
+    EXPECT_FALSE(b->PtInButton(65, 55)) << "a transparent pixel";
+    EXPECT_FALSE(b->PtInButton(70, 55)) << "the right edge is outside";
+    EXPECT_FALSE(m.MouseDown({}, 65, 55));
+    EXPECT_EQ(m.Selected(), nullptr);
+    b->SetFrames(0);
+    EXPECT_EQ(b->Width(), 20) << "a frame count of 0 is ignored";
+    b->SetFrames(1);
+    EXPECT_EQ(b->Width(), 40);
+    b->Offset(2.5f, -3.6f);
+    EXPECT_EQ(b->Region().topLeft(), QPointF(52, 46)) << "offsets go to the nearest whole number";
+}
+
 TEST(PicMatchEmpty, DoneWithoutButtonsScoresThePage)
 {
     TExerPicMatchModel m(QRectF(0, 0, 100, 100));
