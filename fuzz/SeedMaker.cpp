@@ -18,6 +18,8 @@
 #include "document/model/FEClipboard.h"
 #include "exercises/models/ExerComplex.h"
 #include "exercises/models/ExerFilling.h"
+#include "exercises/models/ExerPicMatcher.h"
+#include "exercises/models/ExerQuestions.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FELinks.h"
@@ -810,6 +812,61 @@ void FillingSeeds()
     Seed("filling", "blank.txt", text(6, "Viết: #tự do#"));
 }
 
+// Picture-matching and question-set pages: a small page with places, a text and a picture button,
+// its older signature, and a question page with two numbered buttons and two questions.
+void PicMatchSeeds()
+{
+    Folder("picmatch");
+    using T = TExerComplexItemType;
+    QImage img(24, 40, QImage::Format_ARGB32_Premultiplied);
+    img.fill(QColor(90, 160, 220));
+    const auto pagePicture = [&img] {
+        auto pic = std::make_unique<TLargeImage>(TExerPicMatchModel::PageTileLimit);
+        pic->SplitFromBitmap(img);
+        return pic;
+    };
+    TExerPicMatchModel match(QRectF(0, 0, 24, 40));
+    match.SetPicture(pagePicture());
+    match.AddItem({1, 1, 12, 12}, QStringLiteral("mèo"), T::diSpace, 0);
+    match.AddItem({12, 1, 23, 12}, QStringLiteral("chó"), T::diSpace, 0);
+    match.AddItem({1, 14, 20, 18}, QStringLiteral("a"), T::diEdit, 0);
+    match.AddButton(nullptr, 2, 20, QStringLiteral("mèo"));
+    QImage strip(16, 8, QImage::Format_ARGB32_Premultiplied);
+    strip.fill(QColor(220, 60, 60));
+    auto dib = std::make_unique<TDibObject>(true);
+    dib->AssignBitmap(new QImage(strip), true);
+    TExerPicMatchButton* pic = match.AddButton(nullptr, 12, 30, QStringLiteral("chó"));
+    pic->SetOwnPicture(true);
+    pic->SetPicture(dib.release());
+    uint32_t size = 0;
+    const QByteArray v3 = match.GetDataBuffer(100, &size);
+    Seed("picmatch", "two_buttons.zqkpm", v3);
+    TExerPicMatchModel textOnly(QRectF(0, 0, 24, 40));
+    textOnly.SetPicture(pagePicture());
+    textOnly.AddItem({1, 1, 12, 12}, QStringLiteral("gà"), T::diSpace, 0);
+    textOnly.AddButton(nullptr, 2, 20, QStringLiteral("gà"));
+    QByteArray old = textOnly.GetDataBuffer(100, &size);
+    old.chop(12); // the older button form has no colours
+    std::memcpy(old.data(), "LCKPM", 5);
+    const uint32_t total = qToLittleEndian(uint32_t(old.size()));
+    std::memcpy(old.data() + 6, &total, 4);
+    Seed("picmatch", "old_form.lckpm", old);
+
+    TExerQuestionerModel questions(QRectF(0, 0, 24, 40));
+    questions.SetPicture(pagePicture());
+    auto ques = std::make_unique<TDibObject>(true);
+    ques->AssignBitmap(new QImage(strip), true);
+    questions.SetQuestionDib(std::move(ques));
+    const QByteArray list = test::MakeQuestionList({{QStringLiteral("Con gì?"), {QStringLiteral("cat")}, 1, 2},
+                                                    {QStringLiteral("Mấy?"), {QStringLiteral("two"), QStringLiteral("2")}, 0, 0}})
+                                ->SaveToBuffer();
+    questions.SetQuestionBuffer(reinterpret_cast<const uint8_t*>(list.constData()), size_t(list.size()));
+    questions.AddButton(1, 1, QStringLiteral("1"));
+    questions.AddButton(10, 20, QStringLiteral("2"));
+    questions.AddItem({1, 30, 20, 38}, QStringLiteral("x"), T::diTrack, 0);
+    Seed("picmatch", "questions.zqkqe", questions.GetDataBuffer(100, &size));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -829,6 +886,7 @@ int main(int argc, char** argv)
     ComplexSeeds();
     TrackerSeeds();
     FillingSeeds();
+    PicMatchSeeds();
     TiledSeeds();
     ResourceSeeds();
     FontSeeds();

@@ -485,6 +485,7 @@ void BuildUser(TBuilder& b)
     AddStoryEntry(b.Scene());
     AddHolderEntry(b.Scene());
     AddFillingEntry(b.Scene());
+    AddPicMatchEntry(b.Scene());
 }
 
 // Three things and their words.
@@ -676,6 +677,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     if (Part == TDemoPart::Story) return BuildStoryScene(Greeting);
     if (Part == TDemoPart::Holder) return BuildHolderScene(Greeting);
     if (Part == TDemoPart::Filling) return BuildFillingScene(Greeting);
+    if (Part == TDemoPart::PicMatch) return BuildPicMatchScene(Greeting);
     TBuilder b(Greeting);
     switch (Part) {
     case TDemoPart::User: BuildUser(b); break;
@@ -708,7 +710,8 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
     case TDemoPart::Tracker:
     case TDemoPart::Story:
     case TDemoPart::Holder:
-    case TDemoPart::Filling: break;
+    case TDemoPart::Filling:
+    case TDemoPart::PicMatch: break;
     case TDemoPart::Keys:
         b.Frame(QColor(159, 168, 218), QColor(237, 231, 246), QStringLiteral("Phím bấm"), QColor(57, 73, 171),
                 PaintStar(64, QColor(255, 167, 38)), 36);
@@ -750,7 +753,8 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
     // The data files the pages read besides their scenes.
     return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error) &&
            WritePageData(DataFolder, Error) && WriteStoryBook(DataFolder, Error) &&
-           WriteHolderData(DataFolder, Error);
+           WriteHolderData(DataFolder, Error) &&
+           WritePicMatchData(DataFolder, Error);
 }
 
 } // namespace pimoli::demo

@@ -36,7 +36,7 @@ inline constexpr const char* GreetingName = "XinChao";
 inline constexpr int OpenPartEvent = 101;
 inline constexpr int BackEvent = 102;
 
-enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story, Holder, Filling };
+enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story, Holder, Filling, PicMatch };
 
 // Where a part's scene goes inside the Data folder: Folder empty for Data itself.
 struct TDemoFile {
@@ -44,7 +44,7 @@ struct TDemoFile {
     const char* Folder;
     const char* FileName;
 };
-inline constexpr std::array<TDemoFile, 20> DemoFiles = {{
+inline constexpr std::array<TDemoFile, 21> DemoFiles = {{
     {TDemoPart::User, "", "User.gmf"},
     {TDemoPart::English, "English", "Start.gmf"},
     {TDemoPart::ABC, "ABC", "Start.gmf"},
@@ -65,6 +65,7 @@ inline constexpr std::array<TDemoFile, 20> DemoFiles = {{
     {TDemoPart::Story, "", "Story.gmf"}, // DemoStoryPage.cpp
     {TDemoPart::Holder, "", "Practice.gmf"}, // DemoHolder.cpp
     {TDemoPart::Filling, "", "Filling.gmf"}, // DemoFilling.cpp
+    {TDemoPart::PicMatch, "", "PicMatch.gmf"}, // DemoPicMatch.cpp
 }};
 
 // The demo's lettering: bold DejaVu Sans of that pixel size.
@@ -226,6 +227,11 @@ QString CheckFillingMacro();
 QString OpenFillingMacro(); // LoadScene "Filling"
 void AddFillingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting);
+// The picture-matching exercise (tools/DemoPicMatch.cpp): words dragged under animals, the page read
+// from the memo that WritePicMatchData writes; the menu's two cards open it.
+void AddPicMatchEntry(TXQScene& Menu);
+std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting);
+bool WritePicMatchData(const QString& DataFolder, QString& Error);
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 

@@ -11,6 +11,8 @@
 #include "exercises/objects/Holder.h"
 #include "exercises/objects/Listbox.h"
 #include "exercises/objects/MultiCheckerObj.h"
+#include "exercises/objects/PicMatcherObj.h"
+#include "exercises/objects/Questioner.h"
 #include "exercises/objects/Textfield.h"
 #include "exercises/objects/TrackerObj.h"
 #include "objects/effects/Background.h"
@@ -131,6 +133,8 @@ void RegisterSceneObjectKinds()
         RegisterCheckerObject();   // 51 TXQObjChecker
         RegisterMultiCheckerObject(); // 52 TXQObjMultiChecker
         RegisterConnectorObject(); // 53 TXQObjConnector
+        RegisterPicMatcherObject(); // 54 TXQObjPicMatcher
+        RegisterQuestionerObject(); // 55 TXQObjQuestioner
         RegisterHolderObject();    // 56 TXQObjExerHolder
         RegisterScrollboxObject(); // 57 TXQObjScrollbox
         RegisterDownloaderObject(); // 58 TXQObjDownloader

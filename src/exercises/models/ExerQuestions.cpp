@@ -1,6 +1,7 @@
 // Question sets: questions with answers, pictures and sounds, and their stored form.
 #include "exercises/models/ExerQuestions.h"
 
+#include "core/XQDibObj.h"
 #include "exercises/models/EnglishAnswer.h"
 
 #include <QFile>
@@ -300,6 +301,254 @@ bool TExerQuestionList::LoadFromFile(const QString& AFile)
     Clear();
     QFile f(PlatformPath(AFile));
     return f.exists() && f.open(QIODevice::ReadOnly) && LoadFromStream(f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The question-set page
+
+TExerQuestionerModel::TExerQuestionerModel(const QRectF& ARegion) : TExerButtonPage(ARegion) {}
+
+TExerQuestionerModel::~TExerQuestionerModel()
+{
+    FButtons.clear();
+    FQuesDib.reset();
+}
+
+TExerQuestionItem* TExerQuestionerModel::QuestionOf(const TExerPicMatchButton* Button) const
+{
+    if (!Button) return nullptr;
+    bool ok = false;
+    const int n = Button->Text().toInt(&ok, 10);
+    return ok && n >= 1 && n <= FQuestions.Count() ? FQuestions.GetQuestion(n - 1) : nullptr;
+}
+
+TExerPicMatchButton* TExerQuestionerModel::AddButton(int X, int Y, const QString& AText)
+{
+    auto b = std::make_unique<TExerPicMatchButton>(this, nullptr, X, Y, AText);
+    b->SetOwnPicture(false);
+    b->SetPicture(FQuesDib.get());
+    b->ShowText = true;
+    b->WrongBitmap = FWrongBitmap;
+    FButtons.push_back(std::move(b));
+    return FButtons.back().get();
+}
+
+void TExerQuestionerModel::SetQuestionDib(std::unique_ptr<TDibObject> Value)
+{
+    // The buttons let go of the old picture before it is freed.
+    for (auto& b : FButtons) {
+        b->SetOwnPicture(false);
+        b->SetPicture(Value.get());
+    }
+    FQuesDib = std::move(Value);
+    DoRefresh();
+}
+
+void TExerQuestionerModel::SetWrongBitmap(TDEXImage* Value)
+{
+    FWrongBitmap = Value;
+    for (auto& b : FButtons) b->WrongBitmap = Value;
+}
+
+int TExerQuestionerModel::QuesDibFrameCount() const
+{
+    return FQuesDib && FQuesDib->Frames() ? FQuesDib->FrameCount() : FFrameCount;
+}
+
+void TExerQuestionerModel::SetQuesDibFrameCount(int Value)
+{
+    if ((FQuesDib && FQuesDib->Frames()) || Value == FFrameCount || Value < 1 || Value > 0xFFFF) return;
+    for (auto& b : FButtons) b->SetFrames(Value);
+    FFrameCount = uint16_t(Value);
+}
+
+void TExerQuestionerModel::ClearAll()
+{
+    FButtons.clear();
+    FQuesDib.reset();
+    FQuestions.Clear();
+    TExerComplexModel::ClearAll();
+}
+
+QByteArray TExerQuestionerModel::GetQuestionBuffer(uint32_t& DataSize) const
+{
+    QByteArray out = FQuestions.SaveToBuffer();
+    DataSize = uint32_t(out.size());
+    return out;
+}
+
+bool TExerQuestionerModel::SetQuestionBuffer(const uint8_t* Buf, size_t Size)
+{
+    const bool ok = Buf && FQuestions.LoadFromBuffer(Buf, Size);
+    UpdateScrollbar();
+    UpdateConnectRegions();
+    UpdateControl();
+    return ok;
+}
+
+// ---- the page buffer ----
+
+QByteArray TExerQuestionerModel::GetDataBuffer(int Quality, uint32_t* DataSize)
+{
+    if (DataSize) *DataSize = 0;
+    if (!FPicture || FPicture->IsEmpty() || !FQuesDib || FQuesDib->IsEmpty()) return {};
+    const uint16_t q = uint16_t(std::clamp(Quality, 1, 100));
+    QByteArray page;
+    TByteWriter pw(page);
+    FPicture->SaveToBuffer(pw, q);
+    const QByteArray ques = FQuesDib->SaveDexToBytes(q);
+    const size_t items = std::min<size_t>(ItemList.size(), 0xFFFF);
+    const size_t buttons = std::min<size_t>(FButtons.size(), 0xFFFF);
+
+    QByteArray out;
+    TByteWriter w(out);
+    w.Write("ZQKQE", 6);
+    w.Put<uint32_t>(uint32_t(page.size()));
+    w.Put<uint32_t>(uint32_t(ques.size()));
+    w.Put<uint16_t>(uint16_t(items));
+    w.Put<uint16_t>(uint16_t(buttons));
+    w.Put<uint16_t>(uint16_t(std::min(FPicture->SubImageCount(), 0xFFFF)));
+    w.Put<uint16_t>(uint16_t(std::clamp(RoundInt(FPictureScale), 0, 0xFFFF)));
+    w.Put<uint32_t>(FButtonTextColor);
+    w.Write(page);
+    w.Write(ques);
+    WriteRecords(w);
+    FQuestions.SaveToBuffer(w);
+    if (DataSize) *DataSize = uint32_t(out.size());
+    return out;
+}
+
+bool TExerQuestionerModel::SetDataBuffer(const uint8_t* Buf, size_t Size)
+{
+    ClearAll();
+    if (!Buf) {
+        UpdateControl();
+        return false;
+    }
+    const int version = SignatureVersion(Buf, Size, {"ZQE", "LCKQE", "ZQKQE"});
+    if (version == 0) return false;
+    FOldVersion = version < 3;
+    TByteReader r(Buf, Size);
+    r.Skip(6);
+    return FinishRead(ReadBuffer(r, version));
+}
+
+bool TExerQuestionerModel::ReadBuffer(TByteReader& r, int Version)
+{
+    const uint32_t pageSize = r.Get<uint32_t>();
+    r.Skip(4); // the question picture's DEX form carries its own length
+    const uint16_t itemCount = r.Get<uint16_t>();
+    const uint16_t buttonCount = r.Get<uint16_t>();
+    const uint16_t subImages = r.Get<uint16_t>();
+    const uint16_t scale = r.Get<uint16_t>();
+    if (Version >= 3) FButtonTextColor = r.Get<uint32_t>();
+    if (!r.Ok()) return false;
+    FPicture = ReadPageTiles(r, pageSize, subImages);
+    if (!FPicture) return false;
+    FPictureScale = scale == 0 ? 1.0f : float(scale);
+    auto ques = std::make_unique<TDibObject>(true);
+    if (!ques->LoadFromBuffer(r) || ques->IsEmpty()) return false;
+    FQuesDib = std::move(ques);
+    const bool old = Version < 3;
+    const bool whole = ReadItems(r, itemCount) && ReadButtons(r, buttonCount, old, [this, old](TExerPicMatchButton& b) {
+        b.SetPicture(nullptr); // frees a picture of its own record
+        b.SetOwnPicture(false);
+        b.SetPicture(FQuesDib.get());
+        if (old) b.SetFrames(2);
+        b.WrongBitmap = FWrongBitmap;
+    });
+    if (old) FFrameCount = 2;
+    return whole && FQuestions.LoadFromBuffer(r);
+}
+
+// ---- drawing and input ----
+
+void TExerQuestionerModel::DrawControl(TDibCanvas& ACanvas)
+{
+    TExerComplexModel::DrawControl(ACanvas);
+    ACanvas.SetFont(FButtonFont);
+    const int orgY = RoundInt(FOrigin.y());
+    const TFontStyles style = FontStyles(FButtonFont);
+    for (auto& b : FButtons) {
+        b->Draw(ACanvas, orgY);
+        ACanvas.SetFont(FButtonFont);
+        const float tw = ACanvas.TextWidth(b->Text()), th = ACanvas.TextHeight();
+        const QRectF r(b->ButtonInfo().pbiXPos + (b->Width() - tw) / 2.0,
+                       double(b->ButtonInfo().pbiYPos) - orgY + (b->Height() - th) / 2.0, tw + 1, th);
+        DrawText(ACanvas, r, b->Text(), style, ColorToAlphaColor(FButtonTextColor & 0x00FFFFFF), TTextAlign::Leading,
+                 false, false);
+    }
+}
+
+bool TExerQuestionerModel::MouseDown(Qt::KeyboardModifiers Shift, float X, float Y)
+{
+    const bool result = TExerComplexModel::MouseDown(Shift, X, Y);
+    const float py = Y + float(FOrigin.y());
+    for (auto it = FButtons.rbegin(); it != FButtons.rend(); ++it) {
+        if (!(*it)->MouseDown(X, py)) continue;
+        if (FState == TExerciseState::esDoing) DoRefresh();
+        return true;
+    }
+    return result;
+}
+
+uint8_t TExerQuestionerModel::MouseMove(Qt::KeyboardModifiers Shift, float X, float Y)
+{
+    return FindButtonAt(X, Y + float(FOrigin.y())) ? 4 : TExerComplexModel::MouseMove(Shift, X, Y);
+}
+
+bool TExerQuestionerModel::MouseUp(Qt::KeyboardModifiers Shift, float X, float Y)
+{
+    const float py = Y + float(FOrigin.y());
+    for (auto& b : FButtons) {
+        if (!b->MouseUp(X, py) || !OnClick) continue;
+        if (TExerQuestionItem* q = QuestionOf(b.get())) {
+            // The handler may replace the page; nothing of the button is touched after it.
+            OnClick(this, q);
+            break;
+        }
+    }
+    if (FState != TExerciseState::esDoing) DoRefresh();
+    return TExerComplexModel::MouseUp(Shift, X, Y);
+}
+
+// ---- commands ----
+
+float TExerQuestionerModel::Done()
+{
+    if (FButtons.empty()) return 0;
+    int asked = 0, right = 0;
+    for (auto& b : FButtons) {
+        const TExerQuestionItem* q = QuestionOf(b.get());
+        if (!q) continue;
+        ++asked;
+        const bool ok = q->Check();
+        if (ok) ++right;
+        b->Wrong = !ok;
+    }
+    FState = TExerciseState::esDone;
+    DoRefresh();
+    return asked == 0 ? 0.0f : float(right) / float(asked);
+}
+
+void TExerQuestionerModel::Answer()
+{
+    for (int i = 0; i < FQuestions.Count(); ++i) {
+        TExerQuestionItem* q = FQuestions.GetQuestion(i);
+        q->CurrentAnswer = q->Answers.isEmpty() ? QString() : q->Answers.first();
+    }
+    FState = TExerciseState::esAnswered;
+    DoRefresh();
+}
+
+void TExerQuestionerModel::ReDo()
+{
+    for (auto& b : FButtons) {
+        b->Wrong = false;
+        if (TExerQuestionItem* q = QuestionOf(b.get())) q->CurrentAnswer.clear();
+    }
+    FState = TExerciseState::esDoing;
+    DoRefresh();
 }
 
 } // namespace pimoli

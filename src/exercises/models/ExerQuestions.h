@@ -4,12 +4,15 @@
 
 #include "core/GeneralTypes.h"
 #include "core/Stream.h"
+#include "exercises/models/ExerPicMatcher.h"
 #include <QByteArray>
+#include <QFont>
 #include <QIODevice>
 #include <QImage>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -100,6 +103,77 @@ public:
 
 private:
     std::vector<std::unique_ptr<TExerQuestionItem>> FList;
+};
+
+using TExerQuestionClick = std::function<void(TObject* Sender, TExerQuestionItem* AQues)>;
+
+// Question-set page buffer (little-endian, packed), header 22 bytes (26 in version 3):
+//   offset  size  field
+//   0       6     "ZQKQE" and a zero (readers also take "ZQE" version 1, "LCKQE" version 2), any case
+//   6       4     page picture block size
+//   10      4     question picture block size
+//   14      2     page item count
+//   16      2     button count
+//   18      2     page picture sub-image count (0 = one DEX image, else tiled)
+//   20      2     page picture scale, nearest whole number (0 reads as 1)
+//   22      4     ButtonTextColor (version 3 only)
+// then the page picture, the question picture (DEX), the item records, the button records (the
+// older form before version 3) and the question list. The header holds no total: readers are
+// bounded by the length they are given.
+class TExerQuestionerModel : public TExerButtonPage {
+public:
+    static constexpr int HeaderSize = 22;
+    static constexpr int HeaderSizeV3 = 26;
+
+    explicit TExerQuestionerModel(const QRectF& ARegion);
+    ~TExerQuestionerModel() override;
+
+    int QuestionCount() const { return FQuestions.Count(); }
+    TExerQuestionItem* GetQuestion(int Index) const { return FQuestions.GetQuestion(Index); } // 0-based
+    TExerQuestionList& Questions() { return FQuestions; }
+    // The question a button's text names (1 to the count), or null.
+    TExerQuestionItem* QuestionOf(const TExerPicMatchButton* Button) const;
+    TExerPicMatchButton* AddButton(int X, int Y, const QString& AText);
+    bool OldVersion() const { return FOldVersion; }
+
+    TDibObject* QuestionDib() const { return FQuesDib.get(); }
+    void SetQuestionDib(std::unique_ptr<TDibObject> Value);
+    TDEXImage* WrongBitmap() const { return FWrongBitmap; }
+    void SetWrongBitmap(TDEXImage* Value);
+    const QFont& ButtonFont() const { return FButtonFont; }
+    void SetButtonFont(const QFont& Value) { FButtonFont = Value; }
+    TColor ButtonTextColor() const { return FButtonTextColor; }
+    void SetButtonTextColor(TColor Value) { FButtonTextColor = Value; }
+    int QuesDibFrameCount() const;
+    void SetQuesDibFrameCount(int Value);
+
+    QByteArray GetQuestionBuffer(uint32_t& DataSize) const;
+    bool SetQuestionBuffer(const uint8_t* Buf, size_t Size);
+
+    QByteArray GetDataBuffer(int Quality, uint32_t* DataSize) override;
+    bool SetDataBuffer(const uint8_t* Buf, size_t Size) override;
+    void DrawControl(TDibCanvas& ACanvas) override;
+    bool MouseDown(Qt::KeyboardModifiers Shift, float X, float Y) override;
+    uint8_t MouseMove(Qt::KeyboardModifiers Shift, float X, float Y) override;
+    bool MouseUp(Qt::KeyboardModifiers Shift, float X, float Y) override;
+    void ClearAll() override;
+    void Hint() override {}
+    void ReDo() override;
+    float Done() override;
+    void Answer() override;
+
+    TExerQuestionClick OnClick;
+
+private:
+    bool ReadBuffer(TByteReader& r, int Version);
+
+    bool FOldVersion = false;
+    TExerQuestionList FQuestions;
+    std::unique_ptr<TDibObject> FQuesDib;
+    TDEXImage* FWrongBitmap = nullptr;
+    QFont FButtonFont;
+    TColor FButtonTextColor = 0x00FFFFFF;
+    uint16_t FFrameCount = 1;
 };
 
 } // namespace pimoli
