@@ -20,6 +20,8 @@
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/FillingObj.h"
 #include "exercises/objects/MultiCheckerObj.h"
+#include "exercises/objects/PicMatcherObj.h"
+#include "exercises/objects/Questioner.h"
 #include "exercises/objects/TrackerObj.h"
 #include "objects/widgets/ODFObj.h"
 #include "objects/widgets/Scrollbar.h"
@@ -558,7 +560,45 @@ TXQObjExercise* TXQObjExerHolder::BuildComplex(const QByteArray& AData, uint32_t
     return obj;
 }
 
-// Kinds whose objects are not built here have no builder and add nothing.
+// Question sets and picture matchers: bit 30 of the option word gives Options 8, the low 24 bits
+// when not 0 the highlight colour.
+static void ApplyButtonPageOption(TXQObjComplex* Obj, uint32_t AOption)
+{
+    TExerComplexModel* m = Obj->ComplexModel();
+    m->Options = (AOption & (1u << 30)) ? 8 : 0;
+    if (const TColor c = AOption & 0xFFFFFF) m->HighlightColor = c;
+}
+
+TXQObjExercise* TXQObjExerHolder::BuildQuestioner(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>&)
+{
+    if (!FParent) return nullptr;
+    auto* obj = new TXQObjQuestioner;
+    obj->SetEnableUpdate(false);
+    PrepareExercise(obj);
+    obj->SetOnQuestionClick([this](TObject*, TExerQuestionItem* AQues) { ExerciseQuestionClick(AQues); });
+    obj->SetEnableUpdate(true);
+    ApplyButtonPageOption(obj, AOption);
+    if (!AData.isEmpty()) obj->SetDataBuffer(reinterpret_cast<const uint8_t*>(AData.constData()), size_t(AData.size()));
+    return obj;
+}
+
+TXQObjExercise* TXQObjExerHolder::BuildPicMatcher(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>&)
+{
+    if (!FParent) return nullptr;
+    auto* obj = new TXQObjPicMatcher;
+    obj->SetEnableUpdate(false);
+    PrepareExercise(obj);
+    obj->OnHottrack = [this](TObject*, const TComplexRect&, const QString& ID) { ExerciseHottrack(ID); };
+    obj->OnButtonClick = [this](TObject*, const QString& AText) { ExerciseButtonClick(AText); };
+    obj->OnAttached = [this](TObject*) { ExerciseButtonAttached(); };
+    obj->SetShowText(false);
+    obj->SetEnableUpdate(true);
+    ApplyButtonPageOption(obj, AOption);
+    if (!AData.isEmpty()) obj->SetDataBuffer(reinterpret_cast<const uint8_t*>(AData.constData()), size_t(AData.size()));
+    return obj;
+}
+
+// The builder of each kind, by its number in the record.
 const TXQObjExerHolder::TBuilder TXQObjExerHolder::Builders[ExerKindCount + 1] = {
     nullptr,
     &TXQObjExerHolder::BuildFilling,
@@ -569,8 +609,8 @@ const TXQObjExerHolder::TBuilder TXQObjExerHolder::Builders[ExerKindCount + 1] =
     &TXQObjExerHolder::BuildMultiChecker,
     &TXQObjExerHolder::BuildComplex,
     &TXQObjExerHolder::BuildTracker,
-    nullptr, // 9 question set
-    nullptr, // 10 picture matcher
+    &TXQObjExerHolder::BuildQuestioner,
+    &TXQObjExerHolder::BuildPicMatcher,
 };
 
 std::unique_ptr<QImage> TXQObjExerHolder::RenderRequest(const QByteArray& Data, uint8_t RequestKind, bool Template)
@@ -840,6 +880,31 @@ void TXQObjExerHolder::ExerciseHottrack(const QString& ID)
     FParent->SetEventValue1(ReadWholeInt(ID, v) ? v : 0);
     FParent->SetEventValue2(0);
     RunEventMacro(macroOnUser.get(), EventHottrack);
+}
+
+void TXQObjExerHolder::ExerciseButtonClick(const QString& AText)
+{
+    if (!macroButtonClick) return;
+    TVariableList vars;
+    vars.AddVar(QStringLiteral("$Text"), vkString, 0, AText, nullptr);
+    macroButtonClick->ExecuteCustom(this, &vars);
+}
+
+void TXQObjExerHolder::ExerciseButtonAttached()
+{
+    if (macroButtonAttached) macroButtonAttached->Execute(this, 100);
+}
+
+void TXQObjExerHolder::ExerciseQuestionClick(TExerQuestionItem* AQues)
+{
+    if (!macroOnQuesClick || !AQues) return;
+    TVariableList vars;
+    vars.AddVar(QStringLiteral("$Index"), vkNumber, AQues->ItemIndex, QString(), nullptr);
+    vars.AddVar(QStringLiteral("$Question"), vkString, 0, AQues->Question, nullptr);
+    vars.AddVar(QStringLiteral("$CurAnswer"), vkString, 0, AQues->CurrentAnswer, nullptr);
+    vars.AddVar(QStringLiteral("$QuesSoundID"), vkNumber, double(AQues->QuesSound), QString(), nullptr);
+    vars.AddVar(QStringLiteral("$Picture"), vkNumber, 0, QString(), nullptr);
+    macroOnQuesClick->ExecuteCustom(this, &vars);
 }
 
 void TXQObjExerHolder::CreateFont(TCharFormatHelper& AFormat)

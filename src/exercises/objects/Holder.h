@@ -18,6 +18,7 @@ class QImage;
 namespace pimoli {
 
 class TDocumentView;
+class TExerQuestionItem;
 class TXQObjExercise;
 class TXQObjODF;
 class TXQObjScrollbar;
@@ -213,6 +214,8 @@ private:
     TXQObjExercise* BuildMultiChecker(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
     TXQObjExercise* BuildComplex(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
     TXQObjExercise* BuildTracker(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
+    TXQObjExercise* BuildQuestioner(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
+    TXQObjExercise* BuildPicMatcher(const QByteArray& AData, uint32_t AOption, std::unique_ptr<QImage>& reqBm);
 
     TXQObjExercise* LiveExercise(const TXQExerciseItem* Item) const; // none once the scene freed it
     TXQObjExercise* Shown() const { return LiveExercise(FCurrentExer); }
@@ -222,6 +225,9 @@ private:
     void DropExercises();
     void ExerciseChanged();
     void ExerciseHottrack(const QString& ID);
+    void ExerciseButtonClick(const QString& AText);
+    void ExerciseButtonAttached();
+    void ExerciseQuestionClick(TExerQuestionItem* AQues);
     void CreateFont(TCharFormatHelper& AFormat);
     QString RecordHelpText(int N) const;
 

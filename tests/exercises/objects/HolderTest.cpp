@@ -16,6 +16,8 @@
 #include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Holder.h"
 #include "exercises/objects/MultiCheckerObj.h"
+#include "exercises/objects/PicMatcherObj.h"
+#include "exercises/objects/Questioner.h"
 #include "scene/ObjManager.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +50,25 @@ QByteArray PageBuffer()
     TXQObjComplex page;
     page.SetSize(300, 200);
     page.AddItem({10, 10, 60, 40}, QStringLiteral("mèo"), TExerComplexItemType::diTrack, 0);
+    uint32_t size = 0;
+    return page.GetDataBuffer(size);
+}
+
+// A picture-matching page with one place and its word, and a question page with one numbered button.
+QByteArray PicMatchBuffer()
+{
+    TXQObjPicMatcher page;
+    page.SetSize(300, 200);
+    page.AddItem({10, 10, 60, 40}, QStringLiteral("mèo"), TExerComplexItemType::diSpace, 0);
+    page.PicMatchModel()->AddButton(nullptr, 100, 100, QStringLiteral("mèo"));
+    uint32_t size = 0;
+    return page.GetDataBuffer(size);
+}
+QByteArray QuestionBuffer()
+{
+    TXQObjQuestioner page;
+    page.SetSize(300, 200);
+    page.QuestionerModel()->AddButton(10, 10, QStringLiteral("1"));
     uint32_t size = 0;
     return page.GetDataBuffer(size);
 }
@@ -109,6 +130,8 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         {5, TextRecord(5, MatchText), TXQObjConnector::ConnectorStyle},
         {6, TextRecord(6, TableText), 52},
         {7, Packed(MakeExerRecord(7, 0, PageBuffer())), TXQObjComplex::ComplexStyle},
+        {9, Packed(MakeExerRecord(9, 0, QuestionBuffer())), 55},
+        {10, Packed(MakeExerRecord(10, 0, PicMatchBuffer())), 54},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Kind));
@@ -135,7 +158,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         EXPECT_EQ(Num(h, 313), 0);
 
         Write(h, 312, 0, QStringLiteral(" done "));
-        if (c.Kind != 7 && c.Kind != 1) {
+        if (c.Kind >= 2 && c.Kind <= 6) {
             EXPECT_EQ(ex->Status(), TExerciseState::esDone);
         }
         const float mark = h->ResultMark();
@@ -522,6 +545,48 @@ TEST_F(HolderScene, CustomMacrosByIndex)
     TXQObjExercise* ex = AddRecord(h, TextRecord(2, QAText))->Exercise;
     ASSERT_TRUE(ex->OnChanged);
     ex->OnChanged(ex);
+    EXPECT_FALSE(h->Visible());
+}
+
+// Picture matchers and question sets built by the holder report their buttons and questions
+// through its custom macros 2 to 4, with their variables.
+TEST_F(HolderScene, ButtonAndQuestionEventsRunTheirMacros)
+{
+    TXQObjExerHolder* h = AddHolder();
+    std::unique_ptr<TMacroList> click, attached, question;
+    Macro(click, "If $Text = \"mèo\"\nHide Holder\nEndIf");
+    Macro(attached, "Hide Holder");
+    Macro(question, "If $Index = 3\nIf $CurAnswer = \"cat\"\nHide Holder\nEndIf\nEndIf");
+    ASSERT_TRUE(h->SetCustomMacro(2, click));
+    ASSERT_TRUE(h->SetCustomMacro(3, attached));
+    ASSERT_TRUE(h->SetCustomMacro(4, question));
+    // Play binds the macros with their prototypes' variables.
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+
+    auto* matcher = dynamic_cast<TXQObjPicMatcher*>(AddRecord(h, Packed(MakeExerRecord(10, 0, PicMatchBuffer())))->Exercise);
+    ASSERT_NE(matcher, nullptr);
+    EXPECT_FALSE(matcher->ShowText());
+    ASSERT_TRUE(h->Visible());
+    matcher->OnButtonClick(matcher, QStringLiteral("chó"));
+    EXPECT_TRUE(h->Visible());
+    matcher->OnButtonClick(matcher, QStringLiteral("mèo"));
+    EXPECT_FALSE(h->Visible());
+    h->SetVisible(true);
+    matcher->OnAttached(matcher);
+    EXPECT_FALSE(h->Visible());
+
+    h->SetVisible(true);
+    auto* questions = dynamic_cast<TXQObjQuestioner*>(AddRecord(h, Packed(MakeExerRecord(9, 0, QuestionBuffer())))->Exercise);
+    ASSERT_NE(questions, nullptr);
+    TExerQuestionItem q;
+    q.ItemIndex = 3;
+    q.CurrentAnswer = QStringLiteral("dog");
+    questions->OnQuestionClick()(questions, &q);
+    EXPECT_TRUE(h->Visible());
+    q.CurrentAnswer = QStringLiteral("cat");
+    questions->OnQuestionClick()(questions, &q);
     EXPECT_FALSE(h->Visible());
 }
 
