@@ -347,5 +347,22 @@ TEST_F(TrackerScene, FillInLabelsGetAnswerBoxes)
     EXPECT_FALSE(Scene.ObjectAlive(field)) << "the answered box is gone";
 }
 
+// The scene's EnableItem command and the memo-picture function reach the tracker through its
+// kind interface.
+TEST_F(TrackerScene, SceneCommandsEnableRegionsAndGiveThePicture)
+{
+    auto* e = AddTracker(10, 10, 100, 80, TrackBuffer(100, 200, {{{0, 0, 50, 50}, QStringLiteral("A")}}));
+    Scene.executeEnableItem(e, QStringLiteral("A"), false);
+    ASSERT_NE(e->TrackerModel()->FindItemName(QStringLiteral("A")), nullptr);
+    EXPECT_FALSE(e->TrackerModel()->FindItemName(QStringLiteral("A"))->Enabled);
+    Scene.executeEnableItem(e, QStringLiteral("A"), true);
+    EXPECT_TRUE(e->TrackerModel()->FindItemName(QStringLiteral("A"))->Enabled);
+
+    const auto dib = DibOf(Stripes(60, 300));
+    static_cast<IXQTrackerKind*>(e)->SetImage(dib.get());
+    ASSERT_TRUE(e->TrackerModel()->HasPicture());
+    EXPECT_NE(e->TrackerModel()->ExerciseHeight(), 0);
+}
+
 } // namespace
 } // namespace pimoli::test
