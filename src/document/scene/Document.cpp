@@ -149,19 +149,21 @@ void TXQObjDocument::ApplyViewMode()
     }
 }
 
-QString TXQObjDocument::TemplatePath() const
+QString ResolveTemplatePath(const TXQScene* Scene, const QString& Name)
 {
-    if (FTemplateFile.isEmpty()) return {};
-    const QString base = FParent ? FParent->DataPath : QString();
+    if (Name.isEmpty()) return {};
+    const QString base = Scene ? Scene->DataPath : QString();
     // A name from the scene or a script reaches only the folders scripts may reach.
-    const QString inside = ResolveScriptPath(FTemplateFile, base);
+    const QString inside = ResolveScriptPath(Name, base);
     if (!inside.isEmpty() && QFileInfo(inside).isFile()) return inside;
-    if (!FParent || FParent->ScenePath.isEmpty()) return {};
-    QString name = FTemplateFile;
+    if (!Scene || Scene->ScenePath.isEmpty()) return {};
+    QString name = Name;
     name.replace(u'\\', u'/');
-    const QString inScene = ResolveScriptPath(QFileInfo(name).fileName(), FParent->ScenePath);
+    const QString inScene = ResolveScriptPath(QFileInfo(name).fileName(), Scene->ScenePath);
     return !inScene.isEmpty() && QFileInfo(inScene).isFile() ? inScene : QString();
 }
+
+QString TXQObjDocument::TemplatePath() const { return ResolveTemplatePath(FParent, FTemplateFile); }
 
 void TXQObjDocument::LoadTemplateFile()
 {

@@ -17,6 +17,10 @@ class TMacroList;
 class TXQObjODF;
 class TXQObjScrollbar;
 
+// A template file name from a scene or a script, resolved inside the folders scripts may reach
+// (the Data and User folders), else by its bare name in the scene's folder; empty when no file.
+QString ResolveTemplatePath(const TXQScene* Scene, const QString& Name);
+
 // Property text, after the base lines:
 //   key           value                       read
 //   Scrollbar     scroll bar name             as it is

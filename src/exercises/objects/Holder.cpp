@@ -5,6 +5,7 @@
 #include "database/ODFComps.h"
 #include "database/ODFField.h"
 #include "database/ODFFile.h"
+#include "document/scene/Document.h"
 #include "document/view/DocView.h"
 #include "document/view/FEMain.h"
 #include "exercises/models/ExerArranger.h"
@@ -625,7 +626,7 @@ std::unique_ptr<QImage> TXQObjExerHolder::RenderRequest(const QByteArray& Data, 
         FDoc->SetOnCreateFont([this](QObject*, TCharFormatHelper& F) { CreateFont(F); });
     }
     FDoc->SetUseDibFont(FUseDibFont);
-    if (Template && !FTemplate.isEmpty()) FDoc->LoadTemplate(FTemplate);
+    if (Template && !FTemplate.isEmpty()) FDoc->LoadTemplate(ResolveTemplatePath(FParent, FTemplate));
     FDoc->setGeometry(0, 0, FWidth, 100);
     FDoc->SetData(reinterpret_cast<const uint8_t*>(Data.constData()), size_t(Data.size()));
     if (FScalePara != 1) FDoc->ScaleParagraphs(FScalePara);
@@ -656,11 +657,46 @@ void TXQObjExerHolder::ShowExerise(int Index)
             if (FReqDoc && FParent->ObjectAlive(FReqDoc)) FReqDoc->SetVisible(false);
         } else if (r.riRequestType == 0) {
             FUseTemplate = r.riRequestTemplate;
-            // The request document object is not a kind of this program yet: nothing shows it.
+            ShowRequest(r.riData);
         }
     }
     FSentences = ex ? ex->GetSentences() : nullptr;
     FCurrSent = nullptr;
+}
+
+TXQObjDocument* TXQObjExerHolder::RequestDocument() const
+{
+    return FReqDoc && FParent && FParent->ObjectAlive(FReqDoc) ? dynamic_cast<TXQObjDocument*>(FReqDoc) : nullptr;
+}
+
+void TXQObjExerHolder::ShowRequest(const QByteArray& Data)
+{
+    TXQObjDocument* doc = RequestDocument();
+    if (!doc) return;
+    TDocumentView* view = doc->Document();
+    if (Data.isEmpty() || !view) {
+        doc->SetVisible(false);
+        return;
+    }
+    if (FUseTemplate && !FTemplate.isEmpty()) view->LoadTemplate(ResolveTemplatePath(FParent, FTemplate));
+    view->SetData(reinterpret_cast<const uint8_t*>(Data.constData()), size_t(Data.size()));
+    doc->SetVisible(true);
+    if (FAutoArrange) ArrangeRequest();
+}
+
+// The request document takes the height of its text within the limits; the holder and its shown
+// exercise fill the room below it down to where the holder ended.
+void TXQObjExerHolder::ArrangeRequest()
+{
+    TXQObjDocument* doc = RequestDocument();
+    if (!doc || !doc->Document()) return;
+    const int h = std::max(std::min(int(doc->Document()->DocumentHeight()), FMaxHeight), FMinHeight);
+    const float bottom = YPos() + float(Height());
+    doc->SetSize(doc->Width(), h + 10);
+    const float top = doc->YPos() + float(h + 10);
+    SetPosition(XPos(), top);
+    SetSize(Width(), int(std::nearbyint(bottom - top)));
+    if (TXQObjExercise* ex = Shown()) ex->SetPosition(ex->XPos(), top);
 }
 
 void TXQObjExerHolder::DropExercises()

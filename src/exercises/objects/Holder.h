@@ -18,6 +18,7 @@ class QImage;
 namespace pimoli {
 
 class TDocumentView;
+class TXQObjDocument;
 class TExerQuestionItem;
 class TXQObjExercise;
 class TXQObjODF;
@@ -225,6 +226,9 @@ private:
     void DropExercises();
     void ExerciseChanged();
     void ExerciseHottrack(const QString& ID);
+    TXQObjDocument* RequestDocument() const;
+    void ShowRequest(const QByteArray& Data);
+    void ArrangeRequest();
     void ExerciseButtonClick(const QString& AText);
     void ExerciseButtonAttached();
     void ExerciseQuestionClick(TExerQuestionItem* AQues);

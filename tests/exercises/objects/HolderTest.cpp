@@ -4,6 +4,9 @@
 #include "ExerciseScene.h"
 #include "../../scripting/SceneMacroRun.h"
 #include "core/GeneralTypes.h"
+#include "document/model/FEDocFile.h"
+#include "document/model/FEMarkup.h"
+#include "document/scene/Document.h"
 #include "exercises/models/ExerArranger.h"
 #include "exercises/models/ExerChecker.h"
 #include "exercises/models/ExerComplex.h"
@@ -322,6 +325,40 @@ TEST_F(HolderScene, RequestsAreKeptOrMergedIntoAPicture)
     h->SetSize(400, 300);
     EXPECT_EQ(h->RenderRequest(request, 1, false), nullptr) << "only request kind 0 is shown";
     EXPECT_EQ(h->RenderRequest(QByteArray(), 0, false), nullptr);
+}
+
+// Without merging, the shown exercise's request goes into the linked document object; with
+// AutoArrange the document takes its text's height within the limits and the holder the room
+// below it, its bottom kept.
+TEST_F(HolderScene, RequestsShowInTheLinkedDocumentObject)
+{
+    auto* doc = Add<TXQObjDocument>(20, 30, 400, 200);
+    doc->SetObjName("Req");
+    TXQObjExerHolder* h = AddHolder();
+    h->SetPropText(QStringLiteral("Document"), QStringLiteral("Req"));
+    h->SetPropText(QStringLiteral("AutoArrange"), QStringLiteral("1"));
+    h->SetPropText(QStringLiteral("MinHeight"), QStringLiteral("40"));
+    h->SetPropText(QStringLiteral("MaxHeight"), QStringLiteral("120"));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+    const float bottom = h->YPos() + float(h->Height());
+
+    TEditorInfo request(nullptr, QRectF(0, 0, 400, 200));
+    SetFormatText(*request.eiBuffers, QStringLiteral("<f0>Con gì kêu meo?<p0:0>"));
+    ASSERT_NE(AddRecord(h, Packed(MakeExerRecord(3, 0, ExerRecordText(CheckText), GetData(request)))), nullptr);
+    ASSERT_NE(doc->Document(), nullptr);
+    EXPECT_TRUE(doc->Visible());
+    EXPECT_TRUE(QString(reinterpret_cast<const QChar*>(doc->Document()->TextBuffer()), doc->Document()->TextLength())
+                    .startsWith(u"Con gì kêu meo?"));
+    const int textHeight = std::clamp(int(doc->Document()->DocumentHeight()), 40, 120);
+    EXPECT_EQ(doc->Height(), textHeight + 10);
+    EXPECT_FLOAT_EQ(h->YPos(), doc->YPos() + float(textHeight + 10));
+    EXPECT_NEAR(h->YPos() + float(h->Height()), bottom, 0.5f);
+
+    // An exercise without a request hides the document.
+    ASSERT_NE(AddRecord(h, TextRecord(3, CheckText)), nullptr);
+    EXPECT_FALSE(doc->Visible());
 }
 
 // ---- showing and stepping -----------------------------------------------------------------
