@@ -1,4 +1,5 @@
 // Editing, query and format operations of the document view on its engine.
+#include "document/PackedValue.h"
 #include "LayoutFixture.h"
 
 #include "document/model/FEFonts.h"
@@ -354,7 +355,7 @@ TEST(DocEdit, FormatTablesOutsideTheirRange)
     TCharFormat f = d.Ed.GetFontFormat(0);
     f.ftHeight = 33;
     d.Ed.SetFontFormat(0, f);
-    EXPECT_EQ(d.Ed.GetFontFormat(0).ftHeight, 33);
+    EXPECT_EQ(Val(d.Ed.GetFontFormat(0).ftHeight), 33);
     EXPECT_EQ(d.Ed.GetParaFormatID(-5), d.Ed.GetParaFormatID(0));
     EXPECT_EQ(d.Ed.GetParaFormatID(1000), d.Ed.GetParaFormatID(5));
 }
