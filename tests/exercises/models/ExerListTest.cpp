@@ -405,7 +405,7 @@ TEST(ExerListSearch, ExactAndPrefix)
     EXPECT_EQ(m.SeekNear("a"), -1);
     m.SetText("Mèo\nCon chó\nmèo con\n~Babc\nĐá");
     struct Case {
-        bool spec;
+        bool specialText;
         QString text;
         int exact, prefix;
     } cases[] = {
@@ -420,7 +420,7 @@ TEST(ExerListSearch, ExactAndPrefix)
         {false, "", -1, 0},
     };
     for (const Case& c : cases) {
-        m.SetUseSpecText(c.spec);
+        m.SetUseSpecText(c.specialText);
         EXPECT_EQ(m.IndexOf(c.text), c.exact) << c.text.toStdString();
         EXPECT_EQ(m.SeekNear(c.text), c.prefix) << c.text.toStdString();
     }
