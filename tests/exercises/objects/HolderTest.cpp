@@ -355,6 +355,10 @@ TEST_F(HolderScene, RequestsShowInTheLinkedDocumentObject)
     EXPECT_EQ(doc->Height(), textHeight + 10);
     EXPECT_FLOAT_EQ(h->YPos(), doc->YPos() + float(textHeight + 10));
     EXPECT_NEAR(h->YPos() + float(h->Height()), bottom, 0.5f);
+    TXQObjExercise* shown = h->Item(0) ? h->Item(0)->Exercise : nullptr;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FLOAT_EQ(shown->YPos(), h->YPos()) << "the exercise follows the holder down";
+    EXPECT_EQ(shown->Height(), h->Height());
 
     // An exercise without a request hides the document.
     ASSERT_NE(AddRecord(h, TextRecord(3, CheckText)), nullptr);
