@@ -17,7 +17,7 @@ using namespace pimoli;
 namespace {
 
 // Kinds the holder has a builder for.
-bool Buildable(uint8_t Kind) { return Kind >= 1 && Kind <= 8; }
+bool Buildable(uint8_t Kind) { return Kind >= 1 && Kind <= ExerKindCount; }
 
 } // namespace
 
