@@ -168,8 +168,11 @@ void TXQObjExercise::CreateContentDib()
     FDib = nullptr;
     FContentDib.reset();
     if (FWidth > 0 && FHeight > 0) {
+        // Sizes can come from stored data: the picture is no larger than the model's canvas can
+        // be, and the draw stretches it over the object.
         FContentDib = std::make_unique<TDibObject>(false);
-        FContentDib->SetSize(FWidth, FHeight);
+        FContentDib->SetSize(std::min(FWidth, TDibCanvas::MaxCanvasDimension),
+                             std::min(FHeight, TDibCanvas::MaxCanvasDimension));
         FDib = FContentDib.get();
     }
 }
@@ -203,8 +206,9 @@ void TXQObjExercise::RefreshContent()
     target->fill(Qt::transparent);
     QPainter p(target);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    p.setClipRect(QRectF(1, 1, FWidth - 2, FHeight - 2));
-    p.drawImage(QRectF(0, 0, FWidth, FHeight), *source, QRectF(0, 0, source->width(), source->height()));
+    const double w = target->width(), h = target->height();
+    p.setClipRect(QRectF(1, 1, w - 2, h - 2));
+    p.drawImage(QRectF(0, 0, w, h), *source, QRectF(0, 0, source->width(), source->height()));
 }
 
 void TXQObjExercise::Draw(TXQDibContext* ADib)
@@ -231,7 +235,8 @@ void TXQObjExercise::DrawDesignPlaceholder(const QString& Caption)
     img->fill(Qt::transparent);
     QPainter p(img);
     p.setOpacity(0.2);
-    p.fillRect(QRectF(0, 0, FWidth, FHeight), Qt::white);
+    const QRectF face(0, 0, img->width(), img->height());
+    p.fillRect(face, Qt::white);
     p.setOpacity(0.8);
     p.fillRect(QRectF(0, 0, 150, 32), QColor::fromRgba(0xFF002080));
     p.setOpacity(1);
@@ -242,7 +247,7 @@ void TXQObjExercise::DrawDesignPlaceholder(const QString& Caption)
     p.setOpacity(0.75);
     p.setPen(pen);
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(0, 0, FWidth, FHeight).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(face.adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 // ---------------------------------------------------------------------------------------------

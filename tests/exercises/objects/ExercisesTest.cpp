@@ -7,6 +7,7 @@
 #include "exercises/objects/Exercises.h"
 #include "objects/widgets/Scrollbar.h"
 
+#include "canvas/DibCanvas.h"
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -354,6 +355,20 @@ TEST_F(ExerciseScene, HidingFreesContentPictureAndShowingRepaints)
     ASSERT_NE(e->ContentDib(), nullptr);
     EXPECT_GT(e->TestModel()->Paints, paints);
     EXPECT_TRUE(RedAt(*e->ContentDib()->Image(), 25, 25));
+}
+
+// An object size from stored data can be absurd: the content picture stays within the largest
+// canvas side and still takes the model's painting, stretched over it.
+TEST_F(ExerciseScene, HugeObjectsKeepABoundedContentPicture)
+{
+    TXQObjTestExercise* e = Exercise(0, 0, 200000, 50);
+    Play();
+    ASSERT_NE(e->ContentDib(), nullptr);
+    const QImage* img = e->ContentDib()->Image();
+    ASSERT_NE(img, nullptr);
+    EXPECT_EQ(img->width(), TDibCanvas::MaxCanvasDimension);
+    EXPECT_EQ(img->height(), 50);
+    EXPECT_TRUE(RedAt(*img, 2000, 25));
 }
 
 TEST_F(ExerciseScene, RepaintsWaitForPlay)
