@@ -9,9 +9,22 @@
 
 namespace pimoli {
 
+namespace {
+
+// A model's region at the origin. Sizes come from stored pages too: each side is kept within
+// 0 .. 2^24 so that layouts can turn them into integers.
+QRectF BoundedRegion(const QRectF& R)
+{
+    static constexpr double Largest = 1 << 24;
+    const auto side = [](double v) { return v > 0 ? std::min(v, Largest) : 0.0; };
+    return QRectF(0, 0, side(R.width()), side(R.height()));
+}
+
+} // namespace
+
 TExerciseModel::TExerciseModel(const QRectF& ARegion)
     : FChildren(std::make_unique<TExerciseEditList>()),
-      FRegion(0, 0, ARegion.width(), ARegion.height()),
+      FRegion(BoundedRegion(ARegion)),
       FDibCanvas(std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality))
 {
     FChildren->OnRepaint = [this](TObject*) { DoRefresh(); };
@@ -95,7 +108,7 @@ void TExerciseModel::PrepareContext()
 
 void TExerciseModel::Resize(const QRectF& ARegion)
 {
-    const QRectF r(0, 0, ARegion.width(), ARegion.height());
+    const QRectF r = BoundedRegion(ARegion);
     if (r == FRegion) return;
     FRegion = r;
     if (FVisible) {

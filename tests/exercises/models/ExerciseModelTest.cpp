@@ -74,6 +74,7 @@ TEST(ExerciseModel, AbsurdRegionsGiveABoundedCanvas)
 {
     TTestCellModel m(QRectF(0, 0, 120, 80));
     m.Resize(QRectF(0, 0, 2.95e9, 1e12));
+    EXPECT_EQ(m.Region(), QRectF(0, 0, 1 << 24, 1 << 24)) << "layouts turn the sides into integers";
     EXPECT_EQ(m.DibCanvas()->CanvasWidth(), TDibCanvas::MaxCanvasDimension);
     EXPECT_EQ(m.DibCanvas()->CanvasHeight(), TDibCanvas::MaxCanvasDimension);
     m.Resize(QRectF(0, 0, -3e9, 40));
