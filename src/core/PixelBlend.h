@@ -2,6 +2,7 @@
 // the drawing paths that write a surface's pixels themselves.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -37,6 +38,12 @@ namespace pimoli {
 // Eight pixels at a time where the processor has AVX2; returns how many pixels it did.
 int BlendRowAvx2(uint32_t* D, const uint32_t* S, int N);
 #endif
+
+// Source-over onto D (DStride pixels a row) of Rows rows of Columns pixels, both multiples of 8,
+// read down columns: pixel (c, r) is Cols[c][r] with its channels times Factor[c] / 256 (0 to
+// 256), blended as BlendRow blends. False, drawing nothing, where the processor lacks AVX2.
+bool BlendColumnBlocks(uint32_t* D, std::ptrdiff_t DStride, const uint32_t* const* Cols, const uint32_t* Factor,
+                       int Columns, int Rows);
 
 // Source-over of N premultiplied pixels of S onto D at full opacity: the same pixels as the
 // painter's draw of an image at a whole-pixel offset.

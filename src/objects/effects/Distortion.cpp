@@ -562,7 +562,8 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
     if (FColumns) {
         if (QImage* surface = DirectSurface(P, origin)) {
             FStripBuffer = QImage();
-            BlendColumnStrips(Src, shift.data(), factor.data(), lo, bh, *surface, origin.x(), origin.y() + lo);
+            BlendColumnStrips(Src, shift.data(), factor.data(), lo, bh, *surface, origin.x(), origin.y() + lo,
+                              ColumnCopyOf(Src, hi - lo));
             return true;
         }
     }
@@ -689,21 +690,101 @@ void TXQObjDistort::FillColumnStrips(const QImage& Src, const int* Shift, const 
 }
 
 void TXQObjDistort::BlendColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, int Rows,
-                                      QImage& Dst, int X, int Y)
+                                      QImage& Dst, int X, int Y, const TColumnCopy* Copy)
 {
     const int c0 = std::max(0, -X), c1 = std::min(Src.width(), Dst.width() - X);
     const int r0 = std::max(0, -Y), r1 = std::min(Rows, Dst.height() - Y);
     if (c0 >= c1 || r0 >= r1) return;
-    const TColumnPlan plan(Src, Shift, Factor, Lo, Rows);
     uchar* dstBits = Dst.bits();
     const qsizetype dstStride = Dst.bytesPerLine();
-    // Row by row, each laid out in a row of its own that stays in the cache and then blended:
-    // the surface is read and written in long runs, as the painter's draw of a buffer does.
+    auto dstAt = [&](int R, int C) { return reinterpret_cast<uint32_t*>(dstBits + qsizetype(R + Y) * dstStride) + X + C; };
+    // Blocks of 8 x 8 read from the column copy: columns [c0, cb) of rows [r0, rb).
+    int cb = c0, rb = r0;
+    if (Copy && Copy->Holds(Src, 0)) {
+        const int cols = (c1 - c0) / 8 * 8, rows = (r1 - r0) / 8 * 8;
+        const int sh = Src.height(), pad = Copy->Pad();
+        std::vector<const uint32_t*> at(static_cast<size_t>(cols));
+        // Every read must stay within a column and its pads.
+        bool inside = cols > 0 && rows > 0;
+        for (int c = 0; c < cols && inside; ++c) {
+            const int x = c0 + c;
+            const int first = Factor[x] == 0 ? 0 : Shift[x] - Lo; // an empty column reads the clear one
+            const int y0 = r0 - first;
+            inside = y0 >= -pad && y0 + rows <= sh + pad;
+            at[size_t(c)] = Copy->Column(Factor[x] == 0 ? Src.width() : x) + y0;
+        }
+        if (inside && BlendColumnBlocks(dstAt(r0, c0), dstStride / 4, at.data(), Factor + c0, cols, rows)) {
+            cb = c0 + cols;
+            rb = r0 + rows;
+        }
+    }
+    // The rest row by row, each laid out in a row of its own that stays in the cache and then
+    // blended: the surface is read and written in long runs, as the painter's draw of a buffer does.
+    const TColumnPlan plan(Src, Shift, Factor, Lo, Rows);
     std::vector<uint32_t> row(static_cast<size_t>(c1 - c0));
     for (int r = r0; r < r1; ++r) {
-        plan.FillRow(r, c0, c1, row.data());
-        BlendRow(reinterpret_cast<uint32_t*>(dstBits + qsizetype(r + Y) * dstStride) + X + c0, row.data(), c1 - c0);
+        const int from = r < rb ? cb : c0;
+        if (from >= c1) continue;
+        plan.FillRow(r, from, c1, row.data());
+        BlendRow(dstAt(r, from), row.data(), c1 - from);
     }
+}
+
+bool TXQObjDistort::TColumnCopy::Make(const QImage& Src, int Pad)
+{
+    Clear();
+    const int w = Src.width(), h = Src.height();
+    // A copy as large as the picture, kept beside it: not for pictures past 16 MB.
+    constexpr int64_t MaxPixels = int64_t(1) << 22;
+    if (Src.format() != QImage::Format_ARGB32_Premultiplied || w <= 0 || h <= 0 || Pad < 0
+        || (int64_t(w) + 1) * (int64_t(h) + 2 * int64_t(Pad) + 32) > MaxPixels)
+        return false;
+    // Whole cache lines a column, an odd number of them: the columns one block row reads then
+    // fall into every set of the cache, not into a few.
+    FStride = (qsizetype(h) + 2 * qsizetype(Pad) + 15) / 16 * 16;
+    if (FStride / 16 % 2 == 0) FStride += 16;
+    FPixels.assign(size_t(w + 1) * size_t(FStride), 0);
+    FKey = Src.cacheKey();
+    FWidth = w;
+    FHeight = h;
+    FPad = Pad;
+    // Eight source rows at a time, so that each copied column's run is written in one piece.
+    for (int y0 = 0; y0 < h; y0 += 8) {
+        const int y1 = std::min(h, y0 + 8);
+        const uint32_t* in[8];
+        for (int y = y0; y < y1; ++y) in[y - y0] = reinterpret_cast<const uint32_t*>(Src.constScanLine(y));
+        for (int x = 0; x < w; ++x) {
+            uint32_t* out = FPixels.data() + qsizetype(x) * FStride + Pad + y0;
+            for (int y = 0; y < y1 - y0; ++y) out[y] = in[y][x];
+        }
+    }
+    return true;
+}
+
+bool TXQObjDistort::TColumnCopy::Holds(const QImage& Src, int Pad) const
+{
+    return !FPixels.empty() && FKey == Src.cacheKey() && FWidth == Src.width() && FHeight == Src.height()
+        && FPad >= Pad && Src.format() == QImage::Format_ARGB32_Premultiplied;
+}
+
+void TXQObjDistort::TColumnCopy::Clear()
+{
+    FPixels = {};
+    FKey = 0;
+    FWidth = FHeight = FPad = 0;
+    FStride = 0;
+}
+
+const TXQObjDistort::TColumnCopy* TXQObjDistort::ColumnCopyOf(const QImage& Src, int Spread)
+{
+    const bool again = Src.cacheKey() == FLastPictureKey;
+    FLastPictureKey = Src.cacheKey();
+    if (FColumnCopy.Holds(Src, Spread)) return &FColumnCopy;
+    if (!again) {
+        FColumnCopy.Clear();
+        return nullptr;
+    }
+    return FColumnCopy.Make(Src, (Spread + 31) / 32 * 32) ? &FColumnCopy : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pimoli {
 
@@ -94,11 +95,35 @@ public:
     // factor of 0 leaves the column empty, and every pixel no column covers is cleared. Each
     // column with a factor must land inside Out.
     static void FillColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, QImage& Out);
+    // A premultiplied picture's columns laid out as rows, each with Pad clear pixels before and
+    // after it, and one clear column past the last: a column moved by up to Pad pixels is read
+    // in one straight run.
+    class TColumnCopy {
+    public:
+        // False, holding nothing, for a picture of another format or too large to copy.
+        bool Make(const QImage& Src, int Pad);
+        // Made from this very picture, as it is now, with at least this pad.
+        bool Holds(const QImage& Src, int Pad) const;
+        void Clear();
+        bool Empty() const { return FPixels.empty(); }
+        // Pixel 0 of column X; column Src.width() is the clear one.
+        const uint32_t* Column(int X) const { return FPixels.data() + qsizetype(X) * FStride + FPad; }
+        int Pad() const { return FPad; }
+
+    private:
+        std::vector<uint32_t> FPixels;
+        qint64 FKey = 0;
+        int FWidth = 0, FHeight = 0, FPad = 0;
+        qsizetype FStride = 0;
+    };
+
     // The same columns blended straight onto Dst (premultiplied 32-bit) in one pass, as if laid
     // into a buffer of Rows rows and that buffer drawn with its top left at the whole pixel
-    // (X, Y): the same pixels, without the buffer. What falls outside Dst is left out.
+    // (X, Y): the same pixels, without the buffer. What falls outside Dst is left out. Given a
+    // copy that Holds Src, the columns are read from it in blocks where the processor can.
     static void BlendColumnStrips(const QImage& Src, const int* Shift, const uint32_t* Factor, int Lo, int Rows,
-                                  QImage& Dst, int X, int Y);
+                                  QImage& Dst, int X, int Y, const TColumnCopy* Copy = nullptr);
+    const TColumnCopy& ColumnCopy() const { return FColumnCopy; }
 
 protected:
     // Columns (type 7) shift their strips down, rows (type 6) sideways.
@@ -117,6 +142,10 @@ private:
     // strip, since strips never overlap, with the shear's offsets taken to whole pixels. False
     // when it drew nothing because the buffer would be too large.
     bool DrawStripBuffer(QPainter& P, const QImage& Src, float Opacity, double ShearTan);
+    // The column copy of Src with a pad of at least Spread, made for a picture drawn twice
+    // running; none for a picture that changes every frame (a linked object's), which would pay
+    // for a copy on every draw.
+    const TColumnCopy* ColumnCopyOf(const QImage& Src, int Spread);
     int StripEntry(int i) const;
 
     bool FColumns;
@@ -137,6 +166,8 @@ private:
     std::unique_ptr<TXQDibContext> FContext;
     QPointF FShift;
     QImage FStripBuffer;     // reused by DrawStripBuffer
+    TColumnCopy FColumnCopy;
+    qint64 FLastPictureKey = 0; // the picture of the last column draw
     bool FRendering = false; // inside this object's own Draw (a link back to it draws nothing)
 };
 

@@ -57,6 +57,17 @@ QByteArray HandRecord(uint8_t Style, const std::string& Text, const TLinePoint& 
     return bytes;
 }
 
+// Premultiplied pixels of every alpha but 0, from a fixed seed.
+void FillWithNoise(QImage& Img, uint32_t Seed, bool AllowTransparent = false)
+{
+    auto next = [&Seed]() { return Seed = Seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x) {
+            const int a = AllowTransparent && next() % 7 == 0 ? 0 : int(next() >> 24) | 1;
+            Img.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
+        }
+}
+
 class DistortionTest : public SpriteScene {
 protected:
     template <class T> T* PlaceProbe(int W, int H, float X, float Y, const TLinePoint& Line, int MaxPoint)
@@ -65,6 +76,34 @@ protected:
         obj->SetTheLine(Line);
         obj->SetMaxLine(MaxPoint);
         return obj;
+    }
+    // A columns object at 31, 40 with a sine wave over a 150 x 90 picture of noise, Image.
+    TXQObjDistortX* PlaceNoiseWave(QImage*& Image)
+    {
+        Image = new QImage(150, 90, QImage::Format_ARGB32_Premultiplied);
+        FillWithNoise(*Image, 4242, true);
+        auto dib = std::make_unique<TDibObject>(true);
+        dib->AssignBitmap(Image, true);
+        auto* obj = Place<TXQObjDistortX>(Picture(std::move(dib)), QStringLiteral("wave"), 31, 40);
+        TLinePoint wave{};
+        for (int i = 0; i < LinePointCount; ++i) wave[size_t(i)] = int16_t(std::lround(9 * std::sin(i / 4.0)));
+        obj->SetTheLine(wave);
+        obj->SetMaxLine(50);
+        return obj;
+    }
+    // Obj drawn onto a 260 x 200 surface of noise: straight onto it, or under a clip that hides
+    // nothing, where the painter draws a buffer.
+    static QImage DrawOnNoise(TXQObjDistort* Obj, bool Clipped)
+    {
+        TXQDibContext ctx(260, 200);
+        FillWithNoise(*ctx.Bitmap(), 5);
+        if (Clipped) {
+            ctx.BeginScene();
+            ctx.Canvas()->setClipRect(QRect(0, 0, 260, 200));
+        }
+        Obj->Draw(&ctx);
+        if (Clipped) ctx.EndScene();
+        return ctx.Bitmap()->copy();
     }
 };
 
@@ -379,21 +418,6 @@ TEST_F(DistortionTest, SteepShearDrawsStripByStrip)
 // The buffer fill against a column-by-column copy, pixel for pixel: waves smooth and jagged,
 // a shear's ramp, columns empty, faded and full side by side, a buffer left dirty by a former
 // frame and taller than the columns reach.
-namespace {
-
-// Premultiplied pixels of every alpha but 0, from a fixed seed.
-void FillWithNoise(QImage& Img, uint32_t Seed, bool AllowTransparent = false)
-{
-    auto next = [&Seed]() { return Seed = Seed * 1664525u + 1013904223u; };
-    for (int y = 0; y < Img.height(); ++y)
-        for (int x = 0; x < Img.width(); ++x) {
-            const int a = AllowTransparent && next() % 7 == 0 ? 0 : int(next() >> 24) | 1;
-            Img.setPixel(x, y, qRgba(int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), int(next() >> 24) % (a + 1), a));
-        }
-}
-
-} // namespace
-
 TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
 {
     // Narrower and wider than the tiles of columns the fill works in.
@@ -460,8 +484,8 @@ TEST(DistortionColumnFill, MatchesColumnByColumnCopy)
 }
 
 // The one-pass draw against the strip buffer drawn by the painter, on a surface of noise: sizes
-// below and above a tile, the buffer inside the surface, cut at each side and wholly outside,
-// opaque, faded, empty and transparent columns.
+// below and above a tile, widths and heights that are not whole blocks, the buffer inside the
+// surface, cut at each side and wholly outside, opaque, faded, empty and transparent columns.
 TEST(DistortionColumnBlend, OnePassMatchesTheBufferDrawnByThePainter)
 {
     for (const int W : {37, 300}) {
@@ -500,17 +524,26 @@ TEST(DistortionColumnBlend, OnePassMatchesTheBufferDrawnByThePainter)
                 TXQObjDistort::FillColumnStrips(src, shift.data(), factor.data(), lo, buffer);
                 QImage want(page, QImage::Format_ARGB32_Premultiplied);
                 FillWithNoise(want, 99);
-                QImage got = want.copy();
+                const QImage start = want.copy();
                 {
                     QPainter p(&want);
                     p.drawImage(at, buffer);
                 }
-                TXQObjDistort::BlendColumnStrips(src, shift.data(), factor.data(), lo, rows, got, at.x(), at.y());
-                int misses = 0;
-                for (int y = 0; y < page.height(); ++y)
-                    for (int x = 0; x < page.width(); ++x)
-                        if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
-                EXPECT_EQ(misses, 0);
+                // Row by row; in blocks from a column copy with the pad the shifts need; with a
+                // copy whose pad is too small, which must not be read past.
+                TXQObjDistort::TColumnCopy exact, narrow;
+                ASSERT_TRUE(exact.Make(src, hi - lo));
+                ASSERT_TRUE(narrow.Make(src, 0));
+                for (const TXQObjDistort::TColumnCopy* copy : {static_cast<TXQObjDistort::TColumnCopy*>(nullptr), &exact, &narrow}) {
+                    SCOPED_TRACE(copy == nullptr ? "rows" : copy == &exact ? "blocks" : "narrow copy");
+                    QImage got = start.copy();
+                    TXQObjDistort::BlendColumnStrips(src, shift.data(), factor.data(), lo, rows, got, at.x(), at.y(), copy);
+                    int misses = 0;
+                    for (int y = 0; y < page.height(); ++y)
+                        for (int x = 0; x < page.width(); ++x)
+                            if (got.pixel(x, y) != want.pixel(x, y)) ++misses;
+                    EXPECT_EQ(misses, 0);
+                }
             }
     }
 }
@@ -519,32 +552,66 @@ TEST(DistortionColumnBlend, OnePassMatchesTheBufferDrawnByThePainter)
 // nothing the painter draws the buffer; both give the same picture.
 TEST_F(DistortionTest, OnePassAndBufferedDrawsGiveTheSamePicture)
 {
-    auto* image = new QImage(150, 90, QImage::Format_ARGB32_Premultiplied);
-    FillWithNoise(*image, 4242, true);
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(image, true);
-    auto* obj = Place<TXQObjDistortX>(Picture(std::move(dib)), QStringLiteral("wave"), 31, 40);
-    TLinePoint wave{};
-    for (int i = 0; i < LinePointCount; ++i) wave[size_t(i)] = int16_t(std::lround(9 * std::sin(i / 4.0)));
-    obj->SetTheLine(wave);
-    obj->SetMaxLine(50);
+    QImage* image = nullptr;
+    auto* obj = PlaceNoiseWave(image);
     for (const int opacity : {100, 60}) {
         SCOPED_TRACE(opacity);
         obj->SetTransparent(uint16_t(opacity));
-        QImage drawn[2];
-        for (const bool clipped : {false, true}) {
-            TXQDibContext ctx(260, 200);
-            FillWithNoise(*ctx.Bitmap(), 5);
-            if (clipped) {
-                ctx.BeginScene();
-                ctx.Canvas()->setClipRect(QRect(0, 0, 260, 200));
-            }
-            obj->Draw(&ctx);
-            if (clipped) ctx.EndScene();
-            drawn[clipped] = ctx.Bitmap()->copy();
-        }
-        EXPECT_EQ(drawn[0], drawn[1]);
+        EXPECT_EQ(DrawOnNoise(obj, false), DrawOnNoise(obj, true));
     }
+}
+
+// A copy answers only for the picture it was made from, as that picture is now, with at least
+// its pad; pictures of another format or too large are not copied.
+TEST(DistortionColumnCopy, HoldsOnlyTheUnchangedPictureItWasMadeFrom)
+{
+    QImage src(40, 30, QImage::Format_ARGB32_Premultiplied);
+    FillWithNoise(src, 5, true);
+    TXQObjDistort::TColumnCopy copy;
+    ASSERT_TRUE(copy.Make(src, 16));
+    EXPECT_TRUE(copy.Holds(src, 16));
+    EXPECT_FALSE(copy.Holds(src, 17));
+    for (int x = 0; x < 40; ++x)
+        for (const int y : {-16, -1, 0, 17, 29, 30, 45}) {
+            const uint32_t want = y >= 0 && y < 30 ? src.pixel(x, y) : 0;
+            ASSERT_EQ(copy.Column(x)[y], want) << x << "," << y;
+        }
+    for (const int y : {-16, 0, 29, 45}) EXPECT_EQ(copy.Column(40)[y], 0u) << "the clear column at " << y;
+    const QImage same = src; // shared, unchanged
+    EXPECT_TRUE(copy.Holds(same, 16));
+    QImage other = src.copy();
+    EXPECT_FALSE(copy.Holds(other, 0));
+    src.setPixel(3, 3, 0xFF102030u);
+    EXPECT_FALSE(copy.Holds(src, 0));
+
+    EXPECT_FALSE(copy.Make(QImage(40, 30, QImage::Format_RGB32), 0));
+    EXPECT_TRUE(copy.Empty());
+    EXPECT_FALSE(copy.Make(QImage(2048, 2048, QImage::Format_ARGB32_Premultiplied), 0));
+    EXPECT_TRUE(copy.Empty());
+}
+
+// The object copies its picture's columns at the second draw of the same picture, draws the
+// same pixels from the copy, and drops it when the picture changes.
+TEST_F(DistortionTest, ColumnCopyIsMadeForAPictureDrawnAgainAndDroppedWhenItChanges)
+{
+    QImage* image = nullptr;
+    auto* obj = PlaceNoiseWave(image);
+    obj->SetTransparent(70);
+    const QImage buffered = DrawOnNoise(obj, true);
+    EXPECT_EQ(DrawOnNoise(obj, false), buffered);
+    EXPECT_TRUE(obj->ColumnCopy().Empty()) << "a picture seen once is not copied";
+    EXPECT_EQ(DrawOnNoise(obj, false), buffered);
+    EXPECT_FALSE(obj->ColumnCopy().Empty());
+    EXPECT_EQ(DrawOnNoise(obj, false), buffered);
+
+    for (int y = 0; y < 90; ++y) image->setPixel(7, y, 0xFF000000u | uint32_t(y * 2));
+    const QImage changed = DrawOnNoise(obj, true);
+    EXPECT_NE(changed, buffered);
+    EXPECT_EQ(DrawOnNoise(obj, false), changed);
+    EXPECT_TRUE(obj->ColumnCopy().Empty()) << "a changed picture's copy is dropped";
+    EXPECT_EQ(DrawOnNoise(obj, false), changed);
+    EXPECT_FALSE(obj->ColumnCopy().Empty());
+    EXPECT_EQ(DrawOnNoise(obj, false), changed);
 }
 
 TEST_F(DistortionTest, MaskFadesAlongTheStripsAndCullingSkipsTheDraw)
