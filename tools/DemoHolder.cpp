@@ -34,7 +34,9 @@ struct TPractice {
     const char* Hint;
 };
 const TPractice Practices[] = {
-    {2, "Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\\r\nQuả gì màu vàng, cong cong?\\3\\Quả táo\r\nQuả cam\r\nQuả chuối\\",
+    // One question: the choice page numbers its questions only when it holds more than one,
+    // in a column too narrow for "1." at this page's font.
+    {2, "Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\",
      "Bài 1: chạm vào ô trước câu trả lời đúng."},
     {3, "1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n1\\Con mèo có bốn chân.",
      "Bài 2: đánh dấu những câu nói đúng."},
