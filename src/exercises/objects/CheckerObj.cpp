@@ -19,28 +19,16 @@ enum : uint16_t {
 };
 } // namespace
 
-TXQObjChecker::TXQObjChecker()
+TXQObjChecker::TXQObjChecker() : TXQModelExercise(CheckerStyle)
 {
     InitModel();
     FID = -1;
     FDib = nullptr;
-    FStyle = CheckerStyle;
 }
 
 std::unique_ptr<TExerciseModel> TXQObjChecker::CreateModel()
 {
     return std::make_unique<TExerciseCheckerModel>(QRectF(0, 0, FWidth, FHeight));
-}
-
-bool TXQObjChecker::ReadFromStream(QIODevice& f, uint32_t Version)
-{
-    const bool ok = TXQObjExercise::ReadFromStream(f, Version);
-    FStyle = CheckerStyle;
-    if (!FOrgText.isEmpty()) {
-        SizeChanged();
-        CheckerModel()->SetDataText(FOrgText);
-    }
-    return ok;
 }
 
 // Settings only: the copy starts without rows.
@@ -64,12 +52,6 @@ void TXQObjChecker::CopyFrom(const TXQObjBase* AObj)
     m->SetNumberColor(s->NumberColor());
     m->SetHighlightColor(s->HighlightColor());
     m->SetEnableUpdate(true);
-}
-
-void TXQObjChecker::SetDataText(const QString& AText)
-{
-    FOrgText = AText;
-    if (TExerciseCheckerModel* m = CheckerModel()) m->SetDataText(QString(AText));
 }
 
 TExerCheckerItem* TXQObjChecker::AddItem(const QString& AText, uint8_t AAnswer)
@@ -131,29 +113,7 @@ bool TXQObjChecker::MouseMove(float X, float Y)
     return CheckerModel()->MouseMove({}, float(p.x()), float(p.y())) != 0;
 }
 
-bool TXQObjChecker::MouseWheel(int Delta, float X, float Y)
-{
-    if (!PtInObject(X, Y) || !CheckerModel()) return false;
-    CheckerModel()->ChangeOrigin(Delta < 0 ? 16 : -16);
-    return true;
-}
-
-void TXQObjChecker::VScroll(int Dy)
-{
-    if (CheckerModel()) CheckerModel()->ChangeOrigin(Dy);
-}
-
-void TXQObjChecker::SetOnMeasureItem(TExerciseMeasureItem Value)
-{
-    FOnMeasureItem = std::move(Value);
-    if (CheckerModel()) ForwardMeasureItem(this, FOnMeasureItem, CheckerModel()->OnMeasureItem);
-}
-
-void TXQObjChecker::SetOnDrawItem(TExerciseDrawItem Value)
-{
-    FOnDrawItem = std::move(Value);
-    if (CheckerModel()) ForwardDrawItem(this, FOnDrawItem, CheckerModel()->OnDrawItem);
-}
+bool TXQObjChecker::MouseWheel(int Delta, float X, float Y) { return WheelScroll(Delta < 0, X, Y, 16); }
 
 // ---------------------------------------------------------------------------------------------
 // Property text and script properties

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "exercises/models/ExerChecker.h"
-#include "exercises/objects/Exercises.h"
+#include "exercises/objects/ModelExercise.h"
 
 namespace pimoli {
 
@@ -18,14 +18,13 @@ namespace pimoli {
 //   BoxSize      decimal                   0 when not a number
 //   ThreeStates  "1" / "0"
 // The rows are loaded once, after the whole record was read; rows added by NewItem are not saved.
-class TXQObjChecker : public TXQObjExercise {
+class TXQObjChecker : public TXQModelExercise<TExerciseCheckerModel> {
 public:
     static constexpr uint8_t CheckerStyle = 51;
 
     TXQObjChecker();
     std::unique_ptr<TXQObjBase> NewInstance() const override { return std::make_unique<TXQObjChecker>(); }
     std::unique_ptr<TExerciseModel> CreateModel() override;
-    bool ReadFromStream(QIODevice& f, uint32_t Version) override;
     void CopyFrom(const TXQObjBase* AObj) override;
     QString GetPropText() override;
     void SetPropText(const QString& Key, const QString& Value) override;
@@ -38,25 +37,17 @@ public:
     void TapAt(float X, float Y) override;
     bool MouseMove(float X, float Y) override;
     bool MouseWheel(int Delta, float X, float Y) override;
-    void VScroll(int Dy) override;
 
-    void SetDataText(const QString& AText);
-    const QString& DataText() const { return FOrgText; }
     TExerCheckerItem* AddItem(const QString& AText, uint8_t AAnswer);
     TExerCheckerItem* AddPicItem(std::unique_ptr<QImage> APic, uint8_t AAnswer);
     // "mark\sentence", or a sentence expected to carry the first mark; blank texts add nothing.
     void AddItemText(const QString& AText);
     bool ThreeStates() const { return FThreeStates; }
     void SetThreeStates(bool Value);
-    TExerciseCheckerModel* CheckerModel() const { return static_cast<TExerciseCheckerModel*>(FModel.get()); }
-    void SetOnMeasureItem(TExerciseMeasureItem Value);
-    void SetOnDrawItem(TExerciseDrawItem Value);
+    TExerciseCheckerModel* CheckerModel() const { return TypedModel(); }
 
 private:
-    QString FOrgText;
     bool FThreeStates = false;
-    TExerciseMeasureItem FOnMeasureItem;
-    TExerciseDrawItem FOnDrawItem;
 };
 
 void RegisterCheckerObject();

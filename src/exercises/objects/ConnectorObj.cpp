@@ -16,34 +16,16 @@ enum : uint16_t {
 };
 } // namespace
 
-TXQObjConnector::TXQObjConnector()
+TXQObjConnector::TXQObjConnector() : TXQModelExercise(ConnectorStyle)
 {
     InitModel();
     FID = -1;
     FDib = nullptr;
-    FStyle = ConnectorStyle;
 }
 
 std::unique_ptr<TExerciseModel> TXQObjConnector::CreateModel()
 {
     return std::make_unique<TExerciseMatcherModel>(QRectF(0, 0, FWidth, FHeight));
-}
-
-bool TXQObjConnector::ReadFromStream(QIODevice& f, uint32_t Version)
-{
-    const bool ok = TXQObjExercise::ReadFromStream(f, Version);
-    FStyle = ConnectorStyle;
-    if (!FOrgText.isEmpty()) {
-        SizeChanged();
-        SetDataText(FOrgText);
-    }
-    return ok;
-}
-
-void TXQObjConnector::SetDataText(const QString& AText)
-{
-    FOrgText = AText;
-    if (TExerciseMatcherModel* m = MatcherModel()) m->SetDataText(QString(AText));
 }
 
 void TXQObjConnector::Shuffle()
@@ -122,29 +104,7 @@ bool TXQObjConnector::MouseUp(float X, float Y, TMouseGestureInfo* info)
     return r;
 }
 
-bool TXQObjConnector::MouseWheel(int Delta, float X, float Y)
-{
-    if (!PtInObject(X, Y) || !MatcherModel()) return false;
-    MatcherModel()->ChangeOrigin(Delta < 0 ? 8 : -8);
-    return true;
-}
-
-void TXQObjConnector::VScroll(int Dy)
-{
-    if (MatcherModel()) MatcherModel()->ChangeOrigin(Dy);
-}
-
-void TXQObjConnector::SetOnMeasureItem(TExerciseMeasureItem Value)
-{
-    FOnMeasureItem = std::move(Value);
-    if (MatcherModel()) ForwardMeasureItem(this, FOnMeasureItem, MatcherModel()->OnMeasureItem);
-}
-
-void TXQObjConnector::SetOnDrawItem(TExerciseDrawItem Value)
-{
-    FOnDrawItem = std::move(Value);
-    if (MatcherModel()) ForwardDrawItem(this, FOnDrawItem, MatcherModel()->OnDrawItem);
-}
+bool TXQObjConnector::MouseWheel(int Delta, float X, float Y) { return WheelScroll(Delta < 0, X, Y, 8); }
 
 // ---------------------------------------------------------------------------------------------
 // Property text and script properties

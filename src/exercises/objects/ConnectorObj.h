@@ -4,7 +4,7 @@
 #pragma once
 
 #include "exercises/models/ExerMatcher.h"
-#include "exercises/objects/Exercises.h"
+#include "exercises/objects/ModelExercise.h"
 
 namespace pimoli {
 
@@ -17,20 +17,18 @@ namespace pimoli {
 //   FixLeft      decimal                    0 when not a number (then the model's minimum)
 //   FixRight     decimal                    0 when not a number
 // The rows are loaded once, after the whole record was read. A copy starts with an empty matcher.
-class TXQObjConnector : public TXQObjExercise {
+class TXQObjConnector : public TXQModelExercise<TExerciseMatcherModel> {
 public:
     static constexpr uint8_t ConnectorStyle = 53;
 
     TXQObjConnector();
     std::unique_ptr<TXQObjBase> NewInstance() const override { return std::make_unique<TXQObjConnector>(); }
     std::unique_ptr<TExerciseModel> CreateModel() override;
-    bool ReadFromStream(QIODevice& f, uint32_t Version) override;
     QString GetPropText() override;
     void SetPropText(const QString& Key, const QString& Value) override;
     void SetValue(uint16_t pn, double IValue, const QString& SValue, TObject* ObjValue) override;
     uint8_t GetValue(uint16_t pn, double& Value, QString& SValue, TObject*& retObj) override;
     void GetPropsToList(TPropertyList& List) override;
-    void VScroll(int Dy) override;
     bool MouseMove(float X, float Y) override;
     bool MouseDown(float X, float Y) override;
     bool MouseUp(float X, float Y, TMouseGestureInfo* info) override;
@@ -38,8 +36,6 @@ public:
     void ModelOriginChanged() override;
     void RefreshContent() override;
 
-    void SetDataText(const QString& AText);
-    const QString& DataText() const { return FOrgText; }
     void Shuffle();
     void AddLeftItem(const QString& st, uint16_t AAns);
     void AddRightItem(const QString& st);
@@ -48,14 +44,9 @@ public:
     void SetFixedLeftWidth(int Value);
     void SetFixedRightWidth(int Value);
     void SetOption(uint32_t Value);
-    TExerciseMatcherModel* MatcherModel() const { return static_cast<TExerciseMatcherModel*>(FModel.get()); }
-    void SetOnMeasureItem(TExerciseMeasureItem Value);
-    void SetOnDrawItem(TExerciseDrawItem Value);
+    TExerciseMatcherModel* MatcherModel() const { return TypedModel(); }
 
 private:
-    QString FOrgText;
-    TExerciseMeasureItem FOnMeasureItem;
-    TExerciseDrawItem FOnDrawItem;
 };
 
 void RegisterConnectorObject();

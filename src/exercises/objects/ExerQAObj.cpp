@@ -35,7 +35,7 @@ QString PropToExerText(const QString& AValue)
     return out;
 }
 
-TXQObjExerQA::TXQObjExerQA()
+TXQObjExerQA::TXQObjExerQA() : TXQModelExercise(ExerQAStyle)
 {
     InitModel();
     InitSettings();
@@ -60,17 +60,6 @@ std::unique_ptr<TExerciseModel> TXQObjExerQA::CreateModel()
     return std::make_unique<TQAExerciseModel>(QRectF(0, 0, FWidth, FHeight));
 }
 
-bool TXQObjExerQA::ReadFromStream(QIODevice& f, uint32_t Version)
-{
-    const bool ok = TXQObjExercise::ReadFromStream(f, Version);
-    FStyle = ExerQAStyle;
-    if (!FOrgText.isEmpty()) {
-        SizeChanged();
-        QAModel()->SetDataText(FOrgText);
-    }
-    return ok;
-}
-
 void TXQObjExerQA::CopyFrom(const TXQObjBase* AObj)
 {
     TXQObjExercise::CopyFrom(AObj);
@@ -93,12 +82,6 @@ void TXQObjExerQA::CopyFrom(const TXQObjBase* AObj)
         SizeChanged();
         SetDataText(FOrgText);
     }
-}
-
-void TXQObjExerQA::SetDataText(const QString& AText)
-{
-    FOrgText = AText;
-    if (TQAExerciseModel* m = QAModel()) m->SetDataText(QString(AText));
 }
 
 TQAQuestionItem* TXQObjExerQA::AddItem(const QString& AQuestion, const QString& AAnswers, uint16_t ACorrect)
@@ -142,17 +125,7 @@ bool TXQObjExerQA::MouseDown(float X, float Y)
     return r;
 }
 
-bool TXQObjExerQA::MouseWheel(int Delta, float X, float Y)
-{
-    if (!PtInObject(X, Y) || !QAModel()) return false;
-    QAModel()->ChangeOrigin(Delta < 1 ? 12 : -12);
-    return true;
-}
-
-void TXQObjExerQA::VScroll(int Dy)
-{
-    if (QAModel()) QAModel()->ChangeOrigin(Dy);
-}
+bool TXQObjExerQA::MouseWheel(int Delta, float X, float Y) { return WheelScroll(Delta < 1, X, Y, 12); }
 
 void TXQObjExerQA::KeyDown(uint16_t Key, Qt::KeyboardModifiers Shift)
 {
@@ -197,18 +170,6 @@ void ForwardDrawItem(TObject* Owner, const TExerciseDrawItem& Handler, TExercise
 void SyncScrollbarPosition(TXQObjScrollbar* Bar, const TExerciseModel* Model)
 {
     if (Bar && Model) Bar->SetPosition(float(std::nearbyint(Model->Origin().y())));
-}
-
-void TXQObjExerQA::SetOnMeasureItem(TExerciseMeasureItem Value)
-{
-    FOnMeasureItem = std::move(Value);
-    if (QAModel()) ForwardMeasureItem(this, FOnMeasureItem, QAModel()->OnMeasureItem);
-}
-
-void TXQObjExerQA::SetOnDrawItem(TExerciseDrawItem Value)
-{
-    FOnDrawItem = std::move(Value);
-    if (QAModel()) ForwardDrawItem(this, FOnDrawItem, QAModel()->OnDrawItem);
 }
 
 // ---------------------------------------------------------------------------------------------

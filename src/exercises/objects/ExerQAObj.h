@@ -4,7 +4,7 @@
 #pragma once
 
 #include "exercises/models/ExerQAs.h"
-#include "exercises/objects/Exercises.h"
+#include "exercises/objects/ModelExercise.h"
 
 namespace pimoli {
 
@@ -18,14 +18,13 @@ namespace pimoli {
 //   StartNumber  decimal                  0 when not a number
 //   ShowNumber   "1" / "0"
 // The questions are loaded once, after the whole record was read.
-class TXQObjExerQA : public TXQObjExercise {
+class TXQObjExerQA : public TXQModelExercise<TQAExerciseModel> {
 public:
     static constexpr uint8_t ExerQAStyle = 50;
 
     TXQObjExerQA();
     std::unique_ptr<TXQObjBase> NewInstance() const override { return std::make_unique<TXQObjExerQA>(); }
     std::unique_ptr<TExerciseModel> CreateModel() override;
-    bool ReadFromStream(QIODevice& f, uint32_t Version) override;
     void CopyFrom(const TXQObjBase* AObj) override;
     QString GetPropText() override;
     void SetPropText(const QString& Key, const QString& Value) override;
@@ -38,32 +37,20 @@ public:
     void ModelOriginChanged() override;
     bool MouseDown(float X, float Y) override;
     bool MouseWheel(int Delta, float X, float Y) override;
-    void VScroll(int Dy) override;
     void KeyDown(uint16_t Key, Qt::KeyboardModifiers Shift) override;
 
-    void SetDataText(const QString& AText);
-    const QString& DataText() const { return FOrgText; }
     TQAQuestionItem* AddItem(const QString& AQuestion, const QString& AAnswers, uint16_t ACorrect);
     TQAQuestionItem* GetItem(int Index) const;
-    TQAExerciseModel* QAModel() const { return static_cast<TQAExerciseModel*>(FModel.get()); }
-    void SetOnMeasureItem(TExerciseMeasureItem Value);
-    void SetOnDrawItem(TExerciseDrawItem Value);
+    TQAExerciseModel* QAModel() const { return TypedModel(); }
 
     TNotifyEvent OnTopChange;
 
 private:
     void InitSettings();
-    QString FOrgText;
-    TExerciseMeasureItem FOnMeasureItem;
-    TExerciseDrawItem FOnDrawItem;
 };
 
 void RegisterExerQAObject();
 
-// Binds a model's measuring and drawing events to forwarders that call the owner's handlers with
-// the owner as Sender and a copy of the rectangle; a cleared handler clears the model's event.
-void ForwardMeasureItem(TObject* Owner, const TExerciseMeasureItem& Handler, TExerciseMeasureItem& ModelEvent);
-void ForwardDrawItem(TObject* Owner, const TExerciseDrawItem& Handler, TExerciseDrawItem& ModelEvent);
 // A linked scroll bar follows the model's vertical origin.
 void SyncScrollbarPosition(TXQObjScrollbar* Bar, const TExerciseModel* Model);
 

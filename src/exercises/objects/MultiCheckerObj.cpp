@@ -26,28 +26,16 @@ TExerciseMultiCheckStyle MultiCheckStyleOf(uint8_t ACheckMode)
     }
 }
 
-TXQObjMultiChecker::TXQObjMultiChecker()
+TXQObjMultiChecker::TXQObjMultiChecker() : TXQModelExercise(MultiCheckerStyle)
 {
     InitModel();
     FID = -1;
     FDib = nullptr;
-    FStyle = MultiCheckerStyle;
 }
 
 std::unique_ptr<TExerciseModel> TXQObjMultiChecker::CreateModel()
 {
     return std::make_unique<TExerMultiCheckModel>(QRectF(0, 0, FWidth, FHeight));
-}
-
-bool TXQObjMultiChecker::ReadFromStream(QIODevice& f, uint32_t Version)
-{
-    const bool ok = TXQObjExercise::ReadFromStream(f, Version);
-    FStyle = MultiCheckerStyle;
-    if (!FOrgText.isEmpty()) {
-        SizeChanged();
-        SetDataText(FOrgText);
-    }
-    return ok;
 }
 
 // Settings only: the copy starts without rows.
@@ -73,12 +61,6 @@ void TXQObjMultiChecker::CopyFrom(const TXQObjBase* AObj)
     m->SetHeaderTextColor(s->HeaderTextColor());
     m->SetHeaderFont(s->HeaderFont());
     m->SetEnableUpdate(true);
-}
-
-void TXQObjMultiChecker::SetDataText(const QString& AText)
-{
-    FOrgText = AText;
-    if (TExerMultiCheckModel* m = MultiCheckModel()) m->SetDataText(QString(AText));
 }
 
 void TXQObjMultiChecker::SetCheckMode(uint8_t Value)
@@ -142,29 +124,7 @@ void TXQObjMultiChecker::TapAt(float X, float Y)
     if (MultiCheckModel()) MultiCheckModel()->MouseDown({}, X, Y);
 }
 
-bool TXQObjMultiChecker::MouseWheel(int Delta, float X, float Y)
-{
-    if (!PtInObject(X, Y) || !MultiCheckModel()) return false;
-    MultiCheckModel()->ChangeOrigin(Delta < 0 ? 16 : -16);
-    return true;
-}
-
-void TXQObjMultiChecker::VScroll(int Dy)
-{
-    if (MultiCheckModel()) MultiCheckModel()->ChangeOrigin(Dy);
-}
-
-void TXQObjMultiChecker::SetOnMeasureItem(TExerciseMeasureItem Value)
-{
-    FOnMeasureItem = std::move(Value);
-    if (MultiCheckModel()) ForwardMeasureItem(this, FOnMeasureItem, MultiCheckModel()->OnMeasureItem);
-}
-
-void TXQObjMultiChecker::SetOnDrawItem(TExerciseDrawItem Value)
-{
-    FOnDrawItem = std::move(Value);
-    if (MultiCheckModel()) ForwardDrawItem(this, FOnDrawItem, MultiCheckModel()->OnDrawItem);
-}
+bool TXQObjMultiChecker::MouseWheel(int Delta, float X, float Y) { return WheelScroll(Delta < 0, X, Y, 16); }
 
 // ---------------------------------------------------------------------------------------------
 // Property text and script properties

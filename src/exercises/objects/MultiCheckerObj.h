@@ -4,7 +4,7 @@
 #pragma once
 
 #include "exercises/models/ExerMultiChecks.h"
-#include "exercises/objects/Exercises.h"
+#include "exercises/objects/ModelExercise.h"
 
 namespace pimoli {
 
@@ -23,14 +23,13 @@ namespace pimoli {
 //   HTextColor   colour text
 // The rows are loaded once, after the whole record was read, so they get the saved check mode.
 // A copy takes the settings but starts without rows.
-class TXQObjMultiChecker : public TXQObjExercise {
+class TXQObjMultiChecker : public TXQModelExercise<TExerMultiCheckModel> {
 public:
     static constexpr uint8_t MultiCheckerStyle = 52;
 
     TXQObjMultiChecker();
     std::unique_ptr<TXQObjBase> NewInstance() const override { return std::make_unique<TXQObjMultiChecker>(); }
     std::unique_ptr<TExerciseModel> CreateModel() override;
-    bool ReadFromStream(QIODevice& f, uint32_t Version) override;
     void CopyFrom(const TXQObjBase* AObj) override;
     QString GetPropText() override;
     void SetPropText(const QString& Key, const QString& Value) override;
@@ -42,10 +41,7 @@ public:
     void ModelOriginChanged() override;
     void TapAt(float X, float Y) override;
     bool MouseWheel(int Delta, float X, float Y) override;
-    void VScroll(int Dy) override;
 
-    void SetDataText(const QString& AText);
-    const QString& DataText() const { return FOrgText; }
     uint8_t CheckMode() const { return FCheckMode; }
     void SetCheckMode(uint8_t Value);
     QString HeaderFontName() const;
@@ -54,16 +50,11 @@ public:
     void SetHeaderFontSize(float Value);
     bool HeaderFontBold() const;
     void SetHeaderFontBold(bool Value); // bold alone, or no style at all
-    TExerMultiCheckModel* MultiCheckModel() const { return static_cast<TExerMultiCheckModel*>(FModel.get()); }
-    void SetOnMeasureItem(TExerciseMeasureItem Value);
-    void SetOnDrawItem(TExerciseDrawItem Value);
+    TExerMultiCheckModel* MultiCheckModel() const { return TypedModel(); }
 
 private:
     void TakeSceneImages();
-    QString FOrgText;
     uint8_t FCheckMode = 1;
-    TExerciseMeasureItem FOnMeasureItem;
-    TExerciseDrawItem FOnDrawItem;
 };
 
 // The cell style of a check mode.
