@@ -711,7 +711,7 @@ void TXQObjDistort::BlendColumnStrips(const QImage& Src, const int* Shift, const
             const int first = Factor[x] == 0 ? 0 : Shift[x] - Lo; // an empty column reads the clear one
             const int y0 = r0 - first;
             inside = y0 >= -pad && y0 + rows <= sh + pad;
-            at[size_t(c)] = Copy->Column(Factor[x] == 0 ? Src.width() : x) + y0;
+            if (inside) at[size_t(c)] = Copy->Column(Factor[x] == 0 ? Src.width() : x) + y0;
         }
         if (inside && BlendColumnBlocks(dstAt(r0, c0), dstStride / 4, at.data(), Factor + c0, cols, rows)) {
             cb = c0 + cols;
