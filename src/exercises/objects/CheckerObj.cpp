@@ -19,12 +19,7 @@ enum : uint16_t {
 };
 } // namespace
 
-TXQObjChecker::TXQObjChecker() : TXQModelExercise(CheckerStyle)
-{
-    InitModel();
-    FID = -1;
-    FDib = nullptr;
-}
+TXQObjChecker::TXQObjChecker() : TXQModelExercise(CheckerStyle) { InitModel(); }
 
 std::unique_ptr<TExerciseModel> TXQObjChecker::CreateModel()
 {
@@ -35,10 +30,7 @@ std::unique_ptr<TExerciseModel> TXQObjChecker::CreateModel()
 void TXQObjChecker::CopyFrom(const TXQObjBase* AObj)
 {
     TXQObjExercise::CopyFrom(AObj);
-    FID = -1;
-    FDib = nullptr;
-    FStyle = CheckerStyle;
-    FOrgText.clear();
+    ClearOwnState();
     const auto* src = dynamic_cast<const TXQObjChecker*>(AObj);
     TExerciseCheckerModel* m = CheckerModel();
     if (!src || src == this || !m) return;

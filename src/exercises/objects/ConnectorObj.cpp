@@ -16,12 +16,7 @@ enum : uint16_t {
 };
 } // namespace
 
-TXQObjConnector::TXQObjConnector() : TXQModelExercise(ConnectorStyle)
-{
-    InitModel();
-    FID = -1;
-    FDib = nullptr;
-}
+TXQObjConnector::TXQObjConnector() : TXQModelExercise(ConnectorStyle) { InitModel(); }
 
 std::unique_ptr<TExerciseModel> TXQObjConnector::CreateModel()
 {

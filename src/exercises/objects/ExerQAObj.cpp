@@ -43,10 +43,7 @@ TXQObjExerQA::TXQObjExerQA() : TXQModelExercise(ExerQAStyle)
 
 void TXQObjExerQA::InitSettings()
 {
-    FID = -1;
-    FDib = nullptr;
-    FStyle = ExerQAStyle;
-    FOrgText.clear();
+    ClearOwnState();
     if (TQAExerciseModel* m = QAModel()) {
         m->OnTopChange = [this](TObject*) {
             if (OnTopChange) OnTopChange(this);

@@ -54,7 +54,16 @@ public:
 
 protected:
     // The scene type byte, kept through reading a record.
-    explicit TXQModelExercise(uint8_t AStyle) : FKindStyle(AStyle) { FStyle = AStyle; }
+    explicit TXQModelExercise(uint8_t AStyle) : FKindStyle(AStyle) { ClearOwnState(); }
+    // These kinds take no picture of the scene and start without an authoring text: as built,
+    // and again when settings are copied from another object.
+    void ClearOwnState()
+    {
+        FID = -1;
+        FDib = nullptr;
+        FStyle = FKindStyle;
+        FOrgText.clear();
+    }
     M* TypedModel() const { return static_cast<M*>(FModel.get()); }
     // A wheel turn over the object moves the rows by Step, down when Down; false elsewhere.
     bool WheelScroll(bool Down, float X, float Y, int Step)

@@ -26,12 +26,7 @@ TExerciseMultiCheckStyle MultiCheckStyleOf(uint8_t ACheckMode)
     }
 }
 
-TXQObjMultiChecker::TXQObjMultiChecker() : TXQModelExercise(MultiCheckerStyle)
-{
-    InitModel();
-    FID = -1;
-    FDib = nullptr;
-}
+TXQObjMultiChecker::TXQObjMultiChecker() : TXQModelExercise(MultiCheckerStyle) { InitModel(); }
 
 std::unique_ptr<TExerciseModel> TXQObjMultiChecker::CreateModel()
 {
@@ -42,10 +37,7 @@ std::unique_ptr<TExerciseModel> TXQObjMultiChecker::CreateModel()
 void TXQObjMultiChecker::CopyFrom(const TXQObjBase* AObj)
 {
     TXQObjExercise::CopyFrom(AObj);
-    FID = -1;
-    FDib = nullptr;
-    FStyle = MultiCheckerStyle;
-    FOrgText.clear();
+    ClearOwnState();
     const auto* src = dynamic_cast<const TXQObjMultiChecker*>(AObj);
     TExerMultiCheckModel* m = MultiCheckModel();
     if (!src || src == this || !m) return;
