@@ -403,28 +403,29 @@ int TODFFile::SeekNear(const QString& ASt)
 bool TODFFile::SetRelation(TODFFile* ODF, const QString& AName)
 {
     if (!ODF || AName.isEmpty()) {
-        pArea = nullptr;
-        pRelate = nullptr;
+        pArea.Reset();
+        pRelate = -1;
         return true;
     }
     if (odfState != 0) return false;
-    TStructItem* mine = GetStructOfName(AName);
-    TStructItem* theirs = ODF->GetStructOfName(AName);
+    const TStructItem* mine = GetStructOfName(AName);
+    const TStructItem* theirs = ODF->GetStructOfName(AName);
     if (!mine || !theirs || mine->FieldType() != theirs->FieldType()) return false;
     pArea = ODF;
-    pRelate = mine;
-    ODF->pField = theirs;
+    pRelate = odfStructure->IndexOf(mine);
+    ODF->pField = ODF->odfStructure->IndexOf(theirs);
     return true;
 }
 
 void TODFFile::FollowRelation()
 {
-    TODFFile* r = pArea;
-    if (!r || !pRelate || r->odfState != 0 || !r->pField || FFollowing) return;
+    TODFFile* r = pArea.Get(TODFFile::Holds);
+    if (!r || r->odfState != 0 || FFollowing) return;
+    const TStructItem* mine = GetField(pRelate);
+    const TStructItem* theirs = r->GetField(r->pField);
+    if (!mine || !theirs || mine->FieldType() != theirs->FieldType()) return;
     // A chain of relations that comes back to a file it passed through stops there.
     FFollowing = true;
-    const TStructItem* mine = pRelate;
-    const TStructItem* theirs = r->pField;
     auto cmp = [&]() -> int {
         switch (theirs->FieldType()) {
         case ftString: return CompareStr(Widen(theirs->fs().constData()), Widen(mine->fs().constData()));
