@@ -153,7 +153,8 @@ public:
     uint32_t FindNext();
     int Replace(const QString& AField, const QString& ARep, const QString& ACriteria);
     bool CopyStructureTo(const QString& AName);
-    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed, -5 nothing to do
+    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed or
+                                                                     // asked from an event of an operation under way, -5 nothing to do
     void AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing = {});
     bool CopyTo(const QString& AFile, const TODFProcessingViewProc& viewProcessing = {});
     bool CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing = {});
@@ -227,6 +228,18 @@ public:
 private:
     TODFFile();
     static bool HoldsAmongAll(const TODFFile* File);
+    // For the length of an operation that keeps fields it found while it calls out to an event:
+    // the structure stays as it is, Compact (which rebuilds it) refusing meanwhile.
+    class TStructureHold {
+    public:
+        explicit TStructureHold(TODFFile& AFile) : FFile(AFile) { ++FFile.FStructureHolds; }
+        ~TStructureHold() { --FFile.FStructureHolds; }
+        TStructureHold(const TStructureHold&) = delete;
+        TStructureHold& operator=(const TStructureHold&) = delete;
+
+    private:
+        TODFFile& FFile;
+    };
     void OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, bool InFile);
     bool ReadStructure(qint64 At, int Count);
     void FinishOpen();
@@ -289,6 +302,7 @@ private:
     int pField = -1;                    // set on the follower: its own key field
     bool FFollowing = false;
     std::unique_ptr<TODFFormula> FFindingFormula;
+    int FStructureHolds = 0;
     uint32_t FFindingAt = 0;
 
     // Identity of the open data file, under which its pages are shared (0, 0: not shared).

@@ -92,6 +92,7 @@ int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions 
     odfIndexer.reset();
     TStructItem* f = GetStructOfName(Field);
     if (!f || !ODFPathAllowed(AName)) return -1;
+    const TStructureHold hold(*this);
     const bool advanced = Options & idxo_Advanced;
     int kind;
     switch (f->FieldType()) {
@@ -235,6 +236,7 @@ int TODFFile::Seek(const char* ASt)
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || (f->FieldType() != ftString && f->FieldType() != ftChar))
         return 0;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     auto walk = [&](const QString& key) {
         int r = 0;
@@ -255,6 +257,7 @@ int TODFFile::ISeek(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return 0;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     auto cmp = [&](const QString& key) {
         int r = 0;
@@ -339,6 +342,7 @@ int TODFFile::SeekNear(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return -1;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     const int len = int(sought.size());
     auto cmp = [&]() {
@@ -357,6 +361,7 @@ int TODFFile::ISeekNear(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return -1;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     const int len = int(sought.size());
     // The sought text comes first here, so the search moves up on a positive result.

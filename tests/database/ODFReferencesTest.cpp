@@ -1,5 +1,7 @@
 // What searches and relations keep of files and fields, after those files are compacted or closed.
 #include "DatabaseFixtures.h"
+#include "database/ODFProcs.h"
+#include <functional>
 
 namespace pimoli::test {
 namespace {
@@ -83,6 +85,60 @@ TEST_F(ODFReferencesTest, MasterMovesOnOnceItsRelatedFileIsClosed)
     later->Go(1);
     master->Go(2);
     EXPECT_EQ(later->RecNo(), 1u);
+}
+
+TEST_F(ODFReferencesTest, CompactionFromAnEventOfAnOperationOverTheFieldsWaitsForIt)
+{
+    // Each operation calls out to an event while it reads fields it has found; the event asks
+    // for a compaction, which is refused until the operation is over.
+    const struct {
+        const char* Name;
+        std::function<void(TODFFile&, const std::function<void()>&)> Run;
+    } cases[] = {
+        {"Replace", [](TODFFile& F, const std::function<void()>& Event) {
+             F.OnProgress = [Event](TODFFile*, uint32_t) { Event(); };
+             EXPECT_EQ(F.Replace("NUM", "NUM+10", ""), 5);
+         }},
+        {"IndexOn", [this](TODFFile& F, const std::function<void()>& Event) {
+             F.OnStringIndex = [Event](TODFFile*, const QString&, TIdxRec&) { Event(); };
+             EXPECT_EQ(F.IndexOn("NAME", Path("n.idx"), 0), 0);
+         }},
+        {"Seek", [](TODFFile& F, const std::function<void()>& Event) {
+             ASSERT_EQ(F.IndexOn("NAME", F.FileName() + ".idx", 0), 0);
+             F.OnStrComp = [Event](TODFFile*, const QString& A, const QString& B, int& R) { Event(); R = CompareStr(A, B); };
+             EXPECT_EQ(F.Seek("d"), 4);
+         }},
+        {"SeekNear", [](TODFFile& F, const std::function<void()>& Event) {
+             ASSERT_EQ(F.IndexOn("NAME", F.FileName() + ".idx", 0), 0);
+             F.OnStrNearComp = [Event](TODFFile*, const QString& A, const QString& B, int L, int& R) {
+                 Event();
+                 R = CompareStr(A.left(L), B.left(L));
+             };
+             EXPECT_EQ(F.ISeekNear("c"), 3);
+         }},
+        {"CreateArchive", [this](TODFFile& F, const std::function<void()>& Event) {
+             EXPECT_TRUE(F.CreateArchive(Path("a.oda"), [Event](int, int) { Event(); }));
+         }},
+        {"Compact", [](TODFFile& F, const std::function<void()>& Event) {
+             EXPECT_EQ(F.Compact([Event](int, int) { Event(); }), 0);
+             EXPECT_EQ(F.Reccount(), 4u);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto f = WithDead(QStringLiteral("%1.odf").arg(QLatin1String(c.Name)), {"a", "b", "c", "d", "e"}, {5});
+        int refused = 0;
+        c.Run(*f, [&] { refused += f->Compact() == -4; });
+        EXPECT_GT(refused, 0);
+        f->OnProgress = nullptr;
+        f->OnStringIndex = nullptr;
+        f->OnStrComp = nullptr;
+        f->OnStrNearComp = nullptr;
+        if (f->Header().hdfDeleteds) {
+            EXPECT_EQ(f->Compact(), 0);
+        }
+        EXPECT_EQ(f->FullReccount(), 4u);
+    }
 }
 
 } // namespace
