@@ -216,7 +216,8 @@ void TXQObjTextfield::RenderText()
     // inline editors, at scale 2.
     PrepareCanvasFont();
     const float s = C.ScaleFactor();
-    C.SetCanvasSize(BoundPictureSide(std::floor(FWidth * double(s))), BoundPictureSide(std::floor(FHeight * double(s))));
+    C.SetCanvasSize(BoundPictureSide(std::floor(FWidth * double(s))),
+                    BoundPictureSide(std::floor(FHeight * double(s))));
     if (!C.BeginScene()) return;
     C.Clear();
     QPainter* P = C.Canvas();
