@@ -5,6 +5,7 @@
 #include "canvas/CanvasTypes.h"
 #include "core/DibFont.h"
 #include "core/GeneralTypes.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include <QFont>
 #include <QImage>
@@ -54,7 +55,7 @@ public:
     void SetBitmap(QImage* Value);
     // Sizes below 1 become 20 and sizes of 4096 or more become 4096; a new owned context.
     void SetCanvasSize(int AWidth, int AHeight);
-    static constexpr int MaxCanvasDimension = 4096;
+    static constexpr int MaxCanvasDimension = MaxPictureSide;
     // The size SetCanvasSize makes of a requested one.
     static int ClampCanvasDimension(int Value) { return Value < 1 ? 20 : std::min(Value, MaxCanvasDimension); }
     // Draws into AContext (borrowed) from now on; null leaves the canvas without a context.

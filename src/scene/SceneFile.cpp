@@ -5,6 +5,7 @@
 #include "canvas/DibCanvas.h"
 
 #include "core/GeneralTypes.h"
+#include "core/PictureLimit.h"
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "scene/SceneKinds.h"
@@ -258,8 +259,8 @@ bool TXQScene::ReadSceneBody(QIODevice& f, uint32_t Version)
     SetDibAttr(sizes[0], sizes[1]);
     // The view becomes the scene canvas: a stored size is held to 0..the largest canvas, so the
     // visible bounds built from it stay in range. Sizes a canvas can have read back unchanged.
-    FViewWidth = std::clamp(sizes[2], 0, TDibCanvas::MaxCanvasDimension);
-    FViewHeight = std::clamp(sizes[3], 0, TDibCanvas::MaxCanvasDimension);
+    FViewWidth = std::clamp(sizes[2], 0, MaxPictureSide);
+    FViewHeight = std::clamp(sizes[3], 0, MaxPictureSide);
 
     const int pictures = ClampCount(H.PictureCount);
     if (!ReadEntries(f, pictures, ClampCount(H.SoundCount))) return false;

@@ -4,6 +4,7 @@
 #include "scripting/FormulaObjects.h"
 
 #include "core/DibProcs.h"
+#include "core/PictureLimit.h"
 #include "core/XQDibObj.h"
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
@@ -185,13 +186,20 @@ uint8_t FnItemIcon(const TFormulaCall& C, double& V, QString&, TObject*&)
 
 // ---- pictures ----
 
+// A new script picture of Dib stretched to Size; a size past the picture limit is held to it.
+uint8_t ScaledPictureResult(const TFormulaCall& C, const TDibObject& Dib, const int* Size, double& V, TObject*& Obj)
+{
+    const QSize size = BoundPictureSize(Size[0], Size[1]);
+    return ScriptPictureResult(C, Dib.CreateScale(size.width(), size.height()), V, Obj);
+}
+
 uint8_t FnScaleDib(const TFormulaCall& C, double& V, QString&, TObject*& Obj)
 {
     if (C.Count() < 3) return ObjectResult(nullptr, V, Obj);
     const TDibObject* dib = PictureOf(C.Arg(0));
     int size[2];
     if (!dib || !WholeArgs(C, 1, 2, size)) return ObjectResult(nullptr, V, Obj);
-    return ScriptPictureResult(C, dib->CreateScale(size[0], size[1]), V, Obj);
+    return ScaledPictureResult(C, *dib, size, V, Obj);
 }
 
 uint8_t FnScaleDibID(const TFormulaCall& C, double& V, QString&, TObject*& Obj)
@@ -205,7 +213,7 @@ uint8_t FnScaleDibID(const TFormulaCall& C, double& V, QString&, TObject*& Obj)
     if (!WholeArgs(C, 1, 2, size)) return ObjectResult(nullptr, V, Obj);
     const TDibObject* dib = scene->GetDib(*index);
     if (!dib) return ObjectResult(nullptr, V, Obj);
-    return ScriptPictureResult(C, dib->CreateScale(size[0], size[1]), V, Obj);
+    return ScaledPictureResult(C, *dib, size, V, Obj);
 }
 
 uint8_t FnGetDibSize(const TFormulaCall& C, double& V, QString&, TObject*&)

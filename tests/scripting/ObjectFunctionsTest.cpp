@@ -340,6 +340,12 @@ TEST_F(ObjectFunctions, PicturesAreHeldByTheHandleTable)
     Run("FreeDib $s");
     EXPECT_EQ(scaled->Dib(), nullptr);
     Check({{"GETDIBWIDTH($s)", kNum, 0}, {"SCALEDIB($s, 2, 2)", kObj, 0, ""}});
+    // A size past the picture limit is held to it.
+    Check({
+        {"GETDIBWIDTH(SCALEDIB($p, 9000, 30))", kNum, 4096},
+        {"GETDIBHEIGHT(SCALEDIB($p, 9000, 30))", kNum, 30},
+        {"GETDIBHEIGHT(SCALEDIBID(1, 8, 20000))", kNum, 4096},
+    });
     Scene.Empty();
     EXPECT_EQ(Handles().Count(), 0);
 }

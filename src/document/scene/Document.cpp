@@ -2,6 +2,7 @@
 // template, rendering and drawing, pointer input, scrolling, property text and script properties.
 #include "document/scene/Document.h"
 
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "database/ODFComps.h"
@@ -230,8 +231,10 @@ void TXQObjDocument::RecreateDocDib()
     FDib = nullptr;
     FDocDib.reset();
     if (FWidth > 0 && FHeight > 0) {
+        // Drawn cut at the picture limit: the size comes from records and scripts.
+        const QSize size = BoundPictureSize(FWidth, FHeight);
         FDocDib = std::make_unique<TDibObject>(false);
-        FDocDib->SetSize(FWidth, FHeight);
+        FDocDib->SetSize(size.width(), size.height());
         FDib = FDocDib.get();
     }
 }
@@ -240,21 +243,22 @@ void TXQObjDocument::DrawPlaceholder()
 {
     if (!FDocDib || !FDocDib->Image()) return;
     QImage* img = FDocDib->Image();
+    const int w = img->width(), h = img->height();
     img->fill(Qt::transparent);
     QPainter p(img);
     p.setOpacity(0.2);
-    p.fillRect(QRectF(0, 0, FWidth, FHeight), Qt::white);
+    p.fillRect(QRectF(0, 0, w, h), Qt::white);
     p.setOpacity(0.75);
     p.setPen(QPen(Qt::black, 1));
     p.setBrush(Qt::NoBrush);
-    p.drawRect(QRectF(0, 0, FWidth, FHeight).adjusted(0.5, 0.5, -0.5, -0.5));
+    p.drawRect(QRectF(0, 0, w, h).adjusted(0.5, 0.5, -0.5, -0.5));
     p.setOpacity(1);
     const QColor bar = QColor::fromRgba(0x80000000);
     int y = 20;
     do {
-        p.fillRect(QRectF(20, y, FWidth - 40, 5), bar);
+        p.fillRect(QRectF(20, y, w - 40, 5), bar);
         y += 15;
-    } while (y < FHeight - 20);
+    } while (y < h - 20);
 }
 
 void TXQObjDocument::RenderDocument()

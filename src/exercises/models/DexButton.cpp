@@ -2,6 +2,7 @@
 #include "exercises/models/DexButton.h"
 
 #include "core/DibFont.h"
+#include "core/PictureLimit.h"
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
@@ -886,8 +887,9 @@ void TDexButton::BuildStatePictures()
     FPicturesText = text();
     if (OnPainting)
         return;
-    const int w = RoundInt(width() * double(FContentScale));
-    const int h = RoundInt(height() * double(FContentScale));
+    // Sizes come from stored pages: the pictures are cut at the picture limit.
+    const int w = BoundPictureSide(width() * double(FContentScale));
+    const int h = BoundPictureSide(height() * double(FContentScale));
     if (w <= 0 || h <= 0)
         return;
     if (!FPicturesText.isEmpty() && FUseDibFont && DibFontManager) {

@@ -1,6 +1,7 @@
 // The put-in-order exercise.
 #include "exercises/models/ExerArranger.h"
 
+#include "core/PictureLimit.h"
 #include "exercises/models/DEXCtrls.h"
 #include "exercises/models/GenResources.h"
 
@@ -216,7 +217,7 @@ std::unique_ptr<QImage> TExerciseArrangerModel::CreateItemBitmap(int32_t itemInd
     TDibCanvas* model = DibCanvas();
     if (!p || !model || model->ScaleFactor() <= 0) return nullptr;
     const float s = model->ScaleFactor();
-    const int w = int(std::nearbyint(Width() * s)), h = int(std::nearbyint(p->Height * s));
+    const int w = BoundPictureSide(Width() * s), h = BoundPictureSide(p->Height * s);
     if (w <= 0 || h <= 0) return nullptr;
     TDibCanvas canvas(TCanvasQuality::HighQuality);
     canvas.SetScaleFactor(s);

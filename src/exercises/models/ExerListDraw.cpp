@@ -1,5 +1,6 @@
 // The list model's drawing: default row and number drawing, row and column caches, and painting
 // the caches into the host's view.
+#include "core/PictureLimit.h"
 #include "exercises/models/DEXCtrls.h"
 #include "exercises/models/ExerList.h"
 #include <QPainter>
@@ -17,7 +18,7 @@ int RoundPx(double v) { return int(std::nearbyint(v)); }
 bool PixelSize(double Logical, float s, int& Out)
 {
     const double v = std::nearbyint(Logical * s);
-    if (!(v >= 1 && v <= TDibCanvas::MaxCanvasDimension)) return false;
+    if (!(v >= 1 && v <= MaxPictureSide)) return false;
     Out = int(v);
     return true;
 }

@@ -2,6 +2,7 @@
 // painting of the marks, picking, scoring and scrolling.
 #include "exercises/models/ExerQAs.h"
 
+#include "core/PictureLimit.h"
 #include "exercises/models/DEXCtrls.h"
 
 #include <QPainter>
@@ -153,8 +154,8 @@ void TQAQuestionItem::Render(TDibCanvas& ACanvas, int AIndent)
     FCacheBm.reset();
     const float s = ACanvas.ScaleFactor();
     // Kept within the canvas limit, so a huge text cannot ask for a picture beyond memory.
-    const int pw = std::clamp(int(std::nearbyint(Region.right() * s)), 1, TDibCanvas::MaxCanvasDimension);
-    const int ph = std::clamp(int(std::nearbyint(Region.height() * s)), 1, TDibCanvas::MaxCanvasDimension);
+    const int pw = std::max(BoundPictureSide(Region.right() * s), 1);
+    const int ph = std::max(BoundPictureSide(Region.height() * s), 1);
     auto bm = std::make_unique<QImage>(pw, ph, QImage::Format_ARGB32_Premultiplied);
     if (bm->isNull()) return;
     bm->fill(Qt::transparent);

@@ -1,6 +1,7 @@
 // The exercise model base: region, visibility, origin, fonts and brushes, and drawing helpers.
 #include "exercises/models/ExerciseModel.h"
 
+#include "core/PictureLimit.h"
 #include "exercises/models/DEXCtrls.h"
 #include <QColor>
 #include <QPen>
@@ -98,12 +99,9 @@ void TExerciseModel::PrepareContext()
 {
     if (!FDibCanvas) return;
     const double s = FDibCanvas->ScaleFactor();
-    // Regions come from stored pages: bound a side before it becomes an int (the canvas clamps it
-    // again to its own largest side).
-    const auto side = [](double v) {
-        return v > 0 ? int(std::nearbyint(std::min(v, double(TDibCanvas::MaxCanvasDimension)))) : 0;
-    };
-    FDibCanvas->SetCanvasSize(side(FRegion.width() * s), side(FRegion.height() * s));
+    // Regions come from stored pages: each side is bounded before it becomes an int.
+    const QSize size = BoundPictureSize(FRegion.width() * s, FRegion.height() * s);
+    FDibCanvas->SetCanvasSize(size.width(), size.height());
 }
 
 void TExerciseModel::Resize(const QRectF& ARegion)

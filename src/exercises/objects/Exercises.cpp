@@ -4,6 +4,7 @@
 
 #include "canvas/DibCanvas.h"
 #include "core/DibFont.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/widgets/Scrollbar.h"
@@ -171,8 +172,8 @@ void TXQObjExercise::CreateContentDib()
         // Sizes can come from stored data: the picture is no larger than the model's canvas can
         // be, and the draw stretches it over the object.
         FContentDib = std::make_unique<TDibObject>(false);
-        FContentDib->SetSize(std::min(FWidth, TDibCanvas::MaxCanvasDimension),
-                             std::min(FHeight, TDibCanvas::MaxCanvasDimension));
+        const QSize size = BoundPictureSize(FWidth, FHeight);
+        FContentDib->SetSize(size.width(), size.height());
         FDib = FContentDib.get();
     }
 }

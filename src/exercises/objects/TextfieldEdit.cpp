@@ -5,6 +5,7 @@
 #include "canvas/DibCanvas.h"
 #include "core/DataStringList.h"
 #include "core/DibFont.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "exercises/models/EnglishAnswer.h"
@@ -189,8 +190,9 @@ void TXQObjTextfield::Changed()
 void TXQObjTextfield::EnsureTextPicture()
 {
     if (!FDibText) FDibText = std::make_unique<TDibObject>(true);
-    if (FWidth > 0 && FHeight > 0 && (FDibText->Width() != FWidth || FDibText->Height() != FHeight))
-        FDibText->SetSize(FWidth, FHeight);
+    const QSize size = BoundPictureSize(FWidth, FHeight);
+    if (!size.isEmpty() && (FDibText->Width() != size.width() || FDibText->Height() != size.height()))
+        FDibText->SetSize(size.width(), size.height());
     FDib = FDibText.get();
 }
 
@@ -214,7 +216,8 @@ void TXQObjTextfield::RenderText()
     // inline editors, at scale 2.
     PrepareCanvasFont();
     const float s = C.ScaleFactor();
-    C.SetCanvasSize(int(FWidth * s), int(FHeight * s));
+    C.SetCanvasSize(BoundPictureSide(std::floor(FWidth * double(s))),
+                    BoundPictureSide(std::floor(FHeight * double(s))));
     if (!C.BeginScene()) return;
     C.Clear();
     QPainter* P = C.Canvas();
@@ -267,7 +270,8 @@ void TXQObjTextfield::RenderText()
         img->fill(0);
         QPainter p(img);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(QRectF(0, 0, FWidth, FHeight), *C.Bitmap());
+        // The canvas covers the field up to the picture limit; past it the field is cut.
+        p.drawImage(QRectF(0, 0, C.Width(), C.Height()), *C.Bitmap());
         p.end();
         FDibText->CreateAlphaBufferLater();
     }

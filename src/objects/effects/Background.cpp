@@ -2,6 +2,7 @@
 #include "objects/effects/Background.h"
 
 #include "canvas/DibCanvas.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "objects/widgets/FramedBox.h"
 #include "objects/widgets/Groups.h"
@@ -310,8 +311,9 @@ void TXQObjBackground::PaintBoxCached(QPainter& P, const QTransform& Form)
                             P.renderHints(), FFill, FStroke};
     if (!FBoxPicture) FBoxPicture = std::make_unique<TBoxPicture>();
     TBoxPicture& cache = *FBoxPicture;
-    const QSize size(int(std::ceil(reach.right() - left)) + 1, int(std::ceil(reach.bottom() - top)) + 1);
-    if (!(cache.Look == look) || size.width() > 4096 || size.height() > 4096) {
+    // Sides are checked against the picture limit before they become integers.
+    const double cw = std::ceil(reach.right() - left) + 1, ch = std::ceil(reach.bottom() - top) + 1;
+    if (!(cache.Look == look) || !(cw <= MaxPictureSide && ch <= MaxPictureSide)) {
         cache.Look = std::move(look);
         cache.Image = QImage();
         P.setWorldTransform(Form);
@@ -319,7 +321,7 @@ void TXQObjBackground::PaintBoxCached(QPainter& P, const QTransform& Form)
         return;
     }
     if (cache.Image.isNull()) {
-        cache.Image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        cache.Image = QImage(int(cw), int(ch), QImage::Format_ARGB32_Premultiplied);
         if (cache.Image.isNull()) {
             P.setWorldTransform(Form);
             PaintBox(P, 0, 0);

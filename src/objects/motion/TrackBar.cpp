@@ -2,6 +2,7 @@
 // drawing, property text and script properties.
 #include "objects/motion/TrackBar.h"
 
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
@@ -26,26 +27,6 @@ constexpr float DragStep = 8; // a press and release on the track moves the valu
 QColor CanvasColor(TColor Color) { return QColor::fromRgba(ColorToAlphaColor(Color)); }
 
 TColor ScriptColor(double Value) { return TColor(uint32_t(int64_t(RoundInt(Value)))); }
-
-// A picture of W x H, transparent, painted antialiased by Paint; none for an empty size.
-template <class F> std::unique_ptr<TDibObject> PaintPicture(int W, int H, bool WithAlpha, F Paint)
-{
-    if (W <= 0 || H <= 0) return nullptr;
-    auto* img = new QImage(W, H, QImage::Format_ARGB32_Premultiplied);
-    if (img->isNull()) {
-        delete img;
-        return nullptr;
-    }
-    img->fill(Qt::transparent);
-    {
-        QPainter p(img);
-        p.setRenderHint(QPainter::Antialiasing);
-        Paint(p);
-    }
-    auto dib = std::make_unique<TDibObject>(WithAlpha);
-    dib->AssignBitmap(img, true);
-    return dib;
-}
 
 QPainterPath RoundedBar(const QRectF& R, qreal Radius)
 {
@@ -287,7 +268,7 @@ void TXQObjTrackBar::MakeTrack()
                             : QRectF(QPointF(0, (FHeight - way) / 2), QPointF(FWidth, (FHeight - way) / 2 + way - 1));
     const double half = FBorderSize / 2.0;
     bar.adjust(half, half, -half, -half);
-    std::unique_ptr<TDibObject> track = PaintPicture(FWidth, FHeight, true, [&](QPainter& p) {
+    std::unique_ptr<TDibObject> track = NewPaintedPicture(FWidth, FHeight, true, [&](QPainter& p) {
         const QPainterPath path = RoundedBar(bar, way / 2);
         p.fillPath(path, CanvasColor(FColor));
         if (FBorderSize > 0) {
@@ -311,16 +292,17 @@ void TXQObjTrackBar::MakeFill()
     QRectF bar = Vertical() ? QRectF(QPointF((FWidth - way) / 2, 0), QPointF((FWidth - way) / 2 + way - 1, FHeight))
                             : QRectF(QPointF(0, (FHeight - way) / 2), QPointF(FWidth, (FHeight - way) / 2 + way - 1));
     bar.adjust(border, border, -border, -border);
-    FFillDib = PaintPicture(FWidth, FHeight, false,
-                            [&](QPainter& p) { p.fillPath(RoundedBar(bar, way / 2), CanvasColor(FPassColor)); });
+    FFillDib = NewPaintedPicture(FWidth, FHeight, false,
+                                 [&](QPainter& p) { p.fillPath(RoundedBar(bar, way / 2), CanvasColor(FPassColor)); });
 }
 
 void TXQObjTrackBar::MakeThumb()
 {
-    const int side = Vertical() ? FWidth : FHeight;
+    // A thicker bar gets the largest round thumb a picture can hold.
+    const int side = BoundPictureSide(Vertical() ? FWidth : FHeight);
     const QColor fill = QColor::fromRgba(ChangeLightness(ColorToAlphaColor(FColor), -25));
     const QColor ring = QColor::fromRgba(ChangeLightness(fill.rgba(), -40));
-    FAutoBoxDib = PaintPicture(side, side, false, [&](QPainter& p) {
+    FAutoBoxDib = NewPaintedPicture(side, side, false, [&](QPainter& p) {
         const QRectF all(0, 0, side, side);
         p.setPen(Qt::NoPen);
         p.setBrush(fill);

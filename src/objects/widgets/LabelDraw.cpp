@@ -4,6 +4,7 @@
 
 #include "canvas/DibCanvas.h"
 #include "core/DibFont.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/widgets/FramedBox.h"
@@ -393,8 +394,9 @@ void TXQObjLabel::UpdateDrawMode()
         return;
     }
     if (!FDibText) FDibText = std::make_unique<TDibObject>(true);
-    if (FWidth > 0 && FHeight > 0 && (FDibText->Width() != FWidth || FDibText->Height() != FHeight))
-        FDibText->SetSize(FWidth, FHeight);
+    const QSize size = BoundPictureSize(FWidth, FHeight);
+    if (!size.isEmpty() && (FDibText->Width() != size.width() || FDibText->Height() != size.height()))
+        FDibText->SetSize(size.width(), size.height());
     FDib = FDibText.get();
 }
 
@@ -437,10 +439,13 @@ void TXQObjLabel::RenderText()
     const float s = PrepareCanvas();
     // The canvas draws straight into the picture at scale 1, and into one scratch bitmap shared
     // by all labels at scale 2: a render allocates no bitmap of its own.
-    const int cw = int(FWidth * s), ch = int(FHeight * s);
+    // A canvas beyond the picture limit is cut; the shared scratch never grows past a fitting size.
+    const double rw = std::floor(FWidth * double(s)), rh = std::floor(FHeight * double(s));
+    const int cw = BoundPictureSide(rw), ch = BoundPictureSide(rh);
+    const bool fits = rw <= MaxPictureSide && rh <= MaxPictureSide;
     const bool direct = s == 1 && FDibText->Image();
     static QImage scratch;
-    if (!direct && cw <= 4096 && ch <= 4096 && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
+    if (!direct && fits && cw > 0 && ch > 0 && scratch.size() != QSize(cw, ch))
         scratch = QImage(cw, ch, QImage::Format_ARGB32_Premultiplied);
     if (direct)
         C.SetBitmap(FDibText->Image());

@@ -2,6 +2,7 @@
 // the parts under the pointer, per-frame button and track repeat, and drawing about its centre.
 #include "objects/widgets/Scrollbar.h"
 
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/widgets/Scrollbox.h"
@@ -27,20 +28,6 @@ enum : uint16_t {
 };
 
 QColor Qc(TAlphaColor C) { return QColor::fromRgba(C); }
-
-std::unique_ptr<TDibObject> MakeBitmap(int W, int H, const std::function<void(QPainter&)>& Paint)
-{
-    auto* image = new QImage(W, H, QImage::Format_ARGB32_Premultiplied);
-    image->fill(Qt::transparent);
-    {
-        QPainter p(image);
-        p.setRenderHint(QPainter::Antialiasing);
-        Paint(p);
-    }
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(image, true);
-    return dib;
-}
 
 bool Inside(const QRectF& R, QPointF p)
 {
@@ -177,7 +164,7 @@ void TXQObjScrollbar::PaintTrack()
     const bool small = FSmallStyle, vertical = Vertical();
     const QColor fill = Qc(ColorToAlphaColor(FColor));
     const QColor outline = Qc(ChangeLightness(ColorToAlphaColor(FColor), -25));
-    FDibBk = MakeBitmap(w, h, [&](QPainter& p) {
+    FDibBk = NewPaintedPicture(w, h, true, [&](QPainter& p) {
         if (small) {
             p.fillRect(QRectF(0, 0, w, h), fill);
             return;
@@ -208,7 +195,7 @@ void TXQObjScrollbar::PaintThumb()
     if (w <= 0 || h <= 0) return;
     const bool paint = FMax > 0, small = FSmallStyle, vertical = Vertical();
     const QColor fill = Qc(ColorToAlphaColor(FThumbColor)), line = Qc(ColorToAlphaColor(FColor));
-    FDibThumb = MakeBitmap(w, h, [&](QPainter& p) {
+    FDibThumb = NewPaintedPicture(w, h, true, [&](QPainter& p) {
         if (!paint) return;
         const QRectF box = small ? r : r.adjusted(2, 2, -2, -2);
         const qreal radius = small ? 0 : (vertical ? box.width() / 2 : box.height() / 2);

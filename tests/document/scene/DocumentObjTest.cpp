@@ -365,6 +365,31 @@ TEST_F(DocumentScene, SmallObjectsKeepTheViewsBoundsAndRenderTheirPicture)
     EXPECT_EQ(d->Picture(), nullptr);
 }
 
+// A script sizes a document far past the picture limit: its picture is made within the limit,
+// while designing it still shows the placeholder, and while playing it takes the text.
+TEST_F(DocumentScene, AHugeDocumentMakesItsPictureWithinTheLimit)
+{
+    Scene.Designing = true;
+    TXQObjDocument* d = PlaceDocument("Doc", 240, 160);
+    d->SetValue(7, 12000, QString(), nullptr);
+    d->SetValue(8, 12000, QString(), nullptr);
+    EXPECT_EQ(d->Width(), 12000);
+    EXPECT_EQ(d->Height(), 12000);
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    const QImage& placeholder = *d->Picture()->Image();
+    EXPECT_EQ(placeholder.size(), QSize(4096, 4096));
+    EXPECT_GT(qAlpha(placeholder.pixel(30, 22)), qAlpha(placeholder.pixel(10, 22))) << "the first bar";
+    EXPECT_GT(qAlpha(placeholder.pixel(30, 4072)), qAlpha(placeholder.pixel(30, 4066))) << "bars down the picture";
+
+    Scene.Designing = false;
+    d->BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(6));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    d->SetValue(8, 12001, QString(), nullptr);
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    EXPECT_EQ(d->Picture()->Image()->size(), QSize(4096, 4096));
+}
+
 TEST_F(DocumentScene, ALinkPressedRunsTheHyperlinkMacroWithItsDataAndText)
 {
     TXQObjDocument* d = PlaceDocument("Doc", 300, 200);

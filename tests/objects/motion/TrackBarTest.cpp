@@ -352,6 +352,45 @@ TEST_F(TrackBars, AnAuthorsTrackComesBackFromTheSceneFile)
     EXPECT_EQ(SceneBytes(back), bytes);
 }
 
+// Sizes read from the scene file: a bar thicker or longer than the picture limit makes its track
+// and its round thumb within it, and both still draw over the bar's centre.
+TEST_F(TrackBars, AHugeBarFromTheSceneFileMakesPicturesWithinTheLimit)
+{
+    struct TCase {
+        int W, H, Orient;
+        QSize Track;
+        int Thumb;
+    };
+    for (const TCase& c : {TCase{3000, 20, 1, {3000, 20}, 3000}, TCase{6000, 20, 1, {4096, 20}, 4096},
+                           TCase{30, 9000, 0, {30, 4096}, 4096}}) {
+        SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
+        TXQScene s;
+        s.SetDibAttr(800, 600);
+        s.SetViewTo(800, 600);
+        auto owned = std::make_unique<TXQObjTrackBar>();
+        owned->SetOrientation(uint8_t(c.Orient));
+        owned->SetSize(c.W, c.H);
+        owned->SetPosition(400.0f - c.W / 2, 300.0f - c.H / 2);
+        s.AddObject(std::move(owned));
+
+        TXQScene back;
+        ASSERT_TRUE(LoadScene(back, SceneBytes(s)));
+        auto* read = dynamic_cast<TXQObjTrackBar*>(back.GetObject(0));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Width(), c.W);
+        EXPECT_EQ(read->Height(), c.H);
+        ASSERT_TRUE(read->DibObject() && read->DibObject()->Image());
+        EXPECT_EQ(read->DibObject()->Image()->size(), c.Track);
+        ASSERT_TRUE(read->Thumb() && read->Thumb()->Image());
+        EXPECT_EQ(read->Thumb()->Image()->size(), QSize(c.Thumb, c.Thumb));
+
+        TXQDibContext ctx(800, 600);
+        ctx.Clear();
+        back.DoDraw(&ctx);
+        EXPECT_GT(qAlpha(ctx.Bitmap()->pixel(400, 300)), 0) << "the bar still draws";
+    }
+}
+
 TEST_F(TrackBars, CopiesLookLikeTheirSourceAndKeepTheValue)
 {
     TXQObjTrackBar* b = Bar();
