@@ -158,9 +158,11 @@ TEST_F(InterpreterCommands, ALineBoundToAnObjectThatLeftActsOnNoNewObject)
     gone->SetVisible(false);
     TMacroList* show = Macro("Show Gone");
     const void* was = gone;
+    Scene.SetSceneReady(true);
     Scene.DeleteThis(gone);
     Scene.DoAction(nullptr);
     Scene.DoAction(nullptr);
+    ASSERT_EQ(Scene.GetObjectName(QStringLiteral("Gone")), nullptr);
     std::vector<TXQObjBase*> made;
     for (int i = 0; i < 8; ++i) {
         auto* o = new TXQObjBase;
