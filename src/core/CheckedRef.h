@@ -40,7 +40,12 @@ public:
     TCheckedRef() = default;
     explicit TCheckedRef(T* Thing) { Reset(Thing); }
 
-    void Reset(T* Thing = nullptr)
+    void Reset()
+    {
+        FThing = nullptr;
+        FSerial = 0;
+    }
+    void Reset(T* Thing)
     {
         FThing = Thing;
         FSerial = Thing ? Thing->Serial() : 0;

@@ -3,7 +3,9 @@
 // properties of the base class.
 #pragma once
 
+#include "core/CheckedRef.h"
 #include "objects/motion/PathObject.h"
+#include "scene/ObjRef.h"
 #include "scene/Types.h"
 #include "scripting/Macros.h"
 #include "scripting/PropNames.h"
@@ -90,7 +92,8 @@ private:
 //   class data      var    whatever the object's class appends after the base record
 // The scene's factory reads the first two fields before it makes the object; ReadFromStream reads
 // from the macro count on. The property text is lines of key ":" value, each ended by CR.
-class TXQObjBase : public TObject {
+// Its serial tells references kept to it (TXQObjRef) from a later object at the same address.
+class TXQObjBase : public TObject, public TSerialed {
     friend class TXQScene;
 
 public:
@@ -301,7 +304,7 @@ public:
     QPointF OrgPos() const { return FOrgPos; }
     const QString& DragDropName() const { return FDragDropName; }
     const QString& CollideObjName() const { return FWillCollideObjName; }
-    TXQObjBase* CollideObj() const { return FWillCollideObj; }
+    TXQObjBase* CollideObj() const; // while it is in the scene
     const std::vector<TXQObjBase*>* Children() const { return FChildren.get(); }
 
     // ---- public operations ----
@@ -347,6 +350,11 @@ public:
     TMacroList* MacroOfEvent(uint8_t Id) const;
     std::unique_ptr<TMacroList>* MacroSlot(uint8_t Id);
     static bool IsObjectMacroId(uint8_t Id);
+
+    // The object Ref names while it is alive in this object's scene (TXQScene::Resolve); none
+    // without a scene.
+    template <class T>
+    T* Resolve(const TXQObjRef<T>& Ref) const;
 
     // ---- public fields ----
     float Fx = 0;
@@ -424,7 +432,7 @@ protected:
     bool FHasCollided = false;
     bool FNegCollide = true;
     QString FWillCollideObjName;
-    TXQObjBase* FWillCollideObj = nullptr;
+    TXQObjRef<TXQObjBase> FWillCollideObj;
     QPointF FOrgPos;
     bool FAutoDragDrop = false;
     bool FContainer = false;

@@ -84,9 +84,9 @@ void TXQObjBase::Moved(float OldX, float OldY, float NewX, float NewY)
         TCollideEdges edges;
         TXQObjBase* partner = nullptr;
         if (FNegCollide) {
-            if (FWillCollideObj && FEnabled) {
-                edges = CheckCollideWith(FWillCollideObj, dx, dy);
-                if (!edges.Empty()) partner = FWillCollideObj;
+            if (TXQObjBase* target = FEnabled ? CollideObj() : nullptr) {
+                edges = CheckCollideWith(target, dx, dy);
+                if (!edges.Empty()) partner = target;
             }
         } else {
             edges = Collide(dx, dy, partner);

@@ -22,6 +22,8 @@ QPointF TXQObjBase::ScrollOffset() const
     return QPointF(FParent->PositionX(), FParent->PositionY());
 }
 
+TXQObjBase* TXQObjBase::CollideObj() const { return Resolve(FWillCollideObj); }
+
 void TXQObjBase::ResolveCollideObj()
 {
     if (!FWillCollideObjName.isEmpty() && FParent && !FParent->Designing)

@@ -36,6 +36,12 @@ bool InTree(const std::vector<TXQObjBase*>& Tree, const TObject* Obj)
     return Obj && std::find(Tree.begin(), Tree.end(), Obj) != Tree.end();
 }
 
+// By address only: the reference may name an object already freed.
+bool InTree(const std::vector<TXQObjBase*>& Tree, const TXQObjRef<TXQObjBase>& Ref)
+{
+    return Ref.IsSet() && std::find(Tree.begin(), Tree.end(), Ref.Address()) != Tree.end();
+}
+
 // Every script variable that holds one of these objects lets go of it.
 void ForgetInVariables(const std::vector<TXQObjBase*>& Tree)
 {
@@ -374,7 +380,7 @@ void TXQScene::InsertObjectAbove(TXQObjBase* obj, TXQObjBase* newObj)
 void TXQScene::DeleteThis(TXQObjBase* p)
 {
     if (!p) return;
-    if (FFocused == p) SetFocus(nullptr);
+    if (FFocused.Names(p)) SetFocus(nullptr);
     if (std::find(FDeleteds.begin(), FDeleteds.end(), p) != FDeleteds.end()) return;
     p->FWillDeleted = true;
     FDeleteds.push_back(p);
@@ -577,11 +583,8 @@ void TXQScene::ChangePosition(QPointF Pt)
 void TXQScene::ForgetObject(const TXQObjBase* Obj)
 {
     if (!Obj) return;
-    if (FFocused == Obj) FFocused = nullptr;
-    if (FHotObject == Obj) FHotObject = nullptr;
-    if (FHotContainer == Obj) FHotContainer = nullptr;
-    if (FCaptureMouseObj == Obj) FCaptureMouseObj = nullptr;
-    if (FMouseDownObj == Obj) FMouseDownObj = nullptr;
+    for (TXQObjRef<TXQObjBase>* ref : {&FFocused, &FHotObject, &FHotContainer, &FCaptureMouseObj, &FMouseDownObj})
+        if (ref->Address() == Obj) ref->Reset();
     if (CurrentObj == Obj) CurrentObj = nullptr;
     for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
         if (*ref == Obj) *ref = nullptr;
@@ -592,7 +595,7 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     // Collide partners, linked children and tags are plain references into the scene: none may
     // outlive its object.
     auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
-        if (o->FWillCollideObj == Obj) o->FWillCollideObj = nullptr;
+        if (o->FWillCollideObj.Address() == Obj) o->FWillCollideObj.Reset();
         for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
             if (*ref == Obj) *ref = nullptr;
         if (o->FChildren) std::erase(*o->FChildren, Obj);
@@ -615,6 +618,17 @@ void TXQScene::FreeKeptObjects()
 {
     std::vector<std::unique_ptr<TXQObjBase>> kept;
     kept.swap(FKeptObjects);
+    // Code that ran below the step may have named them again since they left (its own object as
+    // the current or a global object, a tag, a sound's owner): forgotten once more before they go.
+    std::vector<TXQObjBase*> tree;
+    for (const auto& obj : kept) CollectTree(obj.get(), tree);
+    for (TXQObjBase* d : tree) {
+        ForgetObject(d);
+        SoundManager->ObjectInvalid(d);
+    }
+    for (const auto& item : FSounds.List)
+        if (InTree(tree, item->Obj)) item->Obj = nullptr;
+    ForgetInVariables(tree);
 }
 
 void TXQScene::Discard(std::unique_ptr<TXQObjBase> Obj)
@@ -668,7 +682,7 @@ void TXQScene::RemoveObject(TXQObjBase* p, const std::vector<TXQObjBase*>& Marke
         owned = list->Extract(p);
     } else {
         // p itself may wait for insertion: what is anchored on it goes where p would have gone.
-        TXQObjBase* anchor = nullptr;
+        TXQObjRef<TXQObjBase> anchor;
         for (auto it = FAddedObjects.begin(); it != FAddedObjects.end(); ++it)
             if ((*it)->newObject == p) {
                 anchor = (*it)->posToAdd;
@@ -676,7 +690,7 @@ void TXQScene::RemoveObject(TXQObjBase* p, const std::vector<TXQObjBase*>& Marke
                 FAddedObjects.erase(it);
                 break;
             }
-        if (InTree(tree, anchor)) anchor = nullptr;
+        if (InTree(tree, anchor)) anchor.Reset();
         for (const auto& info : FAddedObjects)
             if (InTree(tree, info->posToAdd)) info->posToAdd = anchor;
     }
@@ -694,7 +708,7 @@ void TXQScene::RemoveObject(TXQObjBase* p, const std::vector<TXQObjBase*>& Marke
 
 void TXQScene::SetFocus(TXQObjBase* Obj)
 {
-    if (Obj != FFocused) {
+    if (Obj != FocusedObj()) {
         if (Obj && Obj->Active() && Obj->GetObjectVisible()) {
             FFocused = Obj;
             FCaret->SetOwner(Obj);
@@ -712,7 +726,7 @@ void TXQScene::SetFocus(TXQObjBase* Obj)
 
 void TXQScene::SetCaretPos(int X, int Y)
 {
-    if (!FFocused) return;
+    if (!FocusedObj()) return;
     FCaret->SetX(X);
     FCaret->SetY(Y);
 }

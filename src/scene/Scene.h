@@ -13,6 +13,7 @@
 #include "scene/Cursor.h"
 #include "scene/ObjBase.h"
 #include "scene/ObjManager.h"
+#include "scene/ObjRef.h"
 #include "scene/Types.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
@@ -58,19 +59,20 @@ protected:
 };
 
 // A pending z-order change: 0 to the top, 1 to the bottom, 2 one place up, 3 one place down.
+// Its objects are resolved when the move runs.
 class TObjMoveInfo : public TObject {
 public:
     uint8_t omiPos = 0;
-    TXQObjBase* omiObj = nullptr;
-    TXQObjBase* omiOrigin = nullptr;
+    TXQObjRef<TXQObjBase> omiObj;
+    TXQObjRef<TXQObjBase> omiOrigin;
 };
 
-// A pending insertion right above posToAdd (on top when none). Names its objects; the scene owns
-// newObject until it is placed.
+// A pending insertion right above posToAdd (on top when none or gone). The scene owns newObject
+// until it is placed; posToAdd is resolved when it is.
 class TObjAddInfo : public TObject {
 public:
     TXQObjBase* newObject = nullptr;
-    TXQObjBase* posToAdd = nullptr;
+    TXQObjRef<TXQObjBase> posToAdd;
 };
 
 // Raised right before the scene runs a macro list of its own or of an object's frame (the logic
@@ -170,6 +172,20 @@ public:
     // Obj is in the object tree of this scene (top level or inside a container) or waits to be
     // inserted.
     bool ObjectAlive(const TObject* Obj) const;
+    // The object Ref names while it is alive in this scene (as ObjectAlive says), else none and
+    // Ref is cleared. Every reference to a scene object kept across frames or calls is resolved
+    // here at each use. One found by this scene at the current generation needs no search.
+    template <class T>
+    T* Resolve(const TXQObjRef<T>& Ref) const
+    {
+        if (!Ref.FRef.IsSet()) return nullptr;
+        if (Ref.FFoundBy == this && Ref.FGeneration == FObjectGeneration)
+            return Ref.FRef.Get([](const T*) { return true; });
+        T* obj = Ref.FRef.Get([this](const T* o) { return ObjectAlive(o); });
+        Ref.FFoundBy = obj ? this : nullptr;
+        Ref.FGeneration = FObjectGeneration;
+        return obj;
+    }
 
     // The first top-level object (bottom first) that answers ObjOfName: the name ignoring case,
     // objects marked for deletion skipped, containers searching their children.
@@ -276,19 +292,19 @@ public:
     };
 
     // ---- focus, caret, cursor ----
-    TXQObjBase* FocusedObj() const { return FFocused; }
+    TXQObjBase* FocusedObj() const { return Resolve(FFocused); }
     // The focus goes to Obj when it is active and visible (it then owns the caret, coloured by its
     // script property 207), else to nobody; OnSetFocus is raised in every case.
     void SetFocus(TXQObjBase* Obj);
     TDibCaret* Caret() const { return FCaret.get(); }
     void SetCaretPos(int X, int Y); // while an object has the focus
-    TXQObjBase* HotObject() const { return FHotObject; }
+    TXQObjBase* HotObject() const { return Resolve(FHotObject); }
     void SetHotObject(TXQObjBase* Value) { FHotObject = Value; }
-    TXQObjBase* HotContainer() const { return FHotContainer; }
+    TXQObjBase* HotContainer() const { return Resolve(FHotContainer); }
     void SetHotContainer(TXQObjBase* Value) { FHotContainer = Value; }
-    TXQObjBase* CaptureMouseObj() const { return FCaptureMouseObj; }
+    TXQObjBase* CaptureMouseObj() const { return Resolve(FCaptureMouseObj); }
     void SetCaptureMouseObj(TXQObjBase* Value) { FCaptureMouseObj = Value; }
-    TXQObjBase* MouseDownObj() const { return FMouseDownObj; }
+    TXQObjBase* MouseDownObj() const { return Resolve(FMouseDownObj); }
     void SetMouseDownObj(TXQObjBase* Value) { FMouseDownObj = Value; }
     const TMouseGestureInfo& LastGestureInfo() const { return FLastGestureInfo; }
     void SetLastGestureInfo(const TMouseGestureInfo& Value) { FLastGestureInfo = Value; }
@@ -675,11 +691,13 @@ private:
     int FOffsetDibID = 0;
     int FOffsetSoundID = 0;
     std::unique_ptr<TDibCaret> FCaret;
-    TXQObjBase* FFocused = nullptr;
-    TXQObjBase* FHotObject = nullptr;
-    TXQObjBase* FHotContainer = nullptr;
-    TXQObjBase* FCaptureMouseObj = nullptr;
-    TXQObjBase* FMouseDownObj = nullptr;
+    // An object whose code still runs after it has left (kept until the step ends) may take these
+    // again, so they are resolved at each use.
+    TXQObjRef<TXQObjBase> FFocused;
+    TXQObjRef<TXQObjBase> FHotObject;
+    TXQObjRef<TXQObjBase> FHotContainer;
+    TXQObjRef<TXQObjBase> FCaptureMouseObj;
+    TXQObjRef<TXQObjBase> FMouseDownObj;
     double FEventValue1 = 0;
     double FEventValue2 = 0;
     double FEventValue3 = 0;
@@ -709,5 +727,11 @@ private:
     int FKeepDepth = 0;
     std::vector<std::unique_ptr<TXQObjBase>> FKeptObjects;
 };
+
+template <class T>
+T* TXQObjBase::Resolve(const TXQObjRef<T>& Ref) const
+{
+    return FParent ? FParent->Resolve(Ref) : nullptr;
+}
 
 } // namespace pimoli

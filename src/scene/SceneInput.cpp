@@ -85,7 +85,7 @@ bool TXQScene::MouseMove(float X, float Y)
     const float x = float(pt.x()), y = float(pt.y());
 
     const uint32_t generation = FObjectGeneration;
-    if (TXQObjBase* capture = FCaptureMouseObj) {
+    if (TXQObjBase* capture = CaptureMouseObj()) {
         const bool result = capture->MouseMove(x, y);
         if (StillHere(capture, generation) && HotCandidate(capture)) FHotObject = capture;
         return result;
@@ -125,7 +125,8 @@ void TXQScene::MouseUp(float X, float Y, TMouseGestureInfo* info)
     TKeepFreedObjects keep(*this);
     const QPointF pt = MapInputPoint(X, Y);
     FLastGestureInfo = info ? *info : TMouseGestureInfo();
-    if (TXQObjBase* target = FCaptureMouseObj ? FCaptureMouseObj : FMouseDownObj)
+    TXQObjBase* capture = CaptureMouseObj();
+    if (TXQObjBase* target = capture ? capture : MouseDownObj())
         target->MouseUp(float(pt.x()), float(pt.y()), info);
     else
         RunPointerMacro(macroOnMouseUp.get(), pt, EventMouseUp);
@@ -202,9 +203,10 @@ bool TXQScene::KeyDown(uint16_t Key, Qt::KeyboardModifiers Shift)
 {
     if (FPaused) return false;
     TKeepFreedObjects keep(*this);
-    if (FFocused && FFocused->GetObjectVisible()) FFocused->KeyDown(Key, Shift);
+    if (TXQObjBase* focused = FocusedObj(); focused && focused->GetObjectVisible()) focused->KeyDown(Key, Shift);
     // The focus may have moved during the object's handling.
-    return FFocused && FFocused->GetObjectVisible() && FFocused->KeyNeeded() && Key != KeyCodeEnter
+    const TXQObjBase* focused = FocusedObj();
+    return focused && focused->GetObjectVisible() && focused->KeyNeeded() && Key != KeyCodeEnter
         && Key != KeyCodeEscape;
 }
 
@@ -212,14 +214,15 @@ bool TXQScene::KeyPress(QChar Key)
 {
     if (FPaused) return false;
     TKeepFreedObjects keep(*this);
-    if (FFocused && FFocused->GetObjectVisible()) {
-        FFocused->KeyPress(Key);
+    if (TXQObjBase* focused = FocusedObj(); focused && focused->GetObjectVisible()) {
+        focused->KeyPress(Key);
     } else if (macroOnKeyPressed) {
         FEventValue1 = Key.unicode();
         FEventString = QString(Key);
         RunMacro(macroOnKeyPressed.get(), nullptr, EventKeyPressed, false);
     }
-    return FFocused && FFocused->GetObjectVisible() && FFocused->KeyNeeded();
+    const TXQObjBase* focused = FocusedObj();
+    return focused && focused->GetObjectVisible() && focused->KeyNeeded();
 }
 
 void TXQScene::PerformKeyEvent(int KeyID, bool ADowned)

@@ -84,8 +84,8 @@ void TXQScene::InsertAddedObjects()
     queue.swap(FAddedObjects);
     for (const auto& info : queue) {
         TXQObjBase* obj = info->newObject;
-        TXQObjBase* anchor = info->posToAdd;
         if (!obj) continue;
+        TXQObjBase* anchor = Resolve(info->posToAdd);
         if (anchor && anchor->FGroup && anchor->FGroup->ObjectList()) {
             TXQObjBase* group = anchor->FGroup;
             if (auto* kind = dynamic_cast<IXQGroupKind*>(group)) {
@@ -110,8 +110,9 @@ void TXQScene::InsertAddedObjects()
 void TXQScene::RunKeyMacros()
 {
     if (NoKeyboardProcess) return;
+    const TXQObjBase* focused = FocusedObj();
     const bool restricted = ThisIsSubScene
-        || (FFocused && FFocused->GetObjectVisible() && FFocused->ControlKeysNeeded());
+        || (focused && focused->GetObjectVisible() && focused->ControlKeysNeeded());
     for (int k = 1; k <= SceneKeyCount; ++k) {
         if (restricted && k != KeyEnter && k != KeyEscape) continue;
         const size_t i = size_t(k - 1);
@@ -127,10 +128,10 @@ void TXQScene::RunPendingMoves()
     moves.swap(FMoveObjects);
     for (const auto& move : moves) {
         switch (move->omiPos) {
-        case 0: BringToFront(move->omiObj); break;
-        case 1: SendToBack(move->omiObj); break;
-        case 2: MoveAbove(move->omiObj, move->omiOrigin); break;
-        case 3: MoveBelow(move->omiObj, move->omiOrigin); break;
+        case 0: BringToFront(Resolve(move->omiObj)); break;
+        case 1: SendToBack(Resolve(move->omiObj)); break;
+        case 2: MoveAbove(Resolve(move->omiObj), Resolve(move->omiOrigin)); break;
+        case 3: MoveBelow(Resolve(move->omiObj), Resolve(move->omiOrigin)); break;
         default: break;
         }
     }
@@ -172,9 +173,9 @@ void TXQScene::DoDraw(TXQDibContext* ADib)
             const auto* external = dynamic_cast<const IXQExternalKind*>(obj);
             OnTask(this, TAnimatorTask::atDraw, external ? external->NameID() : int16_t(0), obj);
         }
-        if (obj->FContainer && obj->FShowHotrack && obj == FHotContainer) obj->DrawHottrack(ADib);
+        if (obj->FContainer && obj->FShowHotrack && FHotContainer.Names(obj)) obj->DrawHottrack(ADib);
         RunMacro(obj->macroOnDraw.get(), obj, 14, false);
-        if (obj == FFocused && FCaret->Owner() == obj) FCaret->Draw(ADib);
+        if (FFocused.Names(obj) && FCaret->Owner() == obj) FCaret->Draw(ADib);
     }
 
     // The fade overlay: a fade in starts covered and ends uncovered, a fade out the other way;

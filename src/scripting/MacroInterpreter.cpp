@@ -590,16 +590,7 @@ struct TMacroInterpreter {
         return kind;
     }
 
-    static TObject* CheckedBound(TXQScene* Scene, TMacroItem& It)
-    {
-        if (!It.FBoundObj) return nullptr;
-        const uint32_t generation = Scene->ObjectGeneration();
-        if (generation != It.FBoundGeneration) {
-            if (!Scene->ObjectAlive(It.FBoundObj)) It.FBoundObj = nullptr;
-            It.FBoundGeneration = generation;
-        }
-        return It.FBoundObj;
-    }
+    static TObject* CheckedBound(TXQScene* Scene, TMacroItem& It) { return Scene->Resolve(It.FBoundObj); }
 
     static const QString& TargetVarName(const TMacroItem& It)
     {
@@ -1498,8 +1489,7 @@ void TMacroItem::Prepare(TXQObjBase* Obj)
     TXQScene* scene = FParent;
     TSceneFormulaAdapter* formulas = SceneFormulas(scene);
     Obj0 = nullptr;
-    FBoundObj = nullptr;
-    FBoundGeneration = scene ? scene->ObjectGeneration() : 0;
+    FBoundObj.Reset();
     Formula1.reset();
     Formula2.reset();
     FFast1.reset();
@@ -1589,10 +1579,10 @@ uint8_t TMacroItem::ResolveObjectName(const QString& Text, TXQObjBase* Obj)
         return 2;
     }
     TXQScene* scene = FParent;
-    FBoundObj = scene && !Text.isEmpty() ? scene->GetObjectName(Text) : nullptr;
-    FBoundGeneration = scene ? scene->ObjectGeneration() : 0;
-    Obj0 = FBoundObj;
-    if (!FBoundObj && scene && MacroDiagnostics() && !Text.isEmpty() && !MacroSameText(Text, u"NULL"))
+    TXQObjBase* found = scene && !Text.isEmpty() ? scene->GetObjectName(Text) : nullptr;
+    FBoundObj = found;
+    Obj0 = found;
+    if (!found && scene && MacroDiagnostics() && !Text.isEmpty() && !MacroSameText(Text, u"NULL"))
         LogMacroLine(scene, QStringLiteral("Object not found: ") + Text);
     return 0;
 }
@@ -1739,7 +1729,7 @@ struct TQueuedCall {
     TXQScene* Scene = nullptr;
     TProcedureInfo* Proc = nullptr;
     TMacroListWatch Body;   // tells when the procedure's body is freed before the call runs
-    TXQObjBase* Obj = nullptr;   // compared, never reached, until the scene says it is there
+    TXQObjRef<TXQObjBase> Obj; // resolved by the scene when the call runs
     std::unique_ptr<TVariableList> Params;
 
     TQueuedCall() = default;
@@ -1794,8 +1784,7 @@ void RunQueuedThreadProcedures(TXQScene* Scene)
     }
     for (auto& call : due) {
         if (call->Body.Gone || !ProcedureLives(Scene, call->Proc)) continue;
-        // Checked whatever the generation says: the object may have been taken out without being freed.
-        TXQObjBase* obj = call->Obj && Scene->ObjectAlive(call->Obj) ? call->Obj : nullptr;
+        TXQObjBase* obj = Scene->Resolve(call->Obj);
         TMacroList* body = call->Body.List;
         TMacroInterpreter::Unwatch(call->Body);
         TMacroInterpreter::RunTop(body, obj, call->Params.get(), false);

@@ -174,8 +174,7 @@ void TMacroItem::CopyFrom(const TMacroItem* ASource)
     // What analysis found belongs to the source's binding; the copy is analysed on its own.
     FSwitchedOff = false;
     FTargetVar.clear();
-    FBoundObj = nullptr;
-    FBoundGeneration = 0;
+    FBoundObj.Reset();
     FCaseValues.clear();
     FFast1.reset();
     FFast2.reset();

@@ -4,6 +4,7 @@
 
 #include "core/GeneralTypes.h"
 #include "core/Stream.h"
+#include "scene/ObjRef.h"
 
 #include <QIODevice>
 #include <QString>
@@ -157,8 +158,7 @@ private:
     // Analysis results the interpreter keeps beside the stored fields.
     bool FSwitchedOff = false;
     QString FTargetVar;              // the variable of a "$" target (Name without its property)
-    TObject* FBoundObj = nullptr;    // the object a named target found at analysis
-    uint32_t FBoundGeneration = 0;   // the scene's object generation when it was last checked
+    TXQObjRef<TXQObjBase> FBoundObj; // the object a named target found at analysis
     std::vector<int64_t> FCaseValues; // a Case line's values that can match a key
     TNumericSlot FFast1 = NoNumericProgram();
     TNumericSlot FFast2 = NoNumericProgram();

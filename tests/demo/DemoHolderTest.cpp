@@ -36,7 +36,7 @@ TEST_F(DemoHolder, HolderStepsThroughItsRecords)
     EXPECT_EQ(holder->CurrentExerIndex(), 0);
     const uint8_t kinds[] = {50, 51, 53};
     for (int i = 0; i < 3; ++i) {
-        TXQObjExercise* ex = holder->Item(i)->Exercise;
+        TXQObjExercise* ex = holder->Item(i)->Exercise();
         ASSERT_TRUE(ex);
         EXPECT_EQ(ex->Style(), kinds[i]);
         EXPECT_EQ(ex->Visible(), i == 0) << i;
@@ -51,7 +51,7 @@ TEST_F(DemoHolder, HolderStepsThroughItsRecords)
         test::TapInPlayer(run, next);
         run.RunFrames(1);
         EXPECT_EQ(holder->CurrentExerIndex(), want);
-        EXPECT_TRUE(holder->Item(want)->Exercise->Visible());
+        EXPECT_TRUE(holder->Item(want)->Exercise()->Visible());
         EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Bài %1").arg(want + 1))) << note->ShownText().toStdString();
     }
 
@@ -62,5 +62,5 @@ TEST_F(DemoHolder, HolderStepsThroughItsRecords)
     run.RunFrames(1);
     EXPECT_LT(holder->ResultMark(), 1.0f);
     EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Chưa")));
-    EXPECT_EQ(holder->CurrentExer()->Exercise->Status(), TExerciseState::esDoing);
+    EXPECT_EQ(holder->CurrentExer()->Exercise()->Status(), TExerciseState::esDoing);
 }

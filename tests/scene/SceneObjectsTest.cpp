@@ -67,13 +67,13 @@ TEST(SceneObjects, AddingAndQueuedChanges)
     EXPECT_EQ(scene.ObjectCount(), 1) << "while playing, additions wait for the next step";
     ASSERT_EQ(scene.AddedObjects().size(), 2u);
     EXPECT_EQ(scene.AddedObjects()[0]->newObject, b);
-    EXPECT_EQ(scene.AddedObjects()[0]->posToAdd, nullptr);
-    EXPECT_EQ(scene.AddedObjects()[1]->posToAdd, a);
+    EXPECT_FALSE(scene.AddedObjects()[0]->posToAdd.IsSet());
+    EXPECT_TRUE(scene.AddedObjects()[1]->posToAdd.Names(a));
 
     scene.PrepareMove(2, a, b);
     ASSERT_EQ(scene.MoveObjects().size(), 1u);
     EXPECT_EQ(scene.MoveObjects()[0]->omiPos, 2);
-    EXPECT_EQ(scene.MoveObjects()[0]->omiOrigin, b);
+    EXPECT_TRUE(scene.MoveObjects()[0]->omiOrigin.Names(b));
 }
 
 TEST(SceneObjects, DeletionMarks)

@@ -7,6 +7,7 @@
 #include "scripting/Variables.h"
 
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -384,6 +385,75 @@ TEST_F(SceneSteps, NestedStepsKeepRunningObjectsAlive)
     Scene.SetSceneReady(true);
     Step();
     EXPECT_EQ(Scene.ObjectCount(), 0);
+}
+
+// A script of an object that waits (frames run meanwhile) may take the focus, the hot or the
+// capturing place, or name its object as the current or a global one, after the object has left
+// the scene; once the step ends and the object is freed, none of them names it.
+TEST_F(SceneSteps, AnObjectThatLeftWhileItsScriptRanHoldsNoInputPlace)
+{
+    struct Case {
+        const char* What;
+        std::function<void(TXQScene&, TXQObjBase*)> Take;
+        std::function<const void*(const TXQScene&)> Holder; // none for what is queued
+        QString Left;                                       // the scene's objects at the end
+    };
+    const std::vector<Case> cases = {
+        {"focus", [](TXQScene& S, TXQObjBase* O) { S.SetFocus(O); }, [](const TXQScene& S) { return S.FocusedObj(); }},
+        {"hot", [](TXQScene& S, TXQObjBase* O) { S.SetHotObject(O); }, [](const TXQScene& S) { return S.HotObject(); }},
+        {"hot container", [](TXQScene& S, TXQObjBase* O) { S.SetHotContainer(O); },
+         [](const TXQScene& S) { return S.HotContainer(); }},
+        {"capture", [](TXQScene& S, TXQObjBase* O) { S.SetCaptureMouseObj(O); },
+         [](const TXQScene& S) { return S.CaptureMouseObj(); }},
+        {"mouse down", [](TXQScene& S, TXQObjBase* O) { S.SetMouseDownObj(O); },
+         [](const TXQScene& S) { return S.MouseDownObj(); }},
+        {"current", [](TXQScene& S, TXQObjBase* O) { S.CurrentObj = O; }, [](const TXQScene& S) { return S.CurrentObj; }},
+        {"global", [](TXQScene& S, TXQObjBase* O) { S.GlobalObject1 = O; },
+         [](const TXQScene& S) { return S.GlobalObject1; }},
+        {"event", [](TXQScene& S, TXQObjBase* O) { S.EventObject = O; }, [](const TXQScene& S) { return S.EventObject; }},
+        // Queued for the next step, which runs after the object is freed.
+        {"move to the front", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(0, O, nullptr); }, nullptr},
+        {"move above", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(2, O, O); }, nullptr},
+        {"insert above",
+         [](TXQScene& S, TXQObjBase* O) {
+             auto* n = new TXQObjBase;
+             n->SetObjName(QStringLiteral("N"));
+             n->SetParent(&S);
+             S.InsertObjectAbove(O, n);
+         },
+         nullptr, QStringLiteral("N")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Scene.Empty();
+        Scene.SetSceneReady(true);
+        auto* a = new TXQObjBase;
+        a->SetObjName(QStringLiteral("A"));
+        a->SetParent(&Scene);
+        a->SetSensitive(true);
+        a->SetSize(50, 50);
+        Scene.AddObject(a);
+        a->macroOnAction = Macro();
+        bool waited = false;
+        Scene.OnMacroRun = [&](TObject*, TMacroList* List, TXQObjBase* Obj, uint8_t) {
+            if (waited || Obj != a || List != a->macroOnAction.get()) return;
+            waited = true;
+            Scene.DeleteThis(a);
+            Step();        // the script waits: frames run and A leaves the scene
+            c.Take(Scene, a); // back in A's script
+        };
+        Step();
+        ASSERT_TRUE(waited);
+        EXPECT_EQ(Scene.ObjectCount(), 0);
+        if (c.Holder) EXPECT_EQ(c.Holder(Scene), nullptr);
+        // Input that reaches the held places.
+        EXPECT_FALSE(Scene.KeyDown('A', Qt::NoModifier));
+        Scene.MouseMove(10, 10);
+        Scene.MouseUp(10, 10, nullptr);
+        Step();
+        EXPECT_EQ(Order(Scene), c.Left);
+        Scene.OnMacroRun = nullptr;
+    }
 }
 
 TEST_F(SceneSteps, CopiesInsideTheLoop)

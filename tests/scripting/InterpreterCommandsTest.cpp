@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace pimoli;
 
 namespace {
@@ -143,6 +145,36 @@ TEST_F(InterpreterCommands, VisibilityAndActivity)
     }
     Run("Hide THIS", Other);
     EXPECT_FALSE(Other->Visible());
+}
+
+// A line that named an object at analysis runs after that object has left and new ones were made
+// (one likely at its address): it acts on none of them.
+TEST_F(InterpreterCommands, ALineBoundToAnObjectThatLeftActsOnNoNewObject)
+{
+    auto* gone = new TXQObjBase;
+    gone->SetObjName(QStringLiteral("Gone"));
+    gone->SetParent(&Scene);
+    Scene.ObjectList()->Add(gone);
+    gone->SetVisible(false);
+    TMacroList* show = Macro("Show Gone");
+    const void* was = gone;
+    Scene.SetSceneReady(true);
+    Scene.DeleteThis(gone);
+    Scene.DoAction(nullptr);
+    Scene.DoAction(nullptr);
+    ASSERT_EQ(Scene.GetObjectName(QStringLiteral("Gone")), nullptr);
+    std::vector<TXQObjBase*> made;
+    for (int i = 0; i < 8; ++i) {
+        auto* o = new TXQObjBase;
+        o->SetObjName(QStringLiteral("New"));
+        o->SetParent(&Scene);
+        Scene.ObjectList()->Add(o);
+        o->SetVisible(false);
+        made.push_back(o);
+    }
+    RecordProperty("AddressReused", std::find(made.begin(), made.end(), was) != made.end() ? 1 : 0);
+    show->Execute(nullptr, 0);
+    for (TXQObjBase* o : made) EXPECT_FALSE(o->Visible());
 }
 
 TEST_F(InterpreterCommands, Flags)
@@ -378,9 +410,9 @@ TEST_F(InterpreterCommands, ObjectsCopiedBuriedAndMoved)
     ASSERT_EQ(Scene.MoveObjects().size(), 4u);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(Scene.MoveObjects()[size_t(i)]->omiPos, i);
-        EXPECT_EQ(Scene.MoveObjects()[size_t(i)]->omiObj, Ball);
+        EXPECT_TRUE(Scene.MoveObjects()[size_t(i)]->omiObj.Names(Ball));
     }
-    EXPECT_EQ(Scene.MoveObjects()[2]->omiOrigin, Other);
+    EXPECT_TRUE(Scene.MoveObjects()[2]->omiOrigin.Names(Other));
 
     Run("Bury Other|Bury NULL");
     EXPECT_TRUE(Other->WillDeleted());

@@ -177,12 +177,13 @@ void TXQObjDocument::LoadTemplateFile()
 
 void TXQObjDocument::LoadRecordDocument()
 {
-    if (!FDoc || FRecNo <= 0 || !FODF || FFieldname.isEmpty()) return;
-    FODF->SetActive(true);
-    if (!FODF->DatabaseActive() || !FODF->DatabaseFile()) return;
-    if (uint32_t(FRecNo) > FODF->DatabaseFile()->Reccount()) return;
+    TXQObjODF* odf = Database();
+    if (!FDoc || FRecNo <= 0 || !odf || FFieldname.isEmpty()) return;
+    odf->SetActive(true);
+    if (!odf->DatabaseActive() || !odf->DatabaseFile()) return;
+    if (uint32_t(FRecNo) > odf->DatabaseFile()->Reccount()) return;
     QByteArray data;
-    switch (ReadMemoDocument(FODF->ODF(), FRecNo, FFieldname, data)) {
+    switch (ReadMemoDocument(odf->ODF(), FRecNo, FFieldname, data)) {
     case TMemoDocument::mdShow:
         FDoc->SetData(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
         break;
@@ -335,7 +336,7 @@ bool TXQObjDocument::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y +
 void TXQObjDocument::SetVisible(bool Value)
 {
     TXQObjBase::SetVisible(Value);
-    if (FScrollbar) FScrollbar->SetVisible(Value);
+    if (TXQObjScrollbar* bar = Scrollbar()) bar->SetVisible(Value);
     if (!Value) {
         FDib = nullptr;
         FDocDib.reset();
@@ -419,10 +420,10 @@ void TXQObjDocument::HScroll(int Dx)
 
 void TXQObjDocument::DocUpdateScrollbar(int aMax, int aPos, bool)
 {
-    if (FScrollbar) {
-        FScrollbar->SetMax(aMax);
-        FScrollbar->SetPosition(float(aPos));
-        FScrollbar->SetVisible(aMax > 0);
+    if (TXQObjScrollbar* bar = Scrollbar()) {
+        bar->SetMax(aMax);
+        bar->SetPosition(float(aPos));
+        bar->SetVisible(aMax > 0);
     }
     FMaxScroll = aMax;
 }
@@ -465,10 +466,14 @@ void TXQObjDocument::LinkScrollbar()
     }
 }
 
+TXQObjScrollbar* TXQObjDocument::Scrollbar() const { return Resolve(FScrollbar); }
+
+TXQObjODF* TXQObjDocument::Database() const { return Resolve(FODF); }
+
 void TXQObjDocument::UnlinkScrollbar()
 {
-    if (FScrollbar && FScrollbar->RelObject() == this) FScrollbar->SetRelObject(nullptr);
-    FScrollbar = nullptr;
+    if (TXQObjScrollbar* bar = Scrollbar(); bar && bar->RelObject() == this) bar->SetRelObject(nullptr);
+    FScrollbar.Reset();
 }
 
 void TXQObjDocument::LinkDatabase()

@@ -93,8 +93,8 @@ public:
     float ScaleParagraph() const { return FScalePara; }
     const QString& ScrollbarName() const { return FScrollbarName; }
     void SetScrollbarName(const QString& Value);
-    TXQObjScrollbar* Scrollbar() const { return FScrollbar; }
-    TXQObjODF* Database() const { return FODF; }
+    TXQObjScrollbar* Scrollbar() const; // the linked objects while they are in the scene
+    TXQObjODF* Database() const;
     bool Swiping() const { return FSwiping; }
     double SwipeDistance() const { return FSwipeDistance; }
 
@@ -176,7 +176,7 @@ private:
     uint8_t FSkewOrient = 0;
     float FSkewDistance = 0;
     QString FDatabaseName;
-    TXQObjODF* FODF = nullptr;
+    TXQObjRef<TXQObjODF> FODF;
     QString FFieldname;
     int FRecNo = 0;
     TColor FSelectColor = 0xA05000;
@@ -185,7 +185,7 @@ private:
     uint32_t FHighEnd = 0;
     float FScalePara = 1;
     QString FScrollbarName;
-    TXQObjScrollbar* FScrollbar = nullptr;
+    TXQObjRef<TXQObjScrollbar> FScrollbar;
     int FMaxScroll = 0;
     double FSwipeDistance = 0;
     int FSwipeDirection = 1;

@@ -43,16 +43,16 @@ TXQObjArranger::TXQObjArranger()
 
 TXQObjArranger::~TXQObjArranger()
 {
-    if (FDragger) {
-        FDragger->SetOnDeleted(nullptr);
-        FDragger->SetOnMoved(nullptr);
-        FDragger->SetExternalDib(nullptr);
+    if (TXQObjBase* dragger = Dragger()) {
+        dragger->SetOnDeleted(nullptr);
+        dragger->SetOnMoved(nullptr);
+        dragger->SetExternalDib(nullptr);
         // While the scene frees all its objects the dragger goes with them.
-        if (FParent && FParent->ControlState() != TAnimatorState::anisFreeObjs && FParent->ObjectAlive(FDragger))
-            FParent->DeleteThis(FDragger);
-        FDragger = nullptr;
+        if (FParent->ControlState() != TAnimatorState::anisFreeObjs) FParent->DeleteThis(dragger);
     }
 }
+
+TXQObjBase* TXQObjArranger::Dragger() const { return Resolve(FDragger); }
 
 std::unique_ptr<TExerciseModel> TXQObjArranger::CreateModel()
 {
@@ -121,7 +121,8 @@ void TXQObjArranger::CreateDragger(float dx, float dy, std::unique_ptr<QImage> B
 {
     if (!Bitmap || Bitmap->isNull()) return;
     const double s = Bitmap->devicePixelRatio() > 0 ? Bitmap->devicePixelRatio() : 1.0;
-    if (!FDragger) {
+    TXQObjBase* shown = Dragger();
+    if (!shown) {
         if (!FParent) return;
         auto dragger = std::make_unique<TXQObjDraw>();
         dragger->SetParent(FParent);
@@ -129,11 +130,12 @@ void TXQObjArranger::CreateDragger(float dx, float dy, std::unique_ptr<QImage> B
         dragger->SetTag(RoundInt(y));
         dragger->SetPosition(Fx + dx, y);
         dragger->SetOnMoved([this](TObject*) { DraggerMoved(); });
-        dragger->SetOnDeleted([this](TObject*) { FDragger = nullptr; });
+        dragger->SetOnDeleted([this](TObject*) { FDragger.Reset(); });
         dragger->SetValue(pnCanFloat, 1, QString(), nullptr);
-        FDragger = dragger.get();
+        shown = dragger.get();
+        FDragger = shown;
         FParent->AddObject(std::move(dragger));
-        FParent->BringToFront(FDragger);
+        FParent->BringToFront(shown);
     }
     const int w = RoundInt(Bitmap->width() / s), h = RoundInt(Bitmap->height() / s);
     auto image = std::make_unique<QImage>(
@@ -141,29 +143,30 @@ void TXQObjArranger::CreateDragger(float dx, float dy, std::unique_ptr<QImage> B
     image->setDevicePixelRatio(1);
     auto dib = std::make_unique<TDibObject>(false);
     dib->AssignBitmap(image.release(), true);
-    FDragger->SetExternalDib(dib.get());
+    shown->SetExternalDib(dib.get());
     FDragBm = std::move(dib);
-    FDragger->UpdateLocalRect(); // the scene draws what its rectangle says
-    FDragger->SetVisible(true);
+    shown->UpdateLocalRect(); // the scene draws what its rectangle says
+    shown->SetVisible(true);
 }
 
 void TXQObjArranger::HideDragger()
 {
-    if (FDragger) FDragger->SetVisible(false);
+    if (TXQObjBase* dragger = Dragger()) dragger->SetVisible(false);
 }
 
 // The dragger slides along the list only: between its left edge and 100 before its right edge,
 // at the height it was shown at.
 void TXQObjArranger::DraggerMoved()
 {
-    if (!FDragger) return;
-    float x = FDragger->XPos();
+    TXQObjBase* dragger = Dragger();
+    if (!dragger) return;
+    float x = dragger->XPos();
     if (x < Fx) x = Fx;
     if (x > Fx + FWidth - 100) x = Fx + FWidth - 100;
-    if (x != FDragger->XPos()) FDragger->SetXPos(x);
-    if (!FDragger) return;
-    FDragger->Fy = float(FDragger->Tag());
-    FDragger->UpdateLocalRect();
+    if (x != dragger->XPos()) dragger->SetXPos(x);
+    if (!(dragger = Dragger())) return;
+    dragger->Fy = float(dragger->Tag());
+    dragger->UpdateLocalRect();
 }
 
 // ---- property text and script properties ----

@@ -47,7 +47,7 @@ public:
     void SetAutoShuffle(bool Value) { ArrangerModel()->SetAutoShuffle(Value); }
     int StartNumber() const { return ArrangerModel()->StartNumber(); }
     void SetStartNumber(int Value) { ArrangerModel()->SetStartNumber(Value); }
-    TXQObjBase* Dragger() const { return FDragger; }
+    TXQObjBase* Dragger() const; // while the scene holds it
 
 private:
     void BindArrangerModel();
@@ -55,7 +55,7 @@ private:
     void HideDragger();
     void DraggerMoved();
 
-    TXQObjBase* FDragger = nullptr; // the scene owns it
+    TXQObjRef<TXQObjBase> FDragger; // the scene owns it
     std::unique_ptr<TDibObject> FDragBm;
 };
 

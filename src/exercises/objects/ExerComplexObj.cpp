@@ -87,8 +87,11 @@ void TXQObjCustomComplex::BeforePlay()
 void TXQObjCustomComplex::BeforeFree()
 {
     if (FModel) FModel->Children().SetCurrent(nullptr);
-    if (FParent && FDragger) FParent->DeleteThis(FDragger);
-    FDragger = nullptr;
+    if (TXQObjBase* dragger = Dragger()) {
+        dragger->SetOnMoved(nullptr);
+        FParent->DeleteThis(dragger);
+    }
+    FDragger.Reset();
     TXQObjExercise::BeforeFree();
 }
 
@@ -327,7 +330,8 @@ void TXQObjCustomComplex::ControlKeyPressed(TObject* Sender, QChar& Ch)
 void TXQObjCustomComplex::CreateDragger(float DX, float DY, const QImage& Bitmap)
 {
     if (!FParent) return;
-    if (!FDragger) {
+    TXQObjBase* shown = Dragger();
+    if (!shown) {
         auto* d = new TXQObjDraw;
         d->SetParent(FParent);
         d->SetPosition(Fx + DX, Fy + DY);
@@ -335,9 +339,9 @@ void TXQObjCustomComplex::CreateDragger(float DX, float DY, const QImage& Bitmap
         d->SetFloatWhenClick(true);
         d->SetOnMoved([this](TObject*) { DraggerMoved(); });
         FParent->InsertObjectAbove(this, d);
-        FDragger = d;
+        FDragger = shown = d;
     }
-    FDragger->SetExternalDib(nullptr);
+    shown->SetExternalDib(nullptr);
     const double scale = Bitmap.devicePixelRatio() > 0 ? Bitmap.devicePixelRatio() : 1;
     const int w = RoundInt(Bitmap.width() / scale), h = RoundInt(Bitmap.height() / scale);
     auto dib = std::make_unique<TDibObject>(true);
@@ -348,20 +352,23 @@ void TXQObjCustomComplex::CreateDragger(float DX, float DY, const QImage& Bitmap
         dib->AssignBitmap(new QImage(img), true);
     }
     FDragBm = std::move(dib);
-    FDragger->SetExternalDib(FDragBm.get());
-    FDragger->SetVisible(true);
+    shown->SetExternalDib(FDragBm.get());
+    shown->SetVisible(true);
 }
+
+TXQObjBase* TXQObjCustomComplex::Dragger() const { return Resolve(FDragger); }
 
 void TXQObjCustomComplex::HideDragger()
 {
-    if (FDragger) FDragger->SetVisible(false);
+    if (TXQObjBase* dragger = Dragger()) dragger->SetVisible(false);
 }
 
 void TXQObjCustomComplex::DraggerMoved()
 {
-    if (!FDragger) return;
-    const float x = std::clamp(FDragger->XPos(), Fx, std::max(Fx, Fx + FWidth - 100));
-    FDragger->SetPosition(x, float(FDragger->Tag()));
+    TXQObjBase* dragger = Dragger();
+    if (!dragger) return;
+    const float x = std::clamp(dragger->XPos(), Fx, std::max(Fx, Fx + FWidth - 100));
+    dragger->SetPosition(x, float(dragger->Tag()));
 }
 
 // ---- property text and script properties ----

@@ -67,7 +67,7 @@ public:
     uint8_t CheckMode() const { return FCheckMode; }
     void SetCheckMode(uint8_t Value);
     void SetConnectBitmap(TDEXImage* Value);
-    TXQObjBase* Dragger() const { return FDragger; }
+    TXQObjBase* Dragger() const; // while the scene holds it
     TDibObject* DragPicture() const { return FDragBm.get(); }
 
     // ---- live controls and the dragger ----
@@ -87,7 +87,7 @@ protected:
 
     uint8_t FCheckMode = 0;
     std::unique_ptr<TDibObject> FDragBm;
-    TXQObjBase* FDragger = nullptr;
+    TXQObjRef<TXQObjBase> FDragger;
     bool FModelPress = false; // the model took the press: it does not pan the page
 };
 

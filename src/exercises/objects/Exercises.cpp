@@ -457,8 +457,8 @@ void TXQObjExercise::DibFontChanged()
 TXQObjScrollbar* TXQObjExercise::Scrollbar() const
 {
     // The bar is not ours: it counts only while the scene still holds it under its name.
-    if (!FScrollbar || !FParent) return nullptr;
-    return FParent->GetObjectName(FScrollbarName) == FScrollbar ? FScrollbar : nullptr;
+    TXQObjScrollbar* bar = Resolve(FScrollbar);
+    return bar && FParent->GetObjectName(FScrollbarName) == bar ? bar : nullptr;
 }
 
 void TXQObjExercise::UnlinkScrollbar()

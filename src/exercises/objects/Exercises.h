@@ -204,7 +204,7 @@ protected:
     bool FFontItalic = false;
     TColor FTextColor = 0;
     QString FScrollbarName;
-    TXQObjScrollbar* FScrollbar = nullptr;
+    TXQObjRef<TXQObjScrollbar> FScrollbar;
     bool FEnablePanning = true;
     float Fx0 = 0;
     float Fy0 = 0;

@@ -140,11 +140,22 @@ QByteArray ExerRecordText(const QString& Text)
 // ---------------------------------------------------------------------------------------------
 // Items
 
-bool TXQExerciseItem::Visible() const { return Exercise && Exercise->Visible(); }
+TXQExerciseItem::TXQExerciseItem(const TXQObjBase* AHolder, TXQObjExercise* AExercise)
+    : FHolder(AHolder), FExercise(AExercise)
+{
+}
+
+TXQObjExercise* TXQExerciseItem::Exercise() const { return FHolder->Resolve(FExercise); }
+
+bool TXQExerciseItem::Visible() const
+{
+    const TXQObjExercise* ex = Exercise();
+    return ex && ex->Visible();
+}
 
 void TXQExerciseItem::SetVisible(bool Value)
 {
-    if (Exercise) Exercise->SetVisible(Value);
+    if (TXQObjExercise* ex = Exercise()) ex->SetVisible(Value);
 }
 
 void TXQExerciseItem::AddRequest(const uint8_t* AData, uint32_t ADataSize, uint8_t RequestType, bool UseTemplate)
@@ -294,8 +305,7 @@ bool TXQObjExerHolder::InPlayedScene() const { return FParent && !FParent->Desig
 
 TXQObjExercise* TXQObjExerHolder::LiveExercise(const TXQExerciseItem* Item) const
 {
-    if (!Item || !Item->Exercise || !FParent || !FParent->ObjectAlive(Item->Exercise)) return nullptr;
-    return Item->Exercise;
+    return Item ? Item->Exercise() : nullptr;
 }
 
 TXQObjBase* TXQObjExerHolder::LinkByName(const QString& AName, uint8_t AStyle) const
@@ -314,17 +324,18 @@ void TXQObjExerHolder::LinkObjects()
 
 TXQObjScrollbar* TXQObjExerHolder::Scrollbar() const
 {
-    return FScrollbar && FParent && FParent->ObjectAlive(FScrollbar) ? FScrollbar : nullptr;
+    return Resolve(FScrollbar);
 }
 
-TXQObjODF* TXQObjExerHolder::ODF() const { return FODF && FParent && FParent->ObjectAlive(FODF) ? FODF : nullptr; }
+TXQObjODF* TXQObjExerHolder::ODF() const { return Resolve(FODF); }
 
 void TXQObjExerHolder::SetScrollbarName(const QString& Value)
 {
     FScrollbarName = Value;
     if (Value.isEmpty()) return;
-    FScrollbar = dynamic_cast<TXQObjScrollbar*>(LinkByName(Value, ScrollbarType));
-    if (FScrollbar) FScrollbar->SetRelObject(this);
+    auto* bar = dynamic_cast<TXQObjScrollbar*>(LinkByName(Value, ScrollbarType));
+    FScrollbar = bar;
+    if (bar) bar->SetRelObject(this);
 }
 
 void TXQObjExerHolder::SetRequestDocName(const QString& Value)
@@ -397,8 +408,7 @@ TXQExerciseItem* TXQObjExerHolder::AddExercise(uint8_t AStyle, const QByteArray&
     }
     if (!obj) return nullptr;
     FParent->InsertObjectAbove(this, obj);
-    auto item = std::make_unique<TXQExerciseItem>();
-    item->Exercise = obj;
+    auto item = std::make_unique<TXQExerciseItem>(this, obj);
     item->Style = AStyle;
     obj->SetParentObjName(FName);
     obj->SetVisible(Visible() && !FMultiple);
@@ -654,7 +664,7 @@ void TXQObjExerHolder::ShowExerise(int Index)
     if (!FMergeRequest) {
         const TRequestItemInfo& r = FCurrentExer->Request;
         if (r.riRequestSize == 0 || r.riData.isEmpty()) {
-            if (FReqDoc && FParent->ObjectAlive(FReqDoc)) FReqDoc->SetVisible(false);
+            if (TXQObjBase* doc = Resolve(FReqDoc)) doc->SetVisible(false);
         } else if (r.riRequestType == 0) {
             FUseTemplate = r.riRequestTemplate;
             ShowRequest(r.riData);
@@ -666,7 +676,7 @@ void TXQObjExerHolder::ShowExerise(int Index)
 
 TXQObjDocument* TXQObjExerHolder::RequestDocument() const
 {
-    return FReqDoc && FParent && FParent->ObjectAlive(FReqDoc) ? dynamic_cast<TXQObjDocument*>(FReqDoc) : nullptr;
+    return dynamic_cast<TXQObjDocument*>(Resolve(FReqDoc));
 }
 
 void TXQObjExerHolder::ShowRequest(const QByteArray& Data)

@@ -68,7 +68,9 @@ class TXQObjExerHolder;
 
 class TXQExerciseItem : public TObject {
 public:
-    TXQObjExercise* Exercise = nullptr; // owned by the scene
+    TXQExerciseItem(const TXQObjBase* AHolder, TXQObjExercise* AExercise);
+    // The exercise while its holder's scene holds it; none once the scene has freed it.
+    TXQObjExercise* Exercise() const;
     uint16_t Style = 0;
     TRequestItemInfo Request;
     QString HelpText;
@@ -76,6 +78,10 @@ public:
     bool Visible() const;
     void SetVisible(bool Value);
     void AddRequest(const uint8_t* AData, uint32_t ADataSize, uint8_t RequestType, bool UseTemplate);
+
+private:
+    const TXQObjBase* FHolder;           // owns this item
+    TXQObjRef<TXQObjExercise> FExercise; // owned by the scene
 };
 
 // Property text after the base lines (read stores only; links are made at BeforePlay):
@@ -252,7 +258,7 @@ private:
     bool FUseTemplate = false;
     QString FTemplate;
     QString FReqDocName;
-    TXQObjBase* FReqDoc = nullptr;
+    TXQObjRef<TXQObjBase> FReqDoc;
     std::unique_ptr<TDocumentView> FDoc;
     bool FAutoArrange = false;
     int FMinHeight = 40;
@@ -265,7 +271,7 @@ private:
     bool FFontItalic = false;
     TColor FTextColor = 0;
     QString FScrollbarName;
-    TXQObjScrollbar* FScrollbar = nullptr;
+    TXQObjRef<TXQObjScrollbar> FScrollbar;
     TColor FNormalColor = 0x945000;
     TColor FAnswerColor = 0x8000A6;
     TColor FWrongColor = 0x0000D0;
@@ -285,7 +291,7 @@ private:
     std::unique_ptr<TSentenceList> FSentences;
     const TWaveSentence* FCurrSent = nullptr;
     QString FODFName;
-    TXQObjODF* FODF = nullptr;
+    TXQObjRef<TXQObjODF> FODF;
     QString FFieldname;
     QString FHelpname;
     int FRecno = 0;

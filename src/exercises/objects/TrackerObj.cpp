@@ -350,7 +350,7 @@ void TXQObjTracker::SetEditMode(bool Value) { TrackerModel()->SetEditMode(Value)
 
 TXQObjTextfield* TXQObjTracker::EditField(int Index) const
 {
-    return Index >= 0 && Index < EditFieldCount() ? FEditFields[size_t(Index)].Field : nullptr;
+    return Index >= 0 && Index < EditFieldCount() ? Resolve(FEditFields[size_t(Index)].Field) : nullptr;
 }
 
 void TXQObjTracker::CreateEditFields()
@@ -383,18 +383,18 @@ void TXQObjTracker::PlaceEditFields()
     if (FEditFields.empty() || !m->DibCanvas()) return;
     const QPoint o = m->LocalOrigin();
     for (const TEditField& e : FEditFields) {
-        if (FParent && !FParent->ObjectAlive(e.Field)) continue;
+        TXQObjTextfield* field = Resolve(e.Field);
+        if (!field) continue;
         const QRectF b = e.Item->GetEditingBounds(*m->DibCanvas(), o.x(), o.y());
-        e.Field->SetSize(int(std::ceil(b.width())), int(std::ceil(b.height())));
-        e.Field->SetPosition(float(Fx + b.left()), float(Fy + b.top()));
+        field->SetSize(int(std::ceil(b.width())), int(std::ceil(b.height())));
+        field->SetPosition(float(Fx + b.left()), float(Fy + b.top()));
     }
 }
 
 void TXQObjTracker::RemoveEditFields()
 {
-    if (FParent)
-        for (const TEditField& e : FEditFields)
-            if (FParent->ObjectAlive(e.Field)) FParent->DeleteThis(e.Field);
+    for (const TEditField& e : FEditFields)
+        if (TXQObjTextfield* field = Resolve(e.Field)) FParent->DeleteThis(field);
     FEditFields.clear();
 }
 
@@ -404,15 +404,16 @@ void TXQObjTracker::CheckEditFields()
     if (!FParent) return;
     bool answered = false;
     for (auto it = FEditFields.begin(); it != FEditFields.end();) {
-        if (!FParent->ObjectAlive(it->Field)) {
+        TXQObjTextfield* field = Resolve(it->Field);
+        if (!field) {
             it = FEditFields.erase(it);
             continue;
         }
-        const QString& text = it->Field->Text();
+        const QString& text = field->Text();
         if (text != it->Checked) {
             it->Checked = text;
             if (it->Item->Check(text)) {
-                FParent->DeleteThis(it->Field);
+                FParent->DeleteThis(field);
                 it = FEditFields.erase(it);
                 answered = true;
                 continue;

@@ -95,7 +95,7 @@ public:
 private:
     struct TEditField {
         TTrackerItem* Item;
-        TXQObjTextfield* Field;
+        TXQObjRef<TXQObjTextfield> Field; // the scene owns it
         QString Checked;
     };
 

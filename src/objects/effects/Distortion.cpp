@@ -81,7 +81,7 @@ TXQObjDistort::TXQObjDistort(uint8_t AStyle, bool AColumns) : TXQEffectMover(QRe
 
 TXQObjDistort::~TXQObjDistort()
 {
-    FLinkObj = nullptr;
+    FLinkObj.Reset();
     ReleaseLinkImage();
 }
 
@@ -108,7 +108,7 @@ void TXQObjDistort::CopyFrom(const TXQObjBase* AObj)
     FSkew = src->FSkew;
     FSkewDistance = src->FSkewDistance;
     FLinkObjName = src->FLinkObjName;
-    FLinkObj = nullptr;
+    FLinkObj.Reset();
     ReleaseLinkImage();
     ResolveLink();
     UpdateLocalRect();
@@ -154,6 +154,8 @@ void TXQObjDistort::SetSkewDistance(float Value)
     UpdateLocalRect();
 }
 
+TXQObjBase* TXQObjDistort::LinkedObject() const { return Resolve(FLinkObj); }
+
 void TXQObjDistort::SetLinkObject(const QString& Value)
 {
     if (Value == FLinkObjName) return;
@@ -197,7 +199,7 @@ void TXQObjDistort::ReleaseLinkImage()
 void TXQObjDistort::ResolveLink()
 {
     if (FLinkObjName.isEmpty()) {
-        FLinkObj = nullptr;
+        FLinkObj.Reset();
         return;
     }
     TXQObjBase* obj = FParent ? FParent->GetObjectName(FLinkObjName) : nullptr;
@@ -213,11 +215,9 @@ void TXQObjDistort::ResolveLink()
             if (std::find(seen.begin(), seen.end(), o) != seen.end()) break;
             seen.push_back(o);
             const auto* d = dynamic_cast<const TXQObjDistort*>(o);
-            if (!d || !d->FLinkObj) break;
-            // A link whose object was freed this step (not yet looked up again) ends the chain;
-            // the stale pointer is compared, never followed.
-            if (FParent->GetObjectName(d->FLinkObjName) != d->FLinkObj) break;
-            o = d->FLinkObj;
+            // A link whose object has gone ends the chain.
+            o = d ? d->LinkedObject() : nullptr;
+            if (!o) break;
         }
     }
     FLinkObj = obj;
@@ -233,23 +233,26 @@ void TXQObjDistort::ResolveLink()
 
 const TDibObject* TXQObjDistort::FramePicture()
 {
-    if (FLinkObj && FLinkDib && FContext) {
-        const QRectF r = FLinkObj->LocalRect();
+    // A linked object that has gone (also while this object was hidden) is never reached; the
+    // picture index stays -1, so nothing is drawn until a name resolves again.
+    TXQObjBase* link = LinkedObject();
+    if (link && FLinkDib && FContext) {
+        const QRectF r = link->LocalRect();
         const int w = RoundInt(r.width()), h = RoundInt(r.height());
         if (w != FLinkDib->Width() || h != FLinkDib->Height()) {
             FLinkDib->SetSize(w, h);
             FContext->SetBitmap(FLinkDib->Image());
         }
-        FShift = QPointF(double(FLinkObj->XPos()) - r.left(), double(FLinkObj->YPos()) - r.top());
+        FShift = QPointF(double(link->XPos()) - r.left(), double(link->YPos()) - r.top());
         if (!FLinkDib->IsEmpty()) {
             FContext->BeginScene();
             FContext->Clear();
-            const float x = FLinkObj->XPos(), y = FLinkObj->YPos();
-            FLinkObj->SetValue(pnFX, FShift.x(), QString(), nullptr);
-            FLinkObj->SetValue(pnFY, FShift.y(), QString(), nullptr);
-            FLinkObj->Draw(FContext.get());
-            FLinkObj->SetValue(pnFX, x, QString(), nullptr);
-            FLinkObj->SetValue(pnFY, y, QString(), nullptr);
+            const float x = link->XPos(), y = link->YPos();
+            link->SetValue(pnFX, FShift.x(), QString(), nullptr);
+            link->SetValue(pnFY, FShift.y(), QString(), nullptr);
+            link->Draw(FContext.get());
+            link->SetValue(pnFX, x, QString(), nullptr);
+            link->SetValue(pnFY, y, QString(), nullptr);
             FContext->EndScene();
         }
         if (w != FWidth || h != FHeight) {
@@ -472,10 +475,6 @@ void TXQObjDistort::Draw(TXQDibContext* ADib)
 {
     if (!FEnabled || !ADib || FRendering) return;
     const TFlagScope rendering(FRendering);
-    // A linked object freed at the start of this step must not be rendered, even by an object
-    // whose own step did not run.
-    if (FLinkObj && FParent && FParent->HasDeletedObjects && FParent->GetObjectName(FLinkObjName) != FLinkObj)
-        ResolveLink();
     const TDibObject* pic = FramePicture();
     if (!pic || pic->IsEmpty() || Culled(ADib)) return;
     const QImage& src = *pic->Image();

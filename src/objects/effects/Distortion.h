@@ -64,7 +64,7 @@ public:
     void SetSkewDistance(float Value);    // clamped to -89 .. 89
     const QString& LinkObject() const { return FLinkObjName; }
     void SetLinkObject(const QString& Value);
-    TXQObjBase* LinkedObject() const { return FLinkObj; }
+    TXQObjBase* LinkedObject() const; // none once it has gone
     QPointF Shift() const { return FShift; }
 
     // A scene point as the object's local, unturned and unsheared point.
@@ -161,7 +161,7 @@ private:
     uint8_t FSkewOrient = 0;
     float FSkewDistance = 0;
     QString FLinkObjName;
-    TXQObjBase* FLinkObj = nullptr;
+    TXQObjRef<TXQObjBase> FLinkObj;
     std::unique_ptr<TDibObject> FLinkDib;
     std::unique_ptr<TXQDibContext> FContext;
     QPointF FShift;

@@ -35,7 +35,6 @@ TXQObjAnimation::TXQObjAnimation()
 
 TXQObjAnimation::~TXQObjAnimation()
 {
-    FObj = nullptr;
     // The model's events point back here; a model freed mid-run must not call them.
     FModel->OnGetFirstFrame = nullptr;
     FModel->OnProcess = nullptr;
@@ -81,24 +80,13 @@ bool TXQObjAnimation::ReadFromStream(QIODevice& f, uint32_t Version)
 // ---------------------------------------------------------------------------------------------
 // Binding and the run
 
-TXQObjBase* TXQObjAnimation::Target()
-{
-    if (!FObj || !FParent) return FObj = nullptr;
-    // Only a scene that has let objects go since the last check needs the search.
-    const uint32_t generation = FParent->ObjectGeneration();
-    if (generation != FObjGeneration) {
-        if (!FParent->ObjectAlive(FObj)) return FObj = nullptr;
-        FObjGeneration = generation;
-    }
-    return FObj;
-}
+TXQObjBase* TXQObjAnimation::Target() { return FParent ? FParent->Resolve(FObj) : nullptr; }
 
 bool TXQObjAnimation::Bind()
 {
     FObj = FParent && !FAffectObjName.isEmpty() ? FParent->GetObjectName(FAffectObjName) : nullptr;
-    FObjGeneration = FParent ? FParent->ObjectGeneration() : 0;
     FPropIdx = FPropname.isEmpty() ? -1 : FindPropertyIndex(FPropname);
-    return FObj && FPropIdx >= 0;
+    return FObj.IsSet() && FPropIdx >= 0;
 }
 
 bool TXQObjAnimation::StartRun()

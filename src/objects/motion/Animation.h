@@ -85,8 +85,7 @@ private:
     void ModelFinish();
 
     QString FAffectObjName;
-    TXQObjBase* FObj = nullptr;   // not owned; valid while FObjGeneration matches or it is alive
-    uint32_t FObjGeneration = 0;  // the scene's object generation when FObj was last known alive
+    TXQObjRef<TXQObjBase> FObj; // the bound target
     QString FPropname;
     int FPropIdx = -1;
     std::unique_ptr<TAnimationModel> FModel;

@@ -73,9 +73,10 @@ void TXQObjMarker::FireInView()
 
 void TXQObjMarker::Action(TXQDibContext* /*ADib*/)
 {
-    if (!FActive || !FCollide || !FWillCollideObj || !macroOnCollide) return;
+    if (!FActive || !FCollide || !macroOnCollide) return;
+    const TXQObjBase* target = CollideObj();
     // Edges that only touch do not overlap.
-    if (!ObjRect().intersects(FWillCollideObj->ObjRect())) return;
+    if (!target || !ObjRect().intersects(target->ObjRect())) return;
     // Off before the macro runs, so that the macro can arm it again.
     FCollide = false;
     RunEventMacro(macroOnCollide.get(), 6);

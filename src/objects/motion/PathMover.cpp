@@ -92,7 +92,8 @@ void TXQObjPathMover::CollectObjects()
             if (!mine || !mine->Mover.expired()) continue;
         }
         obj->SetOnDeleted(TListener{FAlive});
-        if (std::find(FListened.begin(), FListened.end(), obj) == FListened.end()) FListened.push_back(obj);
+        if (std::none_of(FListened.begin(), FListened.end(), [obj](const auto& r) { return r.Names(obj); }))
+            FListened.emplace_back(obj);
         auto info = std::make_unique<TPathObjectInfo>();
         info->Obj = obj;
         info->OrgX = RoundInt(obj->XPos());
@@ -111,20 +112,18 @@ void TXQObjPathMover::CollectObjects()
 void TXQObjPathMover::ObjectDeleted(TObject* Sender)
 {
     for (const auto& info : FObjs)
-        if (info->Obj == Sender) info->Obj = nullptr;
-    std::erase(FListened, Sender);
+        if (info->Obj.Address() == Sender) info->Obj.Reset();
+    std::erase_if(FListened, [Sender](const auto& r) { return r.Address() == Sender; });
     // The names go too: the next collection finds none of them.
     FObjNames.clear();
 }
 
-bool TXQObjPathMover::StillInScene(const TXQObjBase* Obj) const { return !FParent || FParent->ObjectAlive(Obj); }
-
 void TXQObjPathMover::Unlisten()
 {
-    for (TXQObjBase* obj : FListened)
-        if (StillInScene(obj)) obj->SetOnDeleted(nullptr);
+    for (const auto& listened : FListened)
+        if (TXQObjBase* obj = Resolve(listened)) obj->SetOnDeleted(nullptr);
     FListened.clear();
-    for (const auto& info : FObjs) info->Obj = nullptr;
+    for (const auto& info : FObjs) info->Obj.Reset();
 }
 
 void TXQObjPathMover::BeforeFree()
@@ -184,15 +183,13 @@ void TXQObjPathMover::Action(TXQDibContext* /*ADib*/)
     for (size_t i = 0; i < FObjs.size(); ++i) {
         TPathObjectInfo& info = *FObjs[i];
         // An object that left the scene without notice (freed with a container) is let go of.
-        if (info.Obj && !StillInScene(info.Obj)) info.Obj = nullptr;
-        if (info.Obj && info.Obj->Visible() && info.Obj->Active()) MoveObject(info);
+        if (TXQObjBase* obj = Resolve(info.Obj); obj && obj->Visible() && obj->Active()) MoveObject(info, *obj);
     }
     FSpeedCount = FSpeed;
 }
 
-void TXQObjPathMover::MoveObject(TPathObjectInfo& I)
+void TXQObjPathMover::MoveObject(TPathObjectInfo& I, TXQObjBase& O)
 {
-    TXQObjBase& O = *I.Obj;
     const int max = Maximum();
     const TPathItem* first = FPath.GetItem(0);
     const QPointF p0 = first ? QPointF(first->X, first->Y) : QPointF();

@@ -30,10 +30,10 @@ public:
     uint8_t VAlign = 0;    // 0 top, 1 middle, 2 bottom
 };
 
-// The run-time state of one moved object; Obj is not owned and becomes none when it is deleted.
+// The run-time state of one moved object; Obj is not owned and names none once it is deleted.
 class TPathObjectInfo : public TObject {
 public:
-    TXQObjBase* Obj = nullptr;
+    TXQObjRef<TXQObjBase> Obj;
     int OrgX = 0;
     int OrgY = 0;
     int Current = 0; // the next path point
@@ -124,8 +124,7 @@ private:
     void CollectObjects();
     void ObjectDeleted(TObject* Sender);
     void Unlisten();
-    bool StillInScene(const TXQObjBase* Obj) const;
-    void MoveObject(TPathObjectInfo& I);
+    void MoveObject(TPathObjectInfo& I, TXQObjBase& O); // O: I's object, resolved
     void BuildSortKeys();
     static int FindIndex(const TDataStringList& Keys, float Value);
     bool EditablePoint() const { return FCurrent >= 0 && FCurrent < Maximum() - 1; }
@@ -150,7 +149,7 @@ private:
     // Every object whose deletion listener is this mover (also those a later collection dropped):
     // each is let go of when the mover leaves the scene, and the listener checks that the mover
     // still lives, so that none outlives it.
-    std::vector<TXQObjBase*> FListened;
+    std::vector<TXQObjRef<TXQObjBase>> FListened;
     std::shared_ptr<TXQObjPathMover*> FAlive;
 };
 

@@ -508,19 +508,19 @@ bool TXQObjScrollbar::UseDib(const TDibObject* ADib) const
     return ADib && (ADib == FDib || ADib == FDibUp || ADib == FDibDown || ADib == FDibBox);
 }
 
+TXQObjBase* TXQObjScrollbar::RelObject() const { return Resolve(FRelObj); }
+
 void TXQObjScrollbar::ChangeBy(float NewPosition)
 {
     NewPosition = std::clamp(NewPosition, 0.0f, float(std::max(FMax, 0)));
     if (NewPosition == FPosition) return;
     const int delta = RoundInt(double(NewPosition) - FPosition);
     FPosition = NewPosition;
-    // The related object is only named, not owned: one the scene has freed since is forgotten.
-    if (FRelObj && FParent && !FParent->ObjectAlive(FRelObj)) FRelObj = nullptr;
-    if (FRelObj) {
+    if (TXQObjBase* rel = RelObject()) {
         if (Vertical())
-            FRelObj->VScroll(delta);
+            rel->VScroll(delta);
         else
-            FRelObj->HScroll(delta);
+            rel->HScroll(delta);
     }
     DoClick();
     RequestDraw();
@@ -614,8 +614,8 @@ void TXQObjScrollbar::Draw(TXQDibContext* ADib)
 
 void TXQObjScrollbar::BeforeFree()
 {
-    if (auto* box = dynamic_cast<TXQObjScrollbox*>(FRelObj)) box->ScrollbarGone(this);
-    FRelObj = nullptr;
+    if (auto* box = dynamic_cast<TXQObjScrollbox*>(RelObject())) box->ScrollbarGone(this);
+    FRelObj.Reset();
     TXQObjBase::BeforeFree();
 }
 

@@ -66,7 +66,7 @@ public:
     void SetBoxButtonID(int Value) override;
     const QString& AffectObject() const { return FRelObjName; }
     void SetAffectObject(const QString& Value) { FRelObjName = Value; }
-    TXQObjBase* RelObject() const { return FRelObj; }
+    TXQObjBase* RelObject() const; // none once it has left the scene
     void SetRelObject(TXQObjBase* Value) { FRelObj = Value; }
     int ThumbSize() const { return FThumbSize; }
     uint8_t Pressed() const { return FPressed; }
@@ -139,7 +139,7 @@ private:
     float FPosition = 0;
     float FOffs = 0;
     QString FRelObjName;
-    TXQObjBase* FRelObj = nullptr;
+    TXQObjRef<TXQObjBase> FRelObj;
     uint8_t FPressed = bpNone;
 };
 

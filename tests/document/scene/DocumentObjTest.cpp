@@ -294,6 +294,28 @@ TEST_F(DocumentScene, ScrollbarBindingAndScrolling)
     EXPECT_EQ(d->Document()->Viewport().y(), 70);
 }
 
+// The bar is deleted while the document keeps showing: hiding, showing and new content never reach
+// the freed bar, nor a new bar made afterwards under another name.
+TEST_F(DocumentScene, ADeletedScrollbarIsNeverReached)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
+    d->BeforePlay();
+    d->SetScrollbarName("Bar");
+    ASSERT_EQ(d->Scrollbar(), bar);
+    Scene.DeleteThis(bar);
+    Step(2);
+    auto* other = Place<TXQObjScrollbar>("Other");
+    other->SetVisible(false);
+    EXPECT_EQ(d->Scrollbar(), nullptr);
+    d->SetVisible(false);
+    d->SetVisible(true);
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    EXPECT_FALSE(other->Visible()) << "the new bar is not the document's";
+    EXPECT_EQ(other->Max(), 100) << "as made";
+}
+
 TEST_F(DocumentScene, AFlingScrollsOncePerFrameAndSlowsDown)
 {
     TXQObjDocument* d = PlaceDocument("Doc", 300, 120);

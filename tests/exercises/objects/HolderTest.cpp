@@ -145,7 +145,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         TXQExerciseItem* item = AddRecord(h, c.Record, QStringLiteral("Giúp bé"));
         ASSERT_NE(item, nullptr);
         Step();
-        TXQObjExercise* ex = item->Exercise;
+        TXQObjExercise* ex = item->Exercise();
         EXPECT_EQ(item->Style, c.Kind);
         EXPECT_EQ(ex->Style(), c.Type);
         EXPECT_EQ(IndexOf(ex), IndexOf(h) + 1);
@@ -177,11 +177,11 @@ TEST_F(HolderScene, TextsEndAtTheirFirstNul)
     QByteArray data = ExerRecordText(CheckText) + QByteArray("\0\0x\0y", 6);
     TXQExerciseItem* item = AddRecord(h, Packed(MakeExerRecord(3, 0, data)));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(static_cast<TXQObjChecker*>(item->Exercise)->DataText(), CheckText);
+    EXPECT_EQ(static_cast<TXQObjChecker*>(item->Exercise())->DataText(), CheckText);
     // An odd last byte is no character.
     item = AddRecord(h, Packed(MakeExerRecord(3, 0, ExerRecordText(CheckText) + QByteArray("A", 1))));
     ASSERT_NE(item, nullptr);
-    EXPECT_EQ(static_cast<TXQObjChecker*>(item->Exercise)->DataText(), CheckText);
+    EXPECT_EQ(static_cast<TXQObjChecker*>(item->Exercise())->DataText(), CheckText);
 }
 
 TEST_F(HolderScene, OptionWordsAndHolderSettingsReachTheObjects)
@@ -190,43 +190,43 @@ TEST_F(HolderScene, OptionWordsAndHolderSettingsReachTheObjects)
     h->SetLineColor(0x123456);
     h->SetHighlightColor(0x654321);
 
-    auto* checker = static_cast<TXQObjChecker*>(AddRecord(h, TextRecord(3, CheckText, 2))->Exercise);
+    auto* checker = static_cast<TXQObjChecker*>(AddRecord(h, TextRecord(3, CheckText, 2))->Exercise());
     EXPECT_EQ(checker->CheckerModel()->StatusNumber(), 2);
     EXPECT_EQ(checker->CheckerModel()->LineColor(), 0x123456u);
     EXPECT_EQ(checker->CheckerModel()->HighlightColor(), 0x654321u);
 
     for (const auto& [option, mode] : {std::pair{0u, 1}, {1u, 0}, {7u, 0}}) {
-        auto* mc = static_cast<TXQObjMultiChecker*>(AddRecord(h, TextRecord(6, TableText, option))->Exercise);
+        auto* mc = static_cast<TXQObjMultiChecker*>(AddRecord(h, TextRecord(6, TableText, option))->Exercise());
         EXPECT_EQ(mc->CheckMode(), mode) << option;
     }
 
     for (const auto& [width, space] : {std::pair{360, 45}, {400, 80}}) {
         h->SetSize(width, 300);
-        auto* con = static_cast<TXQObjConnector*>(AddRecord(h, TextRecord(5, MatchText))->Exercise);
+        auto* con = static_cast<TXQObjConnector*>(AddRecord(h, TextRecord(5, MatchText))->Exercise());
         EXPECT_EQ(con->MatcherModel()->BetweenSpace(), space) << width;
         EXPECT_EQ(con->MatcherModel()->LineColor(), 0x123456u);
     }
     h->SetSize(400, 300);
 
     h->SetAutoShuffle(false);
-    auto* arr = static_cast<TXQObjArranger*>(AddRecord(h, TextRecord(4, OrderText))->Exercise);
+    auto* arr = static_cast<TXQObjArranger*>(AddRecord(h, TextRecord(4, OrderText))->Exercise());
     EXPECT_FALSE(arr->AutoShuffle());
     Write(h, 312, 0, QStringLiteral("Done"));
     EXPECT_FLOAT_EQ(h->ResultMark(), 1.0f) << "an unshuffled arranger is in order";
 
     h->SetPropText(QStringLiteral("LabelColor"), QStringLiteral("$00112233"));
-    auto* fill = static_cast<TXQObjFilling*>(AddRecord(h, TextRecord(1, FillText, 1))->Exercise);
+    auto* fill = static_cast<TXQObjFilling*>(AddRecord(h, TextRecord(1, FillText, 1))->Exercise());
     EXPECT_EQ(fill->ExerciseStyle(), 1);
     EXPECT_EQ(fill->LabelColor(), 0x112233u);
     EXPECT_TRUE(fill->GetPropText().contains(FillText)) << "the text reached the object";
 
     const QByteArray page = PageBuffer();
     auto* bold = static_cast<TXQObjComplex*>(
-        AddRecord(h, Packed(MakeExerRecord(7, (1u << 25) | (1u << 28), page)))->Exercise);
+        AddRecord(h, Packed(MakeExerRecord(7, (1u << 25) | (1u << 28), page)))->Exercise());
     EXPECT_TRUE(bold->FontBold());
     EXPECT_TRUE(bold->ComplexModel()->Options & 2);
     EXPECT_EQ(bold->ComplexModel()->ConnectLineColor, 0x123456u);
-    auto* red = static_cast<TXQObjComplex*>(AddRecord(h, Packed(MakeExerRecord(7, 255, page)))->Exercise);
+    auto* red = static_cast<TXQObjComplex*>(AddRecord(h, Packed(MakeExerRecord(7, 255, page)))->Exercise());
     EXPECT_FALSE(red->FontBold());
     EXPECT_EQ(red->ComplexModel()->HighlightColor, 0x0000FFu);
     EXPECT_EQ(red->ComplexModel()->ConnectLineColor, 0x0000FFu);
@@ -238,7 +238,7 @@ TEST_F(HolderScene, EmptyDataGivesAnObjectWithoutData)
     TXQObjExerHolder* h = AddHolder();
     TXQExerciseItem* item = AddRecord(h, Packed(MakeExerRecord(2, 0, QByteArray())));
     ASSERT_NE(item, nullptr);
-    EXPECT_TRUE(static_cast<TXQObjExerQA*>(item->Exercise)->DataText().isEmpty());
+    EXPECT_TRUE(static_cast<TXQObjExerQA*>(item->Exercise())->DataText().isEmpty());
 }
 
 // Little-endian 32-bit value at At.
@@ -279,15 +279,36 @@ TEST_F(HolderScene, CutAndLyingRecordsAddNothingAndChangeNothing)
         EXPECT_EQ(h->CurrentExer(), first) << c.Name;
     }
     Step();
-    EXPECT_TRUE(Scene.ObjectAlive(first->Exercise));
+    EXPECT_TRUE(Scene.ObjectAlive(first->Exercise()));
     EXPECT_NE(AddRecord(h, Packed(good)), nullptr) << "the same record, whole";
+}
+
+// An exercise a script deletes while its holder keeps the item: the item and the holder's hiding
+// and showing never reach it afterwards.
+TEST_F(HolderScene, AnExerciseDeletedByAScriptIsNeverReached)
+{
+    TXQObjExerHolder* h = AddHolder();
+    TXQExerciseItem* item = AddRecord(h, TextRecord(2, QAText));
+    ASSERT_NE(item, nullptr);
+    Step();
+    TXQObjExercise* ex = item->Exercise();
+    ASSERT_NE(ex, nullptr);
+    Scene.DeleteThis(ex);
+    Step(2);
+    EXPECT_EQ(item->Exercise(), nullptr);
+    EXPECT_FALSE(item->Visible());
+    item->SetVisible(true);
+    h->SetVisible(false);
+    h->SetVisible(true);
+    Step();
+    EXPECT_EQ(Scene.ObjectCount(), 1) << "only the holder is left";
 }
 
 TEST_F(HolderScene, KindsWithoutABuilderStillClearOrHide)
 {
     TXQObjExerHolder* h = AddHolder();
     TXQExerciseItem* first = AddRecord(h, TextRecord(2, QAText));
-    TXQObjExercise* ex = first->Exercise;
+    TXQObjExercise* ex = first->Exercise();
     for (uint8_t kind : {uint8_t(0), uint8_t(11), uint8_t(200)}) {
         EXPECT_EQ(AddRecord(h, TextRecord(kind, QAText)), nullptr) << int(kind);
     }
@@ -320,7 +341,7 @@ TEST_F(HolderScene, RequestsAreKeptOrMergedIntoAPicture)
     TXQExerciseItem* merged = AddRecord(h, Packed(MakeExerRecord(3, 0, ExerRecordText(CheckText), request)));
     ASSERT_NE(merged, nullptr);
     EXPECT_EQ(merged->Request.riRequestSize, 0u) << "a merged request is not kept";
-    EXPECT_EQ(static_cast<TXQObjChecker*>(merged->Exercise)->CheckerModel()->RequestBitmap(), nullptr);
+    EXPECT_EQ(static_cast<TXQObjChecker*>(merged->Exercise())->CheckerModel()->RequestBitmap(), nullptr);
     EXPECT_EQ(h->RenderView(), nullptr) << "no render view for a holder that makes no picture";
     h->SetSize(400, 300);
     EXPECT_EQ(h->RenderRequest(request, 1, false), nullptr) << "only request kind 0 is shown";
@@ -355,7 +376,7 @@ TEST_F(HolderScene, RequestsShowInTheLinkedDocumentObject)
     EXPECT_EQ(doc->Height(), textHeight + 10);
     EXPECT_FLOAT_EQ(h->YPos(), doc->YPos() + float(textHeight + 10));
     EXPECT_NEAR(h->YPos() + float(h->Height()), bottom, 0.5f);
-    TXQObjExercise* shown = h->Item(0) ? h->Item(0)->Exercise : nullptr;
+    TXQObjExercise* shown = h->Item(0) ? h->Item(0)->Exercise() : nullptr;
     ASSERT_NE(shown, nullptr);
     EXPECT_FLOAT_EQ(shown->YPos(), h->YPos()) << "the exercise follows the holder down";
     EXPECT_EQ(shown->Height(), h->Height());
@@ -371,7 +392,7 @@ TEST_F(HolderScene, SingleModeReplacesTheExercise)
 {
     TXQObjExerHolder* h = AddHolder();
     TXQExerciseItem* a = AddRecord(h, TextRecord(2, QAText));
-    TXQObjExercise* first = a->Exercise;
+    TXQObjExercise* first = a->Exercise();
     Step();
     TXQExerciseItem* b = AddRecord(h, TextRecord(3, CheckText));
     EXPECT_EQ(Num(h, 313), 0);
@@ -379,7 +400,7 @@ TEST_F(HolderScene, SingleModeReplacesTheExercise)
     EXPECT_EQ(h->CurrentExer(), b);
     Step();
     EXPECT_FALSE(Scene.ObjectAlive(first));
-    EXPECT_TRUE(Scene.ObjectAlive(b->Exercise));
+    EXPECT_TRUE(Scene.ObjectAlive(b->Exercise()));
     Write(h, 313, 5);
     EXPECT_EQ(Num(h, 313), 0) << "single mode knows index 0 only";
 }
@@ -415,10 +436,10 @@ TEST_F(HolderScene, MultipleModeStepsThroughItsExercises)
     h->SetVisible(true);
     EXPECT_EQ(shown(), u"001");
     h->SetSize(200, 150);
-    EXPECT_EQ(items[2]->Exercise->Width(), 200);
-    EXPECT_EQ(items[0]->Exercise->Width(), 400) << "hidden exercises keep their size";
+    EXPECT_EQ(items[2]->Exercise()->Width(), 200);
+    EXPECT_EQ(items[0]->Exercise()->Width(), 400) << "hidden exercises keep their size";
 
-    TXQObjExercise* objects[3] = {items[0]->Exercise, items[1]->Exercise, items[2]->Exercise};
+    TXQObjExercise* objects[3] = {items[0]->Exercise(), items[1]->Exercise(), items[2]->Exercise()};
     static_cast<IXQHolderKind*>(h)->Clear();
     EXPECT_TRUE(h->IsEmpty());
     EXPECT_EQ(Num(h, 313), -1);
@@ -432,8 +453,8 @@ TEST_F(HolderScene, AllCommandsReachEveryExercise)
     TXQObjExerHolder* h = AddHolder();
     Write(h, 311, 1);
     h->SetAutoShuffle(false);
-    TXQObjExercise* order = AddRecord(h, TextRecord(4, OrderText))->Exercise;
-    TXQObjExercise* match = AddRecord(h, TextRecord(5, MatchText))->Exercise;
+    TXQObjExercise* order = AddRecord(h, TextRecord(4, OrderText))->Exercise();
+    TXQObjExercise* match = AddRecord(h, TextRecord(5, MatchText))->Exercise();
     Step();
     Write(h, 312, 0, QStringLiteral("DoneAll"));
     EXPECT_FLOAT_EQ(h->ResultMark(), 0.5f) << "1 for the arranger in order, 0 for the untouched connector";
@@ -583,7 +604,7 @@ TEST_F(HolderScene, CustomMacrosByIndex)
     Macro(changed, "Hide Holder");
     AnalyzeMacroList(&Scene, h, changed.get());
     ASSERT_TRUE(h->SetCustomMacro(1, changed));
-    TXQObjExercise* ex = AddRecord(h, TextRecord(2, QAText))->Exercise;
+    TXQObjExercise* ex = AddRecord(h, TextRecord(2, QAText))->Exercise();
     ASSERT_TRUE(ex->OnChanged);
     ex->OnChanged(ex);
     EXPECT_FALSE(h->Visible());
@@ -606,7 +627,7 @@ TEST_F(HolderScene, ButtonAndQuestionEventsRunTheirMacros)
     Scene.BeforePlay();
     Scene.SetPlaying(true);
 
-    auto* matcher = dynamic_cast<TXQObjPicMatcher*>(AddRecord(h, Packed(MakeExerRecord(10, 0, PicMatchBuffer())))->Exercise);
+    auto* matcher = dynamic_cast<TXQObjPicMatcher*>(AddRecord(h, Packed(MakeExerRecord(10, 0, PicMatchBuffer())))->Exercise());
     ASSERT_NE(matcher, nullptr);
     EXPECT_FALSE(matcher->ShowText());
     ASSERT_TRUE(h->Visible());
@@ -619,7 +640,7 @@ TEST_F(HolderScene, ButtonAndQuestionEventsRunTheirMacros)
     EXPECT_FALSE(h->Visible());
 
     h->SetVisible(true);
-    auto* questions = dynamic_cast<TXQObjQuestioner*>(AddRecord(h, Packed(MakeExerRecord(9, 0, QuestionBuffer())))->Exercise);
+    auto* questions = dynamic_cast<TXQObjQuestioner*>(AddRecord(h, Packed(MakeExerRecord(9, 0, QuestionBuffer())))->Exercise());
     ASSERT_NE(questions, nullptr);
     TExerQuestionItem q;
     q.ItemIndex = 3;

@@ -40,7 +40,7 @@ TEST_F(HolderTrackerScene, OptionBitsSetTheTrackerAndItIsNeverScored)
         QByteArray block = TrackerRecord(c.Option);
         TXQExerciseItem* item = h->AddExerciseEx(block, QString());
         ASSERT_NE(item, nullptr) << c.Option;
-        auto* t = dynamic_cast<TXQObjTracker*>(item->Exercise);
+        auto* t = dynamic_cast<TXQObjTracker*>(item->Exercise());
         ASSERT_NE(t, nullptr);
         EXPECT_FALSE(t->AutoReleaseImage);
         EXPECT_EQ(t->UseFrameRegion(), c.Frame) << c.Option;

@@ -670,6 +670,58 @@ TEST_F(DistortionTest, LinkedObjectIsRenderedInPlaceOfThePicture)
     EXPECT_EQ(qAlpha(after.pixel(50, 60)), 0) << "no picture of its own any more";
 }
 
+// A distortion that neither steps nor draws while its linked object goes (hidden, or outside the
+// view) never reaches the freed object: shown again it draws nothing, even when a new object of
+// the same kind has been made since (it may stand at the freed address).
+TEST_F(DistortionTest, LinkDeletedWhileNotDrawnIsNeverReachedAndDrawsNothing)
+{
+    struct Case {
+        const char* What;
+        std::function<void(TXQObjDistort*)> Leave, Return;
+    };
+    const std::vector<Case> cases = {
+        {"hidden", [](TXQObjDistort* d) { d->SetVisible(false); }, [](TXQObjDistort* d) { d->SetVisible(true); }},
+        {"outside the view", [](TXQObjDistort* d) { d->SetPosition(2000, 2000); },
+         [](TXQObjDistort* d) { d->SetPosition(50, 60); }},
+        {"inactive, outside the view",
+         [](TXQObjDistort* d) {
+             d->SetActive(false);
+             d->SetPosition(2000, 2000);
+         },
+         [](TXQObjDistort* d) { d->SetPosition(50, 60); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Reset();
+        auto* source = Place<TXQObjDraw>(Picture(MakeProbePicture(6, 5)), QStringLiteral("source"), 300, 200);
+        source->SetSize(6, 5);
+        source->UpdateLocalRect();
+        auto* obj = PlaceProbe<TXQObjDistortX>(3, 3, 50, 60, Table({0, 2}), 2);
+        obj->SetLinkObject(QStringLiteral("source"));
+        Play();
+        ASSERT_EQ(Render().pixel(50, 61), Probe(0, 1)) << "the link is drawn";
+
+        c.Leave(obj);
+        Scene.DeleteThis(source);
+        for (int frame = 0; frame < 3; ++frame) {
+            Step();
+            Render();
+        }
+        auto* other = Place<TXQObjDraw>(Picture(MakeProbePicture(6, 5)), QStringLiteral("other"), 400, 300);
+        other->SetSize(6, 5);
+        other->UpdateLocalRect();
+        c.Return(obj);
+        for (int frame = 0; frame < 2; ++frame) {
+            Step();
+            const QImage img = Render();
+            EXPECT_EQ(obj->LinkedObject(), nullptr);
+            for (int y = 50; y < 80; ++y)
+                for (int x = 40; x < 70; ++x) ASSERT_EQ(qAlpha(img.pixel(x, y)), 0) << x << "," << y;
+            EXPECT_EQ(img.pixel(400, 300), Probe(0, 0)) << "the new object draws itself";
+        }
+    }
+}
+
 TEST_F(DistortionTest, LinksThatWouldDrawThemselvesAreRefused)
 {
     auto* a = PlaceProbe<TXQObjDistortX>(4, 4, 10, 10, TLinePoint{}, 2);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace pimoli;
 using namespace pimoli::test;
 
@@ -227,6 +230,32 @@ TEST_F(AnimationObject, ATargetThatLeavesTheSceneIsLetGo)
     EXPECT_TRUE(Take().isEmpty());
     Ani->SetActive(true);
     EXPECT_FALSE(Ani->Active()) << "the name finds nothing any more";
+}
+
+// The target goes while the animation does not step (hidden); objects made afterwards, one of
+// them likely where the target was, are never taken for it.
+TEST_F(AnimationObject, ATargetThatLeftIsNotFoundInANewObjectAtItsPlace)
+{
+    Run("Active THIS");
+    Step(1);
+    ASSERT_EQ(Ani->Target(), Ball);
+    const void* was = Ball;
+    Ani->SetVisible(false);
+    Scene.DeleteThis(Ball);
+    Step(2);
+    std::vector<TXQObjBase*> made;
+    for (int i = 0; i < 8; ++i) {
+        made.push_back(Place<TXQObjBase>("Other"));
+        made.back()->SetSize(10, 10);
+    }
+    const bool reused = std::find(made.begin(), made.end(), was) != made.end();
+    RecordProperty("AddressReused", reused ? 1 : 0);
+    EXPECT_EQ(Ani->Target(), nullptr);
+    Take();
+    Ani->SetVisible(true);
+    Step(3);
+    for (const QString& line : Take()) EXPECT_FALSE(line.contains(u'/')) << "no value for anyone: " << line.toStdString();
+    for (TXQObjBase* o : made) EXPECT_EQ(Read(o, 14), 100);
 }
 
 TEST_F(AnimationObject, ReadActiveObjectsStartWithThePlay)

@@ -190,7 +190,7 @@ TEST_F(PathMoverPlay, DeletedObjectIsLetGoAndTheNamesCleared)
     Step();
     EXPECT_EQ(b->XPos(), 20) << "the others keep moving";
     EXPECT_EQ(Logged(), "2 2 1") << "A's step, B's, then B's alone";
-    EXPECT_EQ(m->Infos()[0]->Obj, nullptr);
+    EXPECT_FALSE(m->Infos()[0]->Obj.IsSet());
     EXPECT_FALSE(m->GetPropText().contains(QStringLiteral("\rSource:")));
     // The next play start finds no names.
     Start();
@@ -458,7 +458,7 @@ TEST_F(PathMoverPlay, ObjectThatLeftTheSceneWithoutNoticeIsLetGo)
     std::unique_ptr<TXQObjBase> gone = Scene.ObjectList()->Extract(a);
     Step();
     EXPECT_EQ(gone->XPos(), 3);
-    EXPECT_EQ(m->Infos()[0]->Obj, nullptr);
+    EXPECT_FALSE(m->Infos()[0]->Obj.IsSet());
     EXPECT_TRUE(Take().isEmpty()) << "no step, no OnMoveObject";
     Scene.DeleteThis(m);
     Step();
