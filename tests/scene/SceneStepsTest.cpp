@@ -399,21 +399,21 @@ TEST_F(SceneSteps, AnObjectThatLeftWhileItsScriptRanHoldsNoInputPlace)
         QString Left;                                       // the scene's objects at the end
     };
     const std::vector<Case> cases = {
-        {"focus", [](TXQScene& S, TXQObjBase* O) { S.SetFocus(O); }, [](const TXQScene& S) { return S.FocusedObj(); }},
-        {"hot", [](TXQScene& S, TXQObjBase* O) { S.SetHotObject(O); }, [](const TXQScene& S) { return S.HotObject(); }},
+        {"focus", [](TXQScene& S, TXQObjBase* O) { S.SetFocus(O); }, [](const TXQScene& S) { return S.FocusedObj(); }, {}},
+        {"hot", [](TXQScene& S, TXQObjBase* O) { S.SetHotObject(O); }, [](const TXQScene& S) { return S.HotObject(); }, {}},
         {"hot container", [](TXQScene& S, TXQObjBase* O) { S.SetHotContainer(O); },
-         [](const TXQScene& S) { return S.HotContainer(); }},
+         [](const TXQScene& S) { return S.HotContainer(); }, {}},
         {"capture", [](TXQScene& S, TXQObjBase* O) { S.SetCaptureMouseObj(O); },
-         [](const TXQScene& S) { return S.CaptureMouseObj(); }},
+         [](const TXQScene& S) { return S.CaptureMouseObj(); }, {}},
         {"mouse down", [](TXQScene& S, TXQObjBase* O) { S.SetMouseDownObj(O); },
-         [](const TXQScene& S) { return S.MouseDownObj(); }},
-        {"current", [](TXQScene& S, TXQObjBase* O) { S.CurrentObj = O; }, [](const TXQScene& S) { return S.CurrentObj; }},
+         [](const TXQScene& S) { return S.MouseDownObj(); }, {}},
+        {"current", [](TXQScene& S, TXQObjBase* O) { S.CurrentObj = O; }, [](const TXQScene& S) { return S.CurrentObj; }, {}},
         {"global", [](TXQScene& S, TXQObjBase* O) { S.GlobalObject1 = O; },
-         [](const TXQScene& S) { return S.GlobalObject1; }},
-        {"event", [](TXQScene& S, TXQObjBase* O) { S.EventObject = O; }, [](const TXQScene& S) { return S.EventObject; }},
+         [](const TXQScene& S) { return S.GlobalObject1; }, {}},
+        {"event", [](TXQScene& S, TXQObjBase* O) { S.EventObject = O; }, [](const TXQScene& S) { return S.EventObject; }, {}},
         // Queued for the next step, which runs after the object is freed.
-        {"move to the front", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(0, O, nullptr); }, nullptr},
-        {"move above", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(2, O, O); }, nullptr},
+        {"move to the front", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(0, O, nullptr); }, nullptr, {}},
+        {"move above", [](TXQScene& S, TXQObjBase* O) { S.PrepareMove(2, O, O); }, nullptr, {}},
         {"insert above",
          [](TXQScene& S, TXQObjBase* O) {
              auto* n = new TXQObjBase;
@@ -445,7 +445,9 @@ TEST_F(SceneSteps, AnObjectThatLeftWhileItsScriptRanHoldsNoInputPlace)
         Step();
         ASSERT_TRUE(waited);
         EXPECT_EQ(Scene.ObjectCount(), 0);
-        if (c.Holder) EXPECT_EQ(c.Holder(Scene), nullptr);
+        if (c.Holder) {
+            EXPECT_EQ(c.Holder(Scene), nullptr);
+        }
         // Input that reaches the held places.
         EXPECT_FALSE(Scene.KeyDown('A', Qt::NoModifier));
         Scene.MouseMove(10, 10);

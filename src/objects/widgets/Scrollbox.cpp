@@ -79,32 +79,15 @@ void TXQObjScrollbox::SetEnableUpdate(bool Value)
     }
 }
 
-namespace {
-
-// The object of the list tree at Address, found by comparing addresses only.
-TXQObjBase* HeldAt(const TXQObjList* List, const TXQObjBase* Address)
-{
-    if (!List || !Address) return nullptr;
-    for (TXQObjBase* obj : *List) {
-        if (obj == Address) return obj;
-        if (TXQObjBase* inner = HeldAt(obj->ObjectList(), Address)) return inner;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 TXQObjScrollbar* TXQObjScrollbox::Scrollbar() const
 {
-    auto* bar = FParent ? dynamic_cast<TXQObjScrollbar*>(HeldAt(FParent->ObjectList(), FScrollbar)) : nullptr;
-    if (!bar) FScrollbar = nullptr;
-    return bar;
+    return dynamic_cast<TXQObjScrollbar*>(Resolve(FScrollbar));
 }
 
 void TXQObjScrollbox::Unlink()
 {
     if (TXQObjScrollbar* bar = Scrollbar(); bar && bar->RelObject() == this) bar->SetRelObject(nullptr);
-    FScrollbar = nullptr;
+    FScrollbar.Reset();
 }
 
 void TXQObjScrollbox::LinkScrollbar()
@@ -126,7 +109,7 @@ void TXQObjScrollbox::SetScrollbarName(const QString& Value)
 
 void TXQObjScrollbox::ScrollbarGone(const TXQObjBase* Bar)
 {
-    if (Bar && Bar == FScrollbar) FScrollbar = nullptr;
+    if (Bar && FScrollbar.Names(Bar)) FScrollbar.Reset();
 }
 
 // ---------------------------------------------------------------------------------------------

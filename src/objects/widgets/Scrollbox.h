@@ -145,9 +145,9 @@ private:
     int FMoreSpace = 0;
     float FRequirePos = 0;
     QString FScrollbarName;
-    // The linked bar's address, compared with the scene's objects and never used itself: the bar
-    // tells only the object it is linked to of its end, and another object may have taken it over.
-    mutable const TXQObjBase* FScrollbar = nullptr;
+    // The linked bar, resolved at each use: the bar tells only the object it is linked to of its
+    // end, and another object may have taken it over.
+    TXQObjRef<TXQObjBase> FScrollbar;
 };
 
 // The registration line of the scene's kind list: type byte 57, which receives no picture.
