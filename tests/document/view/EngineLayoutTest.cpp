@@ -155,6 +155,7 @@ TEST(EngineLayout, EquationOfCountlessMarksMeasuresLaysOutAndDrawsBounded)
     struct Laid {
         float Width = 0, Height = 0;          // as measured
         uint16_t HeaderWidth = 0, HeaderHeight = 0;
+        uint16_t TallestLine = 0;
         QSize Picture;
     };
     // A document holding the equation inline is laid out and drawn, as a view shows it.
@@ -169,6 +170,8 @@ TEST(EngineLayout, EquationOfCountlessMarksMeasuresLaysOutAndDrawsBounded)
         d.E().Objects()->Add(std::move(obj));
         d.E().SetEnableFitObjs(false);
         d.E().CalculateLines();
+        for (int32_t i = 0; i < d.Lines().Count(); ++i)
+            r.TallestLine = std::max(r.TallestLine, d.Lines().GetItems(i)->LineHeight());
         QImage img(240, 100, QImage::Format_ARGB32_Premultiplied);
         img.fill(0);
         {
@@ -185,6 +188,7 @@ TEST(EngineLayout, EquationOfCountlessMarksMeasuresLaysOutAndDrawsBounded)
     EXPECT_GT(bars.Height, 1e9f);
     EXPECT_EQ(bars.HeaderWidth, bar.HeaderWidth);
     EXPECT_EQ(bars.HeaderHeight, 65535);
+    EXPECT_EQ(bars.TallestLine, 65535); // the object and the text below its baseline, held
     // Drawn with the row at the foot of its own height, the bars lose their size to the float
     // precision of glyph points; the picture is made, as wide as the one bar's.
     EXPECT_EQ(bars.Picture.width(), bar.Picture.width());
