@@ -5,8 +5,10 @@
 #include "canvas/EQCommons.h"
 #include "canvas/Equation.h"
 #include "canvas/KQZGraphs.h"
+#include "core/GeneralTypes.h"
 
 #include <QPen>
+#include <algorithm>
 #include <cmath>
 
 namespace pimoli {
@@ -260,7 +262,7 @@ void TEQSimpleValueEx::ArrangeChildren(TDibCanvas& ACanvas)
     PlaceRow(row, ACanvas, FBasePoint);
     TEquation* sup = Row(1);
     if (FSuper != 0 && sup) {
-        const double s = FStyle > 0 ? FStyle * 2 * cs : 0;
+        const double s = FStyle > 0 ? double(FStyle) * 2 * cs : 0; // a stored count of any size
         sup->SetFontSize(FFontSize * 2 / 3);
         PlaceRow(sup, ACanvas, QPointF(FBasePoint.x() + row->Width() + cs, row->Region().top() - s + cs));
     }
@@ -288,8 +290,16 @@ void TEQSimpleValueEx::Paint(TDibCanvas& ACanvas)
         const float sf = ACanvas.ScaleFactor();
         QPainterPath p = StretchedBarPath(ACanvas, row->Region());
         const double d = std::max(std::round(3 * p.boundingRect().height()) + sf * 0.5, double(sf));
-        // Bars above the device's top edge are not drawn, so a huge stored count costs nothing.
-        for (int i = 0; i < FStyle && p.boundingRect().bottom() >= 0; ++i) {
+        // Only the bars that meet the device are drawn: those still below its bottom edge are
+        // stepped over at once and those above its top edge end the loop, so a huge stored count
+        // under a row far down costs nothing.
+        int first = 0;
+        if (d > 1) {
+            const double below = (p.boundingRect().top() - ACanvas.CanvasHeight()) / (d - 1);
+            first = std::clamp(RoundBounded<int>(std::floor(below)) - 1, 0, std::max(FStyle, 0));
+            p.translate(0, -(d - 1) * first);
+        }
+        for (int i = first; i < FStyle && p.boundingRect().bottom() >= 0; ++i) {
             p.translate(0, -(d - 1));
             FillDevicePath(ACanvas, p, FColor);
             if (d <= 1) break; // every further bar would cover this one

@@ -2,6 +2,7 @@
 #include "canvas/Equation.h"
 
 #include "canvas/DibCanvas.h"
+#include "core/GeneralTypes.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -402,7 +403,7 @@ void TEquation::FontToFontID(const QFont& AFont, TFontID& AFontID)
 {
     std::memset(&AFontID, 0, sizeof AFontID);
     StringToAnsiBuffer(AFont.family().left(50), reinterpret_cast<uint8_t*>(AFontID.ftFaceName), 50);
-    AFontID.ftSize = int32_t(std::nearbyint(AFont.pointSizeF()));
+    AFontID.ftSize = RoundInt(AFont.pointSizeF());
     AFontID.ftBold = AFont.bold() ? 1 : 0;
     AFontID.ftItalic = AFont.italic() ? 1 : 0;
     AFontID.ftUnderline = 0;

@@ -12,14 +12,7 @@
 
 namespace pimoli {
 
-int RoundInt(double Value)
-{
-    if (std::isnan(Value)) return 0;
-    const double r = std::nearbyint(Value);
-    if (r <= double(INT32_MIN)) return INT32_MIN;
-    if (r >= double(INT32_MAX)) return INT32_MAX;
-    return int(r);
-}
+int RoundInt(double Value) { return RoundBounded<int>(Value); }
 
 float ScreenScale()
 {

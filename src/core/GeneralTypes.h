@@ -8,10 +8,12 @@
 #include <QRectF>
 #include <QString>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <type_traits>
 
 namespace pimoli {
 
@@ -125,8 +127,18 @@ uint32_t GetAppVersion();
 uint32_t VersionTextToWord(const QString& Text); // the rule of GetAppVersion for any text
 
 // Round halves to the even neighbour, as every stored coordinate and size is rounded; values
-// beyond the integer range are held at its ends, NaN gives 0.
-int RoundInt(double Value);
+// beyond the range of T are held at its ends, NaN gives 0. Every float that becomes an integer
+// goes through here, so a hostile stored or computed value never converts out of range.
+template <typename T> T RoundBounded(double Value)
+{
+    static_assert(std::is_integral_v<T>);
+    if (std::isnan(Value)) return 0;
+    const double r = std::nearbyint(Value);
+    if (r <= double(std::numeric_limits<T>::min())) return std::numeric_limits<T>::min();
+    if (r >= double(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
+    return T(r);
+}
+int RoundInt(double Value); // RoundBounded<int>
 
 // A 64-bit result held to the integer range (sums of stored 32-bit values).
 inline int ClampToInt(int64_t Value)

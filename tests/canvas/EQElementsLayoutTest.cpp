@@ -249,6 +249,24 @@ TEST(EquationDecorations, BarsStyleBelowOneMeasuresAndSavesAsOne)
     EXPECT_LT(v2->Rect().top(), v->Rect().top());
 }
 
+TEST(EquationDecorations, BarsSuperscriptRisesTwoCharSpacesPerBar)
+{
+    auto c = test::EquationCanvas();
+    for (int bars : {1, 3, 1 << 20, INT32_MAX}) {
+        TEquation eq;
+        auto* v = Put(eq, std::make_unique<TEQSimpleValueEx>());
+        v->Add(test::Text(QStringLiteral("x")));
+        v->Add1(test::Text(QStringLiteral("2")));
+        v->SetSuperscript(1);
+        v->SetStyle(bars);
+        test::Layout(eq, *c, QPointF(10, 80));
+        const double cs = v->DefaultCharSpace();
+        const double top = v->GetItem(0)->Region().top();
+        EXPECT_DOUBLE_EQ(v->GetItem(1)->BasePoint().y(), top - double(bars) * 2 * cs + cs) << bars;
+        EXPECT_LE(v->Rect().top(), v->GetItem(1)->Region().top()) << bars;
+    }
+}
+
 TEST(EquationDecorations, ArcAndAngleRaiseTheTop)
 {
     auto c = test::EquationCanvas();

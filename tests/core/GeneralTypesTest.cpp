@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 
 using namespace pimoli;
 
@@ -194,4 +195,37 @@ TEST(GeneralTypes, OtherRoutines)
     EXPECT_EQ(RoundInt(std::nan("")), 0);
     EXPECT_FLOAT_EQ(DefaultScaleFactor, 2.0f);
     EXPECT_GT(ScreenScale(), 0.0f);
+}
+
+TEST(GeneralTypes, RoundBoundedHoldsEveryWidthToItsRange)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    struct Case {
+        double In;
+        int64_t U16, I16, I32;
+    };
+    const Case cases[] = {
+        {2.5, 2, 2, 2},
+        {-2.5, 0, -2, -2},
+        {65535.4, 65535, 32767, 65535},
+        {65536.0, 65535, 32767, 65536},
+        {-32768.6, 0, -32768, -32769},
+        {6e9, 65535, 32767, INT32_MAX},
+        {1e30, 65535, 32767, INT32_MAX},
+        {-1e30, 0, -32768, INT32_MIN},
+        {inf, 65535, 32767, INT32_MAX},
+        {-inf, 0, -32768, INT32_MIN},
+        {nan, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(RoundBounded<uint16_t>(c.In), c.U16) << c.In;
+        EXPECT_EQ(RoundBounded<int16_t>(c.In), c.I16) << c.In;
+        EXPECT_EQ(RoundBounded<int32_t>(c.In), c.I32) << c.In;
+        EXPECT_EQ(RoundInt(c.In), c.I32) << c.In;
+    }
+    // The 64-bit ends are not exact doubles: the nearest representable value is held, never wrapped.
+    EXPECT_EQ(RoundBounded<int64_t>(1e19), INT64_MAX);
+    EXPECT_EQ(RoundBounded<int64_t>(-1e19), INT64_MIN);
+    EXPECT_EQ(RoundBounded<uint32_t>(-1.0), 0u);
+    EXPECT_EQ(RoundBounded<uint32_t>(4294967295.0), 4294967295u);
 }

@@ -8,6 +8,7 @@
 #include "document/model/FEObjects.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
 
 namespace pimoli {
 namespace {
@@ -37,6 +38,9 @@ TEST(EquationObj, HeaderSizesRoundAndNeverWrap)
     struct { float w, above, below; uint16_t W, H, B; } cases[] = {
         {40.4f, 12.5f, 4.5f, 40, 11, 4}, {10.6f, 13.5f, 0.0f, 11, 13, 0}, {1.0f, 0.4f, 2.0f, 1, 0, 2},
         {1.0f, 0.0f, 0.0f, 1, 0, 0},
+        // Extents no header holds: held to its 16-bit range, NaN giving 0.
+        {6e9f, 6e9f, 6e9f, 65535, 65535, 65535}, {-1e30f, -1e30f, -1e30f, 0, 0, 0},
+        {std::nanf(""), std::nanf(""), std::nanf(""), 0, 0, 0},
     };
     for (auto c : cases) {
         uint16_t W, H, B;

@@ -2,6 +2,7 @@
 #include "document/model/FEObjEquation.h"
 
 #include "canvas/DibCanvas.h"
+#include "core/GeneralTypes.h"
 #include "document/model/FEFonts.h"
 
 #include <QPainter>
@@ -9,12 +10,6 @@
 #include <cstring>
 
 namespace pimoli {
-
-namespace {
-
-uint16_t RoundU16(double v) { return uint16_t(std::clamp(std::nearbyint(v), 0.0, 65535.0)); }
-
-} // namespace
 
 TFEEquationObj::TFEEquationObj(TEditorInfo* AInfo) : TObjectItem(AInfo, 0), FFontID(ZeroedRecord<TFontID>()) {}
 
@@ -39,9 +34,9 @@ QFont TFEEquationObj::MakeFont() const
 
 void TFEEquationObj::SizesOf(float AWidth, float AAbove, float ABelow, uint16_t& W, uint16_t& H, uint16_t& B)
 {
-    W = RoundU16(AWidth);
-    H = RoundU16(std::nearbyint(AAbove) - 1);
-    B = RoundU16(ABelow);
+    W = RoundBounded<uint16_t>(AWidth);
+    H = RoundBounded<uint16_t>(std::nearbyint(AAbove) - 1);
+    B = RoundBounded<uint16_t>(ABelow);
 }
 
 void TFEEquationObj::SetUp()
@@ -160,8 +155,8 @@ void TFEEquationObj::MakePicture()
     FEQ->UpdateSpacing(canvas.SpaceWidth());
     FEQ->SetFontSize(float(FFontID.ftSize));
     FEQ->Invalidate(&canvas);
-    canvas.SetCanvasSize(int(std::nearbyint((FEQ->Width() + canvas.SpaceWidth()) * s)),
-                         int(std::nearbyint(FEQ->Height() * s)));
+    // A stored element may measure beyond any picture (the canvas holds the size to its limit).
+    canvas.SetCanvasSize(RoundInt((FEQ->Width() + canvas.SpaceWidth()) * s), RoundInt(FEQ->Height() * s));
     canvas.SetFont(MakeFont());
     canvas.Clear();
     FEQ->Draw(&canvas);

@@ -6,6 +6,7 @@
 #include "document/model/FEParas.h"
 #include "document/model/FEProcs.h"
 #include "document/model/FEText.h"
+#include "core/GeneralTypes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +15,17 @@ namespace pimoli {
 
 namespace {
 
-int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
+// Measures are floats of stored values (tab stops, spacing, object sizes): every one that becomes
+// an integer is held to the integer's range, and the line's 16-bit fields to theirs.
+uint16_t Nearest16(double v) { return RoundBounded<uint16_t>(v); }
+
+// A border edge's stored spacing in layout units, held to what a line's 16-bit height can hold;
+// NaN adds nothing.
+double BorderSpacing(double Points)
+{
+    if (std::isnan(Points)) return 0;
+    return std::clamp(Points * 96 / 72, -65535.0, 65535.0);
+}
 
 bool IsBreakOpportunity(char16_t c) { return c == u' ' || c == chTab || IsCJKChar(c); }
 
@@ -31,9 +42,9 @@ int32_t LastTabIndex(const QChar* Text, int32_t Count)
 
 int FindTabStop(float X, const TTab* Tabs)
 {
-    const int32_t x = Nearest(X);
+    const int32_t x = RoundInt(X);
     for (int i = 0; i < MaxTabs - 1; ++i)
-        if (Nearest(96.0 * Tabs[i].tbPosition) > x) return i;
+        if (RoundInt(96.0 * Tabs[i].tbPosition) > x) return i;
     return MaxTabs - 1;
 }
 
@@ -113,20 +124,20 @@ bool TLineLayout::WrapAroundFloats(int32_t AbsY, int32_t AHeight)
         const TLayoutObject* obj = FObjects->GetObject(i);
         if (!obj || !obj->IsWrappedAt(y, AHeight)) continue;
         wrapped = true;
-        int32_t left = line.tmLineRegion.Left;
-        int32_t right = line.tmLineRegion.Right;
+        int64_t left = line.tmLineRegion.Left;
+        int64_t right = line.tmLineRegion.Right;
         if (obj->RightFloated())
-            right = std::min(right, FInfo->eiBoundRect.Right - Nearest(obj->Width()));
+            right = std::min<int64_t>(right, int64_t(FInfo->eiBoundRect.Right) - RoundInt(obj->Width()));
         else
-            left = std::max(left, Nearest(obj->Width()));
-        if (right - left < Nearest(96 * 0.5)) {
-            y = obj->Position() + Nearest(obj->Height());
+            left = std::max<int64_t>(left, RoundInt(obj->Width()));
+        if (right - left < RoundInt(96 * 0.5)) {
+            y = ClampToInt(int64_t(obj->Position()) + RoundInt(obj->Height()));
         } else {
             line.tmLineRegion.Left = int16_t(left);
             line.tmLineRegion.Right = int16_t(right);
         }
     }
-    line.tmLineRegion.MoreHeight = int16_t(y - AbsY);
+    line.tmLineRegion.MoreHeight = int16_t(int64_t(y) - AbsY);
     return wrapped;
 }
 
@@ -179,7 +190,7 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
     };
     auto commit = [&] {
         lineHeight = std::max(lineHeight, textHeight);
-        line.tmBaseline = uint16_t(std::max<int32_t>(line.tmBaseline, Nearest(ascent)));
+        line.tmBaseline = Nearest16(std::max<int32_t>(line.tmBaseline, RoundInt(ascent)));
     };
     auto acceptSegment = [&] {
         lineWidth += segWidth;
@@ -233,7 +244,7 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
         if (tabs) {
             const float x = lineWidth + line.tmLineRegion.Left - 5.0f;
             const TTab& tab = tabs[FindTabStop(x, tabs)];
-            lineWidth = float(Nearest(96.0 * tab.tbPosition) - line.tmLineRegion.Left + 5);
+            lineWidth = float(int64_t(RoundInt(96.0 * tab.tbPosition)) - line.tmLineRegion.Left + 5);
             tabAligned = tab.tbAlign == 2 || tab.tbAlign == 3;
         }
         if (lineWidth >= maxWidth) go = false;
@@ -262,9 +273,9 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
         ++p;
     }
 
-    line.tmWidth = uint16_t(Nearest(lineWidth));
+    line.tmWidth = Nearest16(lineWidth);
     line.tmLength = uint16_t(line.tmIndex - Start + (charAt(p) == u' ' ? 1 : 0));
-    if (line.tmLength == 0 || lineHeight == 0) lineHeight = float(Nearest(96.0 * 10 / 72));
+    if (line.tmLength == 0 || lineHeight == 0) lineHeight = float(RoundInt(96.0 * 10 / 72));
 
     const TParaFormat* pf = Para ? &Para->Format() : nullptr;
     if (pf) {
@@ -275,14 +286,14 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
         switch (kind) {
         case 1:
             if (tallest) {
-                lineHeight = float(Nearest(lineHeight * 1.5));
-                line.tmBaseline = uint16_t(Nearest(line.tmBaseline * 1.5));
+                lineHeight = float(RoundInt(lineHeight * 1.5));
+                line.tmBaseline = Nearest16(line.tmBaseline * 1.5);
             }
             break;
         case 2:
             if (tallest) {
                 lineHeight *= 2;
-                line.tmBaseline = uint16_t(line.tmBaseline * 2);
+                line.tmBaseline = Nearest16(line.tmBaseline * 2);
             }
             break;
         case 3: {
@@ -292,34 +303,34 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
         }
         case 4:
             lineHeight = float((value * 96) / 72);
-            line.tmBaseline = uint16_t(Nearest(lineHeight * line.tmBaseline / old));
+            line.tmBaseline = Nearest16(lineHeight * line.tmBaseline / old);
             break;
         case 5:
             if (tallest) {
                 const double m = value > 10 ? value / 10.0 : double(value);
-                lineHeight = float(Nearest(lineHeight * m));
-                line.tmBaseline = uint16_t(Nearest(lineHeight * line.tmBaseline / old));
+                lineHeight = float(RoundInt(lineHeight * m));
+                line.tmBaseline = Nearest16(lineHeight * line.tmBaseline / old);
             }
             break;
         default:
             break;
         }
     }
-    line.tmTextHeight = uint16_t(Nearest(lineHeight));
+    line.tmTextHeight = Nearest16(lineHeight);
 
     if (pf) {
         const TBorder& border = pf->ptBorder;
         if (line.tmFirstLine) {
             if (border.btTop.beStyle != 0 && !line.tmTopBorder) {
-                lineHeight += float(border.btTop.beSpace * 96 / 72);
-                line.tmBaseline = uint16_t(line.tmBaseline + Nearest(border.btTop.beSpace * 96) / 72);
+                lineHeight += float(BorderSpacing(border.btTop.beSpace));
+                line.tmBaseline = Nearest16(line.tmBaseline + RoundInt(border.btTop.beSpace * 96) / 72);
             }
             lineHeight += pf->ptBefore * 96.0f / 72;
-            line.tmBaseline = uint16_t(line.tmBaseline + (pf->ptBefore * 96) / 72);
+            line.tmBaseline = Nearest16(line.tmBaseline + (pf->ptBefore * 96) / 72);
         }
         if (line.tmBreakPara || line.tmEndOfDoc) {
             if (border.btBottom.beStyle != 0 && !line.tmBottomBorder) {
-                lineHeight += float(border.btBottom.beSpace * 96 / 72);
+                lineHeight += float(BorderSpacing(border.btBottom.beSpace));
                 if (border.btBottom.beStyle & 0xF0) lineHeight += 2;
             }
             lineHeight += pf->ptAfter * 96.0f / 72;
@@ -327,8 +338,8 @@ int32_t TLineLayout::CalcLine(uint32_t Start, TParagraphItem* Para)
     }
 
     line.tmIndex = breakIdx;
-    line.tmHeight = uint16_t(Nearest(lineHeight));
-    return Nearest(lineHeight);
+    line.tmHeight = Nearest16(lineHeight);
+    return line.tmHeight;
 }
 
 void TLineLayout::StoreAllLinesInformation(TEditorLines& Lines) { StoreLinesInformation(Lines, 0, Lines.Count()); }

@@ -2,9 +2,15 @@
 // formats, the font hook and the editor's defaults.
 #include "EngineFixture.h"
 
+#include "canvas/DibCanvas.h"
+#include "canvas/EQDecorated.h"
+#include "canvas/EQOperator.h"
+#include "canvas/EQText.h"
 #include "document/PackedValue.h"
+#include "document/model/FEObjEquation.h"
 #include "document/model/FEObjects.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -113,6 +119,86 @@ TEST(EngineLayout, InlineObjectTakesItsWidthAndRaisesTheLine)
     EXPECT_EQ(l->Width(), 20 + 60 + 30);
     EXPECT_EQ(l->Baseline(), 40);
     EXPECT_EQ(l->LineHeight(), 40 + 5); // the text's part below the baseline stays
+}
+
+// One inline element over "x" with a stored count (bars, or integral signs) of Count.
+std::unique_ptr<TEquation> CountedEquation(bool Bars, int Count)
+{
+    auto eq = std::make_unique<TEquation>();
+    if (Bars) {
+        auto* bars = static_cast<TEQSimpleValueEx*>(eq->Add(std::make_unique<TEQSimpleValueEx>()));
+        bars->Add(std::make_unique<TEQSimpleExpression>(u"x"_qs));
+        bars->SetStyle(Count);
+    } else {
+        auto* signs = static_cast<TEQMultiIntegral*>(eq->Add(std::make_unique<TEQMultiIntegral>()));
+        signs->AddMainExpr(std::make_unique<TEQSimpleExpression>(u"x"_qs));
+        signs->SetLevelCount(Count);
+    }
+    return eq;
+}
+
+// The equation as an embedded object, stored and read back as a document file holds it.
+std::unique_ptr<TObjectItem> StoredEquation(TEditorInfo& Info, uint8_t ID, std::unique_ptr<TEquation> Eq)
+{
+    QFont font(u"DejaVu Sans"_qs);
+    font.setPointSize(14);
+    TFEEquationObj made(&Info, ID, std::move(Eq), font);
+    QByteArray block(qsizetype(made.GetDataSize()), '\0');
+    made.WriteTo(reinterpret_cast<uint8_t*>(block.data()), 0);
+    uint64_t used = 0;
+    return TEditorObjects::CreateObjectFrom(&Info, reinterpret_cast<const uint8_t*>(block.constData()),
+                                            uint64_t(block.size()), 0, used);
+}
+
+TEST(EngineLayout, EquationOfCountlessMarksMeasuresLaysOutAndDrawsBounded)
+{
+    struct Laid {
+        float Width = 0, Height = 0;          // as measured
+        uint16_t HeaderWidth = 0, HeaderHeight = 0;
+        uint16_t TallestLine = 0;
+        QSize Picture;
+    };
+    // A document holding the equation inline is laid out and drawn, as a view shows it.
+    auto layOut = [](bool Bars, int Count) -> Laid {
+        TEngineDoc d(u"ab"_qs + QChar(chObject) + u" cd"_qs, 200);
+        d.E().eiBuffers->FormatData()[2] = 7;
+        auto obj = StoredEquation(d.E(), 7, CountedEquation(Bars, Count));
+        if (!obj) return {};
+        auto* e = static_cast<TFEEquationObj*>(obj.get());
+        Laid r{e->Equation()->Width(), e->Equation()->Height(), Val(e->ObjectInfo().oiWidth),
+               Val(e->ObjectInfo().oiHeight), {}};
+        d.E().Objects()->Add(std::move(obj));
+        d.E().SetEnableFitObjs(false);
+        d.E().CalculateLines();
+        for (int32_t i = 0; i < d.Lines().Count(); ++i)
+            r.TallestLine = std::max(r.TallestLine, d.Lines().GetItems(i)->LineHeight());
+        QImage img(240, 100, QImage::Format_ARGB32_Premultiplied);
+        img.fill(0);
+        {
+            QPainter p(&img);
+            e->DrawObject(&p, 25, 50, false);
+        }
+        if (const QImage* pic = e->CachedPicture()) r.Picture = pic->size();
+        return r;
+    };
+    const int countless = INT32_MAX;
+    // Bars: some 3 units each above the row, far beyond a header's 16 bits.
+    const Laid bar = layOut(true, 1), bars = layOut(true, countless);
+    ASSERT_FALSE(bar.Picture.isEmpty());
+    EXPECT_GT(bars.Height, 1e9f);
+    EXPECT_EQ(bars.HeaderWidth, bar.HeaderWidth);
+    EXPECT_EQ(bars.HeaderHeight, 65535);
+    EXPECT_EQ(bars.TallestLine, 65535); // the object and the text below its baseline, held
+    // Drawn with the row at the foot of its own height, the bars lose their size to the float
+    // precision of glyph points; the picture is made, as wide as the one bar's.
+    EXPECT_EQ(bars.Picture.width(), bar.Picture.width());
+    // Integral signs: each two thirds of a sign wider, far beyond a header and any picture.
+    const Laid sign = layOut(false, 1), signs = layOut(false, countless);
+    ASSERT_FALSE(sign.Picture.isEmpty());
+    EXPECT_GT(signs.Width, 1e9f);
+    EXPECT_EQ(signs.HeaderWidth, 65535);
+    EXPECT_EQ(signs.HeaderHeight, sign.HeaderHeight);
+    EXPECT_EQ(signs.Picture, QSize(TDibCanvas::MaxCanvasDimension, sign.Picture.height()));
 }
 
 TEST(EngineLayout, FloatNarrowsItsAnchorLineAndTheLinesBesideIt)

@@ -2,6 +2,8 @@
 #include "LayoutFixture.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -68,6 +70,26 @@ TEST(LineLayout, Tabs)
         SetAllParas(*doc, p);
         TFixedLayout layout(doc.get());
         EXPECT_EQ(LayoutAll(layout), c.Expected) << c.Name;
+    }
+    // Stored stops no line reaches: the line ends at the tab, as wide as its 16 bits hold. A stop
+    // far left of the margin leaves no width; a NaN stop stands at the margin.
+    struct HostileStop {
+        double Position;
+        Lines Expected;
+    };
+    const HostileStop hostile[] = {
+        {1e30, {{0, 2, 65535, 2}, {2, 1, 10, 3}}},
+        {std::numeric_limits<double>::infinity(), {{0, 2, 65535, 2}, {2, 1, 10, 3}}},
+        {-1e30, {{0, 3, 0, 3}}},
+        {std::nan(""), {{0, 3, 10, 3}}},
+    };
+    for (const HostileStop& h : hostile) {
+        TParaFormat q = p;
+        for (TTab& t : q.ptTabs) t = {h.Position, 0, 0, 0};
+        auto doc = RoomDoc(u"a\tb"_qs, 200);
+        SetAllParas(*doc, q);
+        TFixedLayout layout(doc.get());
+        EXPECT_EQ(LayoutAll(layout), h.Expected) << h.Position;
     }
     TTab tabs[MaxTabs] = {};
     tabs[0] = {0.5, 0, 0, 0};
@@ -147,6 +169,8 @@ TEST(LineLayout, FloatedObjects)
         {"left float narrows", 100, false, 390, {100, 395, 0}},
         {"right float narrows", 100, true, 390, {5, 300, 0}},
         {"too narrow: pushed below", 200, false, 210, {5, 215, 50}},
+        {"left float wider than any line", 1e30f, false, 390, {5, 395, 50}},
+        {"right float wider than any line", 1e30f, true, 390, {5, 395, 50}},
     };
     for (const Case& c : cases) {
         auto doc = RoomDoc(u"aa bb"_qs, c.Room);
@@ -210,6 +234,43 @@ TEST(LineLayout, LineAndParagraphSpacing)
         EXPECT_EQ(line->LineHeight(), c.Height) << c.Name;
         EXPECT_EQ(line->Baseline(), c.Baseline) << c.Name;
         EXPECT_EQ(line->TextHeight(), c.TextHeight) << c.Name;
+    }
+}
+
+TEST(LineLayout, BorderSpacingOfAnyStoredValueLaysOut)
+{
+    // Plain edges do not join: each one-line paragraph takes the top and the bottom spacing.
+    // Spacing no 16-bit line height holds is held to it (a line left no height is stored 16
+    // high); NaN adds none.
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double Space;
+        uint16_t Height, Baseline;
+    };
+    const Case cases[] = {
+        {0, 20, 15},
+        {6, 36, 23},
+        {1e30, 65535, 65535},
+        {inf, 65535, 65535},
+        {-1e30, 16, 0},
+        {-inf, 16, 0},
+        {std::nan(""), 20, 15},
+    };
+    for (const Case& c : cases) {
+        auto doc = RoomDoc(u"ab\r\ncd"_qs, 100);
+        TParaFormat p = TParagraphItem::DefaultFormat();
+        p.ptBorder.btTop = {1, c.Space, 0};
+        p.ptBorder.btBottom = {1, c.Space, 0};
+        SetAllParas(*doc, p);
+        TFixedLayout layout(doc.get());
+        ASSERT_EQ(LayoutAll(layout).size(), 2u) << c.Space;
+        for (int32_t i = 0; i < 2; ++i) {
+            const TLineItem* line = doc->eiLines->GetItems(i);
+            EXPECT_EQ(line->LineHeight(), c.Height) << c.Space;
+            EXPECT_EQ(line->Baseline(), c.Baseline) << c.Space;
+            EXPECT_EQ(line->TextHeight(), 20) << c.Space;
+            EXPECT_EQ(line->YPosInDoc(), i * c.Height) << c.Space;
+        }
     }
 }
 
