@@ -755,6 +755,63 @@ void DocumentSeeds()
     Seed("docclip", "plain.bin", GetClipboardFragment(*plain, 0, plain->eiBuffers->TextLength()));
 }
 
+// Documents for the view: forty paragraphs with a wrapping floated drawing and a floated text box,
+// and a short plain one, each followed by the bytes that pick the view's size, mode and scroll
+// steps (the last byte: width, height and mode; the four before it: steps, the last step first).
+void DocViewSeeds()
+{
+    Folder("docview");
+    auto doc = std::make_unique<TEditorInfo>(nullptr, QRectF(0, 0, 400, 300));
+    QString markup = QStringLiteral("<f0>");
+    for (int i = 0; i < 40; ++i) {
+        markup += QStringLiteral("Dòng %1 của câu chuyện nhỏ, đủ dài để xuống dòng trong cột hẹp").arg(i);
+        if (i == 3) markup += QStringLiteral("<j1>");
+        if (i == 10) markup += QStringLiteral("<j2>");
+        markup += QStringLiteral("<p0:0>");
+    }
+    SetFormatText(*doc->eiBuffers, markup + QStringLiteral("<e0:0>"));
+    TEditorObjects& objects = *doc->eiObjects;
+    TDrawingInfo shape;
+    shape.diStyle = 2;
+    shape.diFill = 1;
+    auto drawing = std::make_unique<TDrawingObj>(doc.get(), 1, TRect{0, 0, 80, 60}, &shape, nullptr);
+    drawing->MutableInfo().oiWrapText = 1;
+    objects.Add(std::move(drawing));
+    TTextInfo text;
+    std::memset(&text, 0, sizeof text);
+    text.tiFormat = doc->GetDefaultCharFormat();
+    text.tiFrame = 1;
+    TObjectInfo box = ZeroObjectInfo();
+    box.oiWidth = 90;
+    box.oiHeight = 50;
+    box.oiLayout = 1;
+    objects.Add(std::make_unique<TTextObject>(doc.get(), 2, &box, &text, QStringLiteral("Hộp chữ")));
+    for (int k = 0; k < objects.Count(); ++k)
+        objects.GetObject(k)->MutableInfo().oiAnchorAt = uint32_t(objects.GetObjectIndex(k));
+    const QByteArray floats = GetData(*doc);
+    // Shape byte: width index (bits 0-1), height index (2-3), mode (4-5: scroll, page, fixed
+    // columns, columns), mode argument (6-7).
+    auto steered = [](QByteArray Block, std::initializer_list<uint8_t> Steps, uint8_t Shape) {
+        for (size_t i = Steps.size(); i-- > 0;) Block.append(char(Steps.begin()[i]));
+        Block.append(char(Shape));
+        return Block;
+    };
+    Seed("docview", "floats-scroll.bin", steered(floats, {0x83, 0x00, 0x06, 0x05}, 0x0A));
+    Seed("docview", "floats-page.bin", steered(floats, {0x01, 0x05, 0x06, 0x00}, 0x1A));
+    Seed("docview", "floats-fixed.bin", steered(floats, {0x83, 0x05, 0x06, 0x02}, 0x6B));
+    Seed("docview", "floats-columns.bin", steered(floats, {0xC3, 0x04, 0x02, 0x01}, 0x7B));
+    auto plain = std::make_unique<TEditorInfo>(nullptr, QRectF(0, 0, 400, 300));
+    SetFormatText(*plain->eiBuffers, QStringLiteral("<f0>Xin chào<p0:0>các bạn<e0:0>"));
+    Seed("docview", "plain-low.bin", steered(GetData(*plain), {0x04, 0x83, 0x00, 0x02}, 0x01));
+    // The document loader's seeds as they are (written before these): their own last bytes steer.
+    const QDir documents(Root.filePath(QStringLiteral("document")));
+    for (const QString& name : documents.entryList(QDir::Files)) {
+        QFile f(documents.filePath(name));
+        if (f.open(QIODevice::ReadOnly))
+            Seed("docview", QStringLiteral("document-%1").arg(name).toLatin1().constData(), f.readAll());
+    }
+}
+
 // Complex pages: a small picture with one item of every kind, an empty page of two tiles, and the
 // older signature.
 void ComplexSeeds()
@@ -905,5 +962,6 @@ int main(int argc, char** argv)
     DocFormatSeeds();
     DocumentRangeSeeds();
     DocumentSeeds();
+    DocViewSeeds();
     return Failed ? 1 : 0;
 }

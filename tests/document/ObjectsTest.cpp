@@ -355,10 +355,11 @@ namespace {
 TEST(EditorObjects, HostileMarginsAndPositionsStayWithinTheIntegerLayout)
 {
     // NaN margins count as 0 pixels; huge ones are cut to 1 point by Fit; hugely negative ones
-    // saturate the sums instead of wrapping.
+    // saturate the sums instead of wrapping; the objects' bottoms stay within the document's range.
+    constexpr int32_t top = TEditorObjects::MaxPosition;
     struct { double m; int32_t width, objsHeight; } cases[] = {
-        {std::nan(""), 30, INT32_MAX}, {1e300, 32, INT32_MAX}, {std::numeric_limits<double>::infinity(), 32, INT32_MAX},
-        {-1e300, INT32_MIN, -2},
+        {std::nan(""), 30, top}, {1e300, 32, top}, {std::numeric_limits<double>::infinity(), 32, top},
+        {-1e300, INT32_MIN, 0},
     };
     for (auto c : cases) {
         const double m = c.m;
@@ -373,11 +374,39 @@ TEST(EditorObjects, HostileMarginsAndPositionsStayWithinTheIntegerLayout)
         l.ResetObjects();
         l.FitObjects();
         l.UpdateFloatedPositionAt(0, 10, INT32_MAX - 1);
+        EXPECT_EQ(l.GetObject(0)->Position(), top) << m;
         (void)l.GetWrapObjectAt(INT32_MAX - 5, 0);
         EXPECT_EQ(l.GetObjsHeight(), c.objsHeight) << m;
         EXPECT_EQ(l.GetObject(0)->Width(), c.width) << m;
         l.PrintFloatedObjectAt(nullptr, INT32_MIN, false, 0, 0);
         l.PreviewFloatedObjectAt(nullptr, 0, 1e9);
+    }
+}
+
+TEST(EditorObjects, StoredPositionsAreBoundedWhenReadAndSet)
+{
+    // A stored position far down (or above the top) would make the document that high.
+    constexpr int32_t top = TEditorObjects::MaxPosition;
+    struct { int32_t stored, read; } cases[] = {
+        {1234, 1234}, {top, top}, {top + 1, top}, {2'000'000'000, top}, {2'147'483'640, top}, {INT32_MAX, top},
+        {-5, 0}, {INT32_MIN, 0},
+    };
+    for (auto c : cases) {
+        THostInfo info;
+        auto o = Drawing(&info, 1, {0, 0, 30, 20});
+        o->MutableInfo().oiPosition = c.stored;
+        o->MutableInfo().oiAnchorAt = 0xFFFFFFF0; // never laid out
+        info.eiObjects->Add(std::move(o));
+        const QByteArray block = info.eiObjects->SaveToBytes();
+        THostInfo back;
+        TEditorObjects& l = *back.eiObjects;
+        ASSERT_EQ(l.LoadFrom(Data(block), uint64_t(block.size()), 0, 1), block.size()) << c.stored;
+        TObjectItem* r = l.GetObject(0);
+        EXPECT_EQ(r->Position(), c.read) << c.stored;
+        EXPECT_LE(l.GetObjsHeight(), top) << c.stored;
+        EXPECT_EQ(l.GetObjsHeight(), std::min(c.read + r->Height(), top)) << c.stored;
+        l.SetFloatedAt(r, 0, c.stored);
+        EXPECT_EQ(r->Position(), c.read) << c.stored;
     }
 }
 

@@ -22,6 +22,8 @@ namespace {
 
 bool Overlaps(int64_t aTop, int64_t aBottom, int64_t bTop, int64_t bBottom) { return aTop < bBottom && bTop < aBottom; }
 
+int32_t BoundedY(int64_t y) { return int32_t(std::clamp<int64_t>(y, 0, TEditorObjects::MaxPosition)); }
+
 } // namespace
 
 TEditorObjects::TEditorObjects(TEditorInfo* AInfo) : FEditorInfo(AInfo) {}
@@ -256,7 +258,7 @@ bool TEditorObjects::UpdateFloatedPositionAt(int32_t Idx, int32_t Len, int32_t A
         if (!o->IsFloated()) continue;
         const int64_t a = o->ObjectInfo().oiAnchorAt;
         if (a >= from && a <= to) {
-            o->MutableInfo().oiPosition = AbsY;
+            o->MutableInfo().oiPosition = BoundedY(AbsY);
             o->SetPositionInvalid(false);
             r = true;
         }
@@ -281,6 +283,7 @@ bool TEditorObjects::SetFloatedAt(TObjectItem* Obj, int32_t x, int32_t y)
         changed = m != i.oiMargins.omLeft;
         i.oiMargins.omLeft = m;
     }
+    y = BoundedY(y);
     if (i.oiPosition != y) changed = true;
     i.oiPosition = y;
     return changed;
@@ -289,12 +292,7 @@ bool TEditorObjects::SetFloatedAt(TObjectItem* Obj, int32_t x, int32_t y)
 int32_t TEditorObjects::GetObjsHeight() const
 {
     int32_t r = 0;
-    bool any = false;
-    for (const auto& o : List) {
-        const int32_t h = int32_t(std::min<int64_t>(int64_t(o->Position()) + o->Height(), INT32_MAX));
-        r = any ? std::max(r, h) : h;
-        any = true;
-    }
+    for (const auto& o : List) r = std::max(r, BoundedY(int64_t(o->Position()) + o->Height()));
     return r;
 }
 
@@ -464,7 +462,9 @@ std::unique_ptr<TObjectItem> TEditorObjects::CreateObjectFrom(TEditorInfo* AInfo
     Used = 0;
     if (!ReadObjectInfo(Buffer, BufferSize, Index, h)) return nullptr;
     const TKindClass* k = KindClass(h.oiStyle);
-    return k ? k->CreateFrom(AInfo, Buffer, BufferSize, Index, Used) : nullptr;
+    std::unique_ptr<TObjectItem> o = k ? k->CreateFrom(AInfo, Buffer, BufferSize, Index, Used) : nullptr;
+    if (o) o->MutableInfo().oiPosition = BoundedY(o->Position());
+    return o;
 }
 
 std::unique_ptr<TObjectItem> TEditorObjects::CreateObjectFromHeader(TEditorInfo* AInfo, const TObjectInfo& AHeader)

@@ -19,6 +19,11 @@ namespace pimoli {
 // before, between or after them; the count is kept by the caller.
 class TEditorObjects {
 public:
+    // The largest document y of an object: stored positions (read, set or laid out) and the
+    // objects' bottoms are taken within 0 .. MaxPosition, so that a document's height stays far
+    // from the limits of the integer layout.
+    static constexpr int32_t MaxPosition = 1 << 24;
+
     explicit TEditorObjects(TEditorInfo* AInfo);
     ~TEditorObjects();
     TEditorObjects(const TEditorObjects&) = delete;

@@ -216,7 +216,8 @@ int32_t TDocumentView::PageCount() const { return FInfo->eiPages->Count(); }
 
 int32_t TDocumentView::DocumentHeight() const
 {
-    return std::max(int32_t(FInfo->eiLines->DocumentHeight()), FInfo->eiObjects->GetObjsHeight());
+    const uint32_t lines = std::min<uint32_t>(FInfo->eiLines->DocumentHeight(), INT32_MAX);
+    return std::max(int32_t(lines), FInfo->eiObjects->GetObjsHeight());
 }
 
 int32_t TDocumentView::LastLine() const { return FInfo->eiLines->Count() - 1; }

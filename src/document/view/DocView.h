@@ -136,7 +136,15 @@ public:
     int32_t MaxVScroll() const { return FMaxVScroll; }
     QScrollBar* Scrollbar() const { return FVScrollbar; }
     TDocViewColumnList* ColumnList() const { return FColumnList.get(); }
+    // Scroll mode's strips: strip k covers document y k * H .. (k + 1) * H, H being the view's
+    // height when they were laid out. A strip is made when it is first painted, and at most
+    // MaxHeldStrips are held: making one more drops the held one farthest from it.
+    static constexpr size_t MaxHeldStrips = 16;
+    int32_t StripCount() const { return FStripCount; }
+    // The strips held, in document order.
     const std::vector<std::unique_ptr<TDocContentCachedItem>>& Strips() const { return FBmCachedList; }
+    // Strip K when it is held, else null.
+    TDocContentCachedItem* HeldStrip(int32_t K) const;
     const TDocumentSelection& SelectionLayer() const { return *FSelection; }
     const TDocumentSelection& HighlightLayer() const { return *FHighlighting; }
     const TDocumentSelection& MarkLayer() const { return *FMarkViewer; }
@@ -303,12 +311,16 @@ private:
     // Adds the rectangles of AStart .. AEnd from line L on, starting at b, moved by Offset + column.
     void AddRangeRects(int32_t L, uint32_t b, uint32_t AEnd, int32_t YOffset, TDocumentSelection& Layer);
     std::unique_ptr<QImage> NewBitmap(int W, int H) const;
+    // Strip K, made when it is not held.
+    TDocContentCachedItem* MakeStrip(int32_t K);
 
     bool FEnabledUpdate = true;
     std::unique_ptr<TDocumentSelection> FSelection;
     std::unique_ptr<TDocumentSelection> FHighlighting;
     std::unique_ptr<QImage> FBkBitmap;
-    std::vector<std::unique_ptr<TDocContentCachedItem>> FBmCachedList;
+    std::vector<std::unique_ptr<TDocContentCachedItem>> FBmCachedList; // held strips, by FY
+    int32_t FStripCount = 0;
+    int32_t FStripHeight = 0;
     TEditorDocumentType FDocumentType = TEditorDocumentType::dtNormal;
     TEditorOptions FOptions{TEditorOption::eoObjectClick};
     std::unique_ptr<TEditorProcessor> FInfo;

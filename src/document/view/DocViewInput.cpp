@@ -339,7 +339,10 @@ void TDocumentView::SwipeTimerTick()
     }
     if (FBouncing) {
         int& axis = Fixed() ? FBouncingPos.rx() : FBouncingPos.ry();
-        axis += Rounded(FBouncingDirection);
+        // A step under half a pixel (an offset of 2 or less) still moves a pixel, so it ends.
+        int step = Rounded(FBouncingDirection);
+        if (step == 0 && FBouncingDirection != 0) step = FBouncingDirection < 0 ? -1 : 1;
+        axis += step;
         if ((FBouncingDirection < 0 && axis <= 0) || (FBouncingDirection > 0 && axis >= 0) || FBouncingDirection == 0)
             StopBounce();
         Repaint();

@@ -76,23 +76,43 @@ std::unique_ptr<QImage> TDocumentView::NewBitmap(int W, int H) const
 void TDocumentView::RebuildContentStrips()
 {
     FBmCachedList.clear();
+    FStripCount = 0;
     const int32_t h = Nearest(ViewHeight());
     if (h < 16 || h > 3000) return;
-    const int32_t doc = DocumentHeight();
-    int32_t y = 0;
-    do {
-        FBmCachedList.push_back(std::make_unique<TDocContentCachedItem>(this, y));
-        y += h;
-    } while (y < doc);
+    // Strips at 0, H, 2H, ... while below the document's height, at least one; none is made yet.
+    const int64_t doc = std::max(DocumentHeight(), 0);
+    FStripHeight = h;
+    FStripCount = int32_t(std::max<int64_t>((doc + h - 1) / h, 1));
     FInfo->eiObjects->ValidDrawingStateObjects();
+}
+
+TDocContentCachedItem* TDocumentView::HeldStrip(int32_t K) const
+{
+    for (const auto& s : FBmCachedList)
+        if (s->Y() == int64_t(K) * FStripHeight) return s.get();
+    return nullptr;
+}
+
+TDocContentCachedItem* TDocumentView::MakeStrip(int32_t K)
+{
+    if (TDocContentCachedItem* s = HeldStrip(K)) return s;
+    const int32_t y = K * FStripHeight; // K is below the count, so y lies within the document
+    if (FBmCachedList.size() >= MaxHeldStrips) {
+        auto distance = [y](const auto& s) { return std::abs(int64_t(s->Y()) - y); };
+        auto farthest = FBmCachedList.end();
+        for (auto it = FBmCachedList.begin(); it != FBmCachedList.end(); ++it)
+            if (!(*it)->Building() && (farthest == FBmCachedList.end() || distance(*it) > distance(*farthest)))
+                farthest = it;
+        if (farthest != FBmCachedList.end()) FBmCachedList.erase(farthest);
+    }
+    const auto at = std::find_if(FBmCachedList.begin(), FBmCachedList.end(), [y](const auto& s) { return s->Y() > y; });
+    return FBmCachedList.insert(at, std::make_unique<TDocContentCachedItem>(this, y))->get();
 }
 
 TDocContentCachedItem* TDocumentView::StripAt(int32_t Y) const
 {
-    if (FBmCachedList.empty() || Y < FBmCachedList.front()->Y()) return nullptr;
-    for (size_t k = 0; k + 1 < FBmCachedList.size(); ++k)
-        if (Y < FBmCachedList[k + 1]->Y()) return FBmCachedList[k].get();
-    return FBmCachedList.back().get();
+    if (FStripCount == 0 || Y < 0) return nullptr;
+    return HeldStrip(std::min(Y / FStripHeight, FStripCount - 1));
 }
 
 int32_t TDocumentView::DrawCurrentLine(QPainter& ACanvas, int32_t Y, TParagraphItem* Para)
@@ -128,13 +148,13 @@ void TDocumentView::DrawLinesFrom(QPainter& ACanvas, int32_t OrgY)
 
 void TDocumentView::PaintNormal(QPainter& ACanvas)
 {
-    const int32_t h = Nearest(ViewHeight());
-    if (h <= 0 || FBmCachedList.empty()) return;
-    size_t k = size_t(std::abs(FViewPortOrg.y()) / h);
-    if (k >= FBmCachedList.size()) return;
-    int32_t t = int32_t(k) * h - FViewPortOrg.y();
-    for (; k < FBmCachedList.size() && t <= ViewHeight(); ++k, t += h)
-        FBmCachedList[k]->Draw(ACanvas, QRectF(0, t + FBouncingPos.y(), Nearest(ViewWidth()), h), FOpacity);
+    const int32_t h = FStripHeight;
+    if (FStripCount == 0) return;
+    int32_t k = std::abs(FViewPortOrg.y()) / h;
+    if (k >= FStripCount) return;
+    int64_t t = int64_t(k) * h - FViewPortOrg.y();
+    for (; k < FStripCount && t <= ViewHeight(); ++k, t += h)
+        MakeStrip(k)->Draw(ACanvas, QRectF(0, double(t + FBouncingPos.y()), Nearest(ViewWidth()), h), FOpacity);
 }
 
 // ---- page mode -------------------------------------------------------------------------------
@@ -356,6 +376,7 @@ void TDocumentView::RefreshObjectArea(int32_t X, int32_t Y)
 void TDocumentView::FreeContentCaches()
 {
     FBmCachedList.clear();
+    FStripCount = 0;
     if (FColumnList) FColumnList->Clear();
     FBkBitmap.reset();
 }

@@ -192,9 +192,8 @@ int32_t TDocumentView::LineAtDocY(int32_t Y) const
 int32_t TDocumentView::GetMaxScroll() const
 {
     if (FUseFixColumnWidth) return GetMaxColumnScroll();
-    const int32_t bh = FInfo->eiBoundRect.Height();
-    const int32_t doc = int32_t(FInfo->DocumentHeight());
-    return bh >= doc ? 0 : doc - bh + 16;
+    const int64_t bh = FInfo->eiBoundRect.Height(), doc = FInfo->DocumentHeight();
+    return bh >= doc ? 0 : int32_t(std::min<int64_t>(doc - bh + 16, INT32_MAX));
 }
 
 void TDocumentView::StopSwipe()

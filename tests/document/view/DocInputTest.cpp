@@ -133,6 +133,33 @@ TEST_F(DocInput, PullingPastTheTopStretchesByAFifthAndBouncesBack)
     EXPECT_EQ(View.BouncingPos().y(), 80);
 }
 
+TEST_F(DocInput, ASmallPullSettlesAndMovesAreTakenAgain)
+{
+    // Pulls of 10 to 12 px past the top (down) or the bottom (up) leave an offset of 2 px, whose
+    // fifth rounds to no pixel at all.
+    for (int pull : {10, 11, 12, -10, -11, -12}) {
+        const int y0 = pull > 0 ? 10 : 150;
+        View.SetOriginY(pull > 0 ? 0 : View.MaxVScroll());
+        Drag(y0, pull);
+        ASSERT_EQ(View.BouncingPos().y(), pull > 0 ? 2 : -2) << pull;
+        Release(50, float(y0 + pull));
+        ASSERT_TRUE(View.FBouncing) << pull;
+        int ticks = 0;
+        for (; ticks < 100 && View.FBouncing; ++ticks) View.SwipeTimerTick();
+        EXPECT_FALSE(View.FBouncing) << pull;
+        EXPECT_LE(ticks, 2) << pull;
+        EXPECT_EQ(View.BouncingPos(), QPoint()) << pull;
+        EXPECT_FALSE(View.FSwipeTimer->isActive()) << pull;
+        // A move without a press hovers again: it finds the character under the pointer.
+        Paint();
+        const int32_t under = View.CharIndexAtPoint(45, 25);
+        ASSERT_GT(under, 0);
+        View.MouseIndex = -7;
+        View.MouseMove(45, 25);
+        EXPECT_EQ(View.MouseIndex, under) << pull;
+    }
+}
+
 TEST_F(DocInput, AFlingGlidesAndSlowsByAFifthOfAPixelPerStep)
 {
     View.MouseDown(TDocMouseButton::mbLeft, false, 50, 150);

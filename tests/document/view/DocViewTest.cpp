@@ -4,6 +4,7 @@
 
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
+#include "document/model/FEObjDrawing.h"
 #include "document/model/FEObjects.h"
 #include "document/view/SelControl.h"
 #include "exercises/models/DEXCtrls.h"
@@ -190,8 +191,9 @@ TEST(DocViewPaint, StripsCoverTheDocument)
         TViewDoc d(300, c.Height);
         d.SetLines(c.Lines);
         std::vector<int32_t> ys;
-        for (const auto& s : d.V().Strips()) ys.push_back(s->Y());
+        for (int32_t k = 0; k < d.V().StripCount(); ++k) ys.push_back(k * c.Height);
         EXPECT_EQ(ys, c.Ys) << c.Height;
+        EXPECT_TRUE(d.V().Strips().empty()) << "no strip is made before it is painted";
     }
 }
 
@@ -211,13 +213,16 @@ TEST(DocViewPaint, ShownStripsAndWhereTheyGo)
     d.SetLines(50);
     d.V().SetOriginY(500);
     d.Paint();
-    const auto& s = d.V().Strips();
-    ASSERT_EQ(s.size(), 3u);
-    EXPECT_EQ(s[0]->Bitmap(), nullptr);
-    ASSERT_NE(s[1]->Bitmap(), nullptr);
-    ASSERT_NE(s[2]->Bitmap(), nullptr);
-    EXPECT_EQ(s[1]->Region(), QRectF(0, -100, 300, 400));
-    EXPECT_EQ(s[2]->Region(), QRectF(0, 300, 300, 400));
+    ASSERT_EQ(d.V().StripCount(), 3);
+    EXPECT_EQ(d.V().HeldStrip(0), nullptr);
+    const TDocContentCachedItem* s1 = d.V().HeldStrip(1);
+    const TDocContentCachedItem* s2 = d.V().HeldStrip(2);
+    ASSERT_TRUE(s1 && s2);
+    ASSERT_NE(s1->Bitmap(), nullptr);
+    ASSERT_NE(s2->Bitmap(), nullptr);
+    EXPECT_EQ(s1->Y(), 400);
+    EXPECT_EQ(s1->Region(), QRectF(0, -100, 300, 400));
+    EXPECT_EQ(s2->Region(), QRectF(0, 300, 300, 400));
 }
 
 TEST(DocViewPaint, PaintedLinesLandAtTheirViewY)
@@ -268,12 +273,63 @@ TEST(DocViewPaint, BitmapSizesAtScaleTwo)
     TViewDoc d(300, 400, 2);
     d.SetLines(50);
     d.Paint();
-    ASSERT_NE(d.V().Strips()[0]->Bitmap(), nullptr);
-    EXPECT_EQ(d.V().Strips()[0]->Bitmap()->size(), QSize(604, 804));
+    ASSERT_TRUE(d.V().HeldStrip(0) && d.V().HeldStrip(0)->Bitmap());
+    EXPECT_EQ(d.V().HeldStrip(0)->Bitmap()->size(), QSize(604, 804));
     d.V().SetViewByPage(true);
     d.Paint();
     ASSERT_NE(d.V().PageImage(), nullptr);
     EXPECT_EQ(d.V().PageImage()->size(), QSize(616, 800));
+}
+
+TEST(DocViewPaint, AFloatedObjectStoredFarDownKeepsTheStripsBounded)
+{
+    // A short document whose floated object, anchored past the text (so never laid out), stores a
+    // position near 2^31 or a bottom margin of 10^184 points: loaded, painted and scrolled through
+    // in a 16 px high view, the view holds a bounded number of strips.
+    struct Case {
+        int32_t Position;
+        double BottomMargin;
+    } cases[] = {{2'000'000'000, 2}, {2'147'483'640, 2}, {1'111'372'134, 3e184}};
+    for (const Case& c : cases) {
+        TViewDoc a(300, 400);
+        a.SetLines(3);
+        auto obj = std::make_unique<TDrawingObj>(a.V().Engine(), 1, TRect{0, 0, 30, 20}, nullptr, nullptr);
+        obj->MutableInfo().oiPosition = c.Position;
+        obj->MutableInfo().oiAnchorAt = 0xFFFFFFF0;
+        obj->MutableInfo().oiMargins.omBottom = c.BottomMargin;
+        a.V().Engine()->eiObjects->Add(std::move(obj));
+        const QByteArray block = GetData(*a.V().Engine());
+
+        TViewDoc d(300, 16);
+        ASSERT_TRUE(d.V().SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size())));
+        const int32_t doc = d.V().DocumentHeight();
+        EXPECT_GT(doc, 1'000'000) << c.Position;
+        EXPECT_LE(doc, TEditorObjects::MaxPosition) << c.Position;
+        EXPECT_EQ(d.V().StripCount(), (doc + 15) / 16) << c.Position;
+        const size_t stripBytes = size_t(302) * 18 * 4;
+        auto held = [&] {
+            size_t bytes = 0;
+            for (const auto& s : d.V().Strips()) bytes += s->Bitmap() ? size_t(s->Bitmap()->sizeInBytes()) : 0;
+            EXPECT_LE(d.V().Strips().size(), TDocumentView::MaxHeldStrips) << c.Position;
+            EXPECT_LE(bytes, TDocumentView::MaxHeldStrips * stripBytes) << c.Position;
+        };
+        d.Paint();
+        held();
+        // To the end, where the object is, then through the document and back up.
+        d.V().KeyDown(Qt::Key_End, false);
+        d.Paint();
+        held();
+        const int32_t last = d.V().Viewport().y() / 16;
+        ASSERT_NE(d.V().HeldStrip(last), nullptr) << c.Position;
+        EXPECT_NE(d.V().HeldStrip(last)->Bitmap(), nullptr) << c.Position;
+        for (int i = 40; i >= 0; --i) {
+            d.V().SetOriginY(int32_t(int64_t(d.V().MaxVScroll()) * i / 40));
+            d.Paint();
+            held();
+        }
+        EXPECT_NE(d.V().HeldStrip(0), nullptr) << c.Position;
+        EXPECT_EQ(d.V().HeldStrip(last), nullptr) << c.Position << ": the farthest strips are let go";
+    }
 }
 
 TEST(DocViewPaint, RenderToBitmapCapsHeightAndRestoresTheView)
@@ -395,10 +451,11 @@ TEST(DocViewPaint, ShownViewPaintsItselfAndHidingFreesThePictures)
     d.V().show();
     const QImage shot = d.V().grab().toImage();
     EXPECT_EQ(shot.pixel(100, 10), qRgb(255, 0, 0));
-    ASSERT_NE(d.V().Strips()[0]->Bitmap(), nullptr);
+    ASSERT_TRUE(d.V().HeldStrip(0) && d.V().HeldStrip(0)->Bitmap());
     d.V().hide();
-    EXPECT_EQ(d.V().Strips().size(), 3u);
-    EXPECT_EQ(d.V().Strips()[0]->Bitmap(), nullptr);
+    EXPECT_EQ(d.V().StripCount(), 3);
+    ASSERT_NE(d.V().HeldStrip(0), nullptr);
+    EXPECT_EQ(d.V().HeldStrip(0)->Bitmap(), nullptr);
 }
 
 // ---- pages -----------------------------------------------------------------------------------
@@ -579,7 +636,7 @@ TEST(DocViewLoad, SavedDocumentLoadsBack)
     EXPECT_EQ(b.Lines().Count(), 50);
     EXPECT_EQ(b.V().MaxVScroll(), 616);
     EXPECT_EQ(b.V().Viewport(), QPoint(0, 0));
-    EXPECT_EQ(b.V().Strips().size(), 3u);
+    EXPECT_EQ(b.V().StripCount(), 3);
 }
 
 TEST(DocViewLoad, UnsizedBlockIsRefused)
