@@ -1,6 +1,8 @@
 // The main window's arithmetic: where the viewer and the letterbox bands go, how the bands tile.
 #include "app/AppLayout.h"
 
+#include "core/GeneralTypes.h"
+
 #include <cmath>
 
 namespace pimoli {
@@ -33,8 +35,8 @@ std::vector<QPointF> BandTilePositions(float BandWidth, float BandHeight, float 
 {
     std::vector<QPointF> out;
     if (PatternWidth <= 0 || PatternHeight <= 0 || BandWidth < 0 || BandHeight < 0) return out;
-    const int cols = int(std::nearbyint(BandWidth / PatternWidth));
-    const int rows = int(std::nearbyint(BandHeight / PatternHeight));
+    const int cols = RoundInt(BandWidth / PatternWidth);
+    const int rows = RoundInt(BandHeight / PatternHeight);
     out.reserve(size_t(cols + 1) * size_t(rows + 1));
     for (int c = 0; c <= cols; ++c)
         for (int r = 0; r <= rows; ++r)

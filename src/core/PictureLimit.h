@@ -5,6 +5,7 @@
 // stretched over the object or cut at the limit, so no stored or script size allocates past it.
 #pragma once
 
+#include "core/GeneralTypes.h"
 #include <QSize>
 #include <algorithm>
 #include <cmath>
@@ -23,7 +24,7 @@ inline constexpr int MaxPictureSide = 4096;
 inline int BoundPictureSide(double Value)
 {
     if (!(Value > 0)) return 0;
-    return int(std::nearbyint(std::min(Value, double(MaxPictureSide))));
+    return RoundInt(std::min(Value, double(MaxPictureSide)));
 }
 
 // A requested picture size with each side bounded as BoundPictureSide does.

@@ -211,7 +211,7 @@ void TXQScene::SetPositionY(float Value)
 
 void TXQScene::ScaleScene(float AScale)
 {
-    auto scaled = [AScale](int Size) { return int(std::nearbyint(Size * AScale)); };
+    auto scaled = [AScale](int Size) { return RoundInt(Size * AScale); };
     for (TXQObjBase* obj : FObjList) {
         if (auto* group = dynamic_cast<IXQGroupKind*>(obj)) {
             group->ScaleObject(AScale);

@@ -12,8 +12,6 @@ namespace pimoli {
 
 namespace {
 
-int Rounded(float Value) { return int(std::nearbyint(Value)); }
-
 // The canvas takes the object's family, size and style; Underline only where it is drawn.
 void SelectFont(TDibCanvas& Canvas, const TObjectTextFont& F, bool WithUnderline)
 {
@@ -71,16 +69,16 @@ int TXQScene::VYTextWidth(TXQObjBase* Obj, const QString& AText)
         const TObjectTextFont f = text->TextFont();
         if (f.UseDibFont) {
             TDibFont* font = MeasuringFont(Obj, *text);
-            return font ? Rounded(font->TextWidth(AText)) : 0;
+            return font ? RoundInt(font->TextWidth(AText)) : 0;
         }
         if (!Canvas()) return 0;
         SelectFont(*Canvas(), f, false);
-        return Rounded(Canvas()->TextWidth(AText));
+        return RoundInt(Canvas()->TextWidth(AText));
     }
     if (auto* provider = dynamic_cast<IXQDibFontProviderKind*>(Obj)) {
         provider->Activate();
         TDibFont* font = provider->ProviderFont().Font;
-        return font ? Rounded(font->TextWidth(AText)) : 0;
+        return font ? RoundInt(font->TextWidth(AText)) : 0;
     }
     return 0;
 }
@@ -95,7 +93,7 @@ int TXQScene::VYTextHeight(TXQObjBase* Obj, const QString&)
         }
         if (!Canvas()) return 0;
         SelectFont(*Canvas(), f, false);
-        return Rounded(Canvas()->TextHeight());
+        return RoundInt(Canvas()->TextHeight());
     }
     if (auto* provider = dynamic_cast<IXQDibFontProviderKind*>(Obj)) {
         provider->Activate();

@@ -252,7 +252,7 @@ void TFontItem::BuildLayoutFont()
     SplitFaceName(FaceOf(FAttributes), family, width);
     const float px = float(FAttributes.ftHeight - (FAttributes.ftScript != 0 ? 4 : 0)) * 96.0f / 72.0f * scale;
     QFont f(family);
-    f.setPixelSize(std::max(1, int(std::nearbyint(px))));
+    f.setPixelSize(std::max(1, RoundInt(px)));
     f.setStretch(width);
     f.setWeight((FAttributes.ftAttr & faBold) ? QFont::Bold : QFont::Normal);
     f.setItalic(FAttributes.ftAttr & faItalic);
@@ -280,7 +280,7 @@ void TFontItem::BuildDibFont()
     ReleaseDibFont();
     if (!DibFontManager) return;
     const float scale = Scale();
-    FDibFontHandle = DibFontManager->CreateFont(FaceOf(FAttributes), int(std::nearbyint(FAttributes.ftHeight * scale)),
+    FDibFontHandle = DibFontManager->CreateFont(FaceOf(FAttributes), RoundInt(FAttributes.ftHeight * scale),
                                                 FAttributes.ftAttr & faBold, FAttributes.ftAttr & faItalic);
     if (!FDibFontHandle) {
         // Measuring and drawing fall back to the text layout, which needs a font of its own.

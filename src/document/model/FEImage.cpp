@@ -128,7 +128,7 @@ void TKQZImage::Draw(QPainter* ACanvas, const QRectF& Rt, float AOpacity)
 
 QSize TKQZImage::FittedSize(int W, int H, int w, int h)
 {
-    auto round = [](double v) { return int(std::nearbyint(v)); };
+    auto round = [](double v) { return RoundInt(v); };
     if (W <= w && H <= h) return {W, H};
     if (W <= 0 || H <= 0) return {std::min(W, w), std::min(H, h)};
     if (W > w) {

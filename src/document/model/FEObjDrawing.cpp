@@ -120,7 +120,7 @@ void TDrawingObj::DoDrawObject(QPainter* ACanvas, const QRectF& Rt, const TDrawi
     case 1:
         if (AAttr->diFill) ACanvas->fillRect(r.normalized(), fill);
         if (AAttr->diOutline)
-            DrawInnerFrame(*ACanvas, r, int(std::nearbyint(AAttr->diWidth * AScale)), 1.0f);
+            DrawInnerFrame(*ACanvas, r, RoundInt(AAttr->diWidth * AScale), 1.0f);
         break;
     case 2:
         ACanvas->setBrush(AAttr->diFill ? fill : QBrush());

@@ -94,7 +94,7 @@ template <class F> void RecolourFormat(TParaFormat& P, F&& Map)
 // nearest length a page can hold before it becomes pixels.
 double PageInches(double Value) { return std::isnan(Value) ? 0.0 : std::clamp(Value, -1000.0, 1000.0); }
 
-int Pixels(double Inches) { return int(std::nearbyint(PageInches(Inches) * 96.0)); }
+int Pixels(double Inches) { return RoundInt(PageInches(Inches) * 96.0); }
 
 QString Inches(double Value) { return QString::number(Value, 'g', 7); }
 

@@ -17,7 +17,6 @@ namespace {
 TTextJustificationInfo JustificationInfo;
 float SpaceExtra = 0;
 
-int Round(float v) { return int(std::nearbyint(v)); }
 
 // The characters before the first NUL among the first Count.
 QString RunText(const QChar* p, int Count)
@@ -34,7 +33,7 @@ float SpaceJustifyExtra() { return SpaceExtra; }
 
 void SetTextJustification(int Extra, int BreakCount, float Scale)
 {
-    const int n = Round(float(Extra) * Scale);
+    const int n = RoundInt(float(Extra) * Scale);
     if (n > 0 && BreakCount > 0) {
         JustificationInfo.dfJustifyAdd = n / BreakCount;
         JustificationInfo.dfJustifyError = n % BreakCount;
@@ -100,7 +99,7 @@ float TFontItem::DrawLayoutText(QPainter& Canvas, float x, float top, const QStr
     Canvas.save();
     Canvas.setFont(FFont);
     Canvas.setPen(QColor::fromRgba(ColorToAlphaColor(FLayoutColor)));
-    Canvas.drawText(QPointF(Round(x) + 0.5, Round((top - FOffsetY) * scale) + 0.5 + m.ascent()), s);
+    Canvas.drawText(QPointF(RoundInt(x) + 0.5, RoundInt((top - FOffsetY) * scale) + 0.5 + m.ascent()), s);
     Canvas.restore();
     return LayoutWidth(s + QLatin1Char('a')) - FAWidth;
 }
@@ -150,12 +149,12 @@ float TFontItem::TextOut(QPainter& Canvas, float x, float y, const QChar* p, int
         adv = DrawLayoutText(Canvas, x * scale, top, run) / scale;
     }
     if (CurrentUnderline != 0)
-        DrawUnderline(Canvas, float(Round(x * scale)), float(Round(baseline * scale)), Round(adv * scale), 0,
-                      CurrentUnderline, Round(2 * scale), Round(scale), CurrentUnderlineColor, FOpacity);
+        DrawUnderline(Canvas, float(RoundInt(x * scale)), float(RoundInt(baseline * scale)), RoundInt(adv * scale), 0,
+                      CurrentUnderline, RoundInt(2 * scale), RoundInt(scale), CurrentUnderlineColor, FOpacity);
     if (FAttributes.ftStrikethrough != 0)
-        DrawStrikeOut(Canvas, float(Round(x * scale)), float(Round(top * scale)), Round(adv * scale),
-                      Round(FBaseline * scale), FAttributes.ftStrikethrough, Round(FBaseline * scale / 4),
-                      Round(scale), FAttributes.ftStrikeColor, FOpacity);
+        DrawStrikeOut(Canvas, float(RoundInt(x * scale)), float(RoundInt(top * scale)), RoundInt(adv * scale),
+                      RoundInt(FBaseline * scale), FAttributes.ftStrikethrough, RoundInt(FBaseline * scale / 4),
+                      RoundInt(scale), FAttributes.ftStrikeColor, FOpacity);
     return adv;
 }
 

@@ -421,7 +421,7 @@ void TDocumentView::UpdateBounds()
 namespace {
 TRect RoundedRect(const QRectF& R)
 {
-    auto n = [](double v) { return int32_t(std::nearbyint(v)); };
+    auto n = [](double v) { return RoundInt(v); };
     return TRect{n(R.left()), n(R.top()), n(R.right()), n(R.bottom())};
 }
 } // namespace

@@ -23,7 +23,7 @@ namespace pimoli {
 namespace {
 
 int32_t Whole(double V) { return int32_t(std::trunc(V)); }
-int32_t Rounded(double V) { return int32_t(std::nearbyint(V)); }
+int32_t Rounded(double V) { return RoundInt(V); }
 
 } // namespace
 

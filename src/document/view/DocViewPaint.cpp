@@ -19,7 +19,7 @@ namespace pimoli {
 
 namespace {
 
-int32_t Nearest(double V) { return int32_t(std::nearbyint(V)); }
+int32_t Nearest(double V) { return RoundInt(V); }
 
 void BeginRender(QPainter& P, QImage& Img, bool HighQuality)
 {

@@ -15,7 +15,7 @@
 namespace pimoli {
 
 namespace {
-int32_t Nearest(double V) { return int32_t(std::nearbyint(V)); }
+int32_t Nearest(double V) { return RoundInt(V); }
 } // namespace
 
 // ---- line and point mapping ------------------------------------------------------------------

@@ -18,8 +18,6 @@ namespace pimoli {
 
 namespace {
 
-int32_t Nearest(double v) { return int32_t(std::nearbyint(v)); }
-
 void ResetJustification() { SetTextJustification(0, 0, 1.0f); }
 
 TFontItem* FontOf(const TEditorInfo& E, uint8_t Format) { return E.eiFonts->GetFormatItem(Format & 0x7F); }
@@ -90,12 +88,12 @@ TTabPlace TabStop(TEditorInfo& E, const TParagraphItem* Para, const QChar* Text,
     const TTab* tabs = Para->Format().ptTabs;
     const TTab& tab = tabs[FindTabStop(X - 5, tabs)];
     const TLineInfo& L = E.eiCurrentLine;
-    TTabPlace t{float(Nearest(96.0 * tab.tbPosition) + 5), 0, tab.tbAlign, tab.tbLeader};
+    TTabPlace t{float(RoundInt(96.0 * tab.tbPosition) + 5), 0, tab.tbAlign, tab.tbLeader};
     t.TextStart = t.StopX;
     if (O == J.LastTab && tab.tbAlign == 0 && !EndsParagraph(L)) {
         J.BreakCount = GetBreakCount(Text, uint16_t(std::max(LineCount - O, 0)));
         if (J.BreakCount > 0) {
-            J.Extra = Nearest(L.tmLineRegion.Right - t.StopX - float(RangeWidth(Text, Fmt, LineCount - O - 1, E)));
+            J.Extra = RoundInt(L.tmLineRegion.Right - t.StopX - float(RangeWidth(Text, Fmt, LineCount - O - 1, E)));
             J.Apply(E.eiScale);
         }
     } else {
@@ -148,7 +146,7 @@ public:
             }
         }
         Flush(Count);
-        FE.eiCurrentLine.tmRight = Nearest(X);
+        FE.eiCurrentLine.tmRight = RoundInt(X);
         ResetJustification();
     }
 
@@ -193,7 +191,7 @@ private:
         const float x0 = X;
         const TTabPlace t = TabStop(FE, Para, FText + O, FFmt + O, O, Count, X, FJ);
         if (t.Leader > 0 && t.Align != 4 && FFont)
-            FFont->DrawLeader(FCanvas, Nearest(x0), Nearest(t.Align == 0 ? t.StopX : t.TextStart), FBaseY, t.Leader);
+            FFont->DrawLeader(FCanvas, RoundInt(x0), RoundInt(t.Align == 0 ? t.StopX : t.TextStart), FBaseY, t.Leader);
         if (t.Align == 4 && FFont) {
             const float s = FE.eiScale;
             const TLineInfo& L = FE.eiCurrentLine;
@@ -213,7 +211,7 @@ private:
         TObjectItem* obj = ObjectOf(FE, ID);
         if (!obj) return;
         ResetJustification();
-        obj->DrawObject(&FCanvas, Nearest(X), FBaseY, FE.eiPrinting);
+        obj->DrawObject(&FCanvas, RoundInt(X), FBaseY, FE.eiPrinting);
         obj->SetOrigin(FE.eiViewportOrigin.x(), FE.eiViewportOrigin.y());
         X += float(obj->Width());
         if (FJ.BreakCount > 0) FJ.Apply(FE.eiScale);
@@ -367,7 +365,7 @@ int32_t RangeWidth(const QChar* Text, const uint8_t* Fmt, int32_t Count, TEditor
         }
     }
     total += FontTextWidth(font, Text + runStart, Count - runStart);
-    return Nearest(total);
+    return RoundInt(total);
 }
 
 int32_t TabTextWidth(const QChar* Text, const uint8_t* Fmt, TEditorInfo& Engine, int32_t Count)
@@ -389,7 +387,7 @@ int32_t TabTextWidth(const QChar* Text, const uint8_t* Fmt, TEditorInfo& Engine,
         }
         if (font) total += font->CharWidth(Text[j]);
     }
-    return Nearest(total);
+    return RoundInt(total);
 }
 
 } // namespace pimoli

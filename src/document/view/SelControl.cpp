@@ -402,7 +402,7 @@ void TSelectionControl::PaintTo(QPainter& Canvas)
     if (OnPaint) {
         OnPaint(this, Canvas, local);
     } else if (FPicture) {
-        FPicture->DrawInRect(Canvas, local, int(std::nearbyint(opacity * 100)), FPictureIndex, 1, 1);
+        FPicture->DrawInRect(Canvas, local, RoundInt(opacity * 100), FPictureIndex, 1, 1);
     } else if (FBitmap && !FBitmap->isNull()) {
         Canvas.setOpacity(opacity);
         Canvas.drawImage(local, *FBitmap, QRectF(0, 0, FBitmap->width(), FBitmap->height()));

@@ -95,7 +95,7 @@ TExerCheckerItem* TExerciseCheckerModel::AddPicItem(std::unique_ptr<QImage> APic
 void TExerciseCheckerModel::FontChanged()
 {
     TExerciseModel::FontChanged();
-    if (FDibCanvas) FIndent = int(std::nearbyint(FDibCanvas->TextWidth(QStringLiteral("999.")))) + 8;
+    if (FDibCanvas) FIndent = RoundInt(FDibCanvas->TextWidth(QStringLiteral("999."))) + 8;
     UpdateControl();
 }
 
@@ -266,10 +266,10 @@ bool TExerciseCheckerModel::CanDone() const
 int TExerciseCheckerModel::GetExerciseHeight()
 {
     if (FData.empty()) return 0;
-    return int(std::nearbyint(FData.back()->Region.bottom()));
+    return RoundInt(FData.back()->Region.bottom());
 }
 
-int TExerciseCheckerModel::GetExerciseWidth() { return int(std::nearbyint(Width())); }
+int TExerciseCheckerModel::GetExerciseWidth() { return RoundInt(Width()); }
 
 void TExerciseCheckerModel::UpdateScrollbar() { ReportVerticalScroll(); }
 

@@ -14,7 +14,6 @@ namespace {
 
 const QString SeparatorText = QStringLiteral("---");
 
-int32_t RoundI(double v) { return int32_t(std::nearbyint(v)); }
 
 // Heights, indents and spacings come from scene files and scripts and may be absurd: row heights
 // and positions are kept within this bound, so that a row's edges are always representable.
@@ -287,7 +286,7 @@ void TKQZListModel::MeasureItem(TKQZListItem& p)
     if (h == 0) {
         p.TextHeight = p.Content.isEmpty() || !FDibCanvas
             ? 4
-            : RoundI(MeasureText(*FDibCanvas, box, p.Content, FontStyles(FFont), FUseSpecText));
+            : RoundInt(MeasureText(*FDibCanvas, box, p.Content, FontStyles(FFont), FUseSpecText));
         p.Height = p.TextHeight + FItemSpacing + 4;
     } else {
         if (p.Content == SeparatorText) {
@@ -412,11 +411,11 @@ void TKQZListModel::UpdateScrollbar()
     if (!OnScrollbarUpdate) return;
     if (FColumnWidth != 0) {
         if (FMaxWidth > Width())
-            OnScrollbarUpdate(this, RoundI(FMaxWidth - Width()), RoundI(FOrigin.x()), true);
+            OnScrollbarUpdate(this, RoundInt(FMaxWidth - Width()), RoundInt(FOrigin.x()), true);
         else
             OnScrollbarUpdate(this, 0, 0, false);
     } else if (FMaxHeight > Height()) {
-        OnScrollbarUpdate(this, RoundI(FMaxHeight - Height()), RoundI(FOrigin.y()), true);
+        OnScrollbarUpdate(this, RoundInt(FMaxHeight - Height()), RoundInt(FOrigin.y()), true);
     } else {
         OnScrollbarUpdate(this, 0, 0, false);
     }
@@ -641,7 +640,7 @@ int32_t TKQZListModel::ScrollSeekNear(const QString& wst)
 
 void TKQZListModel::SetColumnWidth(int32_t Value)
 {
-    const int32_t most = RoundI(Width() * 2.0 / 3.0);
+    const int32_t most = RoundInt(Width() * 2.0 / 3.0);
     if (Value < 0) Value = 0;
     if (Value > most) Value = most;
     if (Value == FColumnWidth) return;

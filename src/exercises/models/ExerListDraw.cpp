@@ -12,7 +12,6 @@ namespace {
 
 const QString SeparatorText = QStringLiteral("---");
 
-int RoundPx(double v) { return int(std::nearbyint(v)); }
 
 // The pixel size of a logical length at scale s; false when no canvas could be that size.
 bool PixelSize(double Logical, float s, int& Out)
@@ -199,7 +198,7 @@ void TKQZListModel::DrawNumber(TDibCanvas& ACanvas, TKQZListItem& item)
     }
     const int32_t textTop = TextTopOf(item);
     if (!FAutoNumbering && FIcons) {
-        int32_t iy = RoundPx(textTop + ACanvas.TextHeight() / 2.0 - FIcons->Height() / 2.0);
+        int32_t iy = RoundInt(textTop + ACanvas.TextHeight() / 2.0 - FIcons->Height() / 2.0);
         if (iy < item.y) iy = textTop;
         const float ix = float(item.x) + float(item.Indent) - FIconMargin - FIcons->Width();
         DrawDexBitmap(ACanvas, ix + ACanvas.OriginX(), float(iy + ACanvas.OriginY()), FIcons, item.Number - 1, 100);
@@ -250,7 +249,7 @@ void TKQZListModel::PaintColumns(QPainter& ACanvas, QPointF pt, float AOpacity)
     const int32_t step = FColumnWidth + FColumSpacing;
     const double ox = FOrigin.x();
     const int32_t last = int32_t(FColumns.size()) - 1;
-    int32_t c = step > 0 ? RoundPx(ox) / step : 0;
+    int32_t c = step > 0 ? RoundInt(ox) / step : 0;
     c = std::clamp(c, 0, last);
     while (c < last && 0 > FColumns[size_t(c)]->position - ox + step) ++c;
     QPen stroke(QColor::fromRgba(ColorToAlphaColor(FLineColor)));

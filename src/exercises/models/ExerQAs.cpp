@@ -69,7 +69,7 @@ std::vector<QString> SplitNonEmptyLines(const QString& S)
 
 TQAQuestionItem::TQAQuestionItem(TQAExerciseModel* AParent) : Parent(AParent)
 {
-    if (AParent) FHeight = int(std::nearbyint(AParent->FLineHeight));
+    if (AParent) FHeight = RoundInt(AParent->FLineHeight);
 }
 
 void TQAQuestionItem::SetQuestion(const QString& AQues) { Question = TrimLineBreaks(AQues); }
@@ -335,7 +335,7 @@ void TQAExerciseModel::LayoutItems()
     FDibCanvas->SetFont(FFont);
     const bool scene = FDibCanvas->BeginScene();
     float y = float(RequestHeight());
-    const int width = int(std::nearbyint(Width()));
+    const int width = RoundInt(Width());
     for (size_t i = 0; i < FData.size(); ++i) {
         TQAQuestionItem& q = *FData[i];
         q.ItemIndex = int(i) + FStartNumber;
@@ -432,23 +432,23 @@ bool TQAExerciseModel::CanDone() const
 int TQAExerciseModel::GetExerciseHeight()
 {
     int h = 0;
-    for (auto& q : FData) h += int(std::nearbyint(q->Region.height()));
+    for (auto& q : FData) h += RoundInt(q->Region.height());
     return h + RequestHeight() + 64;
 }
 
-int TQAExerciseModel::GetExerciseWidth() { return int(std::nearbyint(Width())); }
+int TQAExerciseModel::GetExerciseWidth() { return RoundInt(Width()); }
 
 void TQAExerciseModel::UpdateScrollbar()
 {
     FMaxHeight = GetExerciseHeight();
     if (!OnScrollbarUpdate) return;
     FOrigin.setY(0);
-    OnScrollbarUpdate(this, FMaxHeight - int(std::nearbyint(Height())), 0, Height() < float(FMaxHeight));
+    OnScrollbarUpdate(this, FMaxHeight - RoundInt(Height()), 0, Height() < float(FMaxHeight));
 }
 
 void TQAExerciseModel::SetOrigin(QPointF Value)
 {
-    const int range = FMaxHeight - int(std::nearbyint(Height()));
+    const int range = FMaxHeight - RoundInt(Height());
     if (range < 0) {
         FOrigin.setY(0);
         return;

@@ -59,12 +59,12 @@ void TExerciseModel::ReportVerticalScroll()
     if (!OnScrollbarUpdate) return;
     FOrigin.setY(0);
     const int h = GetExerciseHeight();
-    OnScrollbarUpdate(this, h - int(std::nearbyint(Height())), 0, float(h) > Height());
+    OnScrollbarUpdate(this, h - RoundInt(Height()), 0, float(h) > Height());
 }
 
 void TExerciseModel::SetVerticalOrigin(double Y)
 {
-    const int range = GetExerciseHeight() - int(std::nearbyint(Height()));
+    const int range = GetExerciseHeight() - RoundInt(Height());
     if (range < 0) return;
     const double y = std::clamp(Y, 0.0, double(range));
     if (y == FOrigin.y()) return;
@@ -204,7 +204,7 @@ void TExerciseModel::SetRequestBitmap(std::unique_ptr<QImage> Value)
 int TExerciseModel::RequestHeight() const
 {
     if (!FRequestBitmap || FRequestBitmap->isNull()) return 0;
-    return int(std::nearbyint(FRequestBitmap->height() / FRequestBitmap->devicePixelRatio())) + 16;
+    return RoundInt(FRequestBitmap->height() / FRequestBitmap->devicePixelRatio()) + 16;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -705,7 +705,7 @@ void TXQObjExerHolder::ArrangeRequest()
     doc->SetSize(doc->Width(), h + 10);
     const float top = doc->YPos() + float(h + 10);
     SetPosition(XPos(), top);
-    SetSize(Width(), int(std::nearbyint(bottom - top)));
+    SetSize(Width(), RoundInt(bottom - top));
     if (TXQObjExercise* ex = Shown()) ex->SetPosition(ex->XPos(), top);
 }
 

@@ -143,7 +143,7 @@ void TXQObjButton::FrameStep()
     }
     // A button that never started a range has no duration yet: it stays on its first frame.
     const float at = float(FStart) + float(FEnd - FStart) * float(FTickCount) / float(std::max(FDuration, 1));
-    SetCurrentFrame(int(std::nearbyint(at)));
+    SetCurrentFrame(RoundInt(at));
 }
 
 void TXQObjButton::SetCurrentFrame(int Value)

@@ -231,8 +231,8 @@ void TXQObjGroup::ScaleObject(float AScale)
         }
         child->Fx *= AScale;
         child->Fy *= AScale;
-        child->SetWidth(int(std::nearbyint(double(child->Width()) * AScale)));
-        child->SetHeight(int(std::nearbyint(double(child->Height()) * AScale)));
+        child->SetWidth(RoundInt(double(child->Width()) * AScale));
+        child->SetHeight(RoundInt(double(child->Height()) * AScale));
     }
 }
 

@@ -166,7 +166,7 @@ TEST(EngineLayout, EquationOfCountlessMarksMeasuresLaysOutAndDrawsBounded)
         if (!obj) return {};
         auto* e = static_cast<TFEEquationObj*>(obj.get());
         Laid r{e->Equation()->Width(), e->Equation()->Height(), Val(e->ObjectInfo().oiWidth),
-               Val(e->ObjectInfo().oiHeight), {}};
+               Val(e->ObjectInfo().oiHeight), 0, {}};
         d.E().Objects()->Add(std::move(obj));
         d.E().SetEnableFitObjs(false);
         d.E().CalculateLines();
