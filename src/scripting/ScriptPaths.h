@@ -13,7 +13,8 @@ QStringList ScriptRootFolders();
 
 // True when the absolute Path lies inside a root folder both as written (after "..") and after
 // every link on it. A name that does not exist yet is judged by its nearest existing parent; a
-// link that leads nowhere counts as outside, since it may come to point anywhere.
+// link that leads nowhere counts as outside, since it may come to point anywhere. A path holding
+// a NUL is never inside.
 bool InsideScriptFolders(const QString& Path);
 
 // Name as a script means it: "\" becomes "/", a relative name is taken inside BaseFolder (the
