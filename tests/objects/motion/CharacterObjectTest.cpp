@@ -6,11 +6,10 @@
 #include "core/XQContext.h"
 #include "objects/motion/Character.h"
 #include "objects/widgets/DrawObj.h"
-#include "scripting/ScriptPaths.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -42,13 +41,7 @@ protected:
     void SetUp() override
     {
         MotionScene::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        Data = Dir.filePath(QStringLiteral("Data/"));
-        User = Dir.filePath(QStringLiteral("User/"));
-        Outside = Dir.filePath(QStringLiteral("Outside/"));
-        for (const QString& folder : {Data, User, Outside}) QDir().mkpath(folder);
-        FRoots = ScriptRootFolders();
-        SetScriptRootFolders({Data, User});
+        ASSERT_TRUE(Folders.IsValid());
         Scene.ScenePath = Data;
         TCharacterBuilder b;
         b.W = 40;
@@ -56,7 +49,6 @@ protected:
         b.Hole = true;
         ASSERT_TRUE(WriteFile(Data + QStringLiteral("kid.chr"), b.Build(KidGestures)));
     }
-    void TearDown() override { SetScriptRootFolders(FRoots); }
 
     // A character on the scene at (X, Y) from kid.chr, with the random source fed by Numbers
     // (0 when they run out).
@@ -91,9 +83,8 @@ protected:
     }
     QString Command(TXQObjCharacter* Kid) const { return Kid->DibChar()->CurrentCommand(); }
 
-    QTemporaryDir Dir;
-    QString Data, User, Outside;   // the scene folder is Data; scripts reach Data and User
-    QStringList FRoots;
+    TScriptFolderSet Folders;   // the scene folder is its Data
+    const QString &Data = Folders.Data, &User = Folders.User, &Outside = Folders.Outside;
     std::deque<int> Numbers;
 };
 
