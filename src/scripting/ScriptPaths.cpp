@@ -120,4 +120,10 @@ QString ResolveScriptPath(const QString& Name, const QString& BaseFolder)
     return full;
 }
 
+QString ResolveScriptFile(const QString& Name, const QString& BaseFolder)
+{
+    const QString path = ResolveScriptPath(Name, BaseFolder);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
 } // namespace pimoli

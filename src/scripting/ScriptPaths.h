@@ -22,4 +22,7 @@ bool InsideScriptFolders(const QString& Path);
 // InsideScriptFolders.
 QString ResolveScriptPath(const QString& Name, const QString& BaseFolder);
 
+// ResolveScriptPath when the result is an existing file, else empty.
+QString ResolveScriptFile(const QString& Name, const QString& BaseFolder);
+
 } // namespace pimoli

@@ -33,18 +33,14 @@ QString CharacterFile(const QString& Path, const QString& SceneFolder, const QSt
 {
     const QString name = QFileInfo(Path).fileName();
     if (name.isEmpty()) return {};
-    auto fileIn = [](const QString& Name, const QString& Folder) {
-        const QString file = ResolveScriptPath(Name, Folder);
-        return !file.isEmpty() && QFileInfo(file).isFile() ? file : QString();
-    };
     if (!SceneFolder.isEmpty())
-        if (const QString file = fileIn(name, SceneFolder); !file.isEmpty()) return file;
+        if (const QString file = ResolveScriptFile(name, SceneFolder); !file.isEmpty()) return file;
     if (!CharacterFolder.isEmpty()) {
-        const QString file = fileIn(name, CharacterFolder);
-        return file.isEmpty() ? fileIn(Path, SceneFolder) : file;
+        const QString file = ResolveScriptFile(name, CharacterFolder);
+        return file.isEmpty() ? ResolveScriptFile(Path, SceneFolder) : file;
     }
     // Without a character folder the search ends with the scene folder.
-    return SceneFolder.isEmpty() ? fileIn(Path, SceneFolder) : QString();
+    return SceneFolder.isEmpty() ? ResolveScriptFile(Path, SceneFolder) : QString();
 }
 
 bool IsObstacleKind(const TXQObjBase* Obj) { return Obj->Style() == 0 || Obj->Style() == ObjStyle::Draw; }
