@@ -93,7 +93,8 @@ QStringList ScriptRootFolders()
 bool InsideScriptFolders(const QString& Path)
 {
     const QStringList roots = ScriptRootFolders();
-    if (roots.isEmpty() || Path.isEmpty()) return false;
+    // The system cuts a name at a NUL, so such a name would reach another file than it says.
+    if (roots.isEmpty() || Path.isEmpty() || Path.contains(QChar(0))) return false;
     const QString full = QDir::cleanPath(QDir::fromNativeSeparators(Path));
     if (QDir::isRelativePath(full) || !InsideRoot(full, roots)) return false;
     const QString real = RealPlace(full);
@@ -117,6 +118,12 @@ QString ResolveScriptPath(const QString& Name, const QString& BaseFolder)
     // Keep a folder's trailing delimiter the way it was written.
     if (name.endsWith(u'/') && !full.endsWith(u'/')) full += u'/';
     return full;
+}
+
+QString ResolveScriptFile(const QString& Name, const QString& BaseFolder)
+{
+    const QString path = ResolveScriptPath(Name, BaseFolder);
+    return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
 }
 
 } // namespace pimoli

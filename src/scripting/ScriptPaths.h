@@ -13,12 +13,16 @@ QStringList ScriptRootFolders();
 
 // True when the absolute Path lies inside a root folder both as written (after "..") and after
 // every link on it. A name that does not exist yet is judged by its nearest existing parent; a
-// link that leads nowhere counts as outside, since it may come to point anywhere.
+// link that leads nowhere counts as outside, since it may come to point anywhere. A path holding
+// a NUL is never inside.
 bool InsideScriptFolders(const QString& Path);
 
 // Name as a script means it: "\" becomes "/", a relative name is taken inside BaseFolder (the
 // scene's data folder; the first root folder when that is empty). Empty when the result is not
 // InsideScriptFolders.
 QString ResolveScriptPath(const QString& Name, const QString& BaseFolder);
+
+// ResolveScriptPath when the result is an existing file, else empty.
+QString ResolveScriptFile(const QString& Name, const QString& BaseFolder);
 
 } // namespace pimoli

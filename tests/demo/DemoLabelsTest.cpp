@@ -8,10 +8,10 @@
 #include "objects/widgets/TalvoDibFont.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
@@ -34,9 +34,9 @@ int InkIn(const QImage& Img, const QRectF& R)
 TEST(DemoLabels, EveryPageHasABitmapFontTitleAndASystemFontInstruction)
 {
     RegisterSceneObjectKinds();
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString data = dir.filePath(QStringLiteral("Data"));
+    test::TScriptFolderSet folders;   // scenes and their fonts lie in its Data
+    ASSERT_TRUE(folders.IsValid());
+    const QString data = folders.Data;
     QString error;
     ASSERT_TRUE(WriteDemoData(data, QByteArray("RIFF"), error)) << error.toStdString();
     for (const TDemoFile& f : DemoFiles) {

@@ -314,6 +314,44 @@ TEST_F(FileHostFunctions, FileNamesStayInsideDataAndUser)
     EXPECT_TRUE(QFileInfo(Data + QStringLiteral("link.txt")).isSymLink()) << "the link itself stays too";
 }
 
+TEST_F(FileHostFunctions, NamesHoldingANulAreRefusedNotCut)
+{
+    using namespace std::string_literals;
+    struct TName {
+        std::string Name;
+        double Scene;   // a scene name loses its extension, a NUL in it too
+    };
+    const TName rows[] = {
+        {"nul\0tail.txt"s, 0},   // would make "nul"
+        {"a.txt\0"s, 1},         // would reach "a.txt"; as a scene it is "a"
+        {"a\0.gmf"s, 0},
+        {"a.txt\0.gmf"s, 0},
+        {"sub\0/b.txt"s, 0},
+    };
+    for (const auto& [name, scene] : rows) {
+        SCOPED_TRACE(QString::fromStdString(name).replace(QChar(0), u'@').toStdString());
+        WriteAll(Data + QStringLiteral("a.txt"), "in");
+        WriteAll(Data + QStringLiteral("a.gmf"), "in");
+        QDir().mkpath(Data + QStringLiteral("sub"));
+        const std::string q = "'" + name + "'";
+        ASSERT_EQ(Eval("LEN(" + q + ")"), double(name.size())) << "the NUL reaches the function";
+        EXPECT_EQ(Eval("FILEEXISTS(" + q + ")"), 0);
+        EXPECT_EQ(Eval("SCENEEXISTS(" + q + ")"), scene);
+        EXPECT_EQ(Eval("FILEOPEN(" + q + ", 0)"), 0);
+        EXPECT_EQ(Eval("FILEFINDFIRST(" + q + ")"), 0);
+        Scene.ObjectManager()->Clear();
+        EXPECT_EQ(Eval("FILECREATE(" + q + ")"), 0);
+        Scene.ObjectManager()->Clear();
+        EXPECT_EQ(Eval("FILEDELETE(" + q + ")"), 0);
+        EXPECT_FALSE(QFileInfo::exists(Data + QStringLiteral("nul")));
+        EXPECT_EQ(ReadAll(Data + QStringLiteral("a.txt")), QByteArray("in"));
+        EXPECT_TRUE(QFileInfo::exists(Data + QStringLiteral("a.gmf")));
+    }
+    // The same names without the NUL reach their files.
+    EXPECT_EQ(Eval("FILEEXISTS('a.txt')"), 1);
+    EXPECT_EQ(Eval("SCENEEXISTS('a.gmf')"), 1);
+}
+
 TEST_F(FileHostFunctions, TextsComeBackAsWritten)
 {
     const char* texts[] = {

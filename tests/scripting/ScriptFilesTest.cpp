@@ -120,7 +120,7 @@ TEST_F(ScriptFiles, SearchesAndNamesOutside)
     for (const char* formula : {"FILECREATE('../Outside/x.txt')", "FILECREATE('..\\Outside\\x.txt')",
                                 "FILEFINDFIRST('../Outside/*')", "FILEEXISTS('../Data/../Outside')"})
         EXPECT_EQ(Eval(formula), 0) << formula;
-    const QString outside = FDir.filePath(QStringLiteral("Outside/x.txt"));
+    const QString outside = Outside + QStringLiteral("x.txt");
     QFile f(outside);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();

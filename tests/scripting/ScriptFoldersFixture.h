@@ -3,10 +3,9 @@
 #pragma once
 
 #include "database/DatabaseFixtures.h"
+#include "scripting/ScriptFolderSet.h"
 #include "scripting/ScriptPaths.h"
 
-#include <QDir>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pimoli::script_test {
@@ -17,21 +16,10 @@ using test::WriteAll;
 
 class ScriptFolders : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(FDir.isValid());
-        Data = FDir.filePath(QStringLiteral("Data/"));
-        User = FDir.filePath(QStringLiteral("User/"));
-        Outside = FDir.filePath(QStringLiteral("Outside/"));
-        for (const QString& folder : {Data, User, Outside}) QDir().mkpath(folder);
-        FBefore = ScriptRootFolders();
-        SetScriptRootFolders({Data, User});
-    }
-    void TearDown() override { SetScriptRootFolders(FBefore); }
+    void SetUp() override { ASSERT_TRUE(FFolders.IsValid()); }
 
-    QTemporaryDir FDir;
-    QStringList FBefore;
-    QString Data, User, Outside;   // each ends with "/"
+    test::TScriptFolderSet FFolders;
+    const QString &Data = FFolders.Data, &User = FFolders.User, &Outside = FFolders.Outside;
 };
 
 } // namespace pimoli::script_test

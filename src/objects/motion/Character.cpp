@@ -7,8 +7,8 @@
 #include "scene/SceneKinds.h"
 #include "scene/Transforms.h"
 #include "scripting/Macros.h"
+#include "scripting/ScriptPaths.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 
@@ -24,6 +24,23 @@ namespace {
 bool IsGroup(const TXQObjBase* Obj)
 {
     return dynamic_cast<const IXQGroupKind*>(Obj) != nullptr && Obj->ObjectList() != nullptr;
+}
+
+// The file a character's Path names: its bare name in the scene folder, then in the character
+// folder, then Path itself (relative to the scene folder). Scenes and scripts give the name, so
+// each place counts only inside the script folders. Empty when none is a file.
+QString CharacterFile(const QString& Path, const QString& SceneFolder, const QString& CharacterFolder)
+{
+    const QString name = QFileInfo(Path).fileName();
+    if (name.isEmpty()) return {};
+    if (!SceneFolder.isEmpty())
+        if (const QString file = ResolveScriptFile(name, SceneFolder); !file.isEmpty()) return file;
+    if (!CharacterFolder.isEmpty()) {
+        const QString file = ResolveScriptFile(name, CharacterFolder);
+        return file.isEmpty() ? ResolveScriptFile(Path, SceneFolder) : file;
+    }
+    // Without a character folder the search ends with the scene folder.
+    return SceneFolder.isEmpty() ? ResolveScriptFile(Path, SceneFolder) : QString();
 }
 
 bool IsObstacleKind(const TXQObjBase* Obj) { return Obj->Style() == 0 || Obj->Style() == ObjStyle::Draw; }
@@ -132,19 +149,9 @@ bool TXQObjCharacter::LoadCharacter()
     else
         FDibChar.reset();
     FPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    const QString name = QFileInfo(FPath).fileName();
-    QString file = FPath;
-    if (FParent && !name.isEmpty()) {
-        const QString inScene = QDir(FParent->ScenePath).filePath(name);
-        if (!FParent->ScenePath.isEmpty() && QFileInfo(inScene).isFile())
-            file = inScene;
-        else if (!FParent->CharacterPath.isEmpty()) {
-            const QString inFolder = QDir(FParent->CharacterPath).filePath(name);
-            file = QFileInfo(inFolder).isFile() ? inFolder : FPath;
-        } else if (!FParent->ScenePath.isEmpty())
-            file = inScene;
-    }
-    if (name.isEmpty() || !QFileInfo(file).isFile()) return false;
+    const QString file = FParent ? CharacterFile(FPath, FParent->ScenePath, FParent->CharacterPath)
+                                 : CharacterFile(FPath, QString(), QString());
+    if (file.isEmpty()) return false;
     FDibChar = std::make_unique<TDibCharacter>();
     FDibChar->LoadFromFile(file);
     FDibChar->SetXPos(float(RoundInt(Fx)));

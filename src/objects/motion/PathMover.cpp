@@ -54,7 +54,10 @@ struct TXQObjPathMover::TListener {
 
 QString TPathObjectSource::ToString() const
 {
-    return QStringLiteral("%1,%2,%3,%4,%5").arg(ObjName).arg(PosStyle).arg(PathStyle).arg(HAlign).arg(VAlign);
+    // One pass, so a "%1" in the name stays as it is.
+    return QStringLiteral("%1,%2,%3,%4,%5")
+        .arg(ObjName, QString::number(PosStyle), QString::number(PathStyle), QString::number(HAlign),
+             QString::number(VAlign));
 }
 
 TXQObjPathMover::TXQObjPathMover() : FAlive(std::make_shared<TXQObjPathMover*>(this))

@@ -538,12 +538,10 @@ QString TXQObjSpriteEx::GetPropText()
     }
     for (const auto& pose : FPoses)
         AppendPropLine(out, "Pose",
+                       // One pass, so a "%1" in the name stays as it is.
                        QStringLiteral("%1,%2,%3,%4,%5,%6,%7,")
-                           .arg(pose->FName)
-                           .arg(pose->FStart)
-                           .arg(pose->FEnd)
-                           .arg(pose->FLoopCount)
-                           .arg(PropBoolToText(pose->FReturn), PropBoolToText(pose->FFlipX),
+                           .arg(pose->FName, num(pose->FStart), num(pose->FEnd), num(pose->FLoopCount),
+                                PropBoolToText(pose->FReturn), PropBoolToText(pose->FFlipX),
                                 PropBoolToText(pose->FFlipY)));
     return out;
 }

@@ -2,8 +2,8 @@
 #include "objects/widgets/DibEntry.h"
 
 #include "core/Stream.h"
+#include "scripting/ScriptPaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -24,6 +24,18 @@ bool IsSafeZqiName(const QString& AName)
             return false;
     return true;
 }
+
+namespace {
+
+// The ".zqi" file of Name in Folder; empty for an unsafe name, without a folder, and where the
+// file would lie outside the script folders (through a link too).
+QString ZqiPathIn(const QString& Name, const QString& Folder)
+{
+    if (!IsSafeZqiName(Name) || Folder.isEmpty()) return {};
+    return ResolveScriptPath(Name + QLatin1String(".zqi"), Folder);
+}
+
+} // namespace
 
 std::unique_ptr<TDibObject> CreateMissingPicture()
 {
@@ -96,8 +108,7 @@ bool TDibEntry::LoadFromStream(QIODevice& f)
 
 QString TDibEntry::ZqiFileName() const
 {
-    if (!FParent || !IsSafeZqiName(Filename)) return {};
-    return QDir(FParent->LibraryScenePath()).filePath(Filename + QLatin1String(".zqi"));
+    return FParent ? ZqiPathIn(Filename, FParent->LibraryScenePath()) : QString();
 }
 
 void TDibEntry::LoadZqi(const QString& APath)
@@ -132,9 +143,7 @@ bool TDibEntry::SaveDibToStream(QIODevice& f)
         for (const QChar c : name) ok = ok && WriteLE(f, uint16_t(c.unicode()));
         ok = ok && WriteLE(f, uint16_t(0));
         Size = 2u * n + 2u;
-        const QString path = IsSafeZqiName(name) && FParent
-            ? QDir(FParent->LibraryScenePath()).filePath(name + QLatin1String(".zqi"))
-            : QString();
+        const QString path = FParent ? ZqiPathIn(name, FParent->LibraryScenePath()) : QString();
         if (!path.isEmpty() && !QFile::exists(path) && FDib && !FDib->IsEmpty())
             FDib->SaveToDexFile(path, uint16_t(GetDibSaveQuality()));
         return ok;
@@ -195,10 +204,9 @@ void TDibEntry::Scale(float AScale)
 
 bool TDibEntry::Recheck()
 {
-    if (!StoredInFile || !FParent || !IsSafeZqiName(Filename)) return false;
-    const QString path = QDir(QFileInfo(FParent->LibrarySceneFilename()).path())
-                             .filePath(Filename + QLatin1String(".zqi"));
-    if (!QFile::exists(path)) return false;
+    if (!StoredInFile || !FParent) return false;
+    const QString path = ZqiPathIn(Filename, QFileInfo(FParent->LibrarySceneFilename()).path());
+    if (path.isEmpty() || !QFile::exists(path)) return false;
     FDib.reset();
     LoadZqi(path);
     return true;

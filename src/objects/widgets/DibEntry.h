@@ -58,7 +58,8 @@ public:
     // those bytes are not all there.
     bool LoadDibFromStream(QIODevice& f);
     // Writes Data and sets Size; a stored-in-file entry also writes its ".zqi" file when none
-    // exists yet (an existing one is never overwritten, an unsafe name never written).
+    // exists yet (an existing one is never overwritten, an unsafe name or a place outside the
+    // script folders never written).
     bool SaveDibToStream(QIODevice& f);
 
     void Reload();    // from the scene file, when the entry has a position and no image
@@ -76,7 +77,8 @@ public:
 
     TDibObject* Dib() const { return FDib.get(); }
     bool HasReplaced() const { return FHasReplaced; }
-    // The ".zqi" file of the entry; empty without a parent or for an unsafe name.
+    // The ".zqi" file of the entry; empty without a parent, for an unsafe name and where the file
+    // would lie outside the folders scripts reach (a link leading out included).
     QString ZqiFileName() const;
 
     uint32_t Position = 0;   // offset of Data in the scene file; 0 = not in a file

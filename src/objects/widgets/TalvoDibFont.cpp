@@ -3,6 +3,7 @@
 
 #include "core/DibFont.h"
 #include "scene/Scene.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,15 +17,6 @@ enum : uint16_t {
     pnShadowColor = 139, pnFilename = 153, pnShadow = 179, pnOutline = 180, pnPath = 181,
     pnKerning = 250, pnUseSystem = 379,
 };
-
-// Whether File, an existing file, really lies inside Folder (links and ".." resolved).
-bool InsideFolder(const QString& File, const QString& Folder)
-{
-    if (Folder.isEmpty()) return false;
-    const QString dir = QFileInfo(Folder).canonicalFilePath();
-    const QString real = QFileInfo(File).canonicalFilePath();
-    return !dir.isEmpty() && !real.isEmpty() && real.startsWith(dir + u'/');
-}
 
 } // namespace
 
@@ -96,23 +88,18 @@ void TXQObjDibFont::NotifyScene()
     if (FParent) FParent->DibFontChanged();
 }
 
+// The bare name in the scene folder, then in the data folder, then the name itself (relative to
+// the scene folder); scenes and scripts give it, so each place counts only inside the script
+// folders.
 QString TXQObjDibFont::FindFontFile() const
 {
     const QString name = QString(FFileName).replace(u'\\', u'/');
     const QString bare = QFileInfo(name).fileName();
     if (bare.isEmpty() || !FParent) return {};
-    const QString folders[2] = {FParent->ScenePath, FParent->DataPath};
-    for (const QString& folder : folders) {
-        if (folder.isEmpty()) continue;
-        const QString file = QDir(folder).filePath(bare);
-        if (QFileInfo(file).isFile()) return file;
-    }
-    // The name with its folders, but only where it stays inside the scene or data folder.
-    const QString file = QFileInfo(name).isAbsolute() || FParent->ScenePath.isEmpty()
-        ? name : QDir(FParent->ScenePath).filePath(name);
-    if (QFileInfo(file).isFile() && (InsideFolder(file, FParent->ScenePath) || InsideFolder(file, FParent->DataPath)))
-        return file;
-    return {};
+    for (const QString& folder : {FParent->ScenePath, FParent->DataPath})
+        if (!folder.isEmpty())
+            if (const QString file = ResolveScriptFile(bare, folder); !file.isEmpty()) return file;
+    return ResolveScriptFile(name, FParent->ScenePath);
 }
 
 void TXQObjDibFont::Reload()

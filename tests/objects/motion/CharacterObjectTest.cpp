@@ -6,10 +6,10 @@
 #include "core/XQContext.h"
 #include "objects/motion/Character.h"
 #include "objects/widgets/DrawObj.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -41,13 +41,13 @@ protected:
     void SetUp() override
     {
         MotionScene::SetUp();
-        ASSERT_TRUE(Dir.isValid());
-        Scene.ScenePath = Dir.path() + QLatin1Char('/');
+        ASSERT_TRUE(Folders.IsValid());
+        Scene.ScenePath = Data;
         TCharacterBuilder b;
         b.W = 40;
         b.H = 60;
         b.Hole = true;
-        ASSERT_TRUE(WriteFile(Dir.filePath(QStringLiteral("kid.chr")), b.Build(KidGestures)));
+        ASSERT_TRUE(WriteFile(Data + QStringLiteral("kid.chr"), b.Build(KidGestures)));
     }
 
     // A character on the scene at (X, Y) from kid.chr, with the random source fed by Numbers
@@ -83,19 +83,21 @@ protected:
     }
     QString Command(TXQObjCharacter* Kid) const { return Kid->DibChar()->CurrentCommand(); }
 
-    QTemporaryDir Dir;
+    TScriptFolderSet Folders;   // the scene folder is its Data
+    const QString &Data = Folders.Data, &User = Folders.User, &Outside = Folders.Outside;
     std::deque<int> Numbers;
 };
 
 TEST_F(CharacterObject, TheFileIsLookedForInTheSceneFolderThenTheCharacterFolder)
 {
-    QTemporaryDir chars;
+    const QString chars = User + QStringLiteral("chars/");
+    QDir().mkpath(chars);
     TCharacterBuilder other;
     other.W = 10;
     other.H = 12;
-    ASSERT_TRUE(WriteFile(QDir(chars.path()).filePath(QStringLiteral("kid.chr")), other.Build(KidGestures)));
-    ASSERT_TRUE(WriteFile(QDir(chars.path()).filePath(QStringLiteral("elf.chr")), other.Build(KidGestures)));
-    Scene.CharacterPath = chars.path() + QLatin1Char('/');
+    ASSERT_TRUE(WriteFile(chars + QStringLiteral("kid.chr"), other.Build(KidGestures)));
+    ASSERT_TRUE(WriteFile(chars + QStringLiteral("elf.chr"), other.Build(KidGestures)));
+    Scene.CharacterPath = chars;
     struct Case {
         const char* Path;
         bool Found;
@@ -121,6 +123,60 @@ TEST_F(CharacterObject, TheFileIsLookedForInTheSceneFolderThenTheCharacterFolder
     kid.SetParent(&Scene);
     kid.SetPath(QStringLiteral("elf.chr"));
     EXPECT_EQ(kid.DibChar(), nullptr);
+}
+
+TEST_F(CharacterObject, TheFileIsTakenOnlyInsideDataAndUser)
+{
+    const QString chars = User + QStringLiteral("chars/");
+    QDir().mkpath(chars);
+    QDir().mkpath(Data + QStringLiteral("deep"));
+    const std::pair<QString, int> files[] = {
+        {chars + QStringLiteral("elf.chr"), 10}, {Data + QStringLiteral("deep/inner.chr"), 9},
+        {Outside + QStringLiteral("far.chr"), 7}};
+    for (const auto& [file, width] : files) {
+        TCharacterBuilder b;
+        b.W = width;
+        ASSERT_TRUE(WriteFile(file, b.Build(KidGestures)));
+    }
+    ASSERT_TRUE(QFile::link(Outside + QStringLiteral("far.chr"), Data + QStringLiteral("link.chr")));
+    ASSERT_TRUE(QFile::link(Outside + QStringLiteral("far.chr"), chars + QStringLiteral("lnk.chr")));
+    ASSERT_TRUE(QFile::link(Outside, Data + QStringLiteral("out")));
+    struct Case {
+        QString Path;
+        bool CharacterFolder;
+        int Width;   // 0: no player
+    };
+    const Case cases[] = {
+        {QStringLiteral("kid.chr"), true, 40},
+        {QStringLiteral("elf.chr"), true, 10},
+        {Data + QStringLiteral("deep/inner.chr"), true, 9},   // the path itself, inside
+        {QStringLiteral("deep\\inner.chr"), true, 9},        // the same, relative to the scene folder
+        {Outside + QStringLiteral("far.chr"), true, 0},
+        {Outside + QStringLiteral("far.chr"), false, 0},
+        {QStringLiteral("../Outside/far.chr"), true, 0},
+        {QStringLiteral("out/far.chr"), true, 0},               // through a folder link
+        {QStringLiteral("link.chr"), true, 0},                  // a link in the scene folder
+        {QStringLiteral("link.chr"), false, 0},
+        {QStringLiteral("lnk.chr"), true, 0},                   // a link in the character folder
+        {QStringLiteral("kid.chr") + QChar(0) + QStringLiteral("x"), false, 0},
+        {QStringLiteral("kid.chr") + QChar(0) + QStringLiteral("x"), true, 0},
+    };
+    for (const Case& c : cases) {
+        const std::string trace = QString(c.Path).replace(QChar(0), u'@').toStdString() + (c.CharacterFolder ? " +folder" : "");
+        Scene.CharacterPath = c.CharacterFolder ? chars : QString();
+        TXQObjCharacter* kid = Place<TXQObjCharacter>("Kid");
+        kid->SetValue(pnPath, 0, c.Path, nullptr);
+        EXPECT_EQ(kid->DibChar() ? kid->Width() : 0, c.Width) << trace;
+        // A scene saved with that path and read again finds the same.
+        TXQScene again;
+        again.ScenePath = Scene.ScenePath;
+        again.CharacterPath = Scene.CharacterPath;
+        ASSERT_TRUE(LoadScene(again, SceneBytes(Scene))) << trace;
+        auto* back = dynamic_cast<TXQObjCharacter*>(again.ObjectList()->Items(0));
+        ASSERT_TRUE(back) << trace;
+        EXPECT_EQ(back->DibChar() ? back->Width() : 0, c.Width) << trace;
+        Scene.ObjectList()->Clear();
+    }
 }
 
 TEST_F(CharacterObject, RoundTripsThroughTheSceneFile)
@@ -327,8 +383,8 @@ TEST_F(CharacterObject, AnEndMacroLoadingCharactersLeavesTheEndingPlayerItsStep)
     elf.H = 30;
     owl.W = 12;
     owl.H = 16;
-    ASSERT_TRUE(WriteFile(Dir.filePath(QStringLiteral("elf.chr")), elf.Build(KidGestures)));
-    ASSERT_TRUE(WriteFile(Dir.filePath(QStringLiteral("owl.chr")), owl.Build(KidGestures)));
+    ASSERT_TRUE(WriteFile(Data + QStringLiteral("elf.chr"), elf.Build(KidGestures)));
+    ASSERT_TRUE(WriteFile(Data + QStringLiteral("owl.chr"), owl.Build(KidGestures)));
     struct Case {
         const char* Macro;
         int Width;

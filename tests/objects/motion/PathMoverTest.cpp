@@ -433,6 +433,24 @@ TEST_F(PathMoverPlay, SceneRoundTripKeepsMoversByteForByte)
     EXPECT_EQ(read->Path().ToText(), m->Path().ToText());
 }
 
+TEST_F(PathMoverPlay, SourceNamesWithPercentSignsSurviveASavedScene)
+{
+    const QStringList names = {QStringLiteral("%1"), QStringLiteral("a%2b"), QStringLiteral("%7%1"), QStringLiteral("100%")};
+    TXQObjPathMover* m = Mover({{0, 0}, {10, 5}}, {}, nullptr);
+    for (const QString& name : names) m->SetPropText(QStringLiteral("Source"), name + QStringLiteral(",1,2,1,2"));
+    TXQScene back;
+    ASSERT_TRUE(LoadScene(back, SceneBytes(Scene)));
+    auto* read = dynamic_cast<TXQObjPathMover*>(back.GetObjectName(QStringLiteral("Mover")));
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->Sources().size(), size_t(names.size()));
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const TPathObjectSource& s = *read->Sources()[size_t(i)];
+        EXPECT_EQ(s.ObjName, names[i]);
+        EXPECT_EQ(std::vector<int>({s.PosStyle, s.PathStyle, s.HAlign, s.VAlign}), std::vector<int>({1, 2, 1, 2}))
+            << names[i].toStdString();
+    }
+}
+
 TEST_F(PathMoverPlay, OtherObjectsTakeACopyOfThePath)
 {
     TXQObjBase* a = Thing("A", 50, 60);

@@ -510,6 +510,27 @@ TEST_F(SpriteExPlay, SceneRoundTrip)
     EXPECT_EQ(read->MaxFrames(), 4);
 }
 
+TEST_F(SpriteExPlay, PoseNamesWithPercentSignsSurviveASavedScene)
+{
+    const QString names[] = {QStringLiteral("%1"), QStringLiteral("a%2b"), QStringLiteral("%7%1"), QStringLiteral("100%")};
+    const int sheet = Picture(MakeSheet(4, 10, 10));
+    for (int i = 0; i < 4; ++i)
+        Place<TXQObjSpriteEx>(sheet, QStringLiteral("P%1").arg(i))
+            ->SetPropText(QStringLiteral("Pose"), names[i] + QStringLiteral(",2,3,4,1,0,1,"));
+    TXQScene back;
+    ASSERT_TRUE(LoadScene(back, SceneBytes(Scene)));
+    for (int i = 0; i < 4; ++i) {
+        auto* read = dynamic_cast<TXQObjSpriteEx*>(back.GetObjectName(QStringLiteral("P%1").arg(i)));
+        ASSERT_TRUE(read) << i;
+        ASSERT_EQ(read->Poses().size(), 1u) << i;
+        const TXQSpritePose& pose = *read->Poses().front();
+        EXPECT_EQ(pose.FName, names[i]);
+        EXPECT_EQ(std::vector<int>({pose.FStart, pose.FEnd, pose.FLoopCount, pose.FReturn, pose.FFlipX, pose.FFlipY}),
+                  std::vector<int>({2, 3, 4, 1, 0, 1}))
+            << names[i].toStdString();
+    }
+}
+
 TEST_F(SpriteExPlay, RelativeRangeFromALaterItemTakesItsStepTwiceAtPlayStart)
 {
     TXQObjSpriteEx* s = Posed(3, {{1, 1, 0, 0}, {2, 1, 10, 0}, {3, 1, 30, 5}},

@@ -2,11 +2,13 @@
 // the scene, the missing-file placeholder, unsafe names, memory rules and damaged input.
 #include "objects/widgets/DibEntry.h"
 #include "core/Stream.h"
+#include "scene/Scene.h"
+#include "scene/SceneKinds.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -56,9 +58,9 @@ class DibLibrary : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        ASSERT_TRUE(QDir(Dir.path()).mkdir("scene"));
-        Host.ScenePath = Dir.filePath("scene") + "/";
+        ASSERT_TRUE(Folders.IsValid());
+        ASSERT_TRUE(QDir(Folders.Data).mkdir("scene"));
+        Host.ScenePath = Folders.Data + "scene/";
         Host.SceneFilename = Host.ScenePath + "Start.gmf";
     }
     std::unique_ptr<TDibEntry> Entry()
@@ -97,7 +99,7 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    QTemporaryDir Dir;
+    test::TScriptFolderSet Folders;   // the scene folder lies in its Data
     QBuffer File;
     TSceneLibrarySettings Host;
 };
@@ -231,7 +233,7 @@ TEST_F(DibLibrary, ZqiNamesMustStayInTheSceneFolder)
 
     // A real picture one folder up that a hostile name points at.
     const auto evil = Picture(6, 6, 9);
-    ASSERT_TRUE(evil->SaveToDexFile(Dir.filePath("evil.zqi"), 100));
+    ASSERT_TRUE(evil->SaveToDexFile(Folders.Data + "evil.zqi", 100));
     const QByteArray bytes = "SCENEHEAD!" + DibRecord(0, 2, NameData("../evil")) + DibRecord(0, 2, NameData("../new"));
     auto entries = Read(bytes, 2);
     for (const auto& e : entries) {
@@ -245,7 +247,46 @@ TEST_F(DibLibrary, ZqiNamesMustStayInTheSceneFolder)
     // Writing keeps the name record and creates no file outside the folder.
     entries[1]->SetDib(Picture(3, 3, 1));
     EXPECT_EQ(Write(entries), "SCENEHEAD!" + DibRecord(19, 2, NameData("../evil")) + DibRecord(19 + 18 + 9, 2, NameData("../new")));
-    EXPECT_FALSE(QFile::exists(Dir.filePath("new.zqi")));
+    EXPECT_FALSE(QFile::exists(Folders.Data + "new.zqi"));
+}
+
+// A scene saved with entries stored in ".zqi" files, some of them links, and read back: only files
+// inside Data and User are read or written, links resolved.
+TEST(DibLibraryInAScene, ZqiFilesAreTakenOnlyInsideDataAndUser)
+{
+    RegisterSceneObjectKinds();
+    test::TScriptFolderSet folders;
+    ASSERT_TRUE(folders.IsValid());
+    const QString scenePath = folders.Data + "scene/";
+    ASSERT_TRUE(QDir().mkpath(scenePath));
+    ASSERT_TRUE(Picture(5, 4, 2)->SaveToDexFile(scenePath + "inside.zqi", 100));
+    ASSERT_TRUE(Picture(6, 6, 9)->SaveToDexFile(folders.Outside + "evil.zqi", 100));
+    ASSERT_TRUE(QFile::link(folders.Outside + "evil.zqi", scenePath + "linked.zqi"));
+    ASSERT_TRUE(QFile::link(folders.Outside + "new.zqi", scenePath + "dangling.zqi"));
+    const struct {
+        const char* name;
+        int width;   // read back; 50 is the placeholder
+    } entries[] = {{"inside", 5}, {"fresh", 3}, {"linked", 50}, {"dangling", 50}};
+
+    TXQScene scene;
+    scene.ScenePath = scenePath;
+    for (const auto& e : entries) {
+        const int id = scene.AddDib(Picture(3, 3, 1), QString::fromLatin1(e.name));
+        scene.GetDibEntry(id)->StoredInFile = true;
+    }
+    ASSERT_TRUE(scene.SaveToFile(scenePath + "Start.gmf"));
+    EXPECT_TRUE(QFile::exists(scenePath + "fresh.zqi")) << "a new file inside is written";
+    EXPECT_FALSE(QFile::exists(folders.Outside + "new.zqi")) << "nothing is written through a link";
+
+    TXQScene back;
+    ASSERT_TRUE(back.LoadFromFile(scenePath + "Start.gmf"));
+    ASSERT_EQ(back.DibCount(), 4);
+    for (int i = 0; i < 4; ++i) {
+        const TDibObject* dib = back.GetDib(i);
+        ASSERT_NE(dib, nullptr) << entries[i].name;
+        EXPECT_EQ(dib->Width(), entries[i].width) << entries[i].name;
+        EXPECT_EQ(back.GetDibEntry(i)->Recheck(), entries[i].width != 50) << entries[i].name;
+    }
 }
 
 TEST_F(DibLibrary, WhenPicturesAreInMemory)

@@ -1,14 +1,14 @@
 // Bitmap-font objects: the record through the factory, property text and script properties, the
-// font file search confined to the scene and data folders, old-format files, and the labels that
+// font file search confined to the Data and User folders, old-format files, and the labels that
 // borrow the font.
 #include "objects/widgets/LabelTestUtil.h"
 
 #include "core/DibFont.h"
 #include "core/Stream.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <algorithm>
 
 using namespace pimoli;
@@ -21,9 +21,9 @@ protected:
     void SetUp() override
     {
         RegisterSceneObjectKinds();
-        ASSERT_TRUE(sceneDir.isValid() && dataDir.isValid() && otherDir.isValid());
-        scene.ScenePath = sceneDir.path() + u'/';
-        scene.DataPath = dataDir.path() + u'/';
+        ASSERT_TRUE(Folders.IsValid() && QDir().mkpath(SceneDir));
+        scene.ScenePath = SceneDir;
+        scene.DataPath = DataDir;
     }
     static bool WriteFont(const QString& File)
     {
@@ -39,7 +39,9 @@ protected:
         scene.AddObject(std::move(obj));
         return p;
     }
-    QTemporaryDir sceneDir, dataDir, otherDir;
+    TScriptFolderSet Folders;
+    // Scripts reach Data (the scene folder lies inside it) and User (the data folder).
+    const QString SceneDir = Folders.Data + QStringLiteral("scene/"), DataDir = Folders.User, OtherDir = Folders.Outside;
     TXQScene scene;
 };
 
@@ -58,7 +60,7 @@ TEST_F(DibFontObj, FreshObjectAndItsPropertyText)
 
 TEST_F(DibFontObj, RecordRoundTripsThroughTheFactoryAndLoadsItsFont)
 {
-    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("tieude.dfu"))));
+    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("tieude.dfu")));
     TXQObjDibFont obj;
     obj.SetObjName(QStringLiteral("Chữ tiêu đề"));
     for (auto [k, v] : {std::pair{"Filename", "fonts\\tieude.dfu"}, {"FontColor", "$000080FF"}, {"Outline", "1"},
@@ -144,27 +146,43 @@ TEST_F(DibFontObj, ScriptProperties)
     EXPECT_EQ(ids, (std::vector<uint16_t>{181, 153, 137, 138, 139, 179, 180, 379, 92, 93, 94, 96}));
 }
 
-TEST_F(DibFontObj, SearchStaysInsideTheSceneAndDataFolders)
+TEST_F(DibFontObj, SearchStaysInsideDataAndUser)
 {
-    ASSERT_TRUE(WriteFont(dataDir.filePath(QStringLiteral("data.dfu"))));
-    ASSERT_TRUE(QDir(sceneDir.path()).mkpath(QStringLiteral("sub")));
-    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("sub/inner.dfu"))));
-    ASSERT_TRUE(WriteFont(otherDir.filePath(QStringLiteral("outside.dfu"))));
+    ASSERT_TRUE(WriteFont(DataDir + QStringLiteral("data.dfu")));
+    ASSERT_TRUE(QDir(SceneDir).mkpath(QStringLiteral("sub")));
+    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("sub/inner.dfu")));
+    ASSERT_TRUE(WriteFont(Folders.Data + QStringLiteral("shared.dfu")));
+    ASSERT_TRUE(WriteFont(OtherDir + QStringLiteral("outside.dfu")));
+    ASSERT_TRUE(QFile::link(OtherDir + QStringLiteral("outside.dfu"), SceneDir + QStringLiteral("link.dfu")));
+    ASSERT_TRUE(QFile::link(OtherDir + QStringLiteral("outside.dfu"), DataDir + QStringLiteral("dlink.dfu")));
+    ASSERT_TRUE(QFile::link(OtherDir, SceneDir + QStringLiteral("out")));
     struct TCase {
         QString Name;
         bool Found;
     } cases[] = {
-        {QStringLiteral("C:\\fonts\\data.dfu"), true},                      // bare name in the data folder
-        {QStringLiteral("sub/inner.dfu"), true},                            // a folder inside the scene folder
-        {otherDir.filePath(QStringLiteral("outside.dfu")), false},          // elsewhere on the machine
-        {QStringLiteral("sub/../../") + QDir(otherDir.path()).dirName() + QStringLiteral("/outside.dfu"), false},
+        {QStringLiteral("C:\\fonts\\data.dfu"), true},               // bare name in the data folder
+        {QStringLiteral("sub/inner.dfu"), true},                     // a folder inside the scene folder
+        {QStringLiteral("../shared.dfu"), true},                     // inside Data, above the scene folder
+        {OtherDir + QStringLiteral("outside.dfu"), false},           // elsewhere on the machine
+        {QStringLiteral("sub/../") + QDir(SceneDir).relativeFilePath(OtherDir) + QStringLiteral("/outside.dfu"), false},
+        {QStringLiteral("link.dfu"), false},                         // a link in the scene folder
+        {QStringLiteral("fonts/dlink.dfu"), false},                  // a link in the data folder
+        {QStringLiteral("out/outside.dfu"), false},                  // through a folder link
+        {QStringLiteral("sub/inner.dfu") + QChar(0) + QStringLiteral(".x"), false},
         {QStringLiteral("missing.dfu"), false},
     };
     for (const TCase& c : cases) {
+        const std::string trace = QString(c.Name).replace(QChar(0), u'@').toStdString();
+        // As a scene file gives it, and as a script sets it.
         TXQObjDibFont* p = AddProvider(QStringLiteral("F"), c.Name);
         p->SetActive(true);
-        EXPECT_EQ(p->Font() != nullptr, c.Found) << c.Name.toStdString();
+        EXPECT_EQ(p->Font() != nullptr, c.Found) << trace;
         scene.ObjectList()->Remove(p);
+        TXQObjDibFont* q = AddProvider(QStringLiteral("G"), QStringLiteral("missing.dfu"));
+        q->SetActive(true);
+        q->SetValue(153, 0, c.Name, nullptr);
+        EXPECT_EQ(q->Font() != nullptr, c.Found) << trace;
+        scene.ObjectList()->Remove(q);
     }
 }
 
@@ -173,7 +191,7 @@ TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
     // A font file of the first form: its identification and a header, as an old tool wrote it.
     QByteArray old(1496, '\0');
     std::memcpy(old.data(), "DibFont", 7);
-    QFile file(sceneDir.filePath(QStringLiteral("old.fnt")));
+    QFile file(SceneDir + QStringLiteral("old.fnt"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(old);
     file.close();
@@ -208,8 +226,8 @@ TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
 
 TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
 {
-    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("a.dfu"))));
-    ASSERT_TRUE(WriteFont(sceneDir.filePath(QStringLiteral("b.dfu"))));
+    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("a.dfu")));
+    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("b.dfu")));
     TXQObjDibFont* p = AddProvider(QStringLiteral("Font1"), QStringLiteral("a.dfu"));
     auto owned = std::make_unique<TXQObjLabel>();
     TXQObjLabel* label = owned.get();

@@ -9,8 +9,8 @@
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scripting/FormulaTestScene.h"
+#include "scripting/ScriptFolderSet.h"
 
-#include <QTemporaryDir>
 #include <cmath>
 
 using namespace pimoli;
@@ -26,9 +26,9 @@ protected:
     void SetUp() override
     {
         RegisterSceneObjectKinds();
-        ASSERT_TRUE(dir.isValid());
-        scene.ScenePath = dir.path() + u'/';
-        ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(28), true, true)->SaveToFile(dir.filePath(QStringLiteral("chu.dfu"))));
+        ASSERT_TRUE(folders.IsValid());
+        scene.ScenePath = folders.Data;
+        ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(28), true, true)->SaveToFile(folders.Data + QStringLiteral("chu.dfu")));
         auto provider = std::make_unique<TXQObjDibFont>();
         provider->SetObjName(QStringLiteral("Chữ"));
         provider->SetParent(&scene);
@@ -63,7 +63,7 @@ protected:
         return L.TextPicture() && L.TextPicture()->Image() ? L.TextPicture()->Image()->copy() : QImage();
     }
 
-    QTemporaryDir dir;
+    TScriptFolderSet folders;   // the scene folder is its Data
     TXQScene scene;
     TDibFont* font = nullptr; // the provider's
 };
