@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
@@ -202,6 +203,19 @@ QIODevice::OpenMode AccessOf(uint16_t AMode)
     }
 }
 
+// Whether a memo field of the record bytes Rec names the chain at Position.
+bool RecordNamesMemo(const TODFStructure& Struct, const std::vector<uint8_t>& Rec, uint32_t Position)
+{
+    for (int i = 0; i < Struct.Count(); ++i) {
+        const TStructItem* f = Struct.GetItem(i);
+        if (f->FieldType() != ftMemo || f->FieldPosition() + sizeof(TMemoField) > Rec.size()) continue;
+        TMemoField m;
+        std::memcpy(&m, Rec.data() + f->FieldPosition(), sizeof m);
+        if (m.mfStyle != 0 && m.mfPosition == Position) return true;
+    }
+    return false;
+}
+
 // Every file object alive in the process.
 std::unordered_set<const TODFFile*>& LiveFiles()
 {
@@ -393,6 +407,7 @@ TODFFile::~TODFFile()
 
 void TODFFile::ClearBuffers()
 {
+    FMemoHeld.clear();
     odfBuffer.assign(odfHeader.hdfRecSize, 0);
     odfTempBuffer.assign(odfHeader.hdfRecSize, 0);
     if (odfStructure) odfStructure->SetBuffer(odfBuffer.data());
@@ -427,6 +442,7 @@ bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
 
 void TODFFile::ReadCurrent()
 {
+    FMemoHeld.clear(); // changes not written back are dropped, and the saved record keeps these
     const uint16_t recSize = odfHeader.hdfRecSize;
     if (!FArchived) {
         if (!ReadData(RecordOffset(CurrentRecord), odfBuffer.data(), recSize))
@@ -481,7 +497,39 @@ bool TODFFile::WriteBack()
     if (odfBuffer == odfTempBuffer) return true;
     if (!WriteData(RecordOffset(CurrentRecord), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
     odfTempBuffer = odfBuffer;
+    ReleaseHeldMemos();
     return true;
+}
+
+bool TODFFile::SavedMemo(uint32_t Position) const
+{
+    return odfStructure && RecordNamesMemo(*odfStructure, odfTempBuffer, Position);
+}
+
+void TODFFile::ReleaseHeldMemos()
+{
+    if (FMemoHeld.empty()) return;
+    // Only once the record that no longer names them is on file; a failed flush leaks them.
+    if (odfHandle->flush())
+        for (const uint32_t p : FMemoHeld)
+            if (!RecordNamesMemo(*odfStructure, odfBuffer, p) &&
+                std::find(FMemoUnused.begin(), FMemoUnused.end(), p) == FMemoUnused.end())
+                FMemoUnused.push_back(p);
+    FMemoHeld.clear();
+    FreeUnusedMemos(nullptr);
+}
+
+void TODFFile::FreeUnusedMemos(QFile* Memo)
+{
+    if (FMemoUnused.empty()) return;
+    QFile own(odfMemoFile);
+    if (!Memo) {
+        // Held by another handle: they wait for the next write to the memo file.
+        if (!OpenShared(own, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return;
+        Memo = &own;
+    }
+    for (const uint32_t p : FMemoUnused) FreeMemoChain(*Memo, p);
+    FMemoUnused.clear();
 }
 
 bool TODFFile::WriteHeader()
@@ -812,11 +860,16 @@ int TODFFile::SaveToMemo(const QString& AName, const void* p, uint32_t Size, uin
     if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return -1;
     TStructItem* f = WritableField(AName);
     if (!f || f->FieldType() != ftMemo) return -1;
+    FreeUnusedMemos(&memo);
     TMemoField m = f->fm();
+    // A chain the saved record names stays until the record's new reference is on file; one
+    // that only the buffer names is replaced at once.
+    const bool had = m.mfStyle != 0 && m.mfPosition != 0, saved = had && SavedMemo(m.mfPosition);
     uint32_t used = Size;
-    const uint32_t first = m.mfStyle != 0 && m.mfPosition != 0 ? ReplaceMemoChain(memo, m.mfPosition, p, used)
-                                                               : WriteMemoChain(memo, p, used);
+    const uint32_t first =
+        had && !saved ? ReplaceMemoChain(memo, m.mfPosition, p, used) : WriteMemoChain(memo, p, used);
     if (!first) return -1;
+    if (saved) FMemoHeld.push_back(m.mfPosition);
     m.mfPosition = first;
     m.mfSize = used;
     m.mfStyle = uint8_t(AType);
@@ -879,8 +932,12 @@ bool TODFFile::DeleteMemo(const QString& AName)
     if (!f || f->FieldType() != ftMemo) return false;
     QFile memo(odfMemoFile);
     if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return false;
+    FreeUnusedMemos(&memo);
     const TMemoField m = f->fm();
-    if (m.mfStyle != 0 && m.mfPosition != 0 && !FreeMemoChain(memo, m.mfPosition)) return false;
+    if (m.mfStyle != 0 && m.mfPosition != 0) {
+        if (SavedMemo(m.mfPosition)) FMemoHeld.push_back(m.mfPosition);
+        else if (!FreeMemoChain(memo, m.mfPosition)) return false;
+    }
     f->SetFm(TMemoField{});
     return true;
 }

@@ -248,6 +248,13 @@ private:
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
+    // Memo chains that the current record names on file but no longer in its buffer wait in
+    // FMemoHeld until the record's write-back is on file; then (or at once, for chains that no
+    // saved record names) they go to FMemoUnused, freed at the next write to the memo file. A
+    // writer stopped before its write-back so leaves the saved record's memos whole.
+    bool SavedMemo(uint32_t Position) const;
+    void ReleaseHeldMemos();
+    void FreeUnusedMemos(QFile* Memo);
     void MoveFirst();
     void FollowRelation();
     // Binary search over positions 1..Reccount: Cmp(position) is the key there against the sought
@@ -301,6 +308,8 @@ private:
     int pRelate = -1;                   // this file's field it follows by
     int pField = -1;                    // set on the follower: its own key field
     bool FFollowing = false;
+    std::vector<uint32_t> FMemoHeld;
+    std::vector<uint32_t> FMemoUnused;
     std::unique_ptr<TODFFormula> FFindingFormula;
     int FStructureHolds = 0;
     uint32_t FFindingAt = 0;
