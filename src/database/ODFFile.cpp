@@ -185,6 +185,8 @@ std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
     return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+} // namespace
+
 QString MemoPathOf(const QString& Path)
 {
     const QFileInfo info(Path);
@@ -193,6 +195,8 @@ QString MemoPathOf(const QString& Path)
     const QString base = dot >= 0 ? name.left(dot) : name;
     return info.absoluteDir().filePath(base + QStringLiteral(".odm"));
 }
+
+namespace {
 
 QIODevice::OpenMode AccessOf(uint16_t AMode)
 {
@@ -576,12 +580,13 @@ void TODFFile::Place(uint32_t Num)
     else ClearBuffers();
 }
 
-void TODFFile::Go(uint32_t Num)
+bool TODFFile::Go(uint32_t Num)
 {
-    if (odfState != 0 || Num == 0 || Num > Reccount()) return;
-    if (Writable()) WriteBack();
+    if (odfState != 0 || Num == 0 || Num > Reccount()) return false;
+    if (Writable() && !WriteBack()) return false;
     Place(Num);
     if (pArea.IsSet() && CurrentRecord) FollowRelation();
+    return true;
 }
 
 int TODFFile::RecnoWithouFilter(int idx) const
@@ -632,7 +637,14 @@ bool TODFFile::InsertBlank()
     if (!moved) return false;
     ClearBuffers();
     odfHeader.hdfRecNum += 1;
-    WriteHeader();
+    if (!WriteHeader()) {
+        // The file goes back to the records its header counts, the current one among them.
+        odfHeader.hdfRecNum -= 1;
+        StreamDeleteGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
+        DataChanged();
+        ReadCurrent();
+        return false;
+    }
     // Every later record's number has grown by one: the index and the filter follow, and the
     // blank record takes the current position, ahead of the record that held it.
     const bool filtered = odfFilter && FUseFilter;

@@ -20,6 +20,9 @@ namespace pimoli {
 
 class TODFFormula;
 
+// The memo file that belongs to the data file Path: its name with the extension ".odm".
+QString MemoPathOf(const QString& Path);
+
 // A file object's own copy of the data page it reads most recently, and the count of page
 // changes it was taken at.
 struct TDataPageCopy {
@@ -108,7 +111,9 @@ public:
     TODFFilter* Filter() const { return odfFilter.get(); }
     TODFIndex* Index() const { return odfIndexer.get(); }
 
-    void Go(uint32_t Num);
+    // False when position Num is not current afterwards: out of range, or the current record's
+    // changes could not be written, in which case it stays current with them.
+    bool Go(uint32_t Num);
     void GoWithoutUpdate(uint32_t Num);
     int RecnoWithouFilter(int idx) const;
     bool Flush(); // false when a write failed

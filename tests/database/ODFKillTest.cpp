@@ -4,6 +4,12 @@
 #include "database/ODFMemo.h"
 #include <csignal>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <cstddef>
+#include <cerrno>
 #include <functional>
 #include <map>
 #include <random>
@@ -177,14 +183,17 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
 }
 
 // Runs Body in a child process whose files may not grow beyond Limit bytes (writes beyond it
-// refused, without the signal); gives Body's result, -1 when the child did not end by itself.
+// refused, without the signal; Body may lift the limit up to the hard one again); gives Body's
+// result, -1 when the child did not end by itself.
 int UnderSizeLimit(rlim_t Limit, const std::function<int()>& Body)
 {
     const pid_t child = fork();
     if (child < 0) return -1;
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {Limit, Limit};
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = Limit;
         setrlimit(RLIMIT_FSIZE, &limit);
         _exit(Body());
     }
@@ -281,6 +290,89 @@ TEST(ODFKillTest, RefusedMemoReplaceKeepsTheOldMemo)
         EXPECT_EQ(+(At<TMemoHeader>(memo, 0).mhUsed), sizes);
         EXPECT_EQ(UsedInBlocks(memo), sizes);
     }
+}
+
+void LiftSizeLimit()
+{
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Makes every later write(2) of exactly Size bytes in this process fail with EIO.
+bool RefuseWritesOfSize(uint32_t Size)
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Size, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{uint16_t(std::size(code)), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file of NAME (text) and NUM fields with records 1..Count, NUM holding the number.
+bool MakeNumbers(const QString& Path, int Count)
+{
+    auto f = TODFFile::CreateNew(Path, MakeStructure({{ftString, "NAME", 10, 0}, {ftLongint, "NUM", 0, 0}}));
+    for (int i = 1; i <= Count; ++i) {
+        if (!f->AppendBlank()) return false;
+        f->SetFl("NUM", i);
+    }
+    return f->Flush();
+}
+
+// A record whose write-back the file refuses stays current with its changes, which a later
+// write-back stores once the file takes them.
+TEST(ODFKillTest, RefusedWriteBackKeepsTheRecordAndItsChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wb.odf");
+    ASSERT_TRUE(MakeNumbers(path, 300));
+    // Record 290 lies beyond 4096 bytes, record 1 below.
+    EXPECT_EQ(UnderSizeLimit(4096, [&] {
+        TODFFile f(path, 2);
+        f.Go(290);
+        f.SetStringValue("NAME", "changed");
+        f.Go(1);
+        if (f.RecNo() != 290 || f.GetStringValue("NAME") != "changed") return 10;
+        LiftSizeLimit();
+        f.Go(1);
+        return f.RecNo() == 1 ? 0 : 11;
+    }), 0);
+    TODFFile f(path, 0);
+    f.Go(290);
+    EXPECT_EQ(f.GetStringValue("NAME"), "changed");
+    EXPECT_EQ(f.GetFl("NUM"), 290);
+}
+
+// An inserted record whose header the file refuses is taken out again: the file keeps every
+// record where it was, under the count its header gives.
+TEST(ODFKillTest, InsertWithARefusedHeaderLeavesTheRecordsInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ins.odf");
+    ASSERT_TRUE(MakeNumbers(path, 5));
+    const QByteArray before = ReadAll(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TODFFile f(path, 2);
+        f.Go(3);
+        if (!RefuseWritesOfSize(sizeof(TODFHeader))) _exit(9);
+        if (f.InsertBlank()) _exit(10);
+        _exit(f.FullReccount() == 5 && f.RecNo() == 3 && f.GetFl("NUM") == 3 ? 0 : 11);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 9) << "no system call filter here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 // A memory device that stops taking writes after a given number of them, as a writer that was
