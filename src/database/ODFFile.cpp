@@ -881,7 +881,7 @@ int TODFFile::SaveToMemo(const QString& AName, const void* p, uint32_t Size, uin
     const uint32_t first =
         had && !saved ? ReplaceMemoChain(memo, m.mfPosition, p, used) : WriteMemoChain(memo, p, used);
     if (!first) return -1;
-    if (saved) FMemoHeld.push_back(m.mfPosition);
+    if (saved) FMemoHeld.push_back(uint32_t{m.mfPosition});
     m.mfPosition = first;
     m.mfSize = used;
     m.mfStyle = uint8_t(AType);
@@ -947,7 +947,7 @@ bool TODFFile::DeleteMemo(const QString& AName)
     FreeUnusedMemos(&memo);
     const TMemoField m = f->fm();
     if (m.mfStyle != 0 && m.mfPosition != 0) {
-        if (SavedMemo(m.mfPosition)) FMemoHeld.push_back(m.mfPosition);
+        if (SavedMemo(m.mfPosition)) FMemoHeld.push_back(uint32_t{m.mfPosition});
         else if (!FreeMemoChain(memo, m.mfPosition)) return false;
     }
     f->SetFm(TMemoField{});
