@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <unordered_set>
@@ -184,6 +185,8 @@ std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
     return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+} // namespace
+
 QString MemoPathOf(const QString& Path)
 {
     const QFileInfo info(Path);
@@ -193,6 +196,8 @@ QString MemoPathOf(const QString& Path)
     return info.absoluteDir().filePath(base + QStringLiteral(".odm"));
 }
 
+namespace {
+
 QIODevice::OpenMode AccessOf(uint16_t AMode)
 {
     switch (AMode & 3) {
@@ -200,6 +205,19 @@ QIODevice::OpenMode AccessOf(uint16_t AMode)
     case 1: return QIODevice::WriteOnly;
     default: return QIODevice::ReadWrite;
     }
+}
+
+// Whether a memo field of the record bytes Rec names the chain at Position.
+bool RecordNamesMemo(const TODFStructure& Struct, const std::vector<uint8_t>& Rec, uint32_t Position)
+{
+    for (int i = 0; i < Struct.Count(); ++i) {
+        const TStructItem* f = Struct.GetItem(i);
+        if (f->FieldType() != ftMemo || f->FieldPosition() + sizeof(TMemoField) > Rec.size()) continue;
+        TMemoField m;
+        std::memcpy(&m, Rec.data() + f->FieldPosition(), sizeof m);
+        if (m.mfStyle != 0 && m.mfPosition == Position) return true;
+    }
+    return false;
 }
 
 // Every file object alive in the process.
@@ -393,6 +411,7 @@ TODFFile::~TODFFile()
 
 void TODFFile::ClearBuffers()
 {
+    FMemoHeld.clear();
     odfBuffer.assign(odfHeader.hdfRecSize, 0);
     odfTempBuffer.assign(odfHeader.hdfRecSize, 0);
     if (odfStructure) odfStructure->SetBuffer(odfBuffer.data());
@@ -427,6 +446,7 @@ bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
 
 void TODFFile::ReadCurrent()
 {
+    FMemoHeld.clear(); // changes not written back are dropped, and the saved record keeps these
     const uint16_t recSize = odfHeader.hdfRecSize;
     if (!FArchived) {
         if (!ReadData(RecordOffset(CurrentRecord), odfBuffer.data(), recSize))
@@ -481,7 +501,39 @@ bool TODFFile::WriteBack()
     if (odfBuffer == odfTempBuffer) return true;
     if (!WriteData(RecordOffset(CurrentRecord), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
     odfTempBuffer = odfBuffer;
+    ReleaseHeldMemos();
     return true;
+}
+
+bool TODFFile::SavedMemo(uint32_t Position) const
+{
+    return odfStructure && RecordNamesMemo(*odfStructure, odfTempBuffer, Position);
+}
+
+void TODFFile::ReleaseHeldMemos()
+{
+    if (FMemoHeld.empty()) return;
+    // Only once the record that no longer names them is on file; a failed flush leaks them.
+    if (odfHandle->flush())
+        for (const uint32_t p : FMemoHeld)
+            if (!RecordNamesMemo(*odfStructure, odfBuffer, p) &&
+                std::find(FMemoUnused.begin(), FMemoUnused.end(), p) == FMemoUnused.end())
+                FMemoUnused.push_back(p);
+    FMemoHeld.clear();
+    FreeUnusedMemos(nullptr);
+}
+
+void TODFFile::FreeUnusedMemos(QFile* Memo)
+{
+    if (FMemoUnused.empty()) return;
+    QFile own(odfMemoFile);
+    if (!Memo) {
+        // Held by another handle: they wait for the next write to the memo file.
+        if (!OpenShared(own, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return;
+        Memo = &own;
+    }
+    for (const uint32_t p : FMemoUnused) FreeMemoChain(*Memo, p);
+    FMemoUnused.clear();
 }
 
 bool TODFFile::WriteHeader()
@@ -528,12 +580,13 @@ void TODFFile::Place(uint32_t Num)
     else ClearBuffers();
 }
 
-void TODFFile::Go(uint32_t Num)
+bool TODFFile::Go(uint32_t Num)
 {
-    if (odfState != 0 || Num == 0 || Num > Reccount()) return;
-    if (Writable()) WriteBack();
+    if (odfState != 0 || Num == 0 || Num > Reccount()) return false;
+    if (Writable() && !WriteBack()) return false;
     Place(Num);
     if (pArea.IsSet() && CurrentRecord) FollowRelation();
+    return true;
 }
 
 int TODFFile::RecnoWithouFilter(int idx) const
@@ -584,7 +637,14 @@ bool TODFFile::InsertBlank()
     if (!moved) return false;
     ClearBuffers();
     odfHeader.hdfRecNum += 1;
-    WriteHeader();
+    if (!WriteHeader()) {
+        // The file goes back to the records its header counts, the current one among them.
+        odfHeader.hdfRecNum -= 1;
+        StreamDeleteGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
+        DataChanged();
+        ReadCurrent();
+        return false;
+    }
     // Every later record's number has grown by one: the index and the filter follow, and the
     // blank record takes the current position, ahead of the record that held it.
     const bool filtered = odfFilter && FUseFilter;
@@ -812,11 +872,16 @@ int TODFFile::SaveToMemo(const QString& AName, const void* p, uint32_t Size, uin
     if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return -1;
     TStructItem* f = WritableField(AName);
     if (!f || f->FieldType() != ftMemo) return -1;
+    FreeUnusedMemos(&memo);
     TMemoField m = f->fm();
+    // A chain the saved record names stays until the record's new reference is on file; one
+    // that only the buffer names is replaced at once.
+    const bool had = m.mfStyle != 0 && m.mfPosition != 0, saved = had && SavedMemo(m.mfPosition);
     uint32_t used = Size;
-    const uint32_t first = m.mfStyle != 0 && m.mfPosition != 0 ? ReplaceMemoChain(memo, m.mfPosition, p, used)
-                                                               : WriteMemoChain(memo, p, used);
+    const uint32_t first =
+        had && !saved ? ReplaceMemoChain(memo, m.mfPosition, p, used) : WriteMemoChain(memo, p, used);
     if (!first) return -1;
+    if (saved) FMemoHeld.push_back(uint32_t{m.mfPosition});
     m.mfPosition = first;
     m.mfSize = used;
     m.mfStyle = uint8_t(AType);
@@ -879,8 +944,12 @@ bool TODFFile::DeleteMemo(const QString& AName)
     if (!f || f->FieldType() != ftMemo) return false;
     QFile memo(odfMemoFile);
     if (!OpenShared(memo, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return false;
+    FreeUnusedMemos(&memo);
     const TMemoField m = f->fm();
-    if (m.mfStyle != 0 && m.mfPosition != 0 && !FreeMemoChain(memo, m.mfPosition)) return false;
+    if (m.mfStyle != 0 && m.mfPosition != 0) {
+        if (SavedMemo(m.mfPosition)) FMemoHeld.push_back(uint32_t{m.mfPosition});
+        else if (!FreeMemoChain(memo, m.mfPosition)) return false;
+    }
     f->SetFm(TMemoField{});
     return true;
 }

@@ -20,6 +20,9 @@ namespace pimoli {
 
 class TODFFormula;
 
+// The memo file that belongs to the data file Path: its name with the extension ".odm".
+QString MemoPathOf(const QString& Path);
+
 // A file object's own copy of the data page it reads most recently, and the count of page
 // changes it was taken at.
 struct TDataPageCopy {
@@ -108,7 +111,9 @@ public:
     TODFFilter* Filter() const { return odfFilter.get(); }
     TODFIndex* Index() const { return odfIndexer.get(); }
 
-    void Go(uint32_t Num);
+    // False when position Num is not current afterwards: out of range, or the current record's
+    // changes could not be written, in which case it stays current with them.
+    bool Go(uint32_t Num);
     void GoWithoutUpdate(uint32_t Num);
     int RecnoWithouFilter(int idx) const;
     bool Flush(); // false when a write failed
@@ -248,6 +253,13 @@ private:
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
+    // Memo chains that the current record names on file but no longer in its buffer wait in
+    // FMemoHeld until the record's write-back is on file; then (or at once, for chains that no
+    // saved record names) they go to FMemoUnused, freed at the next write to the memo file. A
+    // writer stopped before its write-back so leaves the saved record's memos whole.
+    bool SavedMemo(uint32_t Position) const;
+    void ReleaseHeldMemos();
+    void FreeUnusedMemos(QFile* Memo);
     void MoveFirst();
     void FollowRelation();
     // Binary search over positions 1..Reccount: Cmp(position) is the key there against the sought
@@ -301,6 +313,8 @@ private:
     int pRelate = -1;                   // this file's field it follows by
     int pField = -1;                    // set on the follower: its own key field
     bool FFollowing = false;
+    std::vector<uint32_t> FMemoHeld;
+    std::vector<uint32_t> FMemoUnused;
     std::unique_ptr<TODFFormula> FFindingFormula;
     int FStructureHolds = 0;
     uint32_t FFindingAt = 0;

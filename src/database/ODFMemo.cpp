@@ -126,6 +126,13 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
     qint64 left = Size;
     if (end + left + MemoBlockHeaderSize > MaxMemoFile) return 0;
     uint32_t first = 0;
+    // The blocks taken below the end, given back when a later write is refused, so that a failed
+    // store leaves the counts as they were and no block in use that no chain names.
+    std::vector<std::pair<qint64, TMemoBlock>> taken;
+    auto giveBack = [&] {
+        for (const auto& [at, b] : taken) WriteBlock(Stream, at, TMemoBlock{b.mbCapacity, 0, b.mbNext});
+        return 0u;
+    };
 
     if (qint64(h.mhEnd) == qint64(h.mhUsed) + MemoHeaderSize) {
         // Nothing anywhere has room: one block at the end.
@@ -151,28 +158,29 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
                 // Split off the slack. The new block's header goes first, so that a walk over
                 // the blocks stays whole if the old header is never shrunk.
                 const qint64 cut = at + b.mbUsed;
-                if (!WriteBlock(Stream, cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0}) ||
-                    !WriteBlock(Stream, at, TMemoBlock{b.mbUsed, b.mbUsed, b.mbNext}))
-                    return 0;
+                if (!WriteBlock(Stream, cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0})) return giveBack();
+                taken.emplace_back(cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0});
+                if (!WriteBlock(Stream, at, TMemoBlock{b.mbUsed, b.mbUsed, b.mbNext})) return giveBack();
                 at = cut;
                 b = TMemoBlock{b.mbCapacity - b.mbUsed, t, 0};
             } else {
                 b.mbUsed = t;
-                if (!WriteBlock(Stream, at, b)) return 0;
+                if (!WriteBlock(Stream, at, b)) return giveBack();
+                taken.emplace_back(at, b);
             }
             if (prev) {
                 const uint32_t link = uint32_t(at);
-                if (!WriteAt(Stream, prev + 8, &link, 4)) return 0;
+                if (!WriteAt(Stream, prev + 8, &link, 4)) return giveBack();
             } else {
                 first = uint32_t(at);
             }
             const qint64 n = t - MemoBlockHeaderSize;
-            if (!WriteAt(Stream, at + MemoBlockHeaderSize, src, n)) return 0;
+            if (!WriteAt(Stream, at + MemoBlockHeaderSize, src, n)) return giveBack();
             src += n;
             left -= n;
             if (left == 0) {
                 const uint32_t zero = 0;
-                if (!WriteAt(Stream, at + 8, &zero, 4)) return 0;
+                if (!WriteAt(Stream, at + 8, &zero, 4)) return giveBack();
             }
             h.mhUsed += t;
             prev = at;
@@ -180,15 +188,18 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
     }
     h.mhCount += 1;
     h.mhEnd = uint32_t(end);
-    if (!WriteHeader(Stream, h)) return 0;
+    if (!WriteHeader(Stream, h)) return giveBack();
     Size = h.mhUsed - used0;
     return first;
 }
 
+// The new chain is written before the old one is freed, so that a refused write leaves the old
+// memo whole.
 uint32_t ReplaceMemoChain(QIODevice& Stream, uint32_t Position, const void* Data, uint32_t& Size)
 {
-    if (!FreeMemoChain(Stream, Position)) return 0;
-    return WriteMemoChain(Stream, Data, Size);
+    const uint32_t first = WriteMemoChain(Stream, Data, Size);
+    if (first) FreeMemoChain(Stream, Position);
+    return first;
 }
 
 bool FreeMemoChain(QIODevice& Stream, uint32_t Position)

@@ -127,15 +127,15 @@ uint32_t TODFFile::Find(const QString& AFor)
     if (odfState != 0) return 0;
     FFindingFormula = ParseODFFormula(this, AFor);
     FFindingAt = 1;
-    Go(1);
+    // Only a record whose changes could not be written keeps an open file from moving.
+    if (!Go(1) && Reccount() > 0) return 0;
     double v = 0;
     QString s;
     const int kind = FFindingFormula->GetValue(v, s);
     if (kind != fkNumber && kind != fkLogical) return 0;
     const uint32_t count = Reccount();
     while (!(v > 0)) {
-        if (FFindingAt >= count) break;
-        Go(++FFindingAt);
+        if (FFindingAt >= count || !Go(++FFindingAt)) break;
         FFindingFormula->GetValue(v, s);
     }
     return v > 0 ? FFindingAt : 0;
@@ -146,7 +146,7 @@ uint32_t TODFFile::FindNext()
     if (odfState != 0 || !FFindingFormula) return 0;
     const uint32_t count = Reccount();
     while (FFindingAt < count) {
-        Go(++FFindingAt);
+        if (!Go(++FFindingAt)) return 0;
         double v = 0;
         QString s;
         FFindingFormula->GetValue(v, s);
@@ -165,17 +165,18 @@ int TODFFile::Replace(const QString& AField, const QString& ARep, const QString&
     Go(1);
     double v = 0;
     QString s;
-    const int kind = rep->GetValue(v, s);
     const uint8_t t = f->FieldType();
     // A text suits the text fields, a char field taking its first character.
-    const bool suits = (kind == fkNumber && (IsNumberField(t) || t == ftLogical)) ||
-                       (kind == fkText && (t == ftString || t == ftChar || t == ftUnicode)) ||
-                       (kind == fkDate && t == ftDate) || (kind == fkLogical && t == ftLogical);
-    if (!suits) return 0;
+    auto suits = [t](int Kind) {
+        return (Kind == fkNumber && (IsNumberField(t) || t == ftLogical)) ||
+               (Kind == fkText && (t == ftString || t == ftChar || t == ftUnicode)) ||
+               (Kind == fkDate && t == ftDate) || (Kind == fkLogical && t == ftLogical);
+    };
+    if (!suits(rep->GetValue(v, s))) return 0;
     const std::unique_ptr<TODFFormula> criteria = ACriteria.isEmpty() ? nullptr : ParseODFFormula(this, ACriteria);
     int written = 0;
     for (uint32_t p = 1, count = Reccount(); p <= count; ++p) {
-        Go(p);
+        if (!Go(p)) break; // a record that could not be written stays current, changed
         bool take = CurrentRecord != 0;
         if (take && criteria) {
             double c = 0;
@@ -186,11 +187,18 @@ int TODFFile::Replace(const QString& AField, const QString& ARep, const QString&
         if (take) {
             v = 0;
             s.clear();
+            // Each record's value is of the kind the field takes, or the record is left alone;
+            // a record counts when its field changed.
             const int k = rep->GetValue(v, s);
-            if (k == fkNumber || k == fkLogical) SetNumber(f, v);
-            else if (k == fkText) f->SetDataString(s);
-            else if (k == fkDate) f->SetFd(TODFDate::FromPacked(DateTimeToPackedDate(v)));
-            if (k != fkNothing) ++written;
+            const std::span<const uint8_t> bytes = f->Bytes();
+            const std::vector<uint8_t> before(bytes.begin(), bytes.end());
+            if (suits(k)) {
+                if (k == fkText) f->SetDataString(s);
+                else if (k == fkDate) f->SetFd(TODFDate::FromPacked(DateTimeToPackedDate(v)));
+                else SetNumber(f, v);
+            }
+            const std::span<const uint8_t> after = f->Bytes();
+            if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) ++written;
         }
         if (OnProgress) OnProgress(this, p);
     }
@@ -288,14 +296,13 @@ int TODFFile::Compact(const TODFProcessingViewProc& viewProcessing)
     const uint16_t mode = odfMode;
     DataChanged();
     odfHandle.reset();
-    bool linked = ::link(original.constData(), asideName.constData()) == 0;
-    if (!linked) linked = ::rename(original.constData(), asideName.constData()) == 0;
-    const bool moved = linked && ::rename(QFile::encodeName(temp).constData(), original.constData()) == 0;
-    if (!moved && linked && !QFileInfo::exists(odfFileName)) ::rename(asideName.constData(), original.constData());
-    if (moved) {
-        SyncFile(folder);
-        ::unlink(asideName.constData());
-    }
+    const bool linked = ::link(original.constData(), asideName.constData()) == 0;
+    const bool renamed = !linked && ::rename(original.constData(), asideName.constData()) == 0;
+    const bool moved = (linked || renamed) && ::rename(QFile::encodeName(temp).constData(), original.constData()) == 0;
+    if (moved) SyncFile(folder);
+    // Without the swap the original goes back under its name, and the second name goes.
+    if (moved || linked) ::unlink(asideName.constData());
+    else if (renamed) ::rename(asideName.constData(), original.constData());
     QFile::remove(tempMemo);
     if (!moved) QFile::remove(temp);
 
@@ -323,7 +330,7 @@ void TODFFile::AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProc
     if (!Writable() || FArchived || !aodf || aodf == this || aodf->State() != 0) return;
     const uint32_t count = aodf->Reccount();
     for (uint32_t p = 1; p <= count; ++p) {
-        aodf->Go(p);
+        if (!aodf->Go(p)) break;
         if (!aodf->Deleted() && AppendBlank()) FillFrom(*this, *aodf);
         if (viewProcessing) viewProcessing(int(p), int(count));
     }
@@ -337,8 +344,7 @@ bool TODFFile::CopyTo(const QString& AFile, const TODFProcessingViewProc& viewPr
     const uint32_t count = Reccount();
     bool ok = true;
     for (uint32_t p = 1; p <= count && ok; ++p) {
-        Go(p);
-        ok = copy.AppendBlank();
+        ok = Go(p) && copy.AppendBlank();
         if (ok) FillFrom(copy, *this);
         if (viewProcessing) viewProcessing(int(p), int(count));
     }
@@ -383,7 +389,10 @@ bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewP
     for (uint32_t i = 1; i <= count && ok; ++i) {
         const uint32_t at = uint32_t(bytes.size());
         std::memcpy(bytes.data() + a.hdaAddressTableOfset + 4 * qsizetype(i - 1), &at, 4);
-        Go(i);
+        if (!Go(i)) {
+            ok = false;
+            break;
+        }
         for (const TStructItem* f : used) {
             switch (f->FieldType()) {
             case ftString: {

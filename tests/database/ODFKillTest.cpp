@@ -4,6 +4,14 @@
 #include "database/ODFMemo.h"
 #include <csignal>
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <cstddef>
+#include <cerrno>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <sys/resource.h>
@@ -13,48 +21,75 @@
 namespace pimoli::test {
 namespace {
 
-// What record N holds once written: deterministic from N, of varied lengths (some empty).
-QByteArray Content(uint32_t N, int Which)
+// What version Ver of record N holds: deterministic from both, of varied lengths (some empty).
+QByteArray Content(uint32_t N, uint32_t Ver, int Which)
 {
-    std::mt19937 rng(N * 31 + uint32_t(Which));
-    const int len = N % 9 == 0 ? 0 : int(rng() % 2600);
+    std::mt19937 rng(N * 31 + Ver * 7919 + uint32_t(Which));
+    const int len = (N + Ver) % 9 == 0 ? 0 : int(rng() % 2600);
     QByteArray b(len, 0);
     for (char& c : b) c = char(rng());
     return b;
 }
 
-bool KeepsTemp(uint32_t N) { return N % 3 == 0; }
+bool KeepsTemp(uint32_t N, uint32_t Ver) { return (N + Ver) % 3 == 0; }
+QString Name(uint32_t N, uint32_t Ver) { return QStringLiteral("r%1v%2").arg(N).arg(Ver); }
 
-// Writes record N whole: scratch memos first, so that chains are freed, split and reused.
-void WriteRecord(TODFFile& F, uint32_t N)
+// Writes version Ver of the current record N whole: scratch memos first, so that chains are
+// freed, split and reused.
+void WriteRecord(TODFFile& F, uint32_t N, uint32_t Ver)
 {
-    F.SetStringValue("NAME", QStringLiteral("r%1").arg(N));
+    F.SetStringValue("NAME", Name(N, Ver));
     F.SetFl("NUM", int32_t(N));
-    const QByteArray scratch = Content(N, 7), data = Content(N, 1), temp = Content(N, 2);
+    F.SetFl("VER", int32_t(Ver));
+    const QByteArray scratch = Content(N, Ver, 7), data = Content(N, Ver, 1), temp = Content(N, Ver, 2);
     F.SaveToMemo("DATA", scratch.constData(), uint32_t(scratch.size()), 6);
     F.SaveToMemo("TEMP", scratch.constData(), uint32_t(scratch.size() / 2), 6);
     F.SaveToMemo("DATA", data.constData(), uint32_t(data.size()), 1);
-    if (KeepsTemp(N)) F.SaveToMemo("TEMP", temp.constData(), uint32_t(temp.size()), 6);
+    if (KeepsTemp(N, Ver)) F.SaveToMemo("TEMP", temp.constData(), uint32_t(temp.size()), 6);
     else F.DeleteMemo("TEMP");
 }
 
-// The writer: completes the records after the last one reported flushed, then appends more,
-// flushing after every one or two and reporting the flushed count through the pipe.
-[[noreturn]] void Writer(const QString& Path, uint32_t Flushed, int Pipe)
+void WriteNextVersion(TODFFile& F, uint32_t N)
+{
+    F.Go(N);
+    WriteRecord(F, N, uint32_t(F.GetFl("VER")) + 1);
+}
+
+// Sent after each flush, in one write (so whole or not at all): the flushed count and the
+// saved records edited since the flush before, with the version each got.
+struct TFlushNote {
+    uint32_t Count = 0;
+    uint32_t Edited[2] = {0, 0};
+    uint32_t Version[2] = {0, 0};
+};
+
+// The writer: completes the records after the last one reported flushed, then edits saved
+// records and appends more, flushing after every one or two appends.
+[[noreturn]] void Writer(const QString& Path, uint32_t Flushed, uint32_t Seed, int Pipe)
 {
     TODFFile f(Path, 2);
     if (f.State() != 0) _exit(3);
-    for (uint32_t n = Flushed + 1; n <= f.FullReccount(); ++n) {
-        f.Go(n);
-        WriteRecord(f, n);
-    }
+    for (uint32_t n = Flushed + 1; n <= f.FullReccount(); ++n) WriteNextVersion(f, n);
+    std::mt19937 rng(Seed);
+    TFlushNote note;
+    int edits = 0;
     for (uint32_t round = 0; round < 5000; ++round) {
+        if (Flushed > 0) {
+            const uint32_t n = 1 + rng() % Flushed;
+            WriteNextVersion(f, n);
+            if (edits < 2) {
+                note.Edited[edits] = n;
+                note.Version[edits++] = uint32_t(f.GetFl("VER"));
+            }
+        }
         if (!f.AppendBlank()) _exit(4);
-        WriteRecord(f, f.FullReccount());
+        WriteRecord(f, f.FullReccount(), 1);
         if (round % 2 == 0 || f.FullReccount() % 5 == 0) {
             if (!f.Flush()) _exit(5);
-            const uint32_t count = f.FullReccount();
-            if (write(Pipe, &count, sizeof count) != sizeof count) _exit(6);
+            Flushed = note.Count = f.FullReccount();
+            if (write(Pipe, &note, sizeof note) != sizeof note) _exit(6);
+            note = TFlushNote{};
+            edits = 0;
         }
     }
     _exit(0);
@@ -72,17 +107,22 @@ std::vector<uint32_t> ChainBlocks(const QByteArray& Memo, uint32_t Pos)
     return blocks;
 }
 
+// Killed while it edits saved records (their texts and memos) and appends more: every record
+// flushed before reads back whole, at the version flushed or a later one it wrote in full, with
+// memos of its own.
 TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("kill.odf");
     TODFFile::CreateNew(path, MakeStructure({{ftString, "NAME", 12, 0}, {ftLongint, "NUM", 0, 0},
-                                             {ftMemo, "DATA", 0, 0}, {ftMemo, "TEMP", 0, 0}}))
+                                             {ftLongint, "VER", 0, 0}, {ftMemo, "DATA", 0, 0},
+                                             {ftMemo, "TEMP", 0, 0}}))
         .reset();
     std::mt19937 rng(20240613);
     uint32_t flushed = 0;
+    std::map<uint32_t, uint32_t> flushedVersion; // of the saved records edited; 1 for the others
     int killedWhileWriting = 0;
-    constexpr int Rounds = 14;
+    constexpr int Rounds = 30;
     for (int round = 0; round < Rounds; ++round) {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
@@ -90,7 +130,7 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(fds[0]);
-            Writer(path, flushed, fds[1]);
+            Writer(path, flushed, uint32_t(round), fds[1]);
         }
         close(fds[1]);
         usleep(useconds_t(2000 + rng() % 60000));
@@ -99,8 +139,12 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
         ASSERT_EQ(waitpid(child, &status, 0), child);
         if (WIFSIGNALED(status)) ++killedWhileWriting;
         else ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
-        uint32_t count;
-        while (read(fds[0], &count, sizeof count) == sizeof count) flushed = std::max(flushed, count);
+        TFlushNote note;
+        while (read(fds[0], &note, sizeof note) == sizeof note) {
+            flushed = std::max(flushed, note.Count);
+            for (int i = 0; i < 2; ++i)
+                if (note.Edited[i]) flushedVersion[note.Edited[i]] = note.Version[i];
+        }
         close(fds[0]);
 
         TODFFile f(path, 0);
@@ -116,10 +160,13 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
             f.Go(n);
             const QByteArray data = f.ReadFromMemo("DATA"), temp = f.ReadFromMemo("TEMP");
             if (n > flushed) continue; // written after the last flush: only read, never trusted
-            ASSERT_EQ(f.GetStringValue("NAME"), QStringLiteral("r%1").arg(n)) << n;
+            const uint32_t ver = uint32_t(f.GetFl("VER"));
+            const auto known = flushedVersion.find(n);
+            ASSERT_GE(ver, known == flushedVersion.end() ? 1u : known->second) << n << " round " << round;
+            ASSERT_EQ(f.GetStringValue("NAME"), Name(n, ver)) << n;
             ASSERT_EQ(f.GetFl("NUM"), int32_t(n));
-            ASSERT_EQ(data, Content(n, 1)) << "record " << n << " round " << round;
-            ASSERT_EQ(temp, KeepsTemp(n) ? Content(n, 2) : QByteArray()) << n;
+            ASSERT_EQ(data, Content(n, ver, 1)) << "record " << n << " version " << ver << " round " << round;
+            ASSERT_EQ(temp, KeepsTemp(n, ver) ? Content(n, ver, 2) : QByteArray()) << n;
             for (const char* field : {"DATA", "TEMP"}) {
                 const TMemoField ref = f.GetFm(field);
                 for (uint32_t block : ChainBlocks(memo, ref.mfPosition)) {
@@ -131,7 +178,28 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
         }
     }
     EXPECT_GT(flushed, 0u);
+    EXPECT_FALSE(flushedVersion.empty());
     EXPECT_GT(killedWhileWriting, Rounds / 2);
+}
+
+// Runs Body in a child process whose files may not grow beyond Limit bytes (writes beyond it
+// refused, without the signal; Body may lift the limit up to the hard one again); gives Body's
+// result, -1 when the child did not end by itself.
+int UnderSizeLimit(rlim_t Limit, const std::function<int()>& Body)
+{
+    const pid_t child = fork();
+    if (child < 0) return -1;
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limit {};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = Limit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(Body());
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
 }
 
 // Writes that the system refuses (here: beyond a file size limit) come back as results.
@@ -140,28 +208,171 @@ TEST(ODFKillTest, RefusedWritesAreResultsNotFailures)
     QTemporaryDir dir;
     const QString path = dir.filePath("full.odf");
     TODFFile::CreateNew(path, MakeStructure({{ftString, "NAME", 200, 0}, {ftMemo, "DATA", 0, 0}})).reset();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limit {4096, 4096};
-        setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_EQ(UnderSizeLimit(4096, [&] {
         TODFFile f(path, 2);
         int appended = 0;
         while (appended < 100 && f.AppendBlank()) ++appended;
-        if (appended == 0 || appended == 100) _exit(10); // the limit must have refused one
+        if (appended == 0 || appended == 100) return 10; // the limit must have refused one
         const QByteArray big(8000, 'x');
-        if (f.SaveToMemo("DATA", big.constData(), uint32_t(big.size()), 1) != -1) _exit(11);
+        if (f.SaveToMemo("DATA", big.constData(), uint32_t(big.size()), 1) != -1) return 11;
         f.SetStringValue("NAME", "kept in the buffer");
-        _exit(f.Flush() ? 0 : 12);
+        return f.Flush() ? 0 : 12;
+    }), 0);
+    TODFFile f(path, 0);
+    EXPECT_EQ(f.State(), 0);
+    EXPECT_GT(f.FullReccount(), 0u);
+}
+
+// The used sizes of the blocks from offset 58 to the header's end.
+uint32_t UsedInBlocks(const QByteArray& Memo)
+{
+    uint32_t used = 0;
+    const uint32_t end = At<TMemoHeader>(Memo, 0).mhEnd;
+    for (uint32_t p = 58; p + 12 <= end && p + 12 <= uint32_t(Memo.size());) {
+        const TMemoBlock b = At<TMemoBlock>(Memo, p);
+        if (b.mbCapacity < 12) return ~0u;
+        used += b.mbUsed;
+        p += b.mbCapacity;
+    }
+    return used;
+}
+
+// A memo replaced by data that the file refuses (beyond a file size limit, after first fit has
+// taken a freed block) keeps the old memo readable, and the memo file's counts right.
+TEST(ODFKillTest, RefusedMemoReplaceKeepsTheOldMemo)
+{
+    const QByteArray saved = QByteArray(300, 's'), buffered = QByteArray(100, 'b'), big(8000, 'x');
+    for (const bool inBuffer : {false, true}) {
+        SCOPED_TRACE(inBuffer ? "memo only in the record buffer" : "memo of a saved record");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("full.odf");
+        {
+            // Record 1 holds a memo; record 2's memo was freed, leaving a free block before the end.
+            auto f = TODFFile::CreateNew(path, MakeStructure({{ftString, "NAME", 20, 0}, {ftMemo, "M", 0, 0}}));
+            ASSERT_TRUE(f->AppendBlank());
+            ASSERT_EQ(f->SaveToMemo("M", saved.constData(), uint32_t(saved.size()), 1), 0);
+            ASSERT_TRUE(f->AppendBlank());
+            ASSERT_EQ(f->SaveToMemo("M", saved.constData(), 200, 1), 0);
+            ASSERT_TRUE(f->Flush());
+            ASSERT_TRUE(f->DeleteMemo("M"));
+            ASSERT_TRUE(f->Flush());
+        }
+        EXPECT_EQ(UnderSizeLimit(4096, [&] {
+            TODFFile f(path, 2);
+            if (inBuffer) {
+                if (!f.AppendBlank() || f.SaveToMemo("M", buffered.constData(), uint32_t(buffered.size()), 1) != 0)
+                    return 10;
+            } else {
+                f.Go(1);
+            }
+            const QByteArray before = f.ReadFromMemo("M");
+            if (f.SaveToMemo("M", big.constData(), uint32_t(big.size()), 1) != -1) return 11;
+            if (f.ReadFromMemo("M") != before) return 12;
+            return f.Flush() ? 0 : 13;
+        }), 0);
+
+        TODFFile f(path, 0);
+        ASSERT_EQ(f.FullReccount(), inBuffer ? 3u : 2u);
+        const QByteArray expected[] = {saved, QByteArray(), buffered};
+        uint32_t memos = 0, sizes = 0;
+        for (uint32_t n = 1; n <= f.FullReccount(); ++n) {
+            f.Go(n);
+            EXPECT_EQ(f.ReadFromMemo("M"), expected[n - 1]) << n;
+            memos += f.GetFm("M").mfSize ? 1 : 0;
+            sizes += f.GetFm("M").mfSize;
+        }
+        const QByteArray memo = ReadAll(dir.filePath("full.odm"));
+        QBuffer memoBuffer;
+        memoBuffer.setData(memo);
+        memoBuffer.open(QIODevice::ReadOnly);
+        EXPECT_TRUE(MemoBlocksConsistent(memoBuffer));
+        EXPECT_EQ(+(At<TMemoHeader>(memo, 0).mhCount), memos);
+        EXPECT_EQ(+(At<TMemoHeader>(memo, 0).mhUsed), sizes);
+        EXPECT_EQ(UsedInBlocks(memo), sizes);
+    }
+}
+
+void LiftSizeLimit()
+{
+    struct rlimit limit {};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+// Makes every later write(2) of exactly Size bytes in this process fail with EIO.
+bool RefuseWritesOfSize(uint32_t Size)
+{
+    sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, Size, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{uint16_t(std::size(code)), code};
+    return prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A file of NAME (text) and NUM fields with records 1..Count, NUM holding the number.
+bool MakeNumbers(const QString& Path, int Count)
+{
+    auto f = TODFFile::CreateNew(Path, MakeStructure({{ftString, "NAME", 10, 0}, {ftLongint, "NUM", 0, 0}}));
+    for (int i = 1; i <= Count; ++i) {
+        if (!f->AppendBlank()) return false;
+        f->SetFl("NUM", i);
+    }
+    return f->Flush();
+}
+
+// A record whose write-back the file refuses stays current with its changes, which a later
+// write-back stores once the file takes them.
+TEST(ODFKillTest, RefusedWriteBackKeepsTheRecordAndItsChanges)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("wb.odf");
+    ASSERT_TRUE(MakeNumbers(path, 300));
+    // Record 290 lies beyond 4096 bytes, record 1 below.
+    EXPECT_EQ(UnderSizeLimit(4096, [&] {
+        TODFFile f(path, 2);
+        f.Go(290);
+        f.SetStringValue("NAME", "changed");
+        f.Go(1);
+        if (f.RecNo() != 290 || f.GetStringValue("NAME") != "changed") return 10;
+        LiftSizeLimit();
+        f.Go(1);
+        return f.RecNo() == 1 ? 0 : 11;
+    }), 0);
+    TODFFile f(path, 0);
+    f.Go(290);
+    EXPECT_EQ(f.GetStringValue("NAME"), "changed");
+    EXPECT_EQ(f.GetFl("NUM"), 290);
+}
+
+// An inserted record whose header the file refuses is taken out again: the file keeps every
+// record where it was, under the count its header gives.
+TEST(ODFKillTest, InsertWithARefusedHeaderLeavesTheRecordsInPlace)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("ins.odf");
+    ASSERT_TRUE(MakeNumbers(path, 5));
+    const QByteArray before = ReadAll(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        TODFFile f(path, 2);
+        f.Go(3);
+        if (!RefuseWritesOfSize(sizeof(TODFHeader))) _exit(9);
+        if (f.InsertBlank()) _exit(10);
+        _exit(f.FullReccount() == 5 && f.RecNo() == 3 && f.GetFl("NUM") == 3 ? 0 : 11);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 9) << "no system call filter here";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    TODFFile f(path, 0);
-    EXPECT_EQ(f.State(), 0);
-    EXPECT_GT(f.FullReccount(), 0u);
+    EXPECT_EQ(ReadAll(path), before);
 }
 
 // A memory device that stops taking writes after a given number of them, as a writer that was
@@ -206,20 +417,20 @@ TEST(ODFKillTest, MemoStoreCutAfterAnyWriteKeepsItsBlocksAndChains)
     {
         TCutDevice d(base, 1 << 30);
         for (int i = 0; i < 3; ++i) {
-            const QByteArray data = Content(uint32_t(i + 1), 1).left(300 + 100 * i);
+            const QByteArray data = Content(uint32_t(i + 1), 0, 1).left(300 + 100 * i);
             uint32_t size = uint32_t(data.size());
             const uint32_t pos = WriteMemoChain(d, data.constData(), size);
             live.push_back({pos, size, data});
         }
         ASSERT_TRUE(FreeMemoChain(d, live[1].Pos));
         live.erase(live.begin() + 1);
-        const QByteArray small = Content(5, 1).left(100); // into B's block, leaving slack
+        const QByteArray small = Content(5, 0, 1).left(100); // into B's block, leaving slack
         uint32_t size = uint32_t(small.size());
         const uint32_t pos = WriteMemoChain(d, small.constData(), size);
         ASSERT_EQ(+(At<TMemoBlock>(base, pos).mbCapacity), 412u);
         live.push_back({pos, size, small});
     }
-    const QByteArray wanted = Content(9, 1).left(700); // takes the freed block, splits, appends
+    const QByteArray wanted = Content(9, 0, 1).left(700); // takes the freed block, splits, appends
     for (int cut = 0;; ++cut) {
         QByteArray bytes = base;
         TCutDevice d(bytes, cut);

@@ -47,24 +47,27 @@ TEST_F(ODFMemoTest, AllocatorScenarioSplitsReusesAndChains)
     EXPECT_EQ(n, 100u);
     EXPECT_EQ(F->MemoPositionInFile("A"), 70);
 
-    // 50 bytes over it: the block is freed and reused in place.
+    // 50 bytes over it: the new chain is written first (appended, as nothing is free), then the
+    // old block is freed, so that a refused write would have left the old memo whole.
     const QByteArray fifty = Bytes(50, 'A');
     ASSERT_EQ(F->SaveToMemo("A", fifty.constData(), 50, 1), 0);
-    EXPECT_EQ(+(F->GetFm("A").mfPosition), 58u);
+    EXPECT_EQ(+(F->GetFm("A").mfPosition), 170u);
     EXPECT_EQ(+(F->GetFm("A").mfSize), 62u);
+    EXPECT_EQ(+(Block(170).mbCapacity), 62u);
+    EXPECT_EQ(+(Block(170).mbUsed), 62u);
     EXPECT_EQ(+(Block(58).mbCapacity), 112u);
-    EXPECT_EQ(+(Block(58).mbUsed), 62u);
+    EXPECT_EQ(+(Block(58).mbUsed), 0u);
     EXPECT_EQ(+(Head().mhUsed), 62u);
+    EXPECT_EQ(+(Head().mhEnd), 232u);
     EXPECT_EQ(+(Head().mhCount), 1u);
 
-    // 30 bytes into the other field: the slack is split off into a block at 120.
+    // 30 bytes into the other field take the freed block, its capacity kept.
     const QByteArray thirty = Bytes(30, '0');
     ASSERT_EQ(F->SaveToMemo("B", thirty.constData(), 30, 7), 0);
-    EXPECT_EQ(+(F->GetFm("B").mfPosition), 120u);
+    EXPECT_EQ(+(F->GetFm("B").mfPosition), 58u);
     EXPECT_EQ(+(F->GetFm("B").mfSize), 42u);
-    EXPECT_EQ(+(Block(58).mbCapacity), 62u);
-    EXPECT_EQ(+(Block(120).mbCapacity), 50u);
-    EXPECT_EQ(+(Block(120).mbUsed), 42u);
+    EXPECT_EQ(+(Block(58).mbCapacity), 112u);
+    EXPECT_EQ(+(Block(58).mbUsed), 42u);
     EXPECT_EQ(F->ReadFromMemo("A"), fifty);
     EXPECT_EQ(F->ReadFromMemo("B"), thirty);
     EXPECT_EQ(+(Head().mhCount), 2u);

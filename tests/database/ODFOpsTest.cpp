@@ -197,6 +197,68 @@ TEST_F(ODFOpsTest, FailedCompactionIsReportedAndKeepsTheFile)
     EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files), (QStringList{"big.odf", "big.odm"}));
 }
 
+// A compaction whose final rename fails (its new file went away meanwhile) reports it, keeps
+// the data file readable and leaves no other name behind.
+TEST_F(ODFOpsTest, CompactionWhoseFinalRenameFailsLeavesNoStrayName)
+{
+    auto f = WithMemos("c.odf", 4, {2});
+    const QByteArray before = ReadAll(Path("c.odf"));
+    const auto strays = [&] { return QDir(FDir.path()).entryList({"~odf*"}, QDir::Files | QDir::System); };
+    int removed = 0;
+    EXPECT_EQ(f->Compact([&](int At, int Max) {
+        if (At != Max) return;
+        for (const QString& name : strays())
+            if (name.endsWith(".odf") && QFile::remove(Path(name))) ++removed;
+    }), -4);
+    ASSERT_EQ(removed, 1);
+    EXPECT_EQ(strays(), QStringList());
+    EXPECT_EQ(ReadAll(Path("c.odf")), before);
+    ASSERT_EQ(f->State(), 0);
+    EXPECT_EQ(f->FullReccount(), 4u);
+    f->Go(4);
+    EXPECT_EQ(f->ReadFromMemo("DATA"), QByteArray("memo 4"));
+}
+
+// Replace writes each record only with a value of the field's kind, and counts the records
+// whose field changed.
+TEST_F(ODFOpsTest, ReplaceWritesOnlyValuesOfTheFieldsKindAndCountsChanges)
+{
+    auto f = TODFFile::CreateNew(Path("k.odf"), MakeStructure({{ftString, "NAME", 10, 0}, {ftLongint, "NUM", 0, 0},
+                                                               {ftDate, "D", 0, 0}}));
+    for (int i = 1; i <= 3; ++i) {
+        ASSERT_TRUE(f->AppendBlank());
+        f->SetStringValue("NAME", QString(QChar('a' + i - 1)));
+        f->SetFl("NUM", i);
+    }
+    struct Case {
+        const char* Field;
+        const char* Rep;
+        int Count;
+        QStringList Names;
+        QList<int> Nums;
+    };
+    const Case cases[] = {
+        {"NAME", "IIF(NUM=1,'one',TODAY())", 1, {"one", "b", "c"}, {1, 2, 3}},
+        {"NAME", "'one'", 2, {"one", "one", "one"}, {1, 2, 3}},
+        {"NAME", "'one'", 0, {"one", "one", "one"}, {1, 2, 3}},
+        {"NUM", "IIF(NUM<3,7,'x')", 2, {"one", "one", "one"}, {7, 7, 3}},
+        {"NUM", "IIF(NUM=7,7,TODAY())", 0, {"one", "one", "one"}, {7, 7, 3}},
+        {"D", "IIF(NUM=7,TODAY(),5)", 2, {"one", "one", "one"}, {7, 7, 3}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(f->Replace(c.Field, c.Rep, ""), c.Count) << c.Rep;
+        EXPECT_EQ(Names(*f), c.Names) << c.Rep;
+        QList<int> nums;
+        for (uint32_t p = 1; p <= 3; ++p) {
+            f->Go(p);
+            nums << f->GetFl("NUM");
+        }
+        EXPECT_EQ(nums, c.Nums) << c.Rep;
+    }
+    f->Go(3);
+    EXPECT_EQ(f->GetFd("D").Packed(), 0u) << "a number is no date";
+}
+
 TEST_F(ODFOpsTest, AppendFromSkipsDeletedAndConverts)
 {
     auto src = TODFFile::CreateNew(Path("s.odf"), MakeStructure({{ftString, "NAME", 10, 0}, {ftString, "NUM", 5, 0},

@@ -103,8 +103,9 @@ void TXQObjODF::Open()
 {
     FODF = std::make_unique<TODFObj>();
     FODF->SetOpenMode(FReadOnly ? TODFOpenMode::omRead : TODFOpenMode::omReadWrite);
+    // The memo file beside the data file is read by name as well: it must lie inside too.
     const QString file = Locate(FODFPath, BareName(FFilename));
-    if (!file.isEmpty()) {
+    if (!file.isEmpty() && InsideScriptFolders(MemoPathOf(file))) {
         FODF->SetFilename(file);
         // A missing index leaves the database without one.
         FODF->SetIndexFilename(FIndexFilename.isEmpty() ? QString() : Locate(FIndexPath, BareName(FIndexFilename)));

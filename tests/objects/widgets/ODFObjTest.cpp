@@ -135,6 +135,36 @@ TEST_F(DatabaseObjects, FilesAreFoundInsideTheScriptFoldersOnly)
     }
 }
 
+TEST_F(DatabaseObjects, MemoFilesAreFoundInsideTheScriptFoldersOnly)
+{
+    // Each data file a real copy of one inside; its memo file itself, or a link to the memo
+    // file of a database inside or outside the script folders.
+    MakeDatabase(Data + QStringLiteral("in.odf"), 1);
+    MakeDatabase(Outside + QStringLiteral("out.odf"), 1);
+    struct Case {
+        const char* Name;
+        QString LinkTo;  // empty: the memo file is its own
+        bool Opens;
+    };
+    const Case cases[] = {
+        {"own", QString(), true},
+        {"linkin", Data + QStringLiteral("in.odm"), true},
+        {"linkout", Outside + QStringLiteral("out.odm"), false},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf8(c.Name);
+        ASSERT_TRUE(QFile::copy(Data + QStringLiteral("in.odf"), Data + name + QStringLiteral(".odf")));
+        const QString memo = Data + name + QStringLiteral(".odm");
+        ASSERT_TRUE(c.LinkTo.isEmpty() ? QFile::copy(Data + QStringLiteral("in.odm"), memo) : QFile::link(c.LinkTo, memo));
+        TXQObjODF* db = PlaceDatabase("Db", name + QStringLiteral(".odf"));
+        db->SetActive(true);
+        EXPECT_EQ(db->Active(), c.Opens) << c.Name;
+        Run("Log GETMEMOTEXT(GETOBJECT('Db'), 'M')");
+        EXPECT_EQ(Take(), QStringList{c.Opens ? "memo" : "0.00"}) << c.Name; // a closed database reads nothing
+        Scene.ObjectList()->Remove(db);
+    }
+}
+
 TEST_F(DatabaseObjects, IndexesAreFoundLikeTheirFiles)
 {
     QDir().mkpath(Data + QStringLiteral("idx"));
