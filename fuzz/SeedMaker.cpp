@@ -842,6 +842,29 @@ void PicMatchSeeds()
 }
 
 
+// Version-check replies as the server sends them: each line break, a byte-order mark, names
+// repeated and values out of range.
+void VersionReplySeeds()
+{
+    Folder("versionreply");
+    Seed("versionreply", "crlf.txt", "AppInfo=PIMOLI\r\nMajor=2\r\nMinor=5\r\n");
+    Seed("versionreply", "lf_bom.txt", "\xEF\xBB\xBF" "AppInfo=PIMOLI\nMajor=3\nMinor=0");
+    Seed("versionreply", "odd.txt", "\rMajor=4\rMajor=9\rAppInfo= PIMOLI\t\rMinor=70000\r=x\rMinor=-1\r");
+}
+
+// Authoring texts of the question-answer, checker and arranger exercises, behind the byte that
+// picks the model (0, 1, 2).
+void AuthoringSeeds()
+{
+    Folder("authoring");
+    const auto text = [](char Model, const char* Text) { return QByteArray(1, Model) + QByteArray(Text); };
+    Seed("authoring", "qa.txt", text(0, "Con g\xC3\xAC k\xC3\xAAu meo?\\2\\ch\xC3\xB3\r\nm\xC3\xA8o\r\ng\xC3\xA0\\\r\nQu\xE1\xBA\xA3 g\xC3\xAC \xC4\x91\xE1\xBB\x8F?\\1\\t\xC3\xA1o\nchu\xE1\xBB\x91i\\"));
+    Seed("authoring", "qa_odd.txt", text(0, "Q\\x\\a\\P\\ 2\\b\\R\\9\r\n\\c\\Q\\2\\"));
+    Seed("authoring", "checker.txt", text(1, "1\\Tr\xE1\xBB\x9Di xanh\r\n0\\C\xC3\xA1 bay\r\n\r\nkh\xC3\xB4ng d\xE1\xBA\xA5u"));
+    Seed("authoring", "arranger.txt", text(2, "Ba\r\nM\xE1\xBB\x99t\r\nHai\\3,1,2"));
+    Seed("authoring", "arranger_odd.txt", text(2, "A\r\nB\r\nC\r\nD\\4,4,0,9"));
+}
+
 // Scene-play action sequences (fuzz/ScenePlay.h): one that reaches each kept-reference fault
 // directly, then general play.
 void ScenePlaySeeds()
@@ -917,5 +940,7 @@ int main(int argc, char** argv)
     DocumentRangeSeeds();
     DocumentSeeds();
     ScenePlaySeeds();
+    VersionReplySeeds();
+    AuthoringSeeds();
     return Failed ? 1 : 0;
 }
