@@ -44,6 +44,8 @@
 #include "scripting/Macros.h"
 #include "scripting/ScriptPaths.h"
 
+#include "ScenePlay.h"
+
 // Fixtures the test suites already build with the same writers.
 #include "core/DibFontTest.h"
 #include "exercises/models/QuestionFixture.h"
@@ -93,23 +95,8 @@ template <class F> QByteArray Written(F&& Write)
     return bytes;
 }
 
-// A small picture with colour and alpha that differ from pixel to pixel.
-QImage Pattern(int w, int h)
-{
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qPremultiply(qRgba(x * 40 % 256, y * 60 % 256, (x + y) * 20 % 256, 255 - (x * 30 % 200))));
-    return img;
-}
-
-std::unique_ptr<TDibObject> Picture(int w, int h, int Frames = 0)
-{
-    auto dib = std::make_unique<TDibObject>(true);
-    dib->AssignBitmap(new QImage(Pattern(w, h)), true);
-    if (Frames > 0) dib->CreateFrames(Frames, true);
-    return dib;
-}
+using fuzz::Pattern;
+using fuzz::Picture;
 
 void DexSeeds()
 {
@@ -320,20 +307,7 @@ void FontPackageSeeds()
     Seed("fontpackage", "container.cpfd", bytes);
 }
 
-// One object of every registered kind, each made from a base object by the kind's copier.
-std::vector<std::unique_ptr<TXQObjBase>> EveryKind()
-{
-    std::vector<std::unique_ptr<TXQObjBase>> objs;
-    for (int style = 0; style < 256; ++style) {
-        const TSceneObjectKind* kind = FindSceneObjectKind(uint8_t(style));
-        if (!kind || !kind->Create) continue;
-        auto obj = kind->Create();
-        obj->SetObjName(QStringLiteral("Obj%1").arg(style));
-        obj->SetSize(20, 10);
-        objs.push_back(std::move(obj));
-    }
-    return objs;
-}
+using fuzz::EveryKind;
 
 void ObjectSeeds()
 {
@@ -924,6 +898,66 @@ void PicMatchSeeds()
     Seed("picmatch", "questions.zqkqe", questions.GetDataBuffer(100, &size));
 }
 
+
+// Version-check replies as the server sends them: each line break, a byte-order mark, names
+// repeated and values out of range.
+void VersionReplySeeds()
+{
+    Folder("versionreply");
+    Seed("versionreply", "crlf.txt", "AppInfo=PIMOLI\r\nMajor=2\r\nMinor=5\r\n");
+    Seed("versionreply", "lf_bom.txt", "\xEF\xBB\xBF" "AppInfo=PIMOLI\nMajor=3\nMinor=0");
+    Seed("versionreply", "odd.txt", "\rMajor=4\rMajor=9\rAppInfo= PIMOLI\t\rMinor=70000\r=x\rMinor=-1\r");
+}
+
+// Authoring texts of the question-answer, checker and arranger exercises, behind the byte that
+// picks the model (0, 1, 2).
+void AuthoringSeeds()
+{
+    Folder("authoring");
+    const auto text = [](char Model, const char* Text) { return QByteArray(1, Model) + QByteArray(Text); };
+    Seed("authoring", "qa.txt", text(0, "Con g\xC3\xAC k\xC3\xAAu meo?\\2\\ch\xC3\xB3\r\nm\xC3\xA8o\r\ng\xC3\xA0\\\r\nQu\xE1\xBA\xA3 g\xC3\xAC \xC4\x91\xE1\xBB\x8F?\\1\\t\xC3\xA1o\nchu\xE1\xBB\x91i\\"));
+    Seed("authoring", "qa_odd.txt", text(0, "Q\\x\\a\\P\\ 2\\b\\R\\9\r\n\\c\\Q\\2\\"));
+    Seed("authoring", "checker.txt", text(1, "1\\Tr\xE1\xBB\x9Di xanh\r\n0\\C\xC3\xA1 bay\r\n\r\nkh\xC3\xB4ng d\xE1\xBA\xA5u"));
+    Seed("authoring", "arranger.txt", text(2, "Ba\r\nM\xE1\xBB\x99t\r\nHai\\3,1,2"));
+    Seed("authoring", "arranger_odd.txt", text(2, "A\r\nB\r\nC\r\nD\\4,4,0,9"));
+}
+
+// Scene-play action sequences (fuzz/ScenePlay.h): one that reaches each kept-reference fault
+// directly, then general play.
+void ScenePlaySeeds()
+{
+    Folder("sceneplay");
+    using fuzz::KindObjectName;
+    using fuzz::play::TScript;
+    const QString distort = KindObjectName(7), linked = KindObjectName(1), kid = KindObjectName(29);
+    const QString groupSkew = QLatin1String(fuzz::play::GroupSkew), boxSkew = QLatin1String(fuzz::play::BoxSkew);
+    const auto seed = [](const char* Name, const TScript& Script) {
+        if (!Script.Ok()) std::fprintf(stderr, "seedmaker: sceneplay/%s names what the play scene lacks\n", Name);
+        Seed("sceneplay", Name, Script.Ok() ? Script.Bytes() : QByteArray());
+    };
+    // A hidden distortion whose linked object is deleted, shown again.
+    seed("distort_link_deleted.bin", TScript().Frames(1).Command("Hide %1", distort).Command("Bury %1", linked)
+                                         .Frames(2).Command("Show %1", distort).Frames(2));
+    // The character's OnEnd loads two files while its player's step is running.
+    seed("character_end_path.bin", TScript().Frames(1).Set(kid, "Pose", "\"Jump\"").Frames(4));
+    // A skew inside the group, then inside the scroll box, hidden: its picture is freed, the
+    // container draws it.
+    seed("group_skew_hidden.bin", TScript().Frames(1).Command("Hide %1", groupSkew).Frames(2)
+                                      .Command("Show %1", groupSkew).Frames(2));
+    seed("box_skew_hidden.bin", TScript().Frames(1).Command("Hide %1", boxSkew).Frames(2)
+                                    .Command("Show %1", boxSkew).Frames(2));
+    // General play: taps and drags over the grid, keys, a sub scene, pictures let go, properties.
+    seed("input.bin", TScript().Frames(1).Tap(10, 10).Tap(60, 40).Drag(20, 20, 200, 120, 6).Key(0).Key(4).Key(200)
+                          .Tap(128, 128).Frames(3));
+    seed("subscene.bin", TScript().Command("LoadSubScene \"Sub\"").Frames(2).Tap(20, 20).Frames(2)
+                             .Command("ClearSubScene").Frames(1));
+    seed("clean.bin", TScript().Frames(2).Clean().Frames(1).Command("Hide %1", linked).Clean()
+                          .Command("Show %1", linked).Frames(2));
+    seed("properties.bin", TScript().Set(linked, "XPos", "100").Set(distort, "Opacity", "-1")
+                               .SetName(distort, "LinkWith", kid).Set(kid, "Path", "\"b.chr\"").Frames(3)
+                               .Command("NewFrom %1", distort).Command("Bury %1", kid).Frames(2));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -963,5 +997,8 @@ int main(int argc, char** argv)
     DocumentRangeSeeds();
     DocumentSeeds();
     DocViewSeeds();
+    ScenePlaySeeds();
+    VersionReplySeeds();
+    AuthoringSeeds();
     return Failed ? 1 : 0;
 }

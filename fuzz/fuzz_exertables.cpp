@@ -1,42 +1,15 @@
 // Authoring texts of the matching and table exercises (the bytes as UTF-8): loaded into both
 // models, laid out, painted, tapped and dragged over a grid of points, then scored and revealed.
 #include "FuzzCommon.h"
+#include "FuzzExercises.h"
 
-#include "exercises/models/DEXCtrls.h"
 #include "exercises/models/ExerMatcher.h"
 #include "exercises/models/ExerMultiChecks.h"
 
-#include <QImage>
 
 using namespace pimoli;
-
-namespace {
-
-TDEXImage* Strip()
-{
-    static TDEXImage* img = [] {
-        auto* d = new TDEXImage();
-        QImage strip(80, 20, QImage::Format_ARGB32_Premultiplied);
-        strip.fill(Qt::gray);
-        TDibObject dib(false);
-        dib.AssignBitmap(new QImage(strip), true);
-        d->AssignDib(&dib);
-        d->SetCount(4);
-        return d;
-    }();
-    return img;
-}
-
-void Paint(TExerciseModel& M)
-{
-    TDibCanvas& c = *M.DibCanvas();
-    if (!c.BeginScene()) return;
-    c.Clear();
-    M.DrawControl(c);
-    c.EndScene();
-}
-
-} // namespace
+using fuzz::Paint;
+using fuzz::Strip;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
