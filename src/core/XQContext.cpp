@@ -245,6 +245,20 @@ struct TTexture {
     }
 };
 
+// The whole pixels R touches, widened by Margin on every side, inside Area; none for a rectangle
+// that is not finite. R is cut to Area before it becomes whole pixels, so that no coordinate
+// outside the int range reaches a QRect.
+QRect PixelsWithin(const QRectF& R, const QRect& Area, int Margin = 0)
+{
+    if (Area.isEmpty() || !std::isfinite(R.x()) || !std::isfinite(R.y()) || !std::isfinite(R.width())
+        || !std::isfinite(R.height()))
+        return QRect();
+    const QRectF Cut = R.adjusted(-Margin, -Margin, Margin, Margin) & QRectF(Area).adjusted(-1, -1, 1, 1);
+    if (Cut.isEmpty())
+        return QRect();
+    return Cut.toAlignedRect() & Area;
+}
+
 bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
 {
     const QPainter::RenderHints Want = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
@@ -294,12 +308,12 @@ bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const 
         Ny /= Len;
         Edges[size_t(i)] = TEdge(Nx, Ny, -(Nx * A.x() + Ny * A.y()));
     }
-    const QRect Bounds = M.mapRect(Src).toAlignedRect() & Surface->rect();
+    const QRect Bounds = PixelsWithin(M.mapRect(Src), Surface->rect());
     if (Bounds.isEmpty())
         return true;
 
     // Sampling bounds: the whole pixels of Src; samples beyond them repeat its edge pixels.
-    const QRect Tex = Src.toAlignedRect() & Img.rect();
+    const QRect Tex = PixelsWithin(Src, Img.rect());
     if (Tex.isEmpty())
         return true;
     const int TexX1 = Tex.left(), TexX2 = Tex.right(), TexY1 = Tex.top(), TexY2 = Tex.bottom();
@@ -430,9 +444,9 @@ void DrawBanded(QPainter& P, const QTransform& T, const QRectF& Dst, const QImag
         P.setWorldTransform(T); // left on the painter, as a painter draw would leave it
         return;
     }
-    const QRect Bounds = T.mapRect(Dst.normalized()).toAlignedRect().adjusted(-1, -1, 1, 1)
-                             & QRect(QPoint(0, 0), P.device() ? QSize(P.device()->width(), P.device()->height())
-                                                             : QSize());
+    const QRect Bounds = PixelsWithin(T.mapRect(Dst.normalized()),
+                                      P.device() ? QRect(0, 0, P.device()->width(), P.device()->height()) : QRect(),
+                                      1);
     const int Rows = Upright ? UprightBandRows : BandRows;
     if (P.hasClipping() || Bounds.height() <= Rows) {
         P.setWorldTransform(T);

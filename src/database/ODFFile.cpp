@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <atomic>
 #include <mutex>
+#include <unordered_set>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <cerrno>
@@ -201,9 +202,29 @@ QIODevice::OpenMode AccessOf(uint16_t AMode)
     }
 }
 
+// Every file object alive in the process.
+std::unordered_set<const TODFFile*>& LiveFiles()
+{
+    static std::unordered_set<const TODFFile*> files;
+    return files;
+}
+
 } // namespace
 
-TODFFile::TODFFile(const QString& AFile, uint16_t AMode)
+bool TODFFile::HoldsAmongAll(const TODFFile* File)
+{
+    if (!LiveFiles().count(File)) return false;
+    FHeldLast = File;
+    FHeldAt = FEnded;
+    return true;
+}
+
+TODFFile::TODFFile()
+{
+    LiveFiles().insert(this);
+}
+
+TODFFile::TODFFile(const QString& AFile, uint16_t AMode) : TODFFile()
 {
     OpenAt(AFile, AMode, 0, false);
 }
@@ -366,6 +387,8 @@ TODFFile::~TODFFile()
         WriteHeader();
     }
     UnregisterODF(this);
+    LiveFiles().erase(this);
+    ++FEnded;
 }
 
 void TODFFile::ClearBuffers()
@@ -510,7 +533,7 @@ void TODFFile::Go(uint32_t Num)
     if (odfState != 0 || Num == 0 || Num > Reccount()) return;
     if (Writable()) WriteBack();
     Place(Num);
-    if (pArea && CurrentRecord) FollowRelation();
+    if (pArea.IsSet() && CurrentRecord) FollowRelation();
 }
 
 int TODFFile::RecnoWithouFilter(int idx) const

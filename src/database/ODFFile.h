@@ -2,6 +2,7 @@
 // index.
 #pragma once
 
+#include "core/CheckedRef.h"
 #include "core/GeneralTypes.h"
 #include "database/ODFField.h"
 #include "database/ODFIndex.h"
@@ -50,9 +51,7 @@ using TODFProcessingViewProc = std::function<void(int currentPos, int maxPositio
 // file when the object moves, appends, inserts, changes its filter or index, flushes or is
 // destroyed. Every operation of a file whose State() is not 0 does nothing and gives an empty
 // result; field writes are refused while no record is current.
-uint64_t NextODFSerial();
-
-class TODFFile : public TObject {
+class TODFFile : public TObject, public TSerialed {
 public:
     // Opens an existing data file. AMode: bits 0..1 the access (0 read, 1 write, 2 read and
     // write), bits 4..6 the sharing ($10 exclusive, $20 deny writing, $30 deny reading, $40 deny
@@ -69,9 +68,14 @@ public:
 
     // 0 open and usable; -1 not opened; -2 opened, but the memo file is missing.
     int State() const { return odfState; }
-    // Unique to this file object for the process's life: tells a file apart from a later one
-    // that took its slot (or its address).
-    uint64_t Serial() const { return FSerial; }
+    // Whether File is a file object alive in this process: what references to files kept
+    // across calls resolve through (TCheckedRef). Files are made and ended on one thread.
+    static bool Holds(const TODFFile* File)
+    {
+        // A search asks for the same file once per record: the last answer stands while no
+        // file ends.
+        return (File && File == FHeldLast && FHeldAt == FEnded) || HoldsAmongAll(File);
+    }
     const TODFHeader& Header() const { return odfHeader; }
     const QString& AliasName() const { return odfAlias; }
     QString ODFName() const;
@@ -149,7 +153,8 @@ public:
     uint32_t FindNext();
     int Replace(const QString& AField, const QString& ARep, const QString& ACriteria);
     bool CopyStructureTo(const QString& AName);
-    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed, -5 nothing to do
+    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed or
+                                                                     // asked from an event of an operation under way, -5 nothing to do
     void AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing = {});
     bool CopyTo(const QString& AFile, const TODFProcessingViewProc& viewProcessing = {});
     bool CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing = {});
@@ -221,7 +226,20 @@ public:
     void DataChanged();
 
 private:
-    TODFFile() = default;
+    TODFFile();
+    static bool HoldsAmongAll(const TODFFile* File);
+    // For the length of an operation that keeps fields it found while it calls out to an event:
+    // the structure stays as it is, Compact (which rebuilds it) refusing meanwhile.
+    class TStructureHold {
+    public:
+        explicit TStructureHold(TODFFile& AFile) : FFile(AFile) { ++FFile.FStructureHolds; }
+        ~TStructureHold() { --FFile.FStructureHolds; }
+        TStructureHold(const TStructureHold&) = delete;
+        TStructureHold& operator=(const TStructureHold&) = delete;
+
+    private:
+        TODFFile& FFile;
+    };
     void OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, bool InFile);
     bool ReadStructure(qint64 At, int Count);
     void FinishOpen();
@@ -249,10 +267,13 @@ private:
     bool ReadData(qint64 Pos, void* Dst, qint64 N) const;
     bool WriteData(qint64 Pos, const void* Src, qint64 N);
 
+    static inline const TODFFile* FHeldLast = nullptr; // the file Holds found last
+    static inline uint64_t FHeldAt = 0;                // the count of ends it was found at
+    static inline uint64_t FEnded = 0;                 // file objects destroyed so far
+
     bool FArchived = false;
     uint16_t odfVersion = 3;
     TODFHeader odfHeader{};
-    const uint64_t FSerial = NextODFSerial();
     TODAHeader archivedHeader{};
     TODFHeaderV2 odfOldHeader{};
     bool FQJHeader = false; // the version 2 text that reaches over the deleted count
@@ -274,11 +295,14 @@ private:
     std::unique_ptr<TODFStructure> odfStructure;
     int32_t odfState = -1;
     bool idxRemoveBlank = false;
-    TODFFile* pArea = nullptr;          // the file that follows this one
-    TStructItem* pRelate = nullptr;     // this file's field it follows by
-    TStructItem* pField = nullptr;      // set on the follower: its own key field
+    // Fields of a relation are kept as their places in the structure, found again at each use,
+    // so that they hold across the rebuilt structure of a compaction.
+    TCheckedRef<TODFFile> pArea;        // the file that follows this one
+    int pRelate = -1;                   // this file's field it follows by
+    int pField = -1;                    // set on the follower: its own key field
     bool FFollowing = false;
     std::unique_ptr<TODFFormula> FFindingFormula;
+    int FStructureHolds = 0;
     uint32_t FFindingAt = 0;
 
     // Identity of the open data file, under which its pages are shared (0, 0: not shared).

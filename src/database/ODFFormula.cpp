@@ -165,46 +165,31 @@ std::unique_ptr<TODFToken> TParser::Operand(const QString& Text, uint8_t Operato
         return std::make_unique<TODFToken>(FODF, ODFValText(Text), ttNumber, QString(), Operator, nullptr);
     // A field of the file parsed for, or "prefix.field" of the file in a slot (by number or name).
     TODFFile* file = FODF;
-    int slot = 0;
     QString name = Text;
     const qsizetype dot = Text.indexOf(QChar('.'));
     if (dot >= 0) {
         const QString prefix = Text.left(dot);
         name = Text.mid(dot + 1);
-        bool digits = false;
         int64_t number = 0;
         for (QChar c : prefix) {
             const int d = c.isDigit() && c.unicode() < 128 ? c.unicode() - '0' : 0;
-            digits = digits || d != 0 || c == QChar('0');
             number = std::min<int64_t>(number * 10 + d, 1000000);
         }
         TODFFile* chosen = nullptr;
         if (number >= 1 && number <= ODFSlotCount) {
             chosen = ODFInSlot(int(number));
-            if (chosen) slot = int(number);
         } else if (!prefix.isEmpty()) {
             const QString upper = prefix.toLatin1().toUpper();
             for (int s = 1; s <= ODFSlotCount && !chosen; ++s) {
                 TODFFile* f = ODFInSlot(s);
-                if (f && f->ODFName().toLatin1().toUpper() == upper) {
-                    chosen = f;
-                    slot = s;
-                }
+                if (f && f->ODFName().toLatin1().toUpper() == upper) chosen = f;
             }
         }
         if (chosen) file = chosen;
-        if (file == FODF) slot = 0;
     }
-    int index = -1;
     const TStructItem* field = file ? file->GetStructOfName(name) : nullptr;
-    if (field) index = file->Structure()->IndexOf(field);
-    auto token = std::make_unique<TODFToken>(file, double(index), ttField, QString(), Operator, nullptr);
-    token->ttkField = index >= 0 ? field : nullptr;
-    if (slot) {
-        token->ttkSlot = slot;
-        token->ttkSerial = file->Serial();
-    }
-    return token;
+    const int index = field ? file->Structure()->IndexOf(field) : -1;
+    return std::make_unique<TODFToken>(file, double(index), ttField, QString(), Operator, nullptr);
 }
 
 void TParser::EndOperand(qsizetype& I)
@@ -440,9 +425,7 @@ int TODFToken::GetValue(double& Value, QString& st) const
         Value = ttkValue;
         return fkNumber;
     }
-    const TStructItem* f = nullptr;
-    TODFFile* file = FieldFile();
-    if (file && file->State() == 0) f = ttkField ? ttkField : ttkValue >= 0 ? file->GetField(int(ttkValue)) : nullptr;
+    const TStructItem* f = Field();
     if (!f) {
         Value = 0;
         return fkNumber;
@@ -481,18 +464,24 @@ inline int OperandValue(const TODFToken& Token, double& Value, QString& st)
     } else if (Token.ttkType != ttText && Token.ttkType != ttField) {
         Value = Token.ttkValue;
         return fkNumber;
-    } else if (Token.ttkType == ttField && Token.ttkField && Token.ttkSlot == 0 && Token.ODF && Token.ODF->State() == 0) {
-        return FieldValue(*Token.ttkField, Value, st);
+    } else if (Token.ttkType == ttField) {
+        if (const TStructItem* f = Token.Field()) return FieldValue(*f, Value, st);
     }
     return Token.GetValue(Value, st);
 }
 
 } // namespace
 
-TODFFile* TODFToken::SlotFile() const
+TODFFile* TODFToken::File() const
 {
-    TODFFile* f = ODFInSlot(ttkSlot);
-    return f && f->Serial() == ttkSerial ? f : nullptr;
+    return ODF.Peek(TODFFile::Holds);
+}
+
+const TStructItem* TODFToken::Field() const
+{
+    const TODFFile* file = File();
+    if (!file || file->State() != 0 || !(ttkValue >= 0 && ttkValue < file->FieldCount())) return nullptr;
+    return file->GetField(int(ttkValue));
 }
 
 int TODFToken::FunctionValue(double& Value, QString& st) const
@@ -528,22 +517,26 @@ int TODFToken::FunctionValue(double& Value, QString& st) const
     case fnINT: return number(std::trunc(v));
     case fnROUND: return number(double(RoundI64(v)));
     case fnSUM: {
-        if (!ODF || ODF->State() != 0 || SumNesting >= MaxSumNesting) return number(0);
+        TODFFile* odf = File();
+        if (!odf || odf->State() != 0 || SumNesting >= MaxSumNesting) return number(0);
         ++SumNesting;
-        const uint32_t back = ODF->RecNo();
+        const uint32_t back = odf->RecNo();
         double sum = 0;
-        for (uint32_t p = 1; p <= ODF->Reccount(); ++p) {
-            ODF->Go(p);
+        for (uint32_t p = 1; p <= odf->Reccount(); ++p) {
+            odf->Go(p);
             double x = 0;
             QString xs;
             child.GetValue(x, xs);
             sum += x;
         }
-        ODF->Go(back);
+        odf->Go(back);
         --SumNesting;
         return number(sum);
     }
-    case fnRECCOUNT: return number(ODF ? ODF->Reccount() : 0);
+    case fnRECCOUNT: {
+        const TODFFile* odf = File();
+        return number(odf ? odf->Reccount() : 0);
+    }
     case fnSIN: return number(std::sin(v));
     case fnCOS: return number(std::cos(v));
     case fnTAN: return number(std::cos(v) == 0 ? 0 : std::sin(v) / std::cos(v));
@@ -596,7 +589,10 @@ int TODFToken::FunctionValue(double& Value, QString& st) const
     case fnLTRIM: return text(isText ? TrimBelow33(s, true, false) : QString());
     case fnRTRIM: return text(isText ? TrimBelow33(s, false, true) : QString());
     case fnTRIM: return text(isText ? TrimBelow33(s, true, true) : QString());
-    case fnRECNO: return number(ODF ? ODF->RecNo() : 0);
+    case fnRECNO: {
+        const TODFFile* odf = File();
+        return number(odf ? odf->RecNo() : 0);
+    }
     case fnSTRVCHANGE: case fnSTRACHANGE: return text(isText ? s : QString());
     case fnTODAY: return date(double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
     case fnDATESTR: return text(isDate ? PackedDateToText(DateTimeToPackedDate(v)) : QString());

@@ -1,6 +1,7 @@
 // Database expressions: search and replace expressions over the fields of the current record.
 #pragma once
 
+#include "core/CheckedRef.h"
 #include "core/GeneralTypes.h"
 #include <QString>
 #include <memory>
@@ -26,14 +27,14 @@ public:
               std::unique_ptr<TODFFormula> ANext);
     ~TODFToken() override;
     int GetValue(double& Value, QString& st) const;
-    // The file a field reference reads: ODF, or for a field of a file in a slot that file only
-    // while it is the one the reference was parsed against (none once it was closed).
-    TODFFile* FieldFile() const { return ttkSlot == 0 ? ODF : SlotFile(); }
+    // The file the token reads, while it is alive; none once it was destroyed.
+    TODFFile* File() const;
+    // A field reference's field: the one at place ttkValue of its file's structure as it is
+    // now, while that file is open.
+    const TStructItem* Field() const;
 
-    TODFFile* ODF;
-    // A field of another file, named by its slot: the slot and that file's serial.
-    int ttkSlot = 0;
-    uint64_t ttkSerial = 0;
+    // The file parsed for, or for "prefix.field" the file the prefix chose.
+    TCheckedRef<TODFFile> ODF;
     double ttkValue;
     QString ttkString;
     uint8_t ttkType;
@@ -41,13 +42,10 @@ public:
     // Set once parsed: evaluating this operand moves no record pointer (no SUM below it), so
     // an evaluation whose result cannot change may skip it.
     bool ttkPure = false;
-    // A field reference's field, found once when parsed (a file's fields stay for its life).
-    const TStructItem* ttkField = nullptr;
     std::unique_ptr<TODFFormula> ttkChildExpr;
 
 private:
     int FunctionValue(double& Value, QString& st) const;
-    TODFFile* SlotFile() const;
 };
 
 // An expression: its operands in written order, combined left to right with no precedence

@@ -160,6 +160,7 @@ int TODFFile::Replace(const QString& AField, const QString& ARep, const QString&
     if (odfState != 0 || ReadOnly()) return 0;
     TStructItem* f = GetStructOfName(AField);
     if (!f) return 0;
+    const TStructureHold hold(*this);
     const std::unique_ptr<TODFFormula> rep = ParseODFFormula(this, ARep);
     Go(1);
     double v = 0;
@@ -223,6 +224,8 @@ int TODFFile::Compact(const TODFProcessingViewProc& viewProcessing)
     if (odfState != 0) return -1;
     if (ReadOnly() || FArchived) return -3;
     if (odfHeader.hdfDeleteds == 0) return -5;
+    if (FStructureHolds) return -4;
+    const TStructureHold hold(*this);
     WriteBack();
     WriteHeader();
     odfHandle->flush();
@@ -348,6 +351,7 @@ bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewP
     QFile out(AFilename);
     if (!OpenShared(out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareExclusive)) return false;
     WriteBack();
+    const TStructureHold hold(*this);
     std::vector<const TStructItem*> used;
     for (int i = 0; i < odfStructure->Count(); ++i)
         if (odfStructure->GetItem(i)->UsedField()) used.push_back(odfStructure->GetItem(i));

@@ -92,6 +92,7 @@ int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions 
     odfIndexer.reset();
     TStructItem* f = GetStructOfName(Field);
     if (!f || !ODFPathAllowed(AName)) return -1;
+    const TStructureHold hold(*this);
     const bool advanced = Options & idxo_Advanced;
     int kind;
     switch (f->FieldType()) {
@@ -235,6 +236,7 @@ int TODFFile::Seek(const char* ASt)
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || (f->FieldType() != ftString && f->FieldType() != ftChar))
         return 0;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     auto walk = [&](const QString& key) {
         int r = 0;
@@ -255,6 +257,7 @@ int TODFFile::ISeek(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return 0;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     auto cmp = [&](const QString& key) {
         int r = 0;
@@ -339,6 +342,7 @@ int TODFFile::SeekNear(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return -1;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     const int len = int(sought.size());
     auto cmp = [&]() {
@@ -357,6 +361,7 @@ int TODFFile::ISeekNear(const char* ASt)
     const TStructItem* f = nullptr;
     bool cs = false, adv = false;
     if (!ASt || !*ASt || !KeyField(&f, &cs, &adv) || f->FieldType() != ftString) return -1;
+    const TStructureHold hold(*this);
     const QString sought = Widen(ASt);
     const int len = int(sought.size());
     // The sought text comes first here, so the search moves up on a positive result.
@@ -403,28 +408,29 @@ int TODFFile::SeekNear(const QString& ASt)
 bool TODFFile::SetRelation(TODFFile* ODF, const QString& AName)
 {
     if (!ODF || AName.isEmpty()) {
-        pArea = nullptr;
-        pRelate = nullptr;
+        pArea.Reset();
+        pRelate = -1;
         return true;
     }
     if (odfState != 0) return false;
-    TStructItem* mine = GetStructOfName(AName);
-    TStructItem* theirs = ODF->GetStructOfName(AName);
+    const TStructItem* mine = GetStructOfName(AName);
+    const TStructItem* theirs = ODF->GetStructOfName(AName);
     if (!mine || !theirs || mine->FieldType() != theirs->FieldType()) return false;
     pArea = ODF;
-    pRelate = mine;
-    ODF->pField = theirs;
+    pRelate = odfStructure->IndexOf(mine);
+    ODF->pField = ODF->odfStructure->IndexOf(theirs);
     return true;
 }
 
 void TODFFile::FollowRelation()
 {
-    TODFFile* r = pArea;
-    if (!r || !pRelate || r->odfState != 0 || !r->pField || FFollowing) return;
+    TODFFile* r = pArea.Get(TODFFile::Holds);
+    if (!r || r->odfState != 0 || FFollowing) return;
+    const TStructItem* mine = GetField(pRelate);
+    const TStructItem* theirs = r->GetField(r->pField);
+    if (!mine || !theirs || mine->FieldType() != theirs->FieldType()) return;
     // A chain of relations that comes back to a file it passed through stops there.
     FFollowing = true;
-    const TStructItem* mine = pRelate;
-    const TStructItem* theirs = r->pField;
     auto cmp = [&]() -> int {
         switch (theirs->FieldType()) {
         case ftString: return CompareStr(Widen(theirs->fs().constData()), Widen(mine->fs().constData()));

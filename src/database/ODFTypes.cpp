@@ -3,7 +3,6 @@
 
 #include <QDate>
 #include <array>
-#include <atomic>
 #include <cmath>
 
 namespace pimoli {
@@ -111,12 +110,6 @@ int FindFreeODFSlot()
     for (int i = 1; i <= ODFSlotCount; ++i)
         if (!table[i]) return i;
     return 0;
-}
-
-uint64_t NextODFSerial()
-{
-    static std::atomic<uint64_t> next{0};
-    return ++next;
 }
 
 int RegisterODF(TODFFile* File)

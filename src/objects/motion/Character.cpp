@@ -126,8 +126,11 @@ void TXQObjCharacter::CopyFrom(const TXQObjBase* AObj)
 
 bool TXQObjCharacter::LoadCharacter()
 {
-    // The old player may be the one whose event is running right now: it goes at the next step.
-    if (FDibChar) FRetiredChar = std::move(FDibChar);
+    // The old player may be the one whose step is running right now: it goes at the next step.
+    if (FDibChar && FDibChar.get() == FSteppingChar)
+        FRetiredChar = std::move(FDibChar);
+    else
+        FDibChar.reset();
     FPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString name = QFileInfo(FPath).fileName();
     QString file = FPath;
@@ -645,7 +648,9 @@ void TXQObjCharacter::Action(TXQDibContext* /*ADib*/)
     if (!FDibChar) return;
     TDibCharacter* player = FDibChar.get();
     const float x0 = player->XPos(), y0 = player->YPos();
+    FSteppingChar = player;
     player->DoAction();
+    FSteppingChar = nullptr;
     // A macro run by the player's events may have loaded another character.
     player = FDibChar.get();
     if (!player) return;

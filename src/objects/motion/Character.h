@@ -210,8 +210,11 @@ private:
     int16_t FGravity = 0;
     bool FNotReturn = false;
     std::unique_ptr<TDibCharacter> FDibChar;
-    // A player replaced while one of its own events runs is kept until the next step.
+    // The player replaced while its own step runs (its events load another character) is kept
+    // until the next step; any other replaced player is freed at once.
     std::unique_ptr<TDibCharacter> FRetiredChar;
+    // While the player steps: that player, compared with, never used.
+    const void* FSteppingChar = nullptr;
     bool FEnableIdle = false;
     bool FEnableGoing = false;
     bool FEnableGuide = false;

@@ -28,7 +28,7 @@ bool TakesValidateID(uint8_t Style)
     case 62: case 255:
         return false;
     default:
-        return !(Style >= 37 && Style <= 60);
+        return Style == 41 || Style < 37 || Style > 60;
     }
 }
 

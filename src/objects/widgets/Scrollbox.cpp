@@ -79,9 +79,31 @@ void TXQObjScrollbox::SetEnableUpdate(bool Value)
     }
 }
 
+namespace {
+
+// The object of the list tree at Address, found by comparing addresses only.
+TXQObjBase* HeldAt(const TXQObjList* List, const TXQObjBase* Address)
+{
+    if (!List || !Address) return nullptr;
+    for (TXQObjBase* obj : *List) {
+        if (obj == Address) return obj;
+        if (TXQObjBase* inner = HeldAt(obj->ObjectList(), Address)) return inner;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TXQObjScrollbar* TXQObjScrollbox::Scrollbar() const
+{
+    auto* bar = FParent ? dynamic_cast<TXQObjScrollbar*>(HeldAt(FParent->ObjectList(), FScrollbar)) : nullptr;
+    if (!bar) FScrollbar = nullptr;
+    return bar;
+}
+
 void TXQObjScrollbox::Unlink()
 {
-    if (FScrollbar && FScrollbar->RelObject() == this) FScrollbar->SetRelObject(nullptr);
+    if (TXQObjScrollbar* bar = Scrollbar(); bar && bar->RelObject() == this) bar->SetRelObject(nullptr);
     FScrollbar = nullptr;
 }
 
@@ -96,7 +118,7 @@ void TXQObjScrollbox::LinkScrollbar()
 
 void TXQObjScrollbox::SetScrollbarName(const QString& Value)
 {
-    if (Value == FScrollbarName && FScrollbar) return;
+    if (Value == FScrollbarName && Scrollbar()) return;
     FScrollbarName = Value;
     Unlink();
     LinkScrollbar();
@@ -137,10 +159,11 @@ void TXQObjScrollbox::ArrangeItems()
 
 void TXQObjScrollbox::SyncScrollbar()
 {
-    if (!FScrollbar) return;
-    FScrollbar->SetMax(RoundInt(FMaxScroll));
-    FScrollbar->SetPosition(float(RoundInt(FOrg)));
-    FScrollbar->SetVisible(FScrollbar->Max() > 0);
+    TXQObjScrollbar* bar = Scrollbar();
+    if (!bar) return;
+    bar->SetMax(RoundInt(FMaxScroll));
+    bar->SetPosition(float(RoundInt(FOrg)));
+    bar->SetVisible(bar->Max() > 0);
 }
 
 float TXQObjScrollbox::MinOrigin() const
@@ -247,18 +270,19 @@ void TXQObjScrollbox::RunItemMacro(TMacroList* List, int Index)
 
 void TXQObjScrollbox::PlaceScrollbar()
 {
-    if (!FScrollbar || FScrollbar->DibObject()) return;
-    FScrollbar->SetOrientation(FOrient != 0 ? 1 : 0);
-    if (FScrollbar->Vertical()) {
-        FScrollbar->SetHeight(FHeight);
-        FScrollbar->Fx = Fx + float(FWidth);
-        FScrollbar->Fy = Fy;
+    TXQObjScrollbar* bar = Scrollbar();
+    if (!bar || bar->DibObject()) return;
+    bar->SetOrientation(FOrient != 0 ? 1 : 0);
+    if (bar->Vertical()) {
+        bar->SetHeight(FHeight);
+        bar->Fx = Fx + float(FWidth);
+        bar->Fy = Fy;
     } else {
-        FScrollbar->SetWidth(FWidth);
-        FScrollbar->Fx = Fx;
-        FScrollbar->Fy = Fy + float(FHeight);
+        bar->SetWidth(FWidth);
+        bar->Fx = Fx;
+        bar->Fy = Fy + float(FHeight);
     }
-    FScrollbar->UpdateLocalRect();
+    bar->UpdateLocalRect();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -274,7 +298,7 @@ void TXQObjScrollbox::Moved(float OldX, float OldY, float NewX, float NewY)
         FParent->SetEventValue2(dy);
     }
     if ((dx != 0 || dy != 0) && macroOnMove) RunEventMacro(macroOnMove.get(), 2);
-    if (FScrollbar) PlaceScrollbar();
+    PlaceScrollbar();
     UpdateLocalRect();
 }
 
@@ -283,14 +307,14 @@ void TXQObjScrollbox::SizeChanged()
     TXQObjGroup::SizeChanged();
     FDibCanvas->SetCanvasSize(FWidth, FHeight);
     ArrangeItems();
-    if (FScrollbar) PlaceScrollbar();
+    PlaceScrollbar();
     UpdateLocalRect();
 }
 
 void TXQObjScrollbox::SetVisible(bool Value)
 {
     TXQObjGroup::SetVisible(Value);
-    if (FScrollbar) FScrollbar->SetVisible(Value);
+    if (TXQObjScrollbar* bar = Scrollbar()) bar->SetVisible(Value);
     FSwiping = false;
     FRebouncing = false;
 }
@@ -427,7 +451,7 @@ void TXQObjScrollbox::BeforePlay()
     TXQObjGroup::BeforePlay();
     if (!FScrollbarName.isEmpty()) LinkScrollbar();
     ArrangeItems();
-    if (FScrollbar) PlaceScrollbar();
+    PlaceScrollbar();
     if (FAutoCenter)
         CenterItem(0);
     else

@@ -48,7 +48,8 @@ public:
     void SetEnableUpdate(bool Value);
     const QString& ScrollbarName() const { return FScrollbarName; }
     void SetScrollbarName(const QString& Value);
-    TXQObjScrollbar* Scrollbar() const { return FScrollbar; }
+    // The linked bar while the scene still holds it; none (and the link forgotten) otherwise.
+    TXQObjScrollbar* Scrollbar() const;
     float Origin() const { return FOrg; }
     float MaxScroll() const { return FMaxScroll; }
     int ItemIndex() const { return FItemIndex; }
@@ -144,7 +145,9 @@ private:
     int FMoreSpace = 0;
     float FRequirePos = 0;
     QString FScrollbarName;
-    TXQObjScrollbar* FScrollbar = nullptr;
+    // The linked bar's address, compared with the scene's objects and never used itself: the bar
+    // tells only the object it is linked to of its end, and another object may have taken it over.
+    mutable const TXQObjBase* FScrollbar = nullptr;
 };
 
 // The registration line of the scene's kind list: type byte 57, which receives no picture.

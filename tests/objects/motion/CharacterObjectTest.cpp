@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <string>
 
 namespace pimoli::test {
 namespace {
@@ -315,6 +316,49 @@ TEST_F(CharacterObject, EventsOfTheEndAndTheBoundaryStop)
     EXPECT_EQ(Take(), QStringList({QStringLiteral("stop")}));
     EXPECT_EQ(kid->XPos(), 120);
     EXPECT_EQ(kid->DibChar()->XPos(), 120);
+}
+
+// The OnEnd macro runs inside the step of the player whose gesture ended; the players it loads
+// replace that one, which still finishes its step and sends nothing more.
+TEST_F(CharacterObject, AnEndMacroLoadingCharactersLeavesTheEndingPlayerItsStep)
+{
+    TCharacterBuilder elf, owl;
+    elf.W = 20;
+    elf.H = 30;
+    owl.W = 12;
+    owl.H = 16;
+    ASSERT_TRUE(WriteFile(Dir.filePath(QStringLiteral("elf.chr")), elf.Build(KidGestures)));
+    ASSERT_TRUE(WriteFile(Dir.filePath(QStringLiteral("owl.chr")), owl.Build(KidGestures)));
+    struct Case {
+        const char* Macro;
+        int Width;
+        const char* Command;
+    };
+    const Case cases[] = {
+        {"THIS.Path := 'elf.chr'|THIS.Path := 'owl.chr'", 12, ""},
+        {"THIS.Path := 'elf.chr'|THIS.Path := 'owl.chr'|THIS.Path := 'elf.chr'", 20, ""},
+        {"THIS.Path := 'elf.chr'|THIS.Path := 'nobody.chr'|THIS.Path := 'owl.chr'", 12, ""},
+        {"THIS.Path := 'elf.chr'|THIS.Path := 'owl.chr'|THIS.Pose := 'Wave'", 12, "Wave"},
+    };
+    for (const Case& c : cases) {
+        Scene.ObjectList()->Clear();
+        TXQObjCharacter* kid = Kid(100, 100);
+        kid->macroOnEnd = Macro((std::string("Log 'end'|") + c.Macro).c_str());
+        Start();
+        kid->SetPose(QStringLiteral("Jump"));
+        Step(3);
+        EXPECT_EQ(Take(), QStringList({QStringLiteral("end")})) << c.Macro;
+        ASSERT_TRUE(kid->DibChar()) << c.Macro;
+        EXPECT_EQ(kid->Width(), c.Width) << c.Macro;
+        EXPECT_EQ(Command(kid), QString::fromLatin1(c.Command)) << c.Macro;
+        // The new player steps and draws where the object stands.
+        Step(2);
+        TXQDibContext ctx(200, 200);
+        kid->Draw(&ctx);
+        EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(100 + c.Width / 2, 105)), 255) << c.Macro;
+        EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(100 + c.Width + 1, 105)), 0) << c.Macro;
+        EXPECT_EQ(kid->XPos(), 100) << c.Macro;
+    }
 }
 
 TEST_F(CharacterObject, HotRegionsRunTheFirstSolidRegion)

@@ -1,10 +1,14 @@
 // Groups: records inside records, the scene seeing only the group, forwarding of moves, scaling,
 // steps, drawing and input to the children, insertion, ungrouping and the bounding rectangle.
 #include "../motion/SpriteFixture.h"
+#include "objects/effects/Skew.h"
+#include "objects/widgets/DibEntry.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
+#include "objects/widgets/Scrollbox.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -345,6 +349,87 @@ TEST_F(GroupScene, DrawGroupPlacesTheBoundingCornerAndRestoresChildren)
     EXPECT_EQ(qAlpha(img.pixel(4, 4)), 0);
     EXPECT_EQ(p->XPos(), 100);
     EXPECT_FALSE(q->Visible());
+}
+
+
+// A skew object (type 41) in a group or a scroll box, on a picture entry that loads when used:
+// hiding the container cleans its children and the entry lets the picture go, and so does the
+// skew; shown again, it takes the picture back by index and draws as before.
+TEST(ContainerPictures, AHiddenContainersSkewChildLetsItsPictureGoAndTakesItBack)
+{
+    RegisterSceneObjectKinds();
+    for (const uint8_t kind : {ObjStyle::Group, ObjStyle::Scrollbox}) {
+        SCOPED_TRACE(int(kind));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString file = dir.filePath(QStringLiteral("skew.gmf"));
+        {
+            TXQScene maker;
+            maker.SetDibAttr(40, 20);
+            auto stored = std::make_unique<TDibEntry>();
+            auto dib = std::make_unique<TDibObject>(true);
+            auto* image = new QImage(6, 4, QImage::Format_ARGB32_Premultiplied);
+            image->fill(0xFFFF0000);
+            dib->AssignBitmap(image, true);
+            stored->SetDib(std::move(dib));
+            stored->Filename = QStringLiteral("red");
+            stored->LoadWhenUsed = true;
+            const int pic = maker.AddDibEntry(std::move(stored));
+            std::unique_ptr<TXQObjGroup> box;
+            if (kind == ObjStyle::Group)
+                box = std::make_unique<TXQObjGroup>();
+            else
+                box = std::make_unique<TXQObjScrollbox>();
+            box->SetParent(&maker);
+            box->SetObjName(QStringLiteral("Box"));
+            box->SetSize(30, 16);
+            auto* skew = new TXQObjSkew;
+            skew->SetParent(&maker);
+            skew->SetObjName(QStringLiteral("Skew"));
+            skew->SetID(int16_t(pic));
+            skew->SetDibObject(maker.GetDib(pic));
+            skew->SetPosition(4, 4);
+            skew->SetActive(false);
+            box->AddObject(skew);
+            maker.AddObject(box.release());
+            ASSERT_TRUE(maker.SaveToFile(file));
+        }
+        TXQScene scene;
+        ASSERT_TRUE(scene.LoadFromFile(file));
+        scene.SetViewSize(40, 20);
+        scene.SetSceneReady(true);
+        scene.SetPlaying(true);
+        scene.BeforePlay();
+        TXQObjBase* box = scene.GetObjectName(QStringLiteral("Box"));
+        ASSERT_TRUE(box && box->ObjectList() && box->ObjectList()->Count() == 1);
+        TXQObjBase* skew = box->ObjectList()->Items(0);
+        ASSERT_EQ(skew->Style(), TXQObjSkew::SkewStyle);
+        TDibEntry* entry = scene.GetDibEntry(skew->ID());
+        ASSERT_TRUE(entry && entry->LoadWhenUsed);
+
+        TXQDibContext ctx(40, 20);
+        const auto frame = [&] {
+            scene.DoAction(&ctx);
+            ctx.Clear();
+            scene.DoDraw(&ctx);
+            return ctx.Bitmap()->copy();
+        };
+        const QImage before = frame();
+        ASSERT_TRUE(skew->DibObject());
+        int red = 0;
+        for (int y = 0; y < before.height(); ++y)
+            for (int x = 0; x < before.width(); ++x) red += before.pixel(x, y) == 0xFFFF0000;
+        EXPECT_EQ(red, 24) << "the whole picture is drawn";
+
+        box->SetVisible(false);
+        EXPECT_EQ(entry->Dib(), nullptr) << "the entry let the picture go";
+        EXPECT_EQ(skew->DibObject(), nullptr) << "and the skew holds no freed picture";
+
+        box->SetVisible(true);
+        EXPECT_EQ(frame(), before);
+        EXPECT_TRUE(entry->Dib());
+        EXPECT_EQ(skew->DibObject(), entry->Dib());
+    }
 }
 
 } // namespace

@@ -77,6 +77,15 @@ protected:
         }
         return box;
     }
+    // A column box at (20, 0) of ten 50-high items in a 200 x 300 frame, linked to the bar Name.
+    TXQObjScrollbox* LinkedBox(const char* Name)
+    {
+        TXQObjScrollbox* box = Box(10, 100, 20, 1);
+        box->SetSize(200, 300);
+        box->SetAutoCenter(false);
+        box->SetScrollbarName(Name);
+        return box;
+    }
     static double Get(TXQObjBase* O, uint16_t Pn) { return ReadNumber(O, Pn); }
     static std::vector<int> OwnIds(TXQObjBase& O)
     {
@@ -469,10 +478,7 @@ TEST_F(ScrollScene, DragsAndTapsReachItemsOnlyWhenTheyShould)
 TEST_F(ScrollScene, LinkedBarFollowsTheBoxAndDrivesIt)
 {
     TXQObjScrollbar* bar = Bar("Bar", 0, 0);
-    TXQObjScrollbox* box = Box(10, 100, 20, 1);
-    box->SetSize(200, 300);
-    box->SetAutoCenter(false);
-    box->SetScrollbarName("Bar");
+    TXQObjScrollbox* box = LinkedBox("Bar");
     Play();
     Step(2);
     ASSERT_EQ(box->Scrollbar(), bar);
@@ -500,6 +506,36 @@ TEST_F(ScrollScene, LinkedBarFollowsTheBoxAndDrivesIt)
     Scene.DeleteThis(bar);
     Step();
     EXPECT_EQ(box->Scrollbar(), nullptr);
+}
+
+// Two boxes naming one bar: the second takes it over, so only that one hears of its end. The
+// first lets the bar go when the scene no longer holds it, and its moves, sizes and scrolls
+// reach nothing.
+TEST_F(ScrollScene, ABarTakenOverByAnotherBoxAndDeletedIsLetGo)
+{
+    TXQObjScrollbar* bar = Bar("Bar", 0, 0);
+    TXQObjScrollbox* first = LinkedBox("Bar");
+    TXQObjScrollbox* second = Box(4, 100, 400, 1);
+    second->SetObjName("Second");
+    second->SetScrollbarName("Bar");
+    Play();
+    Step();
+    ASSERT_EQ(first->Scrollbar(), bar);
+    ASSERT_EQ(second->Scrollbar(), bar);
+    EXPECT_EQ(bar->RelObject(), second);
+
+    Scene.DeleteThis(bar);
+    Step();
+    EXPECT_EQ(second->Scrollbar(), nullptr);
+    EXPECT_EQ(first->Scrollbar(), nullptr);
+    first->SetPosition(30, 10);
+    first->SetSize(200, 250);
+    first->SetOrigin(40);
+    first->SetVisible(false);
+    first->SetVisible(true);
+    Step();
+    EXPECT_EQ(first->XPos(), 30);
+    EXPECT_FLOAT_EQ(first->Origin(), 40);
 }
 
 TEST_F(ScrollScene, BoxDrawsItsItemsClippedToTheFrame)
