@@ -958,6 +958,36 @@ void ScenePlaySeeds()
                                .Command("NewFrom %1", distort).Command("Bury %1", kid).Frames(2));
 }
 
+// Step lists of the database operations target (fuzz_odfops.cpp decodes them): the first byte
+// sizes the follower file, then each step is its kind byte and its arguments.
+void OdfOpsSeeds()
+{
+    Folder("odfops");
+    auto steps = [](const char* Name, std::initializer_list<int> Bytes) {
+        QByteArray b;
+        for (int v : Bytes) b.append(char(v));
+        Seed("odfops", Name, b);
+    };
+    steps("append-edit.bin", {3, 0, 0, 4, 5, 0, 1, 2, 3, 4, 1, 5, 7, 0, 1, 6, 10, 0, 7, 34, 2, 4, 8, 1, 1, 13,
+                              0, 0, 5, 2, 0, 0, 4, 3, 10, 11, 12, 0, 2, 1, 9, 1, 2, 2, 25, 2, 1});
+    steps("memo.bin", {2, 0, 0, 10, 100, 0, 1, 5, 0, 10, 50, 0, 1, 6, 0, 0, 0, 10, 30, 0, 7, 1, 0, 2, 1, 12,
+                       10, 0x20, 0x03, 3, 9, 0, 13});
+    steps("memo-limit.bin", {1, 0, 0, 10, 100, 0, 1, 5, 0, 13, 10, 0xD0, 0x07, 1, 6, 0x80});
+    steps("find-compact-findnext.bin", {2, 0, 0, 5, 1, 0, 1, 0, 0, 5, 2, 0, 1, 0, 0, 5, 1, 0, 1, 2, 1, 9, 1,
+                                        17, 0, 1, 0, 20, 18});
+    steps("relate-compact.bin", {3, 0, 0, 5, 2, 0, 1, 0, 0, 5, 4, 0, 1, 22, 1, 2, 1, 9, 1, 20, 2, 1});
+    steps("follower-compact.bin", {4, 0, 0, 5, 2, 0, 1, 22, 1, 23, 0, 2, 1});
+    steps("index-filter.bin", {2, 0, 0, 4, 2, 1, 0, 1, 0, 0, 4, 2, 0, 1, 1, 0, 0, 4, 1, 2, 1, 14, 0, 0, 2, 1,
+                               16, 2, 3, 1, 2, 3, 17, 1, 0, 2, 1, 0, 19, 0, 3, 0, 1, 0, 24, 16, 1, 15, 1, 24,
+                               15, 0, 25});
+    steps("insert-remove.bin", {1, 1, 5, 9, 0, 1, 10, 40, 0, 1, 3, 0, 1, 0, 5, 8, 0, 1, 2, 2, 21, 20, 1, 0x80,
+                                0, 0x85, 13});
+    steps("replace.bin", {1, 0, 0, 5, 1, 0, 1, 0, 0, 5, 5, 0, 1, 8, 1, 1, 0, 0, 5, 9, 0, 1, 19, 3, 2, 4, 1, 0,
+                          19, 1, 4, 0, 1, 0, 19, 8, 0, 0, 2, 2, 3, 17, 5, 10, 0, 17, 7, 1, 0, 17, 9, 0, 0, 8,
+                          46, 53, 45, 30, 16, 6, 44, 9});
+    steps("archive-memo.bin", {1, 0, 0, 10, 200, 0, 3, 1, 0, 0, 0, 10, 10, 0, 12, 2, 0, 24, 25, 24});
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -1000,5 +1030,6 @@ int main(int argc, char** argv)
     ScenePlaySeeds();
     VersionReplySeeds();
     AuthoringSeeds();
+    OdfOpsSeeds();
     return Failed ? 1 : 0;
 }
