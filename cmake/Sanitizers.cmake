@@ -10,9 +10,11 @@ option(PIMOLI_FUZZ "Build the libFuzzer targets of fuzz/ with ASan + UBSan (own 
 option(PIMOLI_TSAN "Build with ThreadSanitizer (own build dir, clang)" OFF)
 
 # System libraries' own leaks and the sanitizer settings every sanitized run uses.
+# intercept_tls_get_addr=0: the leak checker's walk of dynamic TLS crashes at exit once Qt has
+# loaded an image plugin with thread-local data (the JPEG codec); the walk is left out.
 set(PIMOLI_LSAN_SUPPRESSIONS ${PROJECT_SOURCE_DIR}/tests/sanitizer/lsan.supp)
 set(PIMOLI_SANITIZER_ENV
-  "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1"
+  "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0"
   "LSAN_OPTIONS=suppressions=${PIMOLI_LSAN_SUPPRESSIONS}:print_suppressions=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
