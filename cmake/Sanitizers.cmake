@@ -1,7 +1,8 @@
 # Sanitizer builds. Each wants its own build directory configured with clang:
-#   PIMOLI_SANITIZE  every library, test and tool with AddressSanitizer + UndefinedBehaviorSanitizer
-#   PIMOLI_FUZZ      the libraries with ASan + UBSan and libFuzzer coverage, and the fuzz/ targets;
-#                    tests, benchmarks, tools and the demo are left out of that build
+#   PIMOLI_FUZZ      everything but the benchmarks with AddressSanitizer + UndefinedBehaviorSanitizer,
+#                    the libraries also with libFuzzer coverage, and the fuzz/ targets: one build
+#                    for the sanitized suite and the fuzz runs (`make test`, `make fuzz`)
+#   PIMOLI_SANITIZE  every library, test, tool and benchmark with ASan + UBSan, no fuzz targets
 #   PIMOLI_TSAN      every library and test with ThreadSanitizer, for the tests of threaded code
 # UBSan stops at its first report, so a fault fails the test or the fuzz run that met it.
 
@@ -29,6 +30,9 @@ if(PIMOLI_SANITIZE OR PIMOLI_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
   endif()
   list(APPEND PIMOLI_TEST_ENV ${PIMOLI_SANITIZER_ENV})
+  # The same settings for the build's own runs of its tools and for `make fuzz`, one per line.
+  list(JOIN PIMOLI_SANITIZER_ENV "\n" env_lines)
+  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/sanitizer.env CONTENT "${env_lines}\n" @ONLY)
 endif()
 
 if(PIMOLI_TSAN)
