@@ -1,5 +1,6 @@
 # Sanitizer builds. Each wants its own build directory configured with clang:
-#   PIMOLI_FUZZ      everything but the benchmarks with AddressSanitizer + UndefinedBehaviorSanitizer,
+#   PIMOLI_FUZZ      all but the benchmarks and the demo with ASan + UBSan (AddressSanitizer,
+#                    UndefinedBehaviorSanitizer),
 #                    the libraries also with libFuzzer coverage, and the fuzz/ targets: one build
 #                    for the sanitized suite and the fuzz runs (`make test`, `make fuzz`)
 #   PIMOLI_SANITIZE  every library, test, tool and benchmark with ASan + UBSan, no fuzz targets
