@@ -3,19 +3,18 @@
 BUILD_DIR ?= build
 JOBS      ?= $(shell nproc)
 
-# Sanitizer builds, each in its own folder, with clang (see cmake/Sanitizers.cmake).
+# The clang build (cmake/Sanitizers.cmake, PIMOLI_FUZZ): every library, test and tool with
+# ASan + UBSan, the libraries also with libFuzzer coverage, and the fuzz targets. It serves the
+# sanitized suite, the fuzz smoke runs and `make fuzz`. ThreadSanitizer has its own folder.
 FUZZ_DIR      ?= build-fuzz
-SANITIZE_DIR  ?= build-sanitize
 TSAN_DIR      ?= build-tsan
 FUZZ_SECONDS  ?= 60
 FUZZ_PARALLEL ?= 4
 FUZZ_TARGETS  ?=
 CLANG_FLAGS   := -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-# intercept_tls_get_addr=0: the leak checker's walk of dynamic TLS crashes at exit once Qt has
-# loaded an image plugin with thread-local data (the JPEG codec); the walk is left out.
-SANITIZER_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0 \
-                 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
-                 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The sanitizer settings of the CTest runs, as the clang build's configure writes them, for the
+# build's own runs of its tools (the symbol database, the demo) and for `make fuzz`.
+SANITIZER_ENV  = $$(cat $(FUZZ_DIR)/sanitizer.env)
 
 # Every Debian package the project builds, tests or benchmarks with.
 PACKAGES := g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
@@ -28,7 +27,7 @@ PACKAGES := g++ clang libclang-rt-14-dev cmake ninja-build pkg-config \
 
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps configure build test bench run clean fuzz-build fuzz fuzz-smoke fuzz-seeds sanitize
+.PHONY: all deps configure build test test-sanitized bench run clean fuzz-configure fuzz-build fuzz fuzz-smoke fuzz-seeds sanitize
 
 all: build
 
@@ -47,13 +46,20 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# The whole suite, then every fuzz target over its seeds and regressions plus a fixed-seed run.
+# The whole suite, then the clang build's: the suite again under ASan + UBSan, and every fuzz
+# target over its seeds and regressions plus a fixed-seed run.
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory fuzz-smoke
+	@$(MAKE) --no-print-directory test-sanitized
 
-fuzz-build: deps
+fuzz-configure: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_FUZZ=ON > /dev/null
+
+test-sanitized: fuzz-configure
+	@env $(SANITIZER_ENV) cmake --build $(FUZZ_DIR) -j $(JOBS)
+	@cd $(FUZZ_DIR) && ctest --output-on-failure -j $(JOBS)
+
+fuzz-build: fuzz-configure
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 
 fuzz-smoke: fuzz-build
@@ -61,19 +67,15 @@ fuzz-smoke: fuzz-build
 
 # Every target (or FUZZ_TARGETS="scene dex") for FUZZ_SECONDS each, FUZZ_PARALLEL at a time.
 fuzz: fuzz-build
-	@bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
+	@env $(SANITIZER_ENV) bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
 # Regenerates fuzz/corpus/ with the project's own writers.
 fuzz-seeds: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target fuzz-seeds
 
-# The whole suite built and run with AddressSanitizer + UndefinedBehaviorSanitizer.
-sanitize: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_SANITIZE=ON > /dev/null
-	@env $(SANITIZER_ENV) cmake --build $(SANITIZE_DIR) -j $(JOBS)
-	@cd $(SANITIZE_DIR) && env $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
-	@# The background line calculator is the one worker that shares state with the main thread:
-	@# its tests run again under ThreadSanitizer.
+# The sanitized suite and smoke runs of `make test`, then the background line calculator, the one
+# worker that shares state with the main thread: its tests run again under ThreadSanitizer.
+sanitize: test-sanitized
 	@cmake -S . -B $(TSAN_DIR) -G Ninja $(CLANG_FLAGS) -DPIMOLI_TSAN=ON > /dev/null
 	@cmake --build $(TSAN_DIR) -j $(JOBS) --target test_document_view
 	@cd $(TSAN_DIR) && ctest --output-on-failure -j $(JOBS) -R '^EngineCalculator\.' --repeat until-fail:3
@@ -89,4 +91,4 @@ run: build
 	fi
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(TSAN_DIR)

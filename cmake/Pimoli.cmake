@@ -38,8 +38,11 @@ function(pimoli_test name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE PIMOLI_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   pimoli_warnings(${name})
+  # The discovered tests' properties are one flat list, so an ENVIRONMENT list would keep only
+  # its first entry: the listing and every test run under `cmake -E env` with the whole of it.
+  set_target_properties(${name} PROPERTIES
+    CROSSCOMPILING_EMULATOR "${CMAKE_COMMAND};-E;env;${PIMOLI_TEST_ENV}")
   gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "${PIMOLI_TEST_ENV}"
     DISCOVERY_TIMEOUT 60
     DISCOVERY_MODE PRE_TEST)
 endfunction()
