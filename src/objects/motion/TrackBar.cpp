@@ -298,8 +298,10 @@ void TXQObjTrackBar::MakeFill()
 
 void TXQObjTrackBar::MakeThumb()
 {
-    // A thicker bar gets the largest round thumb a picture can hold.
-    const int side = BoundPictureSide(Vertical() ? FWidth : FHeight);
+    // The thumb is as thick as the bar, but no larger than a bar that has a length is long: a bar
+    // thicker than long would otherwise make a picture far larger than itself.
+    const int thickness = Vertical() ? FWidth : FHeight, length = Vertical() ? FHeight : FWidth;
+    const int side = BoundPictureSide(length > 0 ? std::min(thickness, length) : thickness);
     const QColor fill = QColor::fromRgba(ChangeLightness(ColorToAlphaColor(FColor), -25));
     const QColor ring = QColor::fromRgba(ChangeLightness(fill.rgba(), -40));
     FAutoBoxDib = NewPaintedPicture(side, side, false, [&](QPainter& p) {

@@ -361,8 +361,10 @@ TEST_F(TrackBars, AHugeBarFromTheSceneFileMakesPicturesWithinTheLimit)
         QSize Track;
         int Thumb;
     };
-    for (const TCase& c : {TCase{3000, 20, 1, {3000, 20}, 3000}, TCase{6000, 20, 1, {4096, 20}, 4096},
-                           TCase{30, 9000, 0, {30, 4096}, 4096}}) {
+    // A bar's thumb is as thick as the bar and never larger than the bar is long.
+    for (const TCase& c : {TCase{300, 20, 0, {300, 20}, 20}, TCase{20, 300, 1, {20, 300}, 20},
+                           TCase{3000, 20, 1, {3000, 20}, 20}, TCase{6000, 20, 1, {4096, 20}, 20},
+                           TCase{30, 9000, 0, {30, 4096}, 30}}) {
         SCOPED_TRACE(testing::Message() << c.W << " x " << c.H);
         TXQScene s;
         s.SetDibAttr(800, 600);
@@ -387,7 +389,10 @@ TEST_F(TrackBars, AHugeBarFromTheSceneFileMakesPicturesWithinTheLimit)
         TXQDibContext ctx(800, 600);
         ctx.Clear();
         back.DoDraw(&ctx);
-        EXPECT_GT(qAlpha(ctx.Bitmap()->pixel(400, 300)), 0) << "the bar still draws";
+        int drawn = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) drawn += qAlpha(ctx.Bitmap()->pixel(x, y)) > 0;
+        EXPECT_GT(drawn, 0) << "the bar still draws";
     }
 }
 
