@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if ((item != nullptr) != (fits && Buildable(header.Kind))) std::abort();
     if (item) {
         if (holder->CurrentExer() != item || item->Style != header.Kind) std::abort();
-        TXQObjExercise* ex = item->Exercise;
+        TXQObjExercise* ex = item->Exercise();
         ex->Done();
         holder->RunStatusCommand(QStringLiteral("DoneAll"));
         holder->RunStatusCommand(QStringLiteral("AnswerAll"));

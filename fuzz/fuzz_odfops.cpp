@@ -515,10 +515,19 @@ private:
             TRec& r = Recs[phys - 1];
             if (crit == 1 && !(r.Num > k2)) continue;
             if (crit == 2 && !r.Logical) continue;
-            if (form == 0) r.Num += k;
-            else if (form == 1) r.Logical = r.Num > k;
-            else r.Name = t;
-            ++want;
+            // Only writes that change the field count.
+            bool changed;
+            if (form == 0) {
+                changed = k != 0;
+                r.Num += k;
+            } else if (form == 1) {
+                changed = r.Logical != (r.Num > k);
+                r.Logical = r.Num > k;
+            } else {
+                changed = r.Name != t;
+                r.Name = t;
+            }
+            want += changed;
         }
         const int written = F->Replace(fields[form], rep, criteria);
         F->Flush();

@@ -88,7 +88,7 @@ TTabPlace TabStop(TEditorInfo& E, const TParagraphItem* Para, const QChar* Text,
     const TTab* tabs = Para->Format().ptTabs;
     const TTab& tab = tabs[FindTabStop(X - 5, tabs)];
     const TLineInfo& L = E.eiCurrentLine;
-    TTabPlace t{float(RoundInt(96.0 * tab.tbPosition) + 5), 0, tab.tbAlign, tab.tbLeader};
+    TTabPlace t{float(int64_t(RoundInt(96.0 * tab.tbPosition)) + 5), 0, tab.tbAlign, tab.tbLeader};
     t.TextStart = t.StopX;
     if (O == J.LastTab && tab.tbAlign == 0 && !EndsParagraph(L)) {
         J.BreakCount = GetBreakCount(Text, uint16_t(std::max(LineCount - O, 0)));
