@@ -346,5 +346,35 @@ TEST(PlainText, LoadTextFromAndAddFormatText)
     EXPECT_EQ(test::TextOf(b), u"ab\r\n\r\nc"_s);
 }
 
+TEST(PlainText, RefusedAddFormatTextLeavesTheDocumentAsItWas)
+{
+    // Limits in bytes: the breaks alone would fit in every case; the text does not.
+    struct Case { const char* name; uint32_t limit; QString markup; };
+    const Case cases[] = {
+        {"breaks fit, text does not", 2 * (3 + 4 + 1), u"<f3>abc<e1:1>"_s},
+        {"one unit short", 2 * (3 + 4 + 5), u"<f3>abc<e1:1>"_s},
+        {"a linked, two-paragraph text", 2 * (7 + 4 + 2), u"<f1>ab<p2:1>cd<f0>e<e0:2>"_s},
+    };
+    const std::u16string text = u"hello";
+    const std::vector<uint8_t> bytes(text.size() + 2, 2);
+    for (const Case& c : cases) {
+        auto info = DocOf(c.markup);
+        TEditorBuffer& b = *info->eiBuffers;
+        info->eiLinks->SetHyperLinkAt(0, int32_t(b.TextLength()), u"all"_s, 1, {});
+        b.SetMaximumSize(c.limit);
+        const uint32_t length = b.TextLength(), capacity = b.CurrentSize();
+        const std::vector<char16_t> textBefore(b.TextBuffer(), b.TextBuffer() + capacity);
+        const std::vector<uint8_t> formatBefore(b.FormatBuffer(), b.FormatBuffer() + capacity);
+        const QString whole = GetFormatText(b);
+
+        EXPECT_FALSE(AddFormatText(b, text.data(), text.size(), bytes.data(), bytes.size())) << c.name;
+        EXPECT_EQ(b.TextLength(), length) << c.name;
+        ASSERT_EQ(b.CurrentSize(), capacity) << c.name;
+        EXPECT_EQ(std::vector<char16_t>(b.TextBuffer(), b.TextBuffer() + capacity), textBefore) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(b.FormatBuffer(), b.FormatBuffer() + capacity), formatBefore) << c.name;
+        EXPECT_EQ(GetFormatText(b).toStdString(), whole.toStdString()) << c.name;
+    }
+}
+
 } // namespace
 } // namespace pimoli

@@ -4,6 +4,7 @@
 #include "document/model/FELinks.h"
 
 #include <QBuffer>
+#include <QStringList>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -253,8 +254,11 @@ TEST(HyperLinks, TextForm)
         {u"1\n2\n3\nlf\nextra", 1, 2, 3, u"lf"},
         {u"1\r2\r3\rcr", 1, 2, 3, u"cr"},
         {u"x\r\n2\r\n70000\r\nt", 0, 2, 4464, u"t"}, // not a number: 0; data cut to 16 bits
-        {u"20\r\n30\r\n5\r\n", 0, 0, 0, u""},           // three lines: every field 0
-        {u"20\r\n30\r\n5\r\n\r\n", 20, 30, 5, u""},     // a fourth, empty line
+        {u"20\r\n30\r\n5\r\n", 20, 30, 5, u""},         // the fourth line is empty
+        {u"20\r\n30\r\n5\r\n\r\n", 20, 30, 5, u""},     // and a fifth after it
+        {u"20\r\n30\r\n5", 0, 0, 0, u""},               // three lines: every field 0
+        {u"20\n30\n5\n", 20, 30, 5, u""},
+        {u"20\r30\r5\r", 20, 30, 5, u""},
         {u"", 0, 0, 0, u""},
     };
     for (const Case& c : cases) {
@@ -269,6 +273,43 @@ TEST(HyperLinks, TextForm)
         EXPECT_EQ(item->Target(), QString::fromUtf16(c.target)) << name;
         EXPECT_FALSE(item->IsComment());
         EXPECT_EQ(test::Val(item->Info.ikTextSize), 0);
+    }
+}
+
+TEST(HyperLinks, TextFormRoundTripKeepsRangeDataAndTarget)
+{
+    // A comment's text is not part of the form: it reads back as a link with an empty target.
+    struct Case { int32_t start, end; int16_t data; const char16_t* target; const char16_t* comment; };
+    const Case cases[] = {
+        {3, 17, -9, u"page 2", u""},
+        {20, 30, 5, u"", u""},
+        {20, 30, 5, u"", u"a comment"},
+        {0, 1, 0, u"", u"%1"},
+        {-4, 70000, -32768, u"", u""},
+        {1, 2, 3, u"%1", u""},
+        {1, 2, 3, u"a%2b", u""},
+        {1, 2, 3, u"%4", u""},
+        {1, 2, 3, u"100%", u""},
+        {1, 2, 3, u"%1%2%3%4%L1", u""},
+    };
+    for (const Case& c : cases) {
+        THyperLinks links(nullptr);
+        links.SetHyperLinkAt(c.start, c.end, QString::fromUtf16(c.target), c.data, QString::fromUtf16(c.comment));
+        const TLinkItem* item = links.GetItems(0);
+        const QString form = item->GetTextData();
+        const std::string name = QString(form).replace(QStringLiteral("\r\n"), QStringLiteral("|")).toStdString();
+        const QStringList lines{QString::number(c.start), QString::number(c.end), QString::number(c.data),
+                                QString::fromUtf16(c.target)};
+        EXPECT_EQ(form, lines.join(QStringLiteral("\r\n"))) << name;
+        THyperLinks back(nullptr);
+        back.NewLinkFromText(form);
+        ASSERT_EQ(back.Count(), 1);
+        const TLinkItem* read = back.GetItems(0);
+        EXPECT_EQ(test::Val(read->Info.ikStart), test::Val(item->Info.ikStart)) << name;
+        EXPECT_EQ(test::Val(read->Info.ikEnd), test::Val(item->Info.ikEnd)) << name;
+        EXPECT_EQ(test::Val(read->Info.ikData), c.data) << name;
+        EXPECT_EQ(read->Target(), QString::fromUtf16(c.target)) << name;
+        EXPECT_FALSE(read->IsComment()) << name;
     }
 }
 

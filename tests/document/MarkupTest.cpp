@@ -167,6 +167,35 @@ TEST(FormatText, LinksWithAngleBracketsRoundTrip)
     EXPECT_EQ(GetFormatText(*back->eiBuffers), whole);
 }
 
+TEST(FormatText, CommentsAndEmptyTargetsKeepTheirRanges)
+{
+    // The comment's own text stays behind: it comes back as a link with an empty target.
+    struct Case { int32_t start, end; int16_t data; QString target, comment; };
+    const Case cases[] = {
+        {2, 6, 7, {}, u"note"_s},
+        {8, 12, -1, {}, {}},
+        {13, 16, 0, u"%4"_s, {}},
+        {0, 19, 2, u"100%"_s, {}},
+    };
+    auto info = DocOf(u"<f0>some linked words<e0:0>"_s);
+    for (const Case& c : cases) info->eiLinks->List.push_back(
+        c.comment.isEmpty() ? std::make_unique<TLinkItem>(c.start, c.end, c.target, c.data)
+                            : TLinkItem::CreateAsComment(c.start, c.end, c.data, c.comment));
+    auto back = test::NewDoc();
+    SetFormatText(*back->eiBuffers, GetFormatText(*info->eiBuffers));
+    EXPECT_EQ(StateOf(*back->eiBuffers), StateOf(*info->eiBuffers));
+    ASSERT_EQ(back->eiLinks->Count(), int(std::size(cases)));
+    for (int i = 0; i < back->eiLinks->Count(); ++i) {
+        const Case& c = cases[i];
+        const TLinkItem* item = back->eiLinks->GetItems(i);
+        EXPECT_EQ(test::Val(item->Info.ikStart), c.start) << i;
+        EXPECT_EQ(test::Val(item->Info.ikEnd), c.end) << i;
+        EXPECT_EQ(test::Val(item->Info.ikData), c.data) << i;
+        EXPECT_EQ(item->Target(), c.target) << i;
+        EXPECT_FALSE(item->IsComment()) << i;
+    }
+}
+
 TEST(FormatText, UnescapedLinkTextReadsAsBefore)
 {
     // A text form written without escapes, a lone "<" in its target.

@@ -14,6 +14,7 @@
 #include <QIODevice>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 namespace pimoli {
@@ -291,13 +292,15 @@ bool AddFormatText(TEditorBuffer& Buffer, const char16_t* TBuf, size_t TLen, con
     if (!TBuf && TLen) return false;
     const size_t len = size_t(std::find(TBuf, TBuf + TLen, chNull) - TBuf);
     if (!FBuf || FLen < len + 2 || len > UINT32_MAX / 2) return false;
-    if (Buffer.TextLength() > 0) {
-        static constexpr char16_t breaks[] = {chCR, chLF, chCR, chLF};
-        if (!Buffer.InsertChar(breaks, 0, 4, Buffer.TextLength())) return false;
-    }
-    const uint32_t at = Buffer.TextLength();
-    if (!Buffer.InsertBuffer(at, uint32_t(len))) return false;
-    std::memcpy(Buffer.TextData() + at, TBuf, len * sizeof(char16_t));
+    // One gap for the two breaks and the text, so a refusal leaves the document as it was.
+    static constexpr char16_t breaks[] = {chCR, chLF, chCR, chLF};
+    const uint32_t end = Buffer.TextLength();
+    const uint32_t gap = end > 0 ? uint32_t(std::size(breaks)) : 0;
+    if (!Buffer.InsertBuffer(end, gap + uint32_t(len))) return false;
+    std::memcpy(Buffer.TextData() + end, breaks, gap * sizeof(char16_t));
+    std::memset(Buffer.FormatData() + end, 0, gap);
+    const uint32_t at = end + gap;
+    if (len) std::memcpy(Buffer.TextData() + at, TBuf, len * sizeof(char16_t));
     std::memcpy(Buffer.FormatData() + at, FBuf, len + 2);
     Buffer.UpdateLength();
     return true;

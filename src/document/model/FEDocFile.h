@@ -71,7 +71,8 @@ int32_t LoadTemplateFromResource(TEditorInfo& Info, TKQZResourceFile* ResFile, i
 // A raw UTF-16 text file as unformatted text; false (buffer cleared) when it cannot be read.
 bool LoadTextFrom(TEditorBuffer& Buffer, const QString& FileName);
 // Appends TBuf (up to a NUL) with its format bytes; FBuf holds the text's bytes and those of its
-// end pair, so at least length + 2 of them. False when they are missing or the buffer may not grow.
+// end pair, so at least length + 2 of them. False, the document unchanged, when they are missing
+// or the buffer may not grow.
 bool AddFormatText(TEditorBuffer& Buffer, const char16_t* TBuf, size_t TLen, const uint8_t* FBuf, size_t FLen);
 
 } // namespace pimoli

@@ -13,8 +13,8 @@ namespace {
 
 constexpr size_t RecordSize = sizeof(THyperTextInfo);
 
-// Lines as a text list splits them: CR LF, LF or CR end a line; a last line with no break
-// counts only when it is not empty.
+// CR LF, LF or CR end a line; the text after the last break is a line even when empty, so the
+// four lines of a link with an empty target stay four.
 QStringList SplitLines(const QString& Text)
 {
     QStringList lines;
@@ -26,7 +26,7 @@ QStringList SplitLines(const QString& Text)
         if (c == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
         start = i + 1;
     }
-    if (start < Text.size()) lines << Text.mid(start);
+    lines << Text.mid(start);
     return lines;
 }
 
@@ -171,7 +171,9 @@ QString TLinkItem::Target() const { return AnsiBufferToString(Info.ikText); }
 
 QString TLinkItem::GetTextData() const
 {
-    return QStringLiteral("%1\r\n%2\r\n%3\r\n%4").arg(Info.ikStart).arg(Info.ikEnd).arg(Info.ikData).arg(Target());
+    const QString crlf = QStringLiteral("\r\n");
+    return QString::number(Info.ikStart) + crlf + QString::number(Info.ikEnd) + crlf + QString::number(Info.ikData)
+           + crlf + Target();
 }
 
 TCommentInfo TLinkItem::CommentInfo() const

@@ -175,32 +175,34 @@ void TXQObjDocument::LoadTemplateFile()
     BindSounds();
 }
 
-void TXQObjDocument::LoadRecordDocument()
+bool TXQObjDocument::LoadRecordDocument()
 {
     TXQObjODF* odf = Database();
-    if (!FDoc || FRecNo <= 0 || !odf || FFieldname.isEmpty()) return;
+    if (!FDoc || FRecNo <= 0 || !odf || FFieldname.isEmpty()) return false;
     odf->SetActive(true);
-    if (!odf->DatabaseActive() || !odf->DatabaseFile()) return;
-    if (uint32_t(FRecNo) > odf->DatabaseFile()->Reccount()) return;
+    if (!odf->DatabaseActive() || !odf->DatabaseFile()) return false;
+    if (uint32_t(FRecNo) > odf->DatabaseFile()->Reccount()) return false;
     QByteArray data;
     switch (ReadMemoDocument(odf->ODF(), FRecNo, FFieldname, data)) {
     case TMemoDocument::mdShow:
-        FDoc->SetData(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        // A refused block leaves the shown document, already scaled, as it was.
+        if (!FDoc->SetData(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()))) return false;
         break;
     case TMemoDocument::mdClear: FDoc->Clear(); break;
-    case TMemoDocument::mdUnchanged: return;
+    case TMemoDocument::mdUnchanged: return false;
     }
     if (FScalePara != 1) FDoc->ScaleParagraphs(FScalePara);
     BindSounds();
+    return true;
 }
 
-void TXQObjDocument::LoadDataBuffer(int Handle)
+bool TXQObjDocument::LoadDataBuffer(int Handle)
 {
-    if (!FDoc || !FParent || !FParent->ObjectManager()) return;
+    if (!FDoc || !FParent || !FParent->ObjectManager()) return false;
     const TXQData* data = FParent->ObjectManager()->GetData(Handle);
-    if (!data || !data->Buffer()) return;
-    FDoc->SetData(data->Buffer(), data->Size());
+    if (!data || !data->Buffer() || !FDoc->SetData(data->Buffer(), data->Size())) return false;
     BindSounds();
+    return true;
 }
 
 bool TXQObjDocument::LoadDocumentFile(const QString& FileName)

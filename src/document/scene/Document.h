@@ -102,9 +102,12 @@ public:
     // bare name in the scene's folder; empty when neither exists.
     QString TemplatePath() const;
     void LoadTemplateFile();
-    void LoadRecordDocument();
-    void LoadDataBuffer(int Handle);
-    // Loads a document file into the view (demo pages and tools); false when refused.
+    // Each load is false when it loads nothing: no view, no record, buffer or file, or a block the
+    // view refuses, which leaves the shown document as it was. A record without a document clears
+    // the view and counts as loaded.
+    bool LoadRecordDocument();
+    bool LoadDataBuffer(int Handle);
+    // Loads a document file into the view (demo pages and tools).
     bool LoadDocumentFile(const QString& FileName);
     void RenderDocument();
     void StartSwipe(double VX, double VY);

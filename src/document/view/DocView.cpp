@@ -255,8 +255,7 @@ bool TDocumentView::LoadDocument(const QString& FileName)
     f.seek(0);
     if (f.read(block.data(), size) != size) return false;
     f.close();
-    SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()));
-    return true;
+    return SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()));
 }
 
 void TDocumentView::SetData(const uint8_t* buf)

@@ -177,7 +177,8 @@ public:
     void SetOnGetDescent(TEditorGetFontGlyphDescent Value) { FInfo->SetOnGetDescent(std::move(Value)); }
 
     // ---- loading and saving
-    // False for a file of 23 bytes or less, or one whose header is not a current document's.
+    // False, the document unchanged, for a file of 23 bytes or less, one whose header is not a
+    // current document's, or one whose block SetData refuses.
     bool LoadDocument(const QString& FileName);
     // Loads a stored document block of Size bytes; false, the document unchanged, when refused.
     bool SetData(const uint8_t* Buf, size_t Size);

@@ -14,15 +14,17 @@
 namespace pimoli::test {
 namespace {
 
-enum : uint16_t { pnData = 115, pnText = 131, pnPageCount = 275, pnDocumentHeight = 391 };
+enum : uint16_t { pnData = 115, pnText = 131, pnPageCount = 275, pnDocumentHeight = 391, pnScaleParagraph = 406 };
 
-// A document of Paragraphs numbered lines, as its stored block.
-QByteArray StoryBlock(int Paragraphs, const QString& Word = QStringLiteral("Mèo"))
+// A document of Paragraphs numbered lines, as its stored block; its paragraph format is indented
+// by Indent inches.
+QByteArray StoryBlock(int Paragraphs, const QString& Word = QStringLiteral("Mèo"), double Indent = 0)
 {
     TEditorInfo doc(nullptr, QRectF(0, 0, 600, 400));
     QString markup = QStringLiteral("<f0>");
     for (int i = 1; i <= Paragraphs; ++i) markup += QStringLiteral("%1 dòng %2<p0:0>").arg(Word).arg(i);
     SetFormatText(*doc.eiBuffers, markup);
+    if (Indent != 0) doc.eiParas->GetFormatItem(0)->SetIndent({0, Indent, 0});
     return GetData(doc);
 }
 
@@ -38,6 +40,26 @@ protected:
         auto* d = Place<TXQObjDocument>(Name);
         d->SetPosition(10, 20);
         d->SetSize(W, H);
+        return d;
+    }
+    // A database of three records at Path whose memo field M holds the given blocks, placed in the
+    // scene as DbName, and a document object reading that field.
+    TXQObjDocument* PlaceMemoDocument(const char* DbName, const QString& Path,
+                                      const std::vector<std::pair<uint32_t, QByteArray>>& Memos)
+    {
+        MakeDatabase(Path, 3);
+        {
+            TODFFile file(Path, 2);
+            for (const auto& [rec, block] : Memos) {
+                file.Go(rec);
+                EXPECT_EQ(file.SaveToMemo(QStringLiteral("M"), block.constData(), uint32_t(block.size()), 2), 0);
+            }
+            EXPECT_TRUE(file.Flush());
+        }
+        PlaceDatabase(DbName, Path, true);
+        TXQObjDocument* d = PlaceDocument();
+        d->SetDatabaseName(QString::fromLatin1(DbName));
+        d->SetFieldname("M");
         return d;
     }
     void WriteFile(const QString& Path, const QByteArray& Bytes)
@@ -213,19 +235,8 @@ TEST_F(DocumentScene, LoadsFromADataBufferAndAFile)
 
 TEST_F(DocumentScene, LoadsTheRecordNamedByRecNo)
 {
-    const QString path = Data + QStringLiteral("books.odf");
-    MakeDatabase(path, 3);
-    {
-        TODFFile file(path, 2);
-        file.Go(2);
-        const QByteArray block = StoryBlock(2, QStringLiteral("Gà"));
-        ASSERT_EQ(file.SaveToMemo(QStringLiteral("M"), block.constData(), uint32_t(block.size()), 2), 0);
-        ASSERT_TRUE(file.Flush());
-    }
-    PlaceDatabase("Books", path, true);
-    TXQObjDocument* d = PlaceDocument();
-    d->SetDatabaseName("Books");
-    d->SetFieldname("M");
+    TXQObjDocument* d = PlaceMemoDocument("Books", Data + QStringLiteral("books.odf"),
+                                          {{2, StoryBlock(2, QStringLiteral("Gà"))}});
     Scene.SetPlaying(false);
     Scene.BeforePlay();
     ASSERT_NE(d->Database(), nullptr);
@@ -233,6 +244,39 @@ TEST_F(DocumentScene, LoadsTheRecordNamedByRecNo)
     d->SetRecNo(7); // beyond the record count
     EXPECT_EQ(d->Document()->TextLength(), 0u);
     d->SetRecNo(2);
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Gà dòng 1"_qs));
+}
+
+TEST_F(DocumentScene, ARefusedDocumentIsReportedAndChangesNothing)
+{
+    const QByteArray good = StoryBlock(2, QStringLiteral("Vịt"), 0.5);
+    const QByteArray broken = good.left(good.size() - 3); // the header is sound, the text cut off
+    TXQObjDocument* d = PlaceMemoDocument("Ducks", Data + QStringLiteral("ducks.odf"), {{2, good}, {3, broken}});
+    d->SetValue(pnScaleParagraph, 2, QString(), nullptr);
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    d->SetRecNo(2);
+    TEditorProcessor& engine = *d->Document()->Engine();
+    ASSERT_DOUBLE_EQ(engine.eiParas->GetFormatItem(0)->Format().ptIndent.inLeft, 1.0); // scaled once
+    const QByteArray shown = GetData(engine);
+    EXPECT_TRUE(d->LoadRecordDocument());
+
+    const QString file = Data + QStringLiteral("Broken.kdoc");
+    WriteFile(file, broken);
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(broken);
+    // Each way in, one after the other: refused, and the document (its scale included) stays.
+    d->SetRecNo(3);
+    EXPECT_EQ(GetData(engine), shown);
+    EXPECT_FALSE(d->LoadRecordDocument());
+    EXPECT_EQ(GetData(engine), shown);
+    d->SetValue(pnData, handle, QString(), nullptr);
+    EXPECT_EQ(GetData(engine), shown);
+    EXPECT_FALSE(d->LoadDataBuffer(handle));
+    EXPECT_FALSE(d->LoadDocumentFile(file));
+    EXPECT_EQ(GetData(engine), shown);
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Vịt dòng 1"_qs));
+
+    EXPECT_TRUE(d->LoadDataBuffer(Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(1, QStringLiteral("Gà")))));
     EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Gà dòng 1"_qs));
 }
 

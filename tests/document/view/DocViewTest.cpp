@@ -590,26 +590,41 @@ TEST(DocViewFixed, PaintedColumnsFollowTheScroll)
 
 // ---- loading, templates and properties -------------------------------------------------------
 
-TEST(DocViewLoad, RefusesShortAndForeignFiles)
+TEST(DocViewLoad, RefusesShortForeignAndBrokenFiles)
 {
     QTemporaryDir dir;
-    TViewDoc d(300, 400);
-    d.SetLines(3);
-    const uint32_t len = d.V().TextLength();
-    auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        f.open(QIODevice::WriteOnly);
-        f.write(bytes);
-        return f.fileName();
-    };
+    TViewDoc other(300, 400);
+    other.SetLines(5);
+    const QByteArray good = GetData(*other.V().Engine());
     QByteArray header(23, '\0');
     header[0] = 0x01, header[1] = 0x07;
-    EXPECT_FALSE(d.V().LoadDocument(write("short", header)));
     QByteArray old = header + QByteArray(40, '\0');
     old[1] = 0x05; // an old identifier
-    EXPECT_FALSE(d.V().LoadDocument(write("old", old)));
+    QByteArray bigText = good;
+    bigText[2] = char(0xFF), bigText[3] = char(0xFF), bigText[4] = char(0xFF); // text size beyond the markup
+    struct Case { const char* name; QByteArray bytes; };
+    const Case cases[] = {
+        {"short", header},
+        {"old", old},
+        {"tables cut off", good.left(23 + 40)},
+        {"text cut off", good.left(good.size() - 3)},
+        {"text size beyond the markup", bigText},
+    };
+    TViewDoc d(300, 400);
+    d.SetLines(3);
+    const QByteArray before = GetData(*d.V().Engine());
+    int recolors = 0;
+    d.V().OnRecolor = [&](TObject*) { ++recolors; };
+    for (const Case& c : cases) {
+        QFile f(dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+        f.close();
+        EXPECT_FALSE(d.V().LoadDocument(f.fileName())) << c.name;
+        EXPECT_EQ(GetData(*d.V().Engine()), before) << c.name;
+    }
     EXPECT_FALSE(d.V().LoadDocument(dir.filePath("missing")));
-    EXPECT_EQ(d.V().TextLength(), len);
+    EXPECT_EQ(recolors, 0);
 }
 
 TEST(DocViewLoad, SavedDocumentLoadsBack)
