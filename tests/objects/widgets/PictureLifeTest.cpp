@@ -1,0 +1,73 @@
+// Pictures of the scene's library that leave memory while objects other than their own shower
+// still name them: a scroll bar's button pictures after another object hides.
+#include "../motion/SpriteFixture.h"
+#include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Scrollbar.h"
+
+#include <gtest/gtest.h>
+
+namespace pimoli::test {
+namespace {
+
+class PictureLife : public SpriteScene {
+protected:
+    // An entry that loads when used and has no scene file to come back from.
+    int UnloadablePicture(std::unique_ptr<TDibObject> Dib)
+    {
+        auto entry = std::make_unique<TDibEntry>();
+        entry->LoadWhenUsed = true;
+        entry->SetDib(std::move(Dib));
+        return Scene.AddDibEntry(std::move(entry));
+    }
+    static int CountColour(const QImage& Image, const QRect& Area, QRgb Colour)
+    {
+        int n = 0;
+        for (int y = Area.top(); y <= Area.bottom(); ++y)
+            for (int x = Area.left(); x <= Area.right(); ++x) n += Image.pixel(x, y) == qRgba(qRed(Colour), qGreen(Colour), qBlue(Colour), 255);
+        return n;
+    }
+};
+
+} // namespace
+
+// The bar uses picture 0 for its buttons and thumb; a picture object shows it too. When the picture
+// object hides, the entry is unloaded (no object shows it as its own picture); the bar, visible
+// or hidden at that moment, goes on drawing, taking pointer moves and being dragged without the
+// freed picture.
+TEST_F(PictureLife, ScrollbarButtonsOutliveAnUnloadedPicture)
+{
+    for (const bool barHidden : {false, true}) {
+        SCOPED_TRACE(barHidden ? "bar hidden while the picture leaves" : "bar shown");
+        const int pic = UnloadablePicture(MakeStrip(1, 12, 12));
+        auto* bar = new TXQObjScrollbar;
+        bar->SetObjName("Bar");
+        bar->SetParent(&Scene);
+        Scene.AddObject(bar);
+        bar->SetPosition(100, 100);
+        bar->SetUpButtonID(pic);
+        bar->SetDownButtonID(pic);
+        bar->SetBoxButtonID(pic);
+        auto* shower = Place<TXQObjDraw>(pic, "Shower", 300, 300);
+        Play();
+        Step();
+        const QRect barArea(90, 80, 40, 200);
+        ASSERT_GT(CountColour(Render(), barArea, CellColour(0)), 0) << "the bar draws its button pictures";
+
+        if (barHidden) bar->SetVisible(false);
+        shower->SetVisible(false);
+        ASSERT_EQ(Scene.GetDibEntry(pic)->Dib(), nullptr) << "no object shows the picture as its own";
+        if (barHidden) bar->SetVisible(true);
+        Step();
+        EXPECT_EQ(CountColour(Render(), barArea, CellColour(0)), 0) << "nothing of the unloaded picture is drawn";
+        bar->MouseMove(106, 110);
+        bar->MouseDown(106, 110);
+        bar->MouseMove(106, 160);
+        bar->MouseUp(106, 160, nullptr);
+        Step();
+        Render();
+        Reset();
+        while (Scene.DibCount() > 0) Scene.RemoveDib(0);
+    }
+}
+
+} // namespace pimoli::test
