@@ -1,7 +1,9 @@
-// Pictures of the scene's library that leave memory while objects other than their own shower
-// still name them: a scroll bar's button pictures after another object hides.
+// Pictures of the scene's library that leave memory while objects other than the one that let
+// them go still name them: a scroll bar's button pictures, a track bar inside a hidden group.
 #include "../motion/SpriteFixture.h"
+#include "objects/motion/TrackBar.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbar.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +70,38 @@ TEST_F(PictureLife, ScrollbarButtonsOutliveAnUnloadedPicture)
         Reset();
         while (Scene.DibCount() > 0) Scene.RemoveDib(0);
     }
+}
+
+// A track bar on picture 0 inside a group, and a picture object on it at the top level. The group
+// hides (the picture stays: the top-level object shows it), then the picture object hides and the
+// entry unloads while the group is hidden. Shown again, the track bar does not draw, hit-test or
+// collide with the freed picture.
+TEST_F(PictureLife, HiddenGroupChildLetsAnUnloadedPictureGo)
+{
+    const int pic = UnloadablePicture(MakeStrip(1, 120, 20));
+    auto* group = new TXQObjGroup;
+    group->SetObjName("Group");
+    group->SetParent(&Scene);
+    Scene.AddObject(group);
+    auto* track = Place<TXQObjTrackBar>(pic, "Track", 50, 50);
+    group->AddToGroup(track);
+    auto* shower = Place<TXQObjDraw>(pic, "Shower", 300, 300);
+    auto* probe = Place<TXQObjDraw>(UnloadablePicture(MakeStrip(1, 20, 20)), "Probe", 60, 50);
+    Play();
+    Step();
+    ASSERT_EQ(track->DibObject(), Scene.GetDibEntry(pic)->Dib());
+
+    group->SetVisible(false);
+    ASSERT_NE(Scene.GetDibEntry(pic)->Dib(), nullptr) << "the top-level object still shows it";
+    shower->SetVisible(false);
+    ASSERT_EQ(Scene.GetDibEntry(pic)->Dib(), nullptr);
+    EXPECT_EQ(track->DibObject(), nullptr) << "the hidden child let the picture go";
+    group->SetVisible(true);
+    Step();
+    Render();
+    track->PtInObject(60, 55);
+    track->IsCollidedWith(probe);
+    probe->IsCollidedWith(track);
 }
 
 } // namespace pimoli::test
