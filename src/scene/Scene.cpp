@@ -614,8 +614,7 @@ void TXQScene::LibraryPictureFreed(const TDibObject* Dib)
     for (TXQObjBase* obj : FObjList) CollectTree(obj, tree);
     for (const auto& info : FAddedObjects) CollectTree(info->newObject, tree);
     for (const auto& kept : FKeptObjects) CollectTree(kept.get(), tree);
-    for (TXQObjBase* obj : tree)
-        if (obj->FDib == Dib) obj->FDib = nullptr;
+    for (TXQObjBase* obj : tree) obj->PictureFreed(Dib);
 }
 
 TXQScene::TKeepFreedObjects::TKeepFreedObjects(TXQScene& AScene) : FScene(AScene) { ++FScene.FKeepDepth; }

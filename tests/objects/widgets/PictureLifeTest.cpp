@@ -1,6 +1,8 @@
 // Pictures of the scene's library that leave memory while objects other than the one that let
-// them go still name them: a scroll bar's button pictures, a track bar inside a hidden group.
+// them go still name them: a scroll bar's button pictures, a track bar inside a hidden group, a
+// hidden star field's star pictures.
 #include "../motion/SpriteFixture.h"
+#include "objects/effects/Stars.h"
 #include "objects/motion/TrackBar.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
@@ -102,6 +104,36 @@ TEST_F(PictureLife, HiddenGroupChildLetsAnUnloadedPictureGo)
     track->PtInObject(60, 55);
     track->IsCollidedWith(probe);
     probe->IsCollidedWith(track);
+}
+
+// A hidden star field whose stars show picture 0 rebuilds its field while the entry unloads (the
+// scene tells every object to let the picture go, and the field builds itself anew from the
+// entry, still loaded at that moment); shown again, no star draws the freed picture.
+TEST_F(PictureLife, HiddenStarFieldLetsAnUnloadedPictureGo)
+{
+    const int pic = UnloadablePicture(MakeStrip(1, 8, 8));
+    auto* stars = new TXQObjStars;
+    stars->SetObjName("Stars");
+    stars->SetParent(&Scene);
+    Scene.AddObject(stars);
+    stars->SetPosition(100, 50);
+    stars->SetUseImage(true);
+    stars->SetImageList(QString::number(pic));
+    stars->SetSize(400, 200);
+    auto* shower = Place<TXQObjDraw>(pic, "Shower", 300, 300);
+    Play();
+    Step();
+    ASSERT_GT(stars->StarCount(), 0);
+    ASSERT_EQ(stars->Stars(0)->Dib(), Scene.GetDibEntry(pic)->Dib());
+
+    const void* freed = Scene.GetDibEntry(pic)->Dib(); // compared only, never read
+    stars->SetVisible(false);
+    shower->SetVisible(false);
+    ASSERT_EQ(Scene.GetDibEntry(pic)->Dib(), nullptr);
+    for (int i = 0; i < stars->StarCount(); ++i) EXPECT_NE(stars->Stars(i)->Dib(), freed) << i;
+    stars->SetVisible(true);
+    Step(3);
+    Render();
 }
 
 } // namespace pimoli::test
