@@ -23,6 +23,15 @@ protected:
         entry->SetDib(std::move(Dib));
         return Scene.AddDibEntry(std::move(entry));
     }
+    // An object of kind T without a picture, added to the scene at once.
+    template <class T> T* Add(const char* Name)
+    {
+        auto* obj = new T;
+        obj->SetObjName(QString::fromUtf8(Name));
+        obj->SetParent(&Scene);
+        Scene.AddObject(obj);
+        return obj;
+    }
     static int CountColour(const QImage& Image, const QRect& Area, QRgb Colour)
     {
         int n = 0;
@@ -43,10 +52,7 @@ TEST_F(PictureLife, ScrollbarButtonsOutliveAnUnloadedPicture)
     for (const bool barHidden : {false, true}) {
         SCOPED_TRACE(barHidden ? "bar hidden while the picture leaves" : "bar shown");
         const int pic = UnloadablePicture(MakeStrip(1, 12, 12));
-        auto* bar = new TXQObjScrollbar;
-        bar->SetObjName("Bar");
-        bar->SetParent(&Scene);
-        Scene.AddObject(bar);
+        auto* bar = Add<TXQObjScrollbar>("Bar");
         bar->SetPosition(100, 100);
         bar->SetUpButtonID(pic);
         bar->SetDownButtonID(pic);
@@ -81,10 +87,7 @@ TEST_F(PictureLife, ScrollbarButtonsOutliveAnUnloadedPicture)
 TEST_F(PictureLife, HiddenGroupChildLetsAnUnloadedPictureGo)
 {
     const int pic = UnloadablePicture(MakeStrip(1, 120, 20));
-    auto* group = new TXQObjGroup;
-    group->SetObjName("Group");
-    group->SetParent(&Scene);
-    Scene.AddObject(group);
+    auto* group = Add<TXQObjGroup>("Group");
     auto* track = Place<TXQObjTrackBar>(pic, "Track", 50, 50);
     group->AddToGroup(track);
     auto* shower = Place<TXQObjDraw>(pic, "Shower", 300, 300);
@@ -112,10 +115,7 @@ TEST_F(PictureLife, HiddenGroupChildLetsAnUnloadedPictureGo)
 TEST_F(PictureLife, HiddenStarFieldLetsAnUnloadedPictureGo)
 {
     const int pic = UnloadablePicture(MakeStrip(1, 8, 8));
-    auto* stars = new TXQObjStars;
-    stars->SetObjName("Stars");
-    stars->SetParent(&Scene);
-    Scene.AddObject(stars);
+    auto* stars = Add<TXQObjStars>("Stars");
     stars->SetPosition(100, 50);
     stars->SetUseImage(true);
     stars->SetImageList(QString::number(pic));
