@@ -205,6 +205,11 @@ public:
     virtual void ValidateDibID(TDibObject* ADib, int AID);
     virtual void AssignDib(int AID, TDibObject*& ADib);
     virtual bool UseDib(const TDibObject* ADib) const { return ADib == FDib; }
+    // A picture of the scene's library is about to be freed: nothing of this object may name it.
+    virtual void PictureFreed(const TDibObject* ADib)
+    {
+        if (FDib == ADib) FDib = nullptr;
+    }
     virtual bool UsedDibID(int AID, const TXQObjBase* Obj) const;
     virtual void Clean();
     virtual bool MouseMove(float X, float Y);

@@ -607,6 +607,16 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
         if (info->newObject) forget(forget, info->newObject);
 }
 
+void TXQScene::LibraryPictureFreed(const TDibObject* Dib)
+{
+    if (!Dib) return;
+    std::vector<TXQObjBase*> tree;
+    for (TXQObjBase* obj : FObjList) CollectTree(obj, tree);
+    for (const auto& info : FAddedObjects) CollectTree(info->newObject, tree);
+    for (const auto& kept : FKeptObjects) CollectTree(kept.get(), tree);
+    for (TXQObjBase* obj : tree) obj->PictureFreed(Dib);
+}
+
 TXQScene::TKeepFreedObjects::TKeepFreedObjects(TXQScene& AScene) : FScene(AScene) { ++FScene.FKeepDepth; }
 
 TXQScene::TKeepFreedObjects::~TKeepFreedObjects()

@@ -536,6 +536,9 @@ public:
     QString LibraryScenePath() const override { return ScenePath; }
     QString LibrarySceneFilename() const override { return SceneFilename; }
     TBassSoundManager* LibrarySoundManager() override { return SoundManager.get(); }
+    // Every object of the scene (inside containers, waiting for insertion or kept until the step
+    // ends) that shows Dib lets it go.
+    void LibraryPictureFreed(const TDibObject* Dib) override;
 
     // ---- public fields ----
     bool Designing = false;

@@ -72,15 +72,7 @@ void TXQScene::RemoveDib(int Index)
 {
     if (TDibEntry* entry = GetDibEntry(Index)) {
         // Objects that show the picture let it go before it is freed.
-        if (const TDibObject* dib = entry->Dib()) {
-            auto release = [dib](auto& self, const TXQObjList* list) -> void {
-                for (TXQObjBase* obj : *list) {
-                    if (obj->UseDib(dib)) obj->FDib = nullptr;
-                    if (const TXQObjList* children = obj->ObjectList()) self(self, children);
-                }
-            };
-            release(release, &FObjList);
-        }
+        LibraryPictureFreed(entry->Dib());
         FDibEntries.erase(FDibEntries.begin() + Index);
     }
     RevalidatePictures();

@@ -603,6 +603,13 @@ void TXQObjStars::SetNullImage()
     for (const auto& star : FStars) star->SetDib(nullptr);
 }
 
+void TXQObjStars::PictureFreed(const TDibObject* ADib)
+{
+    TXQObjBase::PictureFreed(ADib);
+    for (const auto& star : FStars)
+        if (star->Dib() == ADib) star->SetDib(nullptr);
+}
+
 void TXQObjStars::ValidateID(TDibObject* ADib, int AID)
 {
     TXQObjBase::ValidateID(ADib, AID);

@@ -162,6 +162,7 @@ public:
     // Stars show scene pictures by reference: a listed picture counts as in use, so the scene
     // does not unload it under them.
     bool UsedDibID(int AID, const TXQObjBase* Obj) const override;
+    void PictureFreed(const TDibObject* ADib) override;
 
 private:
     friend class TStar;

@@ -74,9 +74,15 @@ std::unique_ptr<TDibObject> CreateMissingPicture()
     return dib;
 }
 
+void TDibEntry::TakeImage(std::unique_ptr<TDibObject> ADib)
+{
+    if (FDib && FDib != ADib && FParent) FParent->LibraryPictureFreed(FDib.get());
+    FDib = std::move(ADib);
+}
+
 bool TDibEntry::LoadFromStream(QIODevice& f)
 {
-    FDib.reset();
+    TakeImage(nullptr);
     Filename.clear();
     uint32_t storedPosition = 0;
     uint8_t flags = 0;
@@ -114,9 +120,9 @@ QString TDibEntry::ZqiFileName() const
 void TDibEntry::LoadZqi(const QString& APath)
 {
     if (!APath.isEmpty() && QFile::exists(APath))
-        FDib = TDibObject::CreateFromFile(APath, true);
+        TakeImage(TDibObject::CreateFromFile(APath, true));
     else
-        FDib = CreateMissingPicture();
+        TakeImage(CreateMissingPicture());
 }
 
 bool TDibEntry::LoadDibFromStream(QIODevice& f)
@@ -126,7 +132,7 @@ bool TDibEntry::LoadDibFromStream(QIODevice& f)
         LoadZqi(ZqiFileName());
         return true;
     }
-    FDib = std::make_unique<TDibObject>(true);
+    TakeImage(std::make_unique<TDibObject>(true));
     QByteArray data;
     if (!LibraryReadExact(f, Size, data)) return false;
     FDib->LoadFromBytes(data);   // undecodable data leaves an empty picture, not a retry each frame
@@ -176,22 +182,22 @@ void TDibEntry::Reload()
     if (Position == 0 || FDib || !FParent) return;
     QIODevice* f = FParent->LibraryFileHandle();
     if (!f || !f->seek(qint64(Position))) return;
-    if (!LoadDibFromStream(*f)) FDib.reset();
+    if (!LoadDibFromStream(*f)) TakeImage(nullptr);
 }
 
 void TDibEntry::Remove()
 {
-    if (LoadWhenUsed && !Designing()) FDib.reset();
+    if (LoadWhenUsed && !Designing()) TakeImage(nullptr);
 }
 
 void TDibEntry::Clean()
 {
-    if (!FHasReplaced && !Designing()) FDib.reset();
+    if (!FHasReplaced && !Designing()) TakeImage(nullptr);
 }
 
 void TDibEntry::Replace(std::unique_ptr<TDibObject> ADib)
 {
-    FDib = std::move(ADib);
+    TakeImage(std::move(ADib));
     FHasReplaced = true;
 }
 
@@ -207,7 +213,7 @@ bool TDibEntry::Recheck()
     if (!StoredInFile || !FParent) return false;
     const QString path = ZqiPathIn(Filename, QFileInfo(FParent->LibrarySceneFilename()).path());
     if (path.isEmpty() || !QFile::exists(path)) return false;
-    FDib.reset();
+    TakeImage(nullptr);
     LoadZqi(path);
     return true;
 }

@@ -66,7 +66,7 @@ public:
     void Remove();    // drops the image of an entry that loads when used (not while designing)
     void Clean();     // drops the image unless it was replaced (not while designing)
     void Replace(std::unique_ptr<TDibObject> ADib);   // takes ADib; Clean keeps it from now on
-    void SetDib(std::unique_ptr<TDibObject> ADib) { FDib = std::move(ADib); }   // a new picture
+    void SetDib(std::unique_ptr<TDibObject> ADib) { TakeImage(std::move(ADib)); }   // a new picture
     bool IsValid() const;   // false for a stored-in-file entry without a usable name
     void Scale(float AScale);
     // For a stored-in-file entry: when its ".zqi" file is in the scene file's folder, loads it
@@ -90,6 +90,8 @@ public:
 private:
     bool Designing() const { return FParent && FParent->LibraryDesigning(); }
     void LoadZqi(const QString& APath);
+    // Every change of the image goes through here: the host hears of an image before it is freed.
+    void TakeImage(std::unique_ptr<TDibObject> ADib);
 
     TSceneLibraryHost* FParent = nullptr;
     bool FHasReplaced = false;

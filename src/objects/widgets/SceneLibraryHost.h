@@ -11,6 +11,7 @@
 namespace pimoli {
 
 class TBassSoundManager;
+class TDibObject;
 
 // The scene implements this (the names keep clear of its own fields of the same meaning); the
 // entries call nothing else of it.
@@ -31,6 +32,8 @@ public:
     virtual QString LibrarySceneFilename() const = 0;
     // The scene's sound manager; null when it has none.
     virtual TBassSoundManager* LibrarySoundManager() = 0;
+    // A picture entry is about to free Dib: nothing may go on naming it.
+    virtual void LibraryPictureFreed(const TDibObject* /*Dib*/) {}
 };
 
 // A host made of plain values, for scenes built in memory, tools and tests.

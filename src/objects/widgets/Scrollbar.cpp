@@ -68,7 +68,7 @@ void TXQObjScrollbar::SetMax(int Value)
 {
     if (Value == FMax) return;
     FMax = Value;
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
 }
 
 void TXQObjScrollbar::SetColor(TColor Value)
@@ -82,7 +82,7 @@ void TXQObjScrollbar::SetBoxColor(TColor Value)
 {
     if (Value == FThumbColor) return;
     FThumbColor = Value;
-    if (!FDibBox) PaintThumb();
+    if (!DibBox()) PaintThumb();
 }
 
 void TXQObjScrollbar::SetOrientation(int Value)
@@ -91,7 +91,7 @@ void TXQObjScrollbar::SetOrientation(int Value)
     if (v == FOrient) return;
     FOrient = v;
     if (!FDib) PaintTrack();
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
 }
 
 void TXQObjScrollbar::SetSmallStyle(bool Value)
@@ -99,7 +99,7 @@ void TXQObjScrollbar::SetSmallStyle(bool Value)
     if (Value == FSmallStyle) return;
     FSmallStyle = Value;
     if (!FDib) PaintTrack();
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
 }
 
 void TXQObjScrollbar::SetAngle(float Value)
@@ -145,15 +145,14 @@ void TXQObjScrollbar::SetBoxButtonID(int Value)
 // ---------------------------------------------------------------------------------------------
 // Links and painting
 
+TDibObject* TXQObjScrollbar::ButtonDib(int ID) const { return FParent && ID >= 0 ? FParent->GetDib(ID) : nullptr; }
+
 void TXQObjScrollbar::UpdateLinks()
 {
     if (!FParent) return;
-    FDibUp = FUpID >= 0 ? FParent->GetDib(FUpID) : nullptr;
-    FDibDown = FDownID >= 0 ? FParent->GetDib(FDownID) : nullptr;
-    FDibBox = FBoxID >= 0 ? FParent->GetDib(FBoxID) : nullptr;
     if (!FRelObjName.isEmpty()) FRelObj = FParent->GetObjectName(FRelObjName);
     if (FID < 0) PaintTrack();
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
     UpdateLocalRect();
 }
 
@@ -224,14 +223,15 @@ float TXQObjScrollbar::PaintedThumbOffset() const
 
 float TXQObjScrollbar::ThumbStart() const
 {
-    if (!FDibBox || FMax <= 0) return Vertical() ? Fy : Fx;
-    if (Vertical()) return Fy + float(FHeight - FDibBox->FrameHeight()) / float(FMax) * FPosition;
-    return Fx + float(FWidth - FDibBox->FrameWidth()) / float(FMax) * FPosition;
+    const TDibObject* box = DibBox();
+    if (!box || FMax <= 0) return Vertical() ? Fy : Fx;
+    if (Vertical()) return Fy + float(FHeight - box->FrameHeight()) / float(FMax) * FPosition;
+    return Fx + float(FWidth - box->FrameWidth()) / float(FMax) * FPosition;
 }
 
 QRectF TXQObjScrollbar::PartRect(int Part) const
 {
-    const TDibObject* dib = Part == bpUp ? FDibUp : Part == bpDown ? FDibDown : Part == bpThumb ? FDibBox : nullptr;
+    const TDibObject* dib = Part == bpUp ? DibUp() : Part == bpDown ? DibDown() : Part == bpThumb ? DibBox() : nullptr;
     if (Part == bpThumb && !dib) {
         const float o = PaintedThumbOffset();
         const QRectF r = Vertical() ? QRectF(0, o, FWidth, FThumbSize) : QRectF(o, 0, FThumbSize, FHeight);
@@ -274,8 +274,10 @@ bool TXQObjScrollbar::PtInObject(float X, float Y) { return IsSolidAt(X - Fx, Y 
 bool TXQObjScrollbar::IsSolidAt(float X, float Y)
 {
     const QPointF p = AbsolutePoint(X + Fx, Y + Fy);
-    const qreal up = FDibUp ? (Vertical() ? FDibUp->FrameHeight() : FDibUp->FrameWidth()) : 0;
-    const qreal down = FDibDown ? (Vertical() ? FDibDown->FrameHeight() : FDibDown->FrameWidth()) : 0;
+    auto along = [this](const TDibObject* dib) -> qreal {
+        return dib ? (Vertical() ? dib->FrameHeight() : dib->FrameWidth()) : 0;
+    };
+    const qreal up = along(DibUp()), down = along(DibDown());
     const QRectF r = Vertical() ? QRectF(QPointF(0, -up), QPointF(FWidth, FHeight + down))
                                 : QRectF(QPointF(-up, 0), QPointF(FWidth + down, FHeight));
     return Inside(r, p);
@@ -306,7 +308,7 @@ void TXQObjScrollbar::SizeChanged()
 {
     TXQObjBase::SizeChanged();
     if (!FDib) PaintTrack();
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
     UpdateLocalRect();
 }
 
@@ -362,7 +364,7 @@ bool TXQObjScrollbar::ReadFromStream(QIODevice& f, uint32_t Version)
     const bool ok = TXQObjBase::ReadFromStream(f, Version);
     FStyle = ScrollbarStyle;
     if (!FDib) PaintTrack();
-    if (!FDibBox) UpdateThumbSize();
+    if (!DibBox()) UpdateThumbSize();
     UpdateLinks();
     return ok;
 }
@@ -505,7 +507,7 @@ void TXQObjScrollbar::ValidateDibID(TDibObject* ADib, int AID)
 bool TXQObjScrollbar::UseDib(const TDibObject* ADib) const
 {
     const_cast<TXQObjScrollbar*>(this)->UpdateLinks();
-    return ADib && (ADib == FDib || ADib == FDibUp || ADib == FDibDown || ADib == FDibBox);
+    return ADib && (ADib == FDib || ADib == DibUp() || ADib == DibDown() || ADib == DibBox());
 }
 
 TXQObjBase* TXQObjScrollbar::RelObject() const { return Resolve(FRelObj); }
@@ -560,7 +562,8 @@ bool TXQObjScrollbar::MouseMove(float X, float Y)
         return part == bpUp || part == bpDown || part == bpThumb;
     }
     if (FPressed == bpThumb) {
-        const float thumb = FDibBox ? float(Vertical() ? FDibBox->Height() : FDibBox->Width()) : float(FThumbSize);
+        const TDibObject* box = DibBox();
+        const float thumb = box ? float(Vertical() ? box->Height() : box->Width()) : float(FThumbSize);
         // A track no longer than the thumb leaves the thumb nowhere to travel: the position stays.
         const float travel = float(Length()) - thumb;
         if (travel > 0) {
@@ -598,13 +601,14 @@ void TXQObjScrollbar::Draw(TXQDibContext* ADib)
     const TDibObject* track = FDib ? FDib : FDibBk.get();
     if (track && !track->IsEmpty())
         ADib->NormalDrawDib(track, QPointF(0, 0), QPointF(0, 0), QSizeF(track->Width(), track->Height()), opacity);
-    const std::pair<int, TDibObject*> buttons[] = {{bpUp, FDibUp}, {bpDown, FDibDown}, {bpThumb, FDibBox}};
+    TDibObject* const box = DibBox();
+    const std::pair<int, TDibObject*> buttons[] = {{bpUp, DibUp()}, {bpDown, DibDown()}, {bpThumb, box}};
     for (const auto& [part, dib] : buttons) {
         if (!dib) continue;
         const QPointF at = PartRect(part).topLeft() - QPointF(Fx, Fy);
         ADib->NormalDrawFrame(dib, at, FPressed == part ? 1 : 0, opacity);
     }
-    if (!FDibBox && FDibThumb) {
+    if (!box && FDibThumb) {
         const QPointF at = PartRect(bpThumb).topLeft() - QPointF(Fx, Fy);
         ADib->NormalDrawDib(FDibThumb.get(), at, QPointF(0, 0), QSizeF(FDibThumb->Width(), FDibThumb->Height()), 1.0f);
     }

@@ -119,6 +119,11 @@ private:
     // Moves to Value (clamped), tells the related object the whole-number change and runs OnClick.
     void ChangeBy(float NewPosition);
     void RequestDraw();
+    // The button pictures, found in the scene's library at each use (an entry may unload them).
+    TDibObject* ButtonDib(int ID) const;
+    TDibObject* DibUp() const { return ButtonDib(FUpID); }
+    TDibObject* DibDown() const { return ButtonDib(FDownID); }
+    TDibObject* DibBox() const { return ButtonDib(FBoxID); }
 
     std::unique_ptr<TDibObject> FDibBk;
     std::unique_ptr<TDibObject> FDibThumb;
@@ -129,9 +134,6 @@ private:
     int FThumbSize = 50;
     float FAngle = 0;
     QPointF FCenterPos{0.5, 0.5};
-    TDibObject* FDibUp = nullptr;
-    TDibObject* FDibDown = nullptr;
-    TDibObject* FDibBox = nullptr;
     int FUpID = -1;
     int FDownID = -1;
     int FBoxID = -1;
