@@ -607,14 +607,22 @@ bool TODFFile::AppendBlank()
 {
     if (!Writable() || FArchived) return false;
     if (!WriteBack()) return false;
-    ClearBuffers();
+    // The blank record is written from zeros of its own: an append the file refuses leaves the
+    // current record with its buffers, and the file at its old size.
     const uint32_t rec = odfHeader.hdfRecNum + 1;
-    if (!WriteData(RecordOffset(rec), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
-    odfHeader.hdfRecNum = rec;
-    if (!WriteHeader()) {
-        odfHeader.hdfRecNum = rec - 1;
+    const qint64 size = odfHandle->size();
+    const std::vector<uint8_t> blank(odfHeader.hdfRecSize, 0);
+    bool written = WriteData(RecordOffset(rec), blank.data(), qint64(blank.size()));
+    if (written) {
+        odfHeader.hdfRecNum = rec;
+        written = WriteHeader();
+        if (!written) odfHeader.hdfRecNum = rec - 1;
+    }
+    if (!written) {
+        if (odfHandle->size() > size && ResizeStream(*odfHandle, size)) DataChanged();
         return false;
     }
+    ClearBuffers();
     CurrentRecord = rec;
     // The new record joins the end of the active order, so that its position names it.
     if (odfIndexer) odfIndexer->RecordInserted(rec, odfIndexer->Count() + 1);

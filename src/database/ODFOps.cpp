@@ -110,17 +110,17 @@ bool SyncFile(const QString& Path)
     return ok;
 }
 
-// A name in Folder that no file has yet: Prefix, random letters, Suffix.
+} // namespace
+
 QString UniqueName(const QString& Folder, const QString& Prefix, const QString& Suffix)
 {
     for (;;) {
-        const QString name = QStringLiteral("%1%2%3").arg(Prefix).arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0')).arg(Suffix);
+        // Joined, not formatted: a "%" in Prefix or Suffix stays as it is.
+        const QString name = Prefix + QStringLiteral("%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QChar('0')) + Suffix;
         const QString path = QDir(Folder).filePath(name);
         if (!QFileInfo::exists(path)) return path;
     }
 }
-
-} // namespace
 
 uint32_t TODFFile::Find(const QString& AFor)
 {

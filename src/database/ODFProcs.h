@@ -53,6 +53,10 @@ using TODFPathCheck = std::function<bool(const QString& Path)>;
 void SetODFPathCheck(TODFPathCheck Check);
 bool ODFPathAllowed(const QString& Path);
 
+// A path in Folder that no file has yet: Prefix, 16 random hexadecimal digits, Suffix (the
+// temporary and aside names of a rewrite).
+QString UniqueName(const QString& Folder, const QString& Prefix, const QString& Suffix);
+
 QString IntToHexText(int32_t Value);
 QString ByteToBinText(uint32_t Value);
 QString RepeatText(const QString& S, int N);

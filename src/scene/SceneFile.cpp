@@ -9,6 +9,7 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "scene/SceneKinds.h"
+#include "scripting/ScriptPaths.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -371,8 +372,9 @@ void TXQScene::ImportListedScenes()
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         name = QFileInfo(name).fileName();
         if (name.isEmpty()) continue;
-        const QString path = ScenePath + ChangeExtension(name, extension);
-        if (QFileInfo(path).isFile()) ImportFromFile(path);
+        // The list comes from the file: only scenes inside the script folders, links resolved.
+        const QString path = ResolveScriptFile(ChangeExtension(name, extension), ScenePath);
+        if (!path.isEmpty()) ImportFromFile(path);
     }
 }
 

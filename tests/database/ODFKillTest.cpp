@@ -2,6 +2,7 @@
 // before the kill reads back whole, and the memo chains are sound.
 #include "DatabaseFixtures.h"
 #include "database/ODFMemo.h"
+#include <QFileInfo>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/filter.h>
@@ -14,6 +15,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -348,6 +350,43 @@ TEST(ODFKillTest, RefusedWriteBackKeepsTheRecordAndItsChanges)
     f.Go(290);
     EXPECT_EQ(f.GetStringValue("NAME"), "changed");
     EXPECT_EQ(f.GetFl("NUM"), 290);
+}
+
+// A blank record the file refuses room for (beyond a file size limit, wholly or after part of
+// it) leaves the saved record current with its buffer: an edit written back after it keeps the
+// record's other fields, and the file keeps its records and its size.
+TEST(ODFKillTest, RefusedBlankRecordKeepsTheCurrentRecord)
+{
+    struct Case {
+        const char* Which;
+        bool Insert;
+        int Room;   // bytes the file may still grow by
+    };
+    const Case cases[] = {{"append", false, 0}, {"append", false, 5}, {"insert", true, 0}, {"insert", true, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Which) + " with room for " + std::to_string(c.Room));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("blank.odf");
+        ASSERT_TRUE(MakeNumbers(path, 3));
+        const qint64 size = QFileInfo(path).size();
+        EXPECT_EQ(UnderSizeLimit(rlim_t(size + c.Room), [&] {
+            TODFFile f(path, 2);
+            f.Go(2);
+            if (c.Insert ? f.InsertBlank() : f.AppendBlank()) return 10;
+            const bool kept = f.RecNo() == 2 && f.GetFl("NUM") == 2;
+            f.SetStringValue("NAME", "edited");
+            if (!f.Flush()) return 12;
+            return kept ? 0 : 11;
+        }), 0);
+        EXPECT_EQ(QFileInfo(path).size(), size);
+        TODFFile f(path, 0);
+        ASSERT_EQ(f.FullReccount(), 3u);
+        for (uint32_t n = 1; n <= 3; ++n) {
+            f.Go(n);
+            EXPECT_EQ(f.GetFl("NUM"), int(n));
+            EXPECT_EQ(f.GetStringValue("NAME"), n == 2 ? "edited" : "") << n;
+        }
+    }
 }
 
 // An inserted record whose header the file refuses is taken out again: the file keeps every

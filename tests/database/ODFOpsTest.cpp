@@ -1,8 +1,10 @@
 // Find, replace, compaction (with kills at random moments), appending, copying and archives.
 #include "DatabaseFixtures.h"
 #include "database/ODFMemo.h"
+#include "database/ODFProcs.h"
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <csignal>
 #include <random>
 #include <set>
@@ -217,6 +219,27 @@ TEST_F(ODFOpsTest, CompactionWhoseFinalRenameFailsLeavesNoStrayName)
     EXPECT_EQ(f->FullReccount(), 4u);
     f->Go(4);
     EXPECT_EQ(f->ReadFromMemo("DATA"), QByteArray("memo 4"));
+}
+
+// The temporary names of a rewrite keep their prefix and suffix as written, "%" and all.
+TEST_F(ODFOpsTest, UniqueNamesKeepTheirPrefixAndSuffixAsWritten)
+{
+    const QString folder = FDir.path();
+    const QString cases[][2] = {
+        {"~odf", ".odf"}, {"%1", ".odf"}, {"a%2b", "%3"}, {"100%", "%1%2"}, {"", ""},
+    };
+    for (const auto& [prefix, suffix] : cases) {
+        const QString path = UniqueName(folder, prefix, suffix);
+        ASSERT_EQ(QFileInfo(path).absolutePath(), folder);
+        const QString name = QFileInfo(path).fileName();
+        ASSERT_EQ(name.size(), prefix.size() + 16 + suffix.size()) << name.toStdString();
+        EXPECT_TRUE(name.startsWith(prefix)) << name.toStdString();
+        EXPECT_TRUE(name.endsWith(suffix)) << name.toStdString();
+        bool hex = false;
+        name.mid(prefix.size(), 16).toULongLong(&hex, 16);
+        EXPECT_TRUE(hex) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
 }
 
 // Replace writes each record only with a value of the field's kind, and counts the records

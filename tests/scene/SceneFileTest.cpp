@@ -546,7 +546,7 @@ TEST_F(SceneFile, NestingIsBounded)
 
 TEST_F(SceneFile, ImportsMergeIntoTheScene)
 {
-    QTemporaryDir dir;
+    TScriptDir dir; // listed scenes are sought inside the script folders
     ASSERT_TRUE(dir.isValid());
     {
         TXQScene b;
@@ -610,6 +610,40 @@ TEST_F(SceneFile, ImportsMergeIntoTheScene)
     designing.Designing = true;
     ASSERT_TRUE(designing.LoadFromFile(a));
     EXPECT_EQ(Order(designing), QStringLiteral("Ax Shared")) << "an editor does not import";
+}
+
+// A scene of the import list is taken only where it really lies inside the folders scripts may
+// reach: a link in the scene's folder to a scene outside them imports nothing.
+TEST_F(SceneFile, ListedScenesAreImportedFromInsideTheScriptFoldersOnly)
+{
+    RegisterSceneObjectKinds();
+    constexpr uint8_t TimerStyle = 37;
+    TScriptDir data;
+    QTemporaryDir outside;
+    ASSERT_TRUE(data.isValid() && outside.isValid());
+    const QString scenes = data.filePath(QStringLiteral("scenes/"));
+    ASSERT_TRUE(QDir().mkpath(scenes));
+    // A scene holding one timer object named Name.
+    const auto save = [](const QString& Path, const QString& Name, const QString& Imports = QString()) {
+        TXQScene s;
+        std::unique_ptr<TXQObjBase> timer = FindSceneObjectKind(TimerStyle)->Create();
+        timer->SetObjName(Name);
+        timer->SetParent(&s);
+        s.AddObject(std::move(timer));
+        s.SceneToImport = Imports;
+        return s.SaveToFile(Path);
+    };
+    ASSERT_TRUE(save(scenes + QStringLiteral("Own.gmf"), QStringLiteral("Own")));
+    ASSERT_TRUE(save(data.filePath(QStringLiteral("Near.gmf")), QStringLiteral("Near")));
+    ASSERT_TRUE(save(outside.filePath(QStringLiteral("Far.gmf")), QStringLiteral("Far")));
+    ASSERT_TRUE(QFile::link(data.filePath(QStringLiteral("Near.gmf")), scenes + QStringLiteral("Near.gmf")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("Far.gmf")), scenes + QStringLiteral("Far.gmf")));
+    ASSERT_TRUE(QFile::link(outside.filePath(QStringLiteral("None.gmf")), scenes + QStringLiteral("Gone.gmf")));
+    ASSERT_TRUE(save(scenes + QStringLiteral("Main.gmf"), QStringLiteral("Main"), QStringLiteral("Own;Far;Near;Gone")));
+
+    TXQScene s;
+    ASSERT_TRUE(s.LoadFromFile(scenes + QStringLiteral("Main.gmf")));
+    EXPECT_EQ(Order(s).toStdString(), "Main Own Near");
 }
 
 TEST_F(SceneFile, ImportedScrollBarsLoseTheirButtonPictures)

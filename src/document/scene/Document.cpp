@@ -155,13 +155,11 @@ QString ResolveTemplatePath(const TXQScene* Scene, const QString& Name)
     if (Name.isEmpty()) return {};
     const QString base = Scene ? Scene->DataPath : QString();
     // A name from the scene or a script reaches only the folders scripts may reach.
-    const QString inside = ResolveScriptPath(Name, base);
-    if (!inside.isEmpty() && QFileInfo(inside).isFile()) return inside;
+    if (const QString inside = ResolveScriptFile(Name, base); !inside.isEmpty()) return inside;
     if (!Scene || Scene->ScenePath.isEmpty()) return {};
     QString name = Name;
     name.replace(u'\\', u'/');
-    const QString inScene = ResolveScriptPath(QFileInfo(name).fileName(), Scene->ScenePath);
-    return !inScene.isEmpty() && QFileInfo(inScene).isFile() ? inScene : QString();
+    return ResolveScriptFile(QFileInfo(name).fileName(), Scene->ScenePath);
 }
 
 QString TXQObjDocument::TemplatePath() const { return ResolveTemplatePath(FParent, FTemplateFile); }

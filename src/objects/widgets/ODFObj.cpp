@@ -90,13 +90,13 @@ QString TXQObjODF::Locate(const QString& Folder, const QString& AName) const
     const QString dataPath = FParent ? FParent->DataPath : QString();
     QString folder = Folder;
     folder.replace(u'\\', u'/');
-    QStringList candidates;
-    candidates << ResolveScriptPath(folder.isEmpty() ? AName : QDir(folder).filePath(AName), dataPath);
-    if (FParent && !FParent->ScenePath.isEmpty()) candidates << QDir(FParent->ScenePath).filePath(AName);
-    if (!dataPath.isEmpty()) candidates << QDir(dataPath).filePath(AName);
-    for (const QString& c : candidates)
-        if (!c.isEmpty() && QFileInfo(c).isFile() && InsideScriptFolders(c)) return c;
-    return {};
+    // The given folder, then the scene folder, then the data folder; each name is checked where
+    // it is then opened.
+    const QString scenePath = FParent ? FParent->ScenePath : QString();
+    QString file = ResolveScriptFile(folder.isEmpty() ? AName : QDir(folder).filePath(AName), dataPath);
+    if (file.isEmpty() && !scenePath.isEmpty()) file = ResolveScriptFile(AName, scenePath);
+    if (file.isEmpty() && !dataPath.isEmpty()) file = ResolveScriptFile(AName, dataPath);
+    return file;
 }
 
 void TXQObjODF::Open()

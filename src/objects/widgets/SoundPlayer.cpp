@@ -229,8 +229,7 @@ void TXQObjSoundPlayer::OpenSound()
     if (FSoundName.isEmpty()) {
         if (FFilename.isEmpty() || !FParent) return;
         // The scene folder, and nothing outside the folders scripts may reach.
-        const QString path = ResolveScriptPath(FFilename, FParent->ScenePath);
-        if (!path.isEmpty() && QFileInfo(path).isFile()) OpenFromFile(path);
+        if (const QString path = ResolveScriptFile(FFilename, FParent->ScenePath); !path.isEmpty()) OpenFromFile(path);
         return;
     }
     if (!FParent) return;

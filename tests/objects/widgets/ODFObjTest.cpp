@@ -135,6 +135,49 @@ TEST_F(DatabaseObjects, FilesAreFoundInsideTheScriptFoldersOnly)
     }
 }
 
+// A scene or data folder written as a link and ".." stands, for the check and for the opening,
+// in the folder it names; the system alone would take it to the link's parent outside. Each
+// folder is searched where it is checked: x.odf lies outside and in the data folder, y.odf in
+// the folder the written name stands in and in the data folder.
+TEST_F(DatabaseObjects, FoldersThroughALinkAndBackAreSearchedWhereTheyAreChecked)
+{
+    ASSERT_TRUE(QDir().mkpath(Outside + QStringLiteral("deep")));
+    ASSERT_TRUE(QDir().mkpath(Data + QStringLiteral("dd")));
+    ASSERT_TRUE(QFile::link(Outside + QStringLiteral("deep"), Data + QStringLiteral("up")));
+    const QString back = Data + QStringLiteral("up/../");
+    MakeDatabase(Outside + QStringLiteral("x.odf"), 5);
+    MakeDatabase(Data + QStringLiteral("dd/x.odf"), 3);
+    MakeDatabase(Data + QStringLiteral("y.odf"), 2);
+    MakeDatabase(Data + QStringLiteral("dd/y.odf"), 3);
+    ASSERT_TRUE(QFileInfo(back + QStringLiteral("x.odf")).isFile()) << "the system reads the folder as Outside";
+
+    struct Case {
+        const char* Which;
+        QString ScenePath, DataPath;
+        const char* Filename;
+        int Reccount;   // of the file opened, 0 when none
+    };
+    const Case cases[] = {
+        {"scene folder", back, Data + QStringLiteral("dd/"), "x.odf", 3},   // then the data folder
+        {"scene folder", back, Data + QStringLiteral("dd/"), "y.odf", 2},
+        {"data folder", Data + QStringLiteral("dd/none/"), back, "x.odf", 0},
+        {"data folder", Data + QStringLiteral("dd/none/"), back, "y.odf", 2},
+    };
+    for (const Case& c : cases) {
+        Scene.ScenePath = c.ScenePath;
+        Scene.DataPath = c.DataPath;
+        TXQObjODF* db = PlaceDatabase("Db", QString::fromUtf8(c.Filename));
+        db->SetODFPath(QStringLiteral("none"));   // a folder without the file: the search goes on
+        db->SetActive(true);
+        double n = -1;
+        QString s;
+        TObject* o = nullptr;
+        db->GetValue(151, n, s, o);
+        EXPECT_EQ(n, c.Reccount) << c.Which << " " << c.Filename;
+        Scene.ObjectList()->Remove(db);
+    }
+}
+
 TEST_F(DatabaseObjects, MemoFilesAreFoundInsideTheScriptFoldersOnly)
 {
     // Each data file a real copy of one inside; its memo file itself, or a link to the memo
