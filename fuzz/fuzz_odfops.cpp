@@ -169,19 +169,13 @@ private:
     std::vector<TRec> Recs; // what the data file holds, record by record
     TRec Buf;               // what the record buffer holds
     uint32_t Cur = 0;       // the record in the buffer, 0 none
-    bool Blanked = false;   // a failed append zeroed both buffers: only a change is written back
     int FStep = 0;
     QString FLastFind;
 
     // The buffer reached the file.
     void Commit()
     {
-        const bool blank = Blanked;
-        Blanked = false;
         if (Cur == 0 || Cur > Recs.size()) return;
-        if (blank && Buf.Name.isEmpty() && Buf.Num == 0 && Buf.Real == 0 && Buf.Date == 0 && !Buf.Logical &&
-            !Buf.Deleted && !Buf.HasChain)
-            return;
         Buf.MemoUnknown = false;
         Recs[Cur - 1] = Buf;
     }
@@ -189,7 +183,6 @@ private:
     // The buffer was read from the file.
     void Reload()
     {
-        Blanked = false;
         Cur = F->Position();
         Expect(Cur <= Recs.size(), "current record beyond the records", long(Cur), long(Recs.size()));
         Buf = Cur ? Recs[Cur - 1] : TRec{};
@@ -288,11 +281,8 @@ private:
     void Appended(bool Ok)
     {
         Commit();
-        Buf = TRec{}; // both buffers are zeroed before the new record is written
-        if (!Ok) {
-            Blanked = true;
-            return;
-        }
+        if (!Ok) return; // a refused append leaves the current record and its buffer as they were
+        Buf = TRec{};
         Recs.push_back(TRec{});
         Cur = uint32_t(Recs.size());
         Expect(F->Position() == Cur, "AppendBlank does not make the new record current", long(F->Position()));
