@@ -34,6 +34,20 @@ inline QByteArray Bytes(const uint8_t* Data, size_t Size)
     return QByteArray(reinterpret_cast<const char*>(Data), qsizetype(Size));
 }
 
+// The input read a byte at a time by the stateful targets; past its end every byte reads 0.
+class TByteReader {
+public:
+    TByteReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
+    bool AtEnd() const { return FAt >= FSize; }
+    uint8_t Byte() { return FAt < FSize ? FData[FAt++] : 0; }
+    uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FAt = 0;
+};
+
 // A read-only device over the input (no copy: the bytes outlive the call).
 class TInputDevice {
 public:

@@ -10,6 +10,7 @@
 #include "database/ODFFile.h"
 #include "database/ODFIndex.h"
 #include "database/ODFilter.h"
+#include "FuzzCommon.h"
 #include "FuzzFiles.h"
 #include <QFile>
 #include <QFileInfo>
@@ -49,18 +50,7 @@ bool Trace()
     return on;
 }
 
-class TReader {
-public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    bool Done() const { return FAt >= FSize; }
-    uint8_t Byte() { return FAt < FSize ? FData[FAt++] : 0; }
-    uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FAt = 0;
-};
+using TReader = TByteReader;
 
 // What one record holds, as the model knows it.
 struct TRec {
@@ -148,7 +138,7 @@ public:
 
     void Run()
     {
-        for (int step = 0; step < MaxSteps && !FIn.Done(); ++step) {
+        for (int step = 0; step < MaxSteps && !FIn.AtEnd(); ++step) {
             FStep = step;
             const int kind = FIn.Byte() % 26;
             Step(kind);

@@ -138,17 +138,7 @@ const QString& DataFolder()
     return path;
 }
 
-class TReader {
-public:
-    TReader(const uint8_t* Data, size_t Size) : FData(Data), FSize(Size) {}
-    bool AtEnd() const { return FPos >= FSize; }
-    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
-
-private:
-    const uint8_t* FData;
-    size_t FSize;
-    size_t FPos = 0;
-};
+using TReader = fuzz::TByteReader;
 
 QPointF ViewPoint(uint8_t X, uint8_t Y) { return QPointF(X * ViewWidth / 256.0, Y * ViewHeight / 256.0); }
 

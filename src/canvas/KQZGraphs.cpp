@@ -228,6 +228,12 @@ private:
         double delta = angleOf((-x1 - cx1) / rx, (-y1 - cy1) / ry) - theta1;
         if (Sweep && delta < 0) delta += 2 * std::numbers::pi;
         if (!Sweep && delta > 0) delta -= 2 * std::numbers::pi;
+        // Values too large for the arithmetic above (infinite or NaN on the way) draw the chord.
+        if (!std::isfinite(delta) || !std::isfinite(cx) || !std::isfinite(cy)) {
+            Add(TPathPointKind::LineTo, P);
+            FCurrent = P;
+            return;
+        }
         const int segments = std::max(1, int(std::ceil(std::fabs(delta) / (std::numbers::pi / 2) - 1e-9)));
         const double step = delta / segments;
         const double k = 4.0 / 3.0 * std::tan(step / 4);

@@ -14,6 +14,18 @@ namespace pimoli {
 
 int RoundInt(double Value) { return RoundBounded<int>(Value); }
 
+QRect BoundedRect(const QRectF& R)
+{
+    auto held = [](double V) {
+        constexpr double limit = double(1 << 30);
+        return std::isnan(V) ? 0.0 : std::clamp(V, -limit, limit);
+    };
+    const double x = held(R.x()), y = held(R.y()), w = held(R.width()), h = held(R.height());
+    // QRectF::toRect's rounding on the held values.
+    const int nx = qRound(x), ny = qRound(y);
+    return QRect(nx, ny, qRound(w + (x - nx) / 2), qRound(h + (y - ny) / 2));
+}
+
 float ScreenScale()
 {
     static const float scale = [] {

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <algorithm>
@@ -139,6 +140,10 @@ template <typename T> T RoundBounded(double Value)
     return T(r);
 }
 int RoundInt(double Value); // RoundBounded<int>
+
+// QRectF::toRect with every edge held within +-2^30 (NaN at 0), so a rectangle made from hostile
+// stored values never overflows the integer range; the same rectangle for every sane one.
+QRect BoundedRect(const QRectF& R);
 
 // A 64-bit result held to the integer range (sums of stored 32-bit values).
 inline int ClampToInt(int64_t Value)

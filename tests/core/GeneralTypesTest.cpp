@@ -229,3 +229,22 @@ TEST(GeneralTypes, RoundBoundedHoldsEveryWidthToItsRange)
     EXPECT_EQ(RoundBounded<uint32_t>(-1.0), 0u);
     EXPECT_EQ(RoundBounded<uint32_t>(4294967295.0), 4294967295u);
 }
+
+TEST(GeneralTypes, BoundedRectIsToRectWithinTheIntegerRange)
+{
+    // Sane rectangles round as QRectF::toRect does.
+    for (const QRectF& r : {QRectF(0, 0, 10, 10), QRectF(0.5, 1.5, 2.5, 3.5), QRectF(-3.25, 7.75, 100.4, 0.6),
+                            QRectF(-1e6, 2e6, 3e6, 4e6)})
+        EXPECT_EQ(BoundedRect(r), r.toRect()) << r.x() << " " << r.y() << " " << r.width() << " " << r.height();
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct TCase {
+        QRectF In;
+        QRect Out;
+    };
+    for (const TCase& c : {TCase{QRectF(0, 0, 2.2e9, 10), QRect(0, 0, 1 << 30, 10)},
+                           TCase{QRectF(-1e300, 0, 5, 5), QRect(-(1 << 30), 0, 5, 5)},
+                           TCase{QRectF(nan, nan, nan, 4), QRect(0, 0, 0, 4)},
+                           TCase{QRectF(0, 0, inf, -inf), QRect(0, 0, 1 << 30, -(1 << 30))}}) {
+        EXPECT_EQ(BoundedRect(c.In), c.Out) << c.In.x() << " " << c.In.width();
+    }
+}

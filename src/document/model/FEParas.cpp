@@ -296,7 +296,7 @@ void TParagraphItem::PreviewPara(QPainter& ACanvas, const QRect& Rt, float Width
     ACanvas.fillRect(QRectF(box.left() * s, box.top() * s, box.width() * s, box.height() * s),
                      QColor::fromRgba(ColorToAlphaColor(p.ptShading)));
     ACanvas.restore();
-    const QRect whole = box.toRect();
+    const QRect whole = BoundedRect(box);
     DrawBorder(ACanvas, TRect{whole.left(), whole.top(), whole.left() + whole.width(), whole.top() + whole.height()},
                p.ptBorder, s);
 

@@ -221,7 +221,7 @@ void TExerciseMultilineEdit::DrawContent(TDibCanvas& Canvas, QPointF AOrigin)
     const QRectF rt = FRegion.translated(-AOrigin);
     TClipScope clip(Canvas, rt);
     Canvas.SetTextColor(Opaque(FCurrentColor));
-    DrawWrappedText(Canvas, rt.toRect(), 0, FLineHeightPts, FCurrentText, FAlign);
+    DrawWrappedText(Canvas, BoundedRect(rt), 0, FLineHeightPts, FCurrentText, FAlign);
 }
 
 // ---------------------------------------------------------------------------------------------
