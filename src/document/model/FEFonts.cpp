@@ -2,6 +2,8 @@
 // and the interned table with its text bytes.
 #include "document/model/FEFonts.h"
 
+#include "core/PictureLimit.h"
+
 #include "document/model/FEText.h"
 #include "document/model/FETextAccess.h"
 #include "document/model/FETypes.h"
@@ -252,7 +254,9 @@ void TFontItem::BuildLayoutFont()
     SplitFaceName(FaceOf(FAttributes), family, width);
     const float px = float(FAttributes.ftHeight - (FAttributes.ftScript != 0 ? 4 : 0)) * 96.0f / 72.0f * scale;
     QFont f(family);
-    f.setPixelSize(std::max(1, RoundInt(px)));
+    // A stored height past what a page can show would make the painter's glyph cache ask for
+    // gigabytes: held to the largest picture side's quarter.
+    f.setPixelSize(std::clamp(RoundInt(px), 1, MaxPictureSide / 4));
     f.setStretch(width);
     f.setWeight((FAttributes.ftAttr & faBold) ? QFont::Bold : QFont::Normal);
     f.setItalic(FAttributes.ftAttr & faItalic);
