@@ -5,7 +5,7 @@
 // volume gliding; and the frames from a play call to the first non-silent output frame, for a
 // stream started directly and for a sound started through a scene's sound manager (goal: at most
 // one buffer).
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "platform/audio/Bass.h"
 
 #include <QByteArray>

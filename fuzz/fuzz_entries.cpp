@@ -2,8 +2,8 @@
 // until one is refused: first as picture entries, then as sound entries.
 #include "FuzzCommon.h"
 
-#include "objects/widgets/DibEntry.h"
-#include "objects/widgets/SoundEntry.h"
+#include "scene/DibEntry.h"
+#include "scene/SoundEntry.h"
 
 using namespace pimoli;
 

@@ -7,9 +7,9 @@
 #include "objects/motion/CharacterFixture.h"
 #include "platform/SoundFixtures.h"
 
-#include "objects/widgets/DibEntry.h"
+#include "scene/DibEntry.h"
 #include "objects/widgets/Groups.h"
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 #include "scene/HeadlessRun.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"

@@ -3,7 +3,7 @@
 
 #include "core/XQDibObj.h"
 #include "objects/widgets/DrawObj.h"
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
 

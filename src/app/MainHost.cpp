@@ -4,7 +4,7 @@
 
 #include "app/HostRules.h"
 #include "app/MainData.h"
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "scene/Viewer.h"
 
 #include <QDesktopServices>

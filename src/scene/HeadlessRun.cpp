@@ -2,7 +2,7 @@
 #include "scene/HeadlessRun.h"
 
 #include "core/PathAlias.h"
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "platform/audio/Bass.h"
 #include "scene/GesRecognizer.h"
 #include "scene/Player.h"

@@ -4,7 +4,7 @@
 
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 #include "scene/Scene.h"
 
 #include <algorithm>

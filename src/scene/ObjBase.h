@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/CheckedRef.h"
-#include "objects/motion/PathObject.h"
+#include "scene/PathObject.h"
 #include "scene/ObjRef.h"
 #include "scene/Types.h"
 #include "scripting/Macros.h"

@@ -4,7 +4,7 @@
 
 #include "core/Stream.h"
 #include "core/VietCodes.h"
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 
 #include <QBuffer>
 

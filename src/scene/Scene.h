@@ -5,11 +5,11 @@
 #pragma once
 
 #include "canvas/DibCanvas.h"
-#include "objects/widgets/Caret.h"
-#include "objects/widgets/DibEntry.h"
-#include "objects/widgets/SceneLibraryHost.h"
-#include "objects/widgets/SoundEntry.h"
-#include "objects/widgets/SoundManager.h"
+#include "scene/Caret.h"
+#include "scene/DibEntry.h"
+#include "scene/SceneLibraryHost.h"
+#include "scene/SoundEntry.h"
+#include "scene/SoundManager.h"
 #include "scene/Cursor.h"
 #include "scene/ObjBase.h"
 #include "scene/ObjManager.h"

@@ -3,7 +3,7 @@
 #include "scene/ObjBase.h"
 
 #include "core/Stream.h"
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
 

@@ -3,7 +3,7 @@
 // virtual clock, and taps through the viewer.
 #include "SceneTestKinds.h"
 
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "scene/HeadlessRun.h"
 #include "scene/Player.h"
 #include "scene/Viewer.h"

@@ -5,7 +5,7 @@
 
 #include "core/DataStringList.h"
 #include "core/XQDibObj.h"
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "platform/audio/Bass.h"
 #include "scripting/Macros.h"
 

@@ -6,7 +6,7 @@
 #include "scene/SceneTestKinds.h"
 #include "scripting/SceneMacroRun.h"
 
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 #include "objects/motion/Character.h"
 #include "objects/motion/PathMover.h"
 #include "objects/widgets/DrawObj.h"

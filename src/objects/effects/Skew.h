@@ -5,7 +5,7 @@
 #pragma once
 
 #include "objects/effects/EffectMotion.h"
-#include "objects/motion/Animations.h"
+#include "scene/Animations.h"
 
 #include <QPointF>
 #include <QString>

@@ -6,7 +6,7 @@
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "objects/effects/Resources.h"
-#include "objects/widgets/DibEntry.h"
+#include "scene/DibEntry.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaRandom.h"

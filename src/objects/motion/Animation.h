@@ -3,7 +3,7 @@
 // each value to its custom macro "OnProcess" and the end to its OnEnd macro.
 #pragma once
 
-#include "objects/motion/Animations.h"
+#include "scene/Animations.h"
 #include "scene/ObjBase.h"
 
 #include <QPointF>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/DataStringList.h"
-#include "objects/motion/PathObject.h"
+#include "scene/PathObject.h"
 #include "scene/ObjBase.h"
 #include "scene/SceneKinds.h"
 

@@ -3,7 +3,7 @@
 #include "objects/widgets/Dialog.h"
 
 #include "core/GeneralTypes.h"
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 #include "objects/widgets/SoundRecords.h"
 #include "scene/Scene.h"
 #include "scripting/Variables.h"

@@ -4,7 +4,7 @@
 
 #include "core/GeneralTypes.h"
 #include "database/ODFFile.h"
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 #include "objects/widgets/SoundRecords.h"
 #include "scene/Scene.h"
 #include "scripting/FormulaFunctions.h"

@@ -2,7 +2,7 @@
 // steps, drawing and input to the children, insertion, ungrouping and the bounding rectangle.
 #include "../motion/SpriteFixture.h"
 #include "objects/effects/Skew.h"
-#include "objects/widgets/DibEntry.h"
+#include "scene/DibEntry.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbox.h"

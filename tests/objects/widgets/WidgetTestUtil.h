@@ -2,7 +2,7 @@
 // small sound fixtures.
 #pragma once
 
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 #include "platform/SoundFixtures.h"
 
 #include <gtest/gtest.h>

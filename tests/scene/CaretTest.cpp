@@ -1,6 +1,6 @@
 // Tests of the scene's text caret: its defaults, the line it draws, when it is drawn, the steady
 // blink of 12 draw calls shown and 12 hidden, and the first phase after ShowCaret.
-#include "objects/widgets/Caret.h"
+#include "scene/Caret.h"
 #include "core/XQContext.h"
 
 #include <gtest/gtest.h>

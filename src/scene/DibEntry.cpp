@@ -1,5 +1,5 @@
 // The scene's picture library entries and their ".zqi" files.
-#include "objects/widgets/DibEntry.h"
+#include "scene/DibEntry.h"
 
 #include "core/Stream.h"
 #include "scripting/ScriptPaths.h"

@@ -4,7 +4,7 @@
 
 #include "core/GeneralTypes.h"
 #include "core/XQDibObj.h"
-#include "objects/widgets/SceneLibraryHost.h"
+#include "scene/SceneLibraryHost.h"
 
 #include <QIODevice>
 #include <QString>

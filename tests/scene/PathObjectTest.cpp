@@ -1,6 +1,6 @@
 // Motion paths: Bresenham and sine builders, copies from point lists, and the point list's text
 // and old buffer forms.
-#include "objects/motion/PathObject.h"
+#include "scene/PathObject.h"
 
 #include <gtest/gtest.h>
 

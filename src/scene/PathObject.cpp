@@ -1,5 +1,5 @@
 // Motion paths: point lists with their text forms and the line builders of walked paths.
-#include "objects/motion/PathObject.h"
+#include "scene/PathObject.h"
 
 #include "canvas/KQZGraphs.h"
 #include "scene/Types.h"

@@ -1,5 +1,5 @@
 // Property animations: binding a tween to a scripting property of the owner and the data text.
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"

@@ -1,6 +1,6 @@
 // Tests of the scene sound manager on the manual output: the owner-and-id rule, natural ends,
 // the stop operations and their reports, pause, loop, volume, decoding and re-entrant handlers.
-#include "WidgetTestUtil.h"
+#include "objects/widgets/WidgetTestUtil.h"
 
 #include <QTemporaryDir>
 

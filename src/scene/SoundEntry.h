@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/GeneralTypes.h"
-#include "objects/widgets/SceneLibraryHost.h"
-#include "objects/widgets/SoundManager.h"
+#include "scene/SceneLibraryHost.h"
+#include "scene/SoundManager.h"
 
 #include <QByteArray>
 #include <QIODevice>

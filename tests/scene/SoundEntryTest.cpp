@@ -1,8 +1,8 @@
 // Tests of the sound table: the stored entry read and written byte for byte, names and styles,
 // damaged input, loading when used, playing through the sound manager and the request queue.
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 #include "core/Stream.h"
-#include "WidgetTestUtil.h"
+#include "objects/widgets/WidgetTestUtil.h"
 
 #include <QBuffer>
 

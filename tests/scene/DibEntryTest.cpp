@@ -1,6 +1,6 @@
 // Tests of the picture library: entries written and read back byte for byte, ".zqi" files beside
 // the scene, the missing-file placeholder, unsafe names, memory rules and damaged input.
-#include "objects/widgets/DibEntry.h"
+#include "scene/DibEntry.h"
 #include "core/Stream.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"

@@ -1,5 +1,5 @@
 // The scene's sound table and its play requests.
-#include "objects/widgets/SoundEntry.h"
+#include "scene/SoundEntry.h"
 
 #include "core/Stream.h"
 

@@ -2,7 +2,7 @@
 // object, stored as one data text of eleven fields.
 #pragma once
 
-#include "objects/motion/Animations.h"
+#include "scene/Animations.h"
 #include <QPointF>
 #include <QString>
 #include <memory>

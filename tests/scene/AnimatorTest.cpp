@@ -1,6 +1,6 @@
 // Property animations: the eleven-field data text, settings by name, and the binding of the tween
 // to a scripting property of an object in a scrolled scene.
-#include "objects/motion/Animator.h"
+#include "scene/Animator.h"
 
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"

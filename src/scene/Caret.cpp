@@ -1,5 +1,5 @@
 // The scene's text caret.
-#include "objects/widgets/Caret.h"
+#include "scene/Caret.h"
 
 #include "core/XQContext.h"
 

@@ -1,5 +1,5 @@
 // Frame-counted tween: frame sequences of every run mode, easing curves and settings.
-#include "objects/motion/Animations.h"
+#include "scene/Animations.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,5 +1,5 @@
 // The scene sound manager and the start of the sound output.
-#include "objects/widgets/SoundManager.h"
+#include "scene/SoundManager.h"
 
 #include <QFile>
 

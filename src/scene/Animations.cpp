@@ -1,5 +1,5 @@
 // Frame-counted tween and its easing curves.
-#include "objects/motion/Animations.h"
+#include "scene/Animations.h"
 
 #include <cmath>
 
