@@ -502,7 +502,7 @@ void TDocumentView::ObjectClicked(TObject* Obj, int32_t X, int32_t Y)
         if (current && current->ObjectInfo().oiStyle == 3) ResetCurrentObject();
     }
     FCurrentObject = id;
-    if (OnObjClick) OnObjClick(this, obj, &obj->MutableInfo());
+    if (OnObjClick) OnObjClick(this, obj->DataHandle(), &obj->MutableInfo());
     RefreshObjectArea(X, Y);
 }
 

@@ -4,6 +4,7 @@
 
 #include "document/model/FELinks.h"
 #include "document/model/FEMarkup.h"
+#include "document/model/FEObjects.h"
 #include "document/view/DocView.h"
 #include "document/view/SelControl.h"
 #include "exercises/models/DEXCtrls.h"
@@ -366,6 +367,31 @@ TEST_F(DocInput, LinksAreClickedInsteadOfTapped)
     EXPECT_EQ(View.FCurrentHotspot, View.Engine()->Links()->HyperLinkAt(1));
     View.SetSelect(20, 5);
     EXPECT_EQ(View.HitTestAt(8, 10 + 0), 2);
+}
+
+// A press on an embedded picture reports the object's header and its kept data block (a picture
+// keeps none), never the object itself, so a host holds no pointer into the document's objects.
+TEST_F(DocInput, AClickedObjectReportsItsHeaderAndNoPointerToItself)
+{
+    QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::darkGreen);
+    View.MoveCaretTo(0);
+    const uint8_t id = View.AppendImage(img);
+    ASSERT_NE(id, 0);
+    View.Refresh();
+    Paint();
+    TObjectItem* obj = View.Engine()->Objects()->ObjectOfID(id);
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::pair<void*, uint8_t>> clicks;
+    View.OnObjClick = [&](TObject*, void* AData, TObjectInfo* Attr) { clicks.emplace_back(AData, Attr->oiID); };
+    const TRect r = obj->ObjectRect();
+    const float x = float(obj->OriginX() + (r.Left + r.Right) / 2), y = float(obj->OriginY() + (r.Top + r.Bottom) / 2);
+    View.ExternalMouseDown(x, y);
+    View.ExternalMouseUp(x, y);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].first, nullptr);
+    EXPECT_EQ(clicks[0].second, id);
+    EXPECT_EQ(View.FCurrentObject, id);
 }
 
 } // namespace
