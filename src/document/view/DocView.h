@@ -284,6 +284,8 @@ public:
     int64_t LinesRendered() const { return FLinesRendered; }
 
     void UpdateBounds();
+    // Places the view. A hidden view is told of no new size, so it lays itself out for it here.
+    void SetBounds(const QRect& R);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -294,6 +296,8 @@ private:
     friend class TDocContentCachedItem;
     // Vertical at the right edge, or horizontal at the bottom in fixed-column mode.
     void PlaceScrollbar();
+    // What a new size does: the scroll bar placed, the document laid out, the handles bounded.
+    void Resized();
     void UpdateBoundsForColumns();
     void UpdateBoundsForFixedColumn();
     // A layout pass when EnableUpdate holds, then RefreshContent: what a laying-out setter does.
