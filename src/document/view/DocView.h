@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QGestureEvent;
 class QIODevice;
 class QPainter;
 class QScrollBar;
@@ -409,6 +410,9 @@ public:
     void DblClick(float X, float Y);
     bool LongTapBegin();
     bool DoubleTap(float X, float Y);
+    // The double-tap gesture a host grabs (grabGesture) beside Qt::TapAndHoldGesture to have the
+    // view take them; the view grabs no gesture itself. Registered on first use.
+    static Qt::GestureType DoubleTapGesture();
     bool MouseWheel(int WheelDelta);
     void KeyDown(int Key, bool Control);
     void ExternalMouseDown(float X, float Y);
@@ -521,6 +525,7 @@ public:
     int32_t FontIDOfName(const QString& AName) const;
 
 protected:
+    bool event(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -530,6 +535,8 @@ protected:
 
 private:
     TDocGestureSource& Gestures() const;
+    // A long tap at its start and a double tap; false leaves the event to the platform.
+    bool GestureEvent(QGestureEvent* Event);
     void StartInputTimer(QTimer* Timer);
     // Moves the caret to the handle's point and auto-scrolls near an edge; false when it stayed.
     bool TrackSelector(TSelectionControl* Handle, QPointF Pt, QPointF& ViewPt);

@@ -10,6 +10,11 @@
 #include "exercises/models/DEXCtrls.h"
 
 #include <QApplication>
+#include <QGesture>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QDeadlineTimer>
 #include <QClipboard>
 #include <QPainter>
 #include <QTimer>
@@ -392,6 +397,69 @@ TEST_F(DocInput, AClickedObjectReportsItsHeaderAndNoPointerToItself)
     EXPECT_EQ(clicks[0].first, nullptr);
     EXPECT_EQ(clicks[0].second, id);
     EXPECT_EQ(View.FCurrentObject, id);
+}
+
+// A left press and its release as the platform delivers them, at a time on the event clock.
+void Click(QWidget& W, QPointF At, quint64 Time)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, At, W.mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    press.setTimestamp(Time);
+    QApplication::sendEvent(&W, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, At, W.mapToGlobal(At), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    release.setTimestamp(Time + 20);
+    QApplication::sendEvent(&W, &release);
+}
+
+// Two presses close in time and place are a double tap, which selects the word under them once
+// the host has grabbed the gesture; the view grabs none itself.
+TEST_F(DocInput, AGrabbedDoubleTapSelectsTheWord)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int slop = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    Click(View, QPointF(10, 10), 1000);
+    Click(View, QPointF(10, 10), 1100);
+    EXPECT_FALSE(View.Engine()->eiSelecting) << "no gesture grabbed";
+
+    View.grabGesture(TDocumentView::DoubleTapGesture());
+    struct Case { quint64 second; QPointF at; bool selects; } cases[] = {
+        {100, QPointF(10, 10), true}, {quint64(interval) + 1, QPointF(10, 10), false},
+        {100, QPointF(10 + slop + 2, 10), false}, {quint64(interval), QPointF(10 + slop, 10), true},
+    };
+    quint64 t = 10000;
+    for (const Case& c : cases) {
+        View.Deselect();
+        View.DblClickTimerTick();
+        Click(View, QPointF(10, 10), t);
+        Click(View, c.at, t + c.second);
+        EXPECT_EQ(View.Engine()->eiSelecting, c.selects) << c.second << " ms, " << c.at.x() << " px";
+        if (c.selects) EXPECT_EQ(View.SelText().trimmed(), "Line");
+        t += 10000;
+    }
+}
+
+// A press held on a shown view that grabbed Qt's tap-and-hold gesture starts selecting by drag.
+TEST_F(DocInput, AGrabbedLongTapStartsSelecting)
+{
+    const int timeout = QTapAndHoldGesture::timeout();
+    QTapAndHoldGesture::setTimeout(50);
+    View.grabGesture(Qt::TapAndHoldGesture);
+    View.show();
+    const QPointF at(5, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, View.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&View, &press);
+    // The gesture fires from its own timer: events are run until it has, or for at most 5 s.
+    const QDeadlineTimer deadline(5000);
+    while (!View.FDoingSelecting && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(View.FDoingSelecting);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, View.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&View, &release);
+    EXPECT_FALSE(View.FDoingSelecting);
+    View.hide();
+    QTapAndHoldGesture::setTimeout(timeout);
 }
 
 } // namespace
