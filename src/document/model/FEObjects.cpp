@@ -541,6 +541,7 @@ TObjectItem* TEditorObjects::InsertImageFromBuffer(const uint8_t* P, uint64_t Si
 {
     if (!P || GetNewID() == 0) return nullptr;
     TObjectInfo h;
+    // Kinds 1, 5 and 10 all read as pictures.
     if (!ReadObjectInfo(P, Size, 0, h) || KindClass(h.oiStyle) != KindClass(osPicture)) return nullptr;
     uint64_t used = 0;
     std::unique_ptr<TObjectItem> o = CreateObjectFrom(FEditorInfo, P, Size, 0, used);

@@ -158,6 +158,8 @@ public:
 
     // ---- events
     TNotifyEvent OnTextClick;
+    // A click on an embedded object: its kept data block (null when it keeps none) and its header,
+    // both valid for the call only.
     TEditorObjectClick OnObjClick;
     TEditorQueryObjectData OnQueryObjData;
     TEditorHyperLinkEvent OnHyperLink;
