@@ -1,6 +1,7 @@
 // Object blocks of documents: a leading count byte, then the block. A taken block lies within
 // the input, a refused one adds nothing, and what was read writes a block that reads back whole
-// and settles to fixed bytes. The same bytes also go through the header's text form.
+// and settles to fixed bytes. The same bytes also go through the header's text form and are
+// pasted as a picture block.
 #include "FuzzCommon.h"
 
 #include "document/model/FEObjects.h"
@@ -18,6 +19,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     objects.Clear();
     const int64_t read = objects.LoadFrom(Data, Size, 1, Data[0]);
     if (read > int64_t(Size) || (read < 0 && objects.Count() != 0)) std::abort();
+
+    // The same block pasted as a picture: taken whole under ID 1, or not at all.
+    TEditorObjects pasted(&info);
+    if (TObjectItem* o = pasted.InsertImageFromBuffer(Data + 1, Size - 1)) {
+        if (pasted.Count() != 1 || o->ObjectInfo().oiID != 1) std::abort();
+        (void)pasted.SaveToBytes();
+    } else if (pasted.Count() != 0) {
+        std::abort();
+    }
 
     TEditorObjects fromText(&info);
     fromText.NewObjectFromText(QString::fromLatin1(reinterpret_cast<const char*>(Data), qsizetype(Size)));

@@ -4,7 +4,10 @@
 #include "DocFileFixture.h"
 #include "DocFixture.h"
 
+#include "canvas/EQText.h"
 #include "document/model/FEClipboard.h"
+#include "document/model/FEObjEquation.h"
+#include "document/model/FEObjPicture.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -212,6 +215,32 @@ TEST(SystemClipboard, CopyAndPaste)
     info->eiIndex = 0;
     EXPECT_EQ(PasteFromClipboard(*info), 4u);
     EXPECT_EQ(test::TextOf(*info->eiBuffers), u"b\r\ncab\r\ncd"_s);
+}
+
+// A picture or an equation copied on its own leaves the clipboard as it was: the document's
+// copy of a selection is what carries objects.
+TEST(SystemClipboard, PicturesAndEquationsAloneAreNotCopied)
+{
+    QClipboard* cb = QGuiApplication::clipboard();
+    ASSERT_TRUE(cb);
+    TEditorInfo info(nullptr, QRectF(0, 0, 400, 300));
+    QImage bm(12, 9, QImage::Format_ARGB32_Premultiplied);
+    bm.fill(Qt::red);
+    auto picture = TImageObj::CreateFromBitmap(&info, 1, nullptr, bm);
+    auto eq = std::make_unique<TEquation>();
+    eq->Add(std::make_unique<TEQSimpleExpression>(u"x+1"_s));
+    TFEEquationObj equation(&info, 2, std::move(eq), QFont(u"DejaVu Sans"_s));
+    const std::function<void()> copies[] = {[&] { picture->CopyToClipboard(); },
+                                            [&] { equation.CopyToClipboard(); }};
+    for (const auto& copy : copies) {
+        cb->setText(u"before"_s);
+        copy();
+        EXPECT_EQ(cb->text(), u"before"_s);
+        EXPECT_TRUE(cb->image().isNull());
+        const QMimeData* m = cb->mimeData();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->formats(), QStringList{u"text/plain"_s});
+    }
 }
 
 } // namespace

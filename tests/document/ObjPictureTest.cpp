@@ -3,6 +3,7 @@
 #include "PackedValue.h"
 #include "ObjFixture.h"
 
+#include "core/PictureLimit.h"
 #include "core/XQDibObj.h"
 #include "document/model/FEImage.h"
 #include "document/model/FEObjPicture.h"
@@ -297,6 +298,71 @@ TEST(ImageObj, ResetFromAnUnreadableFileKeepsThePicture)
     EXPECT_TRUE(o->ResetImageFromFile(good));
     EXPECT_EQ(test::Val(o->ObjectInfo().oiHeight), 4);
     EXPECT_EQ(o->OriginHeight(), 4);
+}
+
+// A picture block pasted into a list takes the next free ID, the list's document and its
+// show-content switch; blocks of another kind, short blocks and a full list add nothing.
+TEST(ImageObj, InsertedFromABufferTakesTheListsIDDocumentAndShowContent)
+{
+    THostInfo info;
+    TEditorObjects& l = *info.eiObjects;
+    const QByteArray first = Block(test::Header(osPicture, 1), Dex(Solid(8, 8, qRgb(9, 9, 9))));
+    ASSERT_EQ(l.LoadFrom(Data(first), uint64_t(first.size()), 0, 1), first.size());
+    l.SetShowContent(false);
+
+    const QByteArray b = Block(test::Header(osPictureOld5, 1), Png(Solid(30, 20, qRgb(0, 200, 0))));
+    TObjectItem* o = l.InsertImageFromBuffer(Data(b), uint64_t(b.size()));
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(l.Count(), 2);
+    EXPECT_EQ(l.GetObject(1), o);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiID), 2);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiStyle), osPictureOld5);
+    EXPECT_EQ(o->EditorInfo(), &info);
+    EXPECT_FALSE(o->ShowContent());
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), 30);
+    EXPECT_EQ(test::Val(o->ObjectInfo().oiHeight), 20);
+
+    const QByteArray caption = Block(test::Header(osCaption, 1), QByteArray(91, '\0'));
+    const QByteArray refused[] = {caption, b.left(b.size() - 1), b.left(150)};
+    for (const QByteArray& r : refused) {
+        EXPECT_EQ(l.InsertImageFromBuffer(Data(r), uint64_t(r.size())), nullptr);
+        EXPECT_EQ(l.Count(), 2);
+    }
+    EXPECT_EQ(l.InsertImageFromBuffer(nullptr, 0), nullptr);
+
+    THostInfo full;
+    for (int id = 1; id <= 255; ++id) {
+        const QByteArray e = Block(test::Header(osPicture, uint8_t(id)), QByteArray());
+        ASSERT_EQ(full.eiObjects->LoadFrom(Data(e), uint64_t(e.size()), 0, 1), e.size());
+    }
+    EXPECT_EQ(full.eiObjects->InsertImageFromBuffer(Data(b), uint64_t(b.size())), nullptr);
+    EXPECT_EQ(full.eiObjects->Count(), 255);
+}
+
+// Stored data, in DEX or codec form, that declares a picture side past the picture limit is
+// not decoded: the object keeps its stored size and draws the placeholder.
+TEST(ImageObj, PicturesPastTheLimitAreNotDecoded)
+{
+    THostInfo info;
+    const QImage wide = Solid(MaxPictureSide + 1, 2, qRgb(200, 0, 0));
+    const QImage edge = Solid(MaxPictureSide, 2, qRgb(200, 0, 0));
+    struct Case { QByteArray data; bool decoded; } cases[] = {
+        {Png(wide), false}, {Dex(wide), false}, {Png(wide.transformed(QTransform().rotate(90))), false},
+        {Png(edge), true}, {Dex(edge), true},
+    };
+    for (const Case& c : cases) {
+        TObjectInfo h = test::Header(osPicture, 1);
+        h.oiWidth = 50;
+        h.oiHeight = 40;
+        const QByteArray b = Block(h, c.data);
+        TObjectItem* o = info.eiObjects->InsertImageFromBuffer(Data(b), uint64_t(b.size()));
+        ASSERT_NE(o, nullptr);
+        auto* picture = dynamic_cast<TImageObj*>(o);
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(!picture->Image().Empty(), c.decoded);
+        EXPECT_EQ(test::Val(o->ObjectInfo().oiWidth), c.decoded ? MaxPictureSide : 50);
+        info.eiObjects->Delete(o);
+    }
 }
 
 } // namespace

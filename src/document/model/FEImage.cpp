@@ -2,16 +2,42 @@
 #include "document/model/FEImage.h"
 #include "database/ODFComps.h"
 
+#include "core/PictureLimit.h"
 #include "core/XQDibObj.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
+#include <QImageReader>
 #include <QPainter>
 #include <QtEndian>
 #include <cmath>
 #include <vector>
 
 namespace pimoli {
+
+namespace {
+
+bool WithinPictureLimit(const QSize& Size)
+{
+    return Size.width() <= MaxPictureSide && Size.height() <= MaxPictureSide;
+}
+
+// Data for the platform codecs, refused before decoding when it declares a picture past the limit.
+QImage DecodeWithinLimit(const uint8_t* Bytes, uint32_t Size)
+{
+    QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes),
+                                              qsizetype(std::min<uint32_t>(Size, INT32_MAX)));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize declared = reader.size();
+    if (declared.isValid() && !WithinPictureLimit(declared)) return {};
+    QImage img = reader.read();
+    return WithinPictureLimit(img.size()) ? img : QImage();
+}
+
+} // namespace
 
 TKQZImage::TKQZImage() = default;
 TKQZImage::~TKQZImage() = default;
@@ -53,13 +79,14 @@ void TKQZImage::SetImageData(const void* p, uint32_t Size)
         TDibObject dib(false);
         const uint8_t* cur = bytes;
         size_t left = Size;
-        if (dib.LoadFromBuffer(cur, left) && dib.Image() && !dib.Image()->isNull()) {
+        if (dib.LoadFromBuffer(cur, left) && dib.Image() && !dib.Image()->isNull() &&
+            WithinPictureLimit(dib.Image()->size())) {
             FOldFormat = dib.IsOldFormat();
             FImage = std::make_unique<QImage>(dib.Image()->convertToFormat(QImage::Format_ARGB32_Premultiplied));
         }
     } else {
-        QImage img;
-        if (img.loadFromData(bytes, int(std::min<uint32_t>(Size, INT32_MAX))))
+        const QImage img = DecodeWithinLimit(bytes, Size);
+        if (!img.isNull())
             FImage = std::make_unique<QImage>(img.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     FInvertImage.reset();

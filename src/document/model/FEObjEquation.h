@@ -25,6 +25,8 @@ public:
     const QImage* CachedPicture() const { return FBm.get(); }
     void ResetEquation(const TEquation* Value, const QFont& AFont);
     void Invalidate() { FBm.reset(); }
+    // An equation alone is not put on the clipboard: a copied selection carries it with its text.
+    void CopyToClipboard() const {}
 
     void DrawObject(QPainter* ACanvas, int32_t x, int32_t y, bool IsPrint) override;
     const void* GetData() const override { return FEQ.get(); }

@@ -167,6 +167,10 @@ public:
     QString GetTextData() const;
     static TObjectInfo ObjectInfoFromText(const QString& Value);
 
+    // The raw data block the object keeps, null when it keeps none; it belongs to the object and
+    // is valid only until the object changes or goes.
+    void* DataHandle() { return Handle.empty() ? nullptr : Handle.data(); }
+
 protected:
     // The base part of a copy: Obj's header under AID with oiData cleared.
     void CopyHeaderFrom(uint8_t AID, const TObjectItem& Obj);

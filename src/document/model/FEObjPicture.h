@@ -32,6 +32,8 @@ public:
     void WriteTo(uint8_t* Buf, int64_t Index) override;
     bool ResetImageFromFile(const QString& Filename);
     void ResetImageFromBitmap(const QImage* Bm);
+    // A picture alone is not put on the clipboard: a copied selection carries it with its text.
+    void CopyToClipboard() const {}
 
 private:
     explicit TImageObj(TEditorInfo* AInfo);

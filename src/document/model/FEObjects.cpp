@@ -537,6 +537,18 @@ uint8_t TEditorObjects::NewObjectFrom(const TObjectItem* Obj)
     return id;
 }
 
+TObjectItem* TEditorObjects::InsertImageFromBuffer(const uint8_t* P, uint64_t Size)
+{
+    if (!P || GetNewID() == 0) return nullptr;
+    TObjectInfo h;
+    // Kinds 1, 5 and 10 all read as pictures.
+    if (!ReadObjectInfo(P, Size, 0, h) || KindClass(h.oiStyle) != KindClass(osPicture)) return nullptr;
+    uint64_t used = 0;
+    std::unique_ptr<TObjectItem> o = CreateObjectFrom(FEditorInfo, P, Size, 0, used);
+    if (!AddNewObject(o)) return nullptr;
+    return List.back().get();
+}
+
 void TEditorObjects::AddFrom(const TEditorObjects* Objs, uint32_t Index, uint32_t Len)
 {
     if (!Objs || !FEditorInfo || !FEditorInfo->eiBuffers) return;

@@ -96,6 +96,9 @@ public:
     TObjectItem* NewObjectFromText(const QString& AText);
     uint8_t NewObjectFrom(const TObjectItem* Obj);
     void AddFrom(const TEditorObjects* Objs, uint32_t Index, uint32_t Len);
+    // Reads a picture object from the stored block at P (Size bytes there) under a new ID and
+    // appends it; null when no ID is free or the block does not hold a picture object.
+    TObjectItem* InsertImageFromBuffer(const uint8_t* P, uint64_t Size);
 
     // Kind-dispatched construction shared by the list and its callers; null for a kind outside the
     // table or a block that does not hold the kind's data. Used receives the bytes read.

@@ -103,7 +103,7 @@ void TXQObjDocument::CreateView()
     if (FDoc || !FParent) return;
     QWidget* host = FParent->Player() ? FParent->Player()->Viewer() : nullptr;
     FDoc = std::make_unique<TDocumentView>(host);
-    if (FWidth > 100 && FHeight > 50) FDoc->setGeometry(int(Fx), int(Fy), FWidth, FHeight);
+    if (FWidth > 100 && FHeight > 50) FDoc->SetBounds(QRect(int(Fx), int(Fy), FWidth, FHeight));
     FDoc->hide();
     FDoc->SetOptions({});
     FDoc->SetScaleFactor(1);
@@ -315,7 +315,7 @@ void TXQObjDocument::SizeChanged()
     if (!FParent || FParent->Designing)
         DrawPlaceholder();
     else if (FDoc && FWidth > 100 && FHeight > 50)
-        FDoc->setGeometry(int(Fx), int(Fy), FWidth, FHeight);
+        FDoc->SetBounds(QRect(int(Fx), int(Fy), FWidth, FHeight));
     UpdateLocalRect();
 }
 

@@ -465,6 +465,18 @@ void TDocumentView::PlaceScrollbar()
 void TDocumentView::resizeEvent(QResizeEvent* Event)
 {
     TAbstractFormatEditor::resizeEvent(Event);
+    Resized();
+}
+
+void TDocumentView::SetBounds(const QRect& R)
+{
+    const QSize old = size();
+    setGeometry(R);
+    if (size() != old && !isVisible()) Resized();
+}
+
+void TDocumentView::Resized()
+{
     PlaceScrollbar();
     if (!FInfo) return;
     RelayoutAfterResize();

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QGestureEvent;
 class QIODevice;
 class QPainter;
 class QScrollBar;
@@ -157,6 +158,8 @@ public:
 
     // ---- events
     TNotifyEvent OnTextClick;
+    // A click on an embedded object: its kept data block (null when it keeps none) and its header,
+    // both valid for the call only.
     TEditorObjectClick OnObjClick;
     TEditorQueryObjectData OnQueryObjData;
     TEditorHyperLinkEvent OnHyperLink;
@@ -284,6 +287,8 @@ public:
     int64_t LinesRendered() const { return FLinesRendered; }
 
     void UpdateBounds();
+    // Places the view. A hidden view is told of no new size, so it lays itself out for it here.
+    void SetBounds(const QRect& R);
 
 protected:
     void paintEvent(QPaintEvent* Event) override;
@@ -294,6 +299,8 @@ private:
     friend class TDocContentCachedItem;
     // Vertical at the right edge, or horizontal at the bottom in fixed-column mode.
     void PlaceScrollbar();
+    // What a new size does: the scroll bar placed, the document laid out, the handles bounded.
+    void Resized();
     void UpdateBoundsForColumns();
     void UpdateBoundsForFixedColumn();
     // A layout pass when EnableUpdate holds, then RefreshContent: what a laying-out setter does.
@@ -405,6 +412,9 @@ public:
     void DblClick(float X, float Y);
     bool LongTapBegin();
     bool DoubleTap(float X, float Y);
+    // The double-tap gesture a host grabs (grabGesture) beside Qt::TapAndHoldGesture to have the
+    // view take them; the view grabs no gesture itself. Registered on first use.
+    static Qt::GestureType DoubleTapGesture();
     bool MouseWheel(int WheelDelta);
     void KeyDown(int Key, bool Control);
     void ExternalMouseDown(float X, float Y);
@@ -517,6 +527,7 @@ public:
     int32_t FontIDOfName(const QString& AName) const;
 
 protected:
+    bool event(QEvent* Event) override;
     void mousePressEvent(QMouseEvent* Event) override;
     void mouseMoveEvent(QMouseEvent* Event) override;
     void mouseReleaseEvent(QMouseEvent* Event) override;
@@ -526,6 +537,8 @@ protected:
 
 private:
     TDocGestureSource& Gestures() const;
+    // A long tap at its start and a double tap; false leaves the event to the platform.
+    bool GestureEvent(QGestureEvent* Event);
     void StartInputTimer(QTimer* Timer);
     // Moves the caret to the handle's point and auto-scrolls near an edge; false when it stayed.
     bool TrackSelector(TSelectionControl* Handle, QPointF Pt, QPointF& ViewPt);

@@ -11,9 +11,15 @@
 #include "document/view/SelControl.h"
 #include "exercises/models/DEXCtrls.h"
 
+#include <QGesture>
+#include <QGestureRecognizer>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineF>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QTimer>
+#include <QTouchEvent>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -24,6 +30,65 @@ namespace {
 
 int32_t Whole(double V) { return int32_t(std::trunc(V)); }
 int32_t Rounded(double V) { return RoundInt(V); }
+
+// A double tap: the second of two presses, near each other and within the double-click
+// interval, of the mouse or of a single finger.
+class TDoubleTapGesture : public QGesture {
+public:
+    QPointF GlobalPosition; // of the second press
+    bool HasFirst = false;
+    quint64 FirstTime = 0;
+    QPointF FirstPosition;
+};
+
+class TDoubleTapRecognizer : public QGestureRecognizer {
+public:
+    QGesture* create(QObject*) override { return new TDoubleTapGesture; }
+
+    Result recognize(QGesture* State, QObject*, QEvent* Event) override
+    {
+        auto* g = static_cast<TDoubleTapGesture*>(State);
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        QPointF at;
+        double slop = 0;
+        switch (Event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* m = static_cast<const QMouseEvent*>(Event);
+            if (m->button() != Qt::LeftButton) return Ignore;
+            at = m->globalPosition();
+            slop = hints->mouseDoubleClickDistance();
+            break;
+        }
+        case QEvent::TouchBegin: {
+            auto* t = static_cast<QTouchEvent*>(Event);
+            if (t->pointCount() != 1) return Ignore;
+            at = t->point(0).globalPosition();
+            slop = hints->touchDoubleTapDistance();
+            break;
+        }
+        default:
+            return Ignore;
+        }
+        const quint64 now = static_cast<const QInputEvent*>(Event)->timestamp();
+        if (g->HasFirst && now >= g->FirstTime && now - g->FirstTime <= quint64(hints->mouseDoubleClickInterval()) &&
+            QLineF(at, g->FirstPosition).length() <= slop) {
+            g->HasFirst = false;
+            g->GlobalPosition = at;
+            return FinishGesture;
+        }
+        g->HasFirst = true;
+        g->FirstTime = now;
+        g->FirstPosition = at;
+        return Ignore;
+    }
+
+    void reset(QGesture* State) override
+    {
+        static_cast<TDoubleTapGesture*>(State)->HasFirst = false;
+        QGestureRecognizer::reset(State);
+    }
+};
 
 } // namespace
 
@@ -205,6 +270,40 @@ void TDocumentView::DblClick(float X, float Y)
     const int32_t x = Whole(X), y = Whole(Y);
     if (FEnableMouseFocus) TakeFocus();
     if (ColumnExistsAt(x + ScrollX())) SelectWordAt(x + ScrollX(), y);
+}
+
+Qt::GestureType TDocumentView::DoubleTapGesture()
+{
+    static const Qt::GestureType type = QGestureRecognizer::registerRecognizer(new TDoubleTapRecognizer);
+    return type;
+}
+
+bool TDocumentView::event(QEvent* Event)
+{
+    if (Event->type() == QEvent::Gesture && GestureEvent(static_cast<QGestureEvent*>(Event))) return true;
+    return TAbstractFormatEditor::event(Event);
+}
+
+bool TDocumentView::GestureEvent(QGestureEvent* Event)
+{
+    if (FDoubleClickPress) return false;
+    bool handled = false;
+    for (QGesture* g : Event->gestures()) {
+        // A gesture acts once, as it starts (a one-shot gesture is delivered started, then finished).
+        if (g->state() != Qt::GestureStarted) continue;
+        bool taken = false;
+        if (g->gestureType() == Qt::TapAndHoldGesture) {
+            taken = LongTapBegin();
+        } else if (g->gestureType() == DoubleTapGesture()) {
+            const QPointF p = mapFromGlobal(static_cast<TDoubleTapGesture*>(g)->GlobalPosition);
+            taken = DoubleTap(float(p.x()), float(p.y()));
+        } else {
+            continue;
+        }
+        Event->setAccepted(g, taken);
+        handled = handled || taken;
+    }
+    return handled;
 }
 
 bool TDocumentView::LongTapBegin()
@@ -502,7 +601,7 @@ void TDocumentView::ObjectClicked(TObject* Obj, int32_t X, int32_t Y)
         if (current && current->ObjectInfo().oiStyle == 3) ResetCurrentObject();
     }
     FCurrentObject = id;
-    if (OnObjClick) OnObjClick(this, obj, &obj->MutableInfo());
+    if (OnObjClick) OnObjClick(this, obj->DataHandle(), &obj->MutableInfo());
     RefreshObjectArea(X, Y);
 }
 
@@ -543,13 +642,13 @@ void TDocumentView::ExtendSelectionTo(int32_t X, int32_t Y)
 void TDocumentView::DoLongPress()
 {
     if (OnLongPressed) {
-                IsLeftDown = false;
+        IsLeftDown = false;
         OnLongPressed(this);
         return;
     }
     FDoingSelecting = true;
-        setCursor(Qt::IBeamCursor);
-    }
+    setCursor(Qt::IBeamCursor);
+}
 
 void TDocumentView::DoDocSelect(int32_t X, int32_t Y)
 {

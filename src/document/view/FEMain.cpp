@@ -69,7 +69,7 @@ void TDocViewColumn::Draw(QPainter& ACanvas, const QRectF& Rt, float AOpacity) c
     if (!FBitmap) return;
     ACanvas.save();
     ACanvas.setOpacity(AOpacity);
-    ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    ACanvas.setRenderHint(QPainter::SmoothPixmapTransform, true);
     ACanvas.drawImage(Rt, *FBitmap, QRectF(0, 0, FBitmap->width(), FBitmap->height()));
     ACanvas.restore();
 }

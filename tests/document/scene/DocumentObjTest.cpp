@@ -489,5 +489,37 @@ TEST_F(DocumentScene, AngleThroughScriptsWaitsForTheNextSizeChange)
     EXPECT_GT(e->LocalRect().height(), 150);
 }
 
+// A playing document made taller lays itself out for its new height at once, though its view is
+// hidden and so is never told of the size: the new lower part of its picture shows text and the
+// scroll range shrinks, with no scroll needed.
+TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
+    d->BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    TDocumentView& view = *d->Document();
+    EXPECT_EQ(view.Engine()->eiBoundRect.Height(), 120);
+    const int32_t maxBefore = view.MaxVScroll();
+    ASSERT_GT(maxBefore, 300);
+
+    const std::pair<int, int> sizes[] = {{300, 400}, {260, 400}, {260, 200}};
+    for (const auto& [w, h] : sizes) {
+        d->SetSize(w, h);
+        EXPECT_EQ(view.Engine()->eiBoundRect.Height(), h) << w << "x" << h;
+        EXPECT_EQ(view.Engine()->eiBoundRect.Width(), w) << w << "x" << h;
+        EXPECT_EQ(view.MaxVScroll(), view.DocumentHeight() - h + 16) << w << "x" << h;
+        ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+        const QImage& img = *d->Picture()->Image();
+        ASSERT_EQ(img.size(), QSize(w, h));
+        int inkedBelow = 0;
+        for (int y = h - 80; y < h - 1; ++y)
+            for (int x = 0; x < w; ++x)
+                if (qAlpha(img.pixel(x, y)) > 0) ++inkedBelow;
+        EXPECT_GT(inkedBelow, 50) << w << "x" << h;
+    }
+    EXPECT_LT(view.MaxVScroll(), maxBefore);
+}
+
 } // namespace
 } // namespace pimoli::test

@@ -4,11 +4,17 @@
 
 #include "document/model/FELinks.h"
 #include "document/model/FEMarkup.h"
+#include "document/model/FEObjects.h"
 #include "document/view/DocView.h"
 #include "document/view/SelControl.h"
 #include "exercises/models/DEXCtrls.h"
 
 #include <QApplication>
+#include <QGesture>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QDeadlineTimer>
 #include <QClipboard>
 #include <QPainter>
 #include <QTimer>
@@ -366,6 +372,94 @@ TEST_F(DocInput, LinksAreClickedInsteadOfTapped)
     EXPECT_EQ(View.FCurrentHotspot, View.Engine()->Links()->HyperLinkAt(1));
     View.SetSelect(20, 5);
     EXPECT_EQ(View.HitTestAt(8, 10 + 0), 2);
+}
+
+// A press on an embedded picture reports the object's header and its kept data block (a picture
+// keeps none), never the object itself, so a host holds no pointer into the document's objects.
+TEST_F(DocInput, AClickedObjectReportsItsHeaderAndNoPointerToItself)
+{
+    QImage img(40, 30, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::darkGreen);
+    View.MoveCaretTo(0);
+    const uint8_t id = View.AppendImage(img);
+    ASSERT_NE(id, 0);
+    View.Refresh();
+    Paint();
+    TObjectItem* obj = View.Engine()->Objects()->ObjectOfID(id);
+    ASSERT_NE(obj, nullptr);
+    std::vector<std::pair<void*, uint8_t>> clicks;
+    View.OnObjClick = [&](TObject*, void* AData, TObjectInfo* Attr) { clicks.emplace_back(AData, Attr->oiID); };
+    const TRect r = obj->ObjectRect();
+    const float x = float(obj->OriginX() + (r.Left + r.Right) / 2), y = float(obj->OriginY() + (r.Top + r.Bottom) / 2);
+    View.ExternalMouseDown(x, y);
+    View.ExternalMouseUp(x, y);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].first, nullptr);
+    EXPECT_EQ(clicks[0].second, id);
+    EXPECT_EQ(View.FCurrentObject, id);
+}
+
+// A left press and its release as the platform delivers them, at a time on the event clock.
+void Click(QWidget& W, QPointF At, quint64 Time)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, At, W.mapToGlobal(At), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    press.setTimestamp(Time);
+    QApplication::sendEvent(&W, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, At, W.mapToGlobal(At), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    release.setTimestamp(Time + 20);
+    QApplication::sendEvent(&W, &release);
+}
+
+// Two presses close in time and place are a double tap, which selects the word under them once
+// the host has grabbed the gesture; the view grabs none itself.
+TEST_F(DocInput, AGrabbedDoubleTapSelectsTheWord)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const int slop = QGuiApplication::styleHints()->mouseDoubleClickDistance();
+    Click(View, QPointF(10, 10), 1000);
+    Click(View, QPointF(10, 10), 1100);
+    EXPECT_FALSE(View.Engine()->eiSelecting) << "no gesture grabbed";
+
+    View.grabGesture(TDocumentView::DoubleTapGesture());
+    struct Case { quint64 second; QPointF at; bool selects; } cases[] = {
+        {100, QPointF(10, 10), true}, {quint64(interval) + 1, QPointF(10, 10), false},
+        {100, QPointF(10 + slop + 2, 10), false}, {quint64(interval), QPointF(10 + slop, 10), true},
+    };
+    quint64 t = 10000;
+    for (const Case& c : cases) {
+        View.Deselect();
+        View.DblClickTimerTick();
+        Click(View, QPointF(10, 10), t);
+        Click(View, c.at, t + c.second);
+        EXPECT_EQ(View.Engine()->eiSelecting, c.selects) << c.second << " ms, " << c.at.x() << " px";
+        if (c.selects) EXPECT_EQ(View.SelText().trimmed(), "Line");
+        t += 10000;
+    }
+}
+
+// A press held on a shown view that grabbed Qt's tap-and-hold gesture starts selecting by drag.
+TEST_F(DocInput, AGrabbedLongTapStartsSelecting)
+{
+    const int timeout = QTapAndHoldGesture::timeout();
+    QTapAndHoldGesture::setTimeout(50);
+    View.grabGesture(Qt::TapAndHoldGesture);
+    View.show();
+    const QPointF at(5, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, View.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&View, &press);
+    // The gesture fires from its own timer: events are run until it has, or for at most 5 s.
+    const QDeadlineTimer deadline(5000);
+    while (!View.FDoingSelecting && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(View.FDoingSelecting);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, View.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(&View, &release);
+    EXPECT_FALSE(View.FDoingSelecting);
+    View.hide();
+    QTapAndHoldGesture::setTimeout(timeout);
 }
 
 } // namespace

@@ -8,10 +8,8 @@
 #include "document/model/FEParas.h"
 #include "document/view/DocView.h"
 
-#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
-#include <QResizeEvent>
 #include <memory>
 
 namespace pimoli::test {
@@ -51,14 +49,8 @@ struct TViewDoc {
     TDocumentView& V() const { return *View; }
     TEditorLines& Lines() const { return *View->Engine()->eiLines; }
 
-    // A hidden widget is told of its size only when shown; the view is told at once here.
-    void Resize(int W, int H)
-    {
-        const QSize old = View->size();
-        View->resize(W, H);
-        QResizeEvent e(QSize(W, H), old);
-        QCoreApplication::sendEvent(View.get(), &e);
-    }
+    // Placed as a scene places its hidden view, which is told of no resize.
+    void Resize(int W, int H) { View->SetBounds(QRect(0, 0, W, H)); }
     // Count paragraphs of one short line each (20 units high), laid out.
     void SetLines(int Count)
     {

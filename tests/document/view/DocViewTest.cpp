@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -386,15 +387,47 @@ TEST(DocViewOverlays, MarksSelectionAndHighlightRectangles)
     EXPECT_EQ(d.V().HighlightLayer().Count(), 0);
 }
 
+// Each layer over "ab" of line 20 (document y 400 .. 420) paints at the rows where that line is
+// shown: the same rows moved by the change of origin, none while the line lies below the view.
 TEST(DocViewOverlays, LayersMoveWithTheOrigin)
 {
-    TViewDoc d(300, 400);
-    d.SetLines(50);
-    d.V().SetColumns(1);
-    d.V().Marks()->SetMarkAt(100, 102); // line 20, document y 400
-    d.V().SetOriginY(300);
-    d.Paint();
-    EXPECT_EQ(d.V().MarkLayer().Origin(), QPointF(0, -300));
+    const std::pair<const char*, std::function<void(TDocumentView&)>> layers[] = {
+        {"mark", [](TDocumentView& V) { V.Marks()->SetMarkAt(80, 82); }},
+        {"selection", [](TDocumentView& V) {
+             V.Engine()->SelectKey(80, 80, true);
+             V.Engine()->SelectKey(80, 82, true);
+         }},
+        {"highlight", [](TDocumentView& V) { V.SetHighlight(80, 82, false); }},
+    };
+    // The rows where the layer changes the painted view at an origin; (-1, -1) for none.
+    auto rowsAt = [](const std::function<void(TDocumentView&)>& Set, int Origin) {
+        TViewDoc plain(300, 400), layered(300, 400);
+        for (TViewDoc* d : {&plain, &layered}) {
+            d->SetLines(50);
+            d->V().SetColumns(1);
+        }
+        Set(layered.V());
+        plain.V().SetOriginY(Origin);
+        layered.V().SetOriginY(Origin);
+        const QImage a = plain.Paint(), b = layered.Paint();
+        std::pair<int, int> rows{-1, -1};
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                if (a.pixel(x, y) != b.pixel(x, y)) {
+                    if (rows.first < 0) rows.first = y;
+                    rows.second = y;
+                }
+        return rows;
+    };
+    for (const auto& [name, set] : layers) {
+        const std::pair<int, int> at300 = rowsAt(set, 300), at350 = rowsAt(set, 350);
+        EXPECT_GE(at300.first, 100 - 2) << name;
+        EXPECT_LT(at300.first, 120) << name;
+        EXPECT_GT(at300.second, at300.first) << name;
+        EXPECT_LT(at300.second, 140) << name;
+        EXPECT_EQ(at350, std::make_pair(at300.first - 50, at300.second - 50)) << name;
+        EXPECT_EQ(rowsAt(set, 0), std::make_pair(-1, -1)) << name;
+    }
 }
 
 TEST(DocViewOverlays, SelectionPaintsOverItsText)

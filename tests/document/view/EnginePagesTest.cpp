@@ -2,6 +2,7 @@
 #include "EngineFixture.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -101,6 +102,27 @@ TEST(EnginePages, ColumnBitmapsAndCaches)
         cols.GetItems(0)->Draw(p, QRectF(0, 0, 8, 8), 1.0f);
     }
     EXPECT_EQ(canvas.pixel(7, 7), QColor(Qt::blue).rgb()); // stretched over the whole rectangle
+
+    // A black and a white pixel stretched over 8: smooth scaling shades the middle, where the
+    // high-speed rule would give only black and white.
+    auto pattern = std::make_unique<QImage>(2, 1, QImage::Format_ARGB32_Premultiplied);
+    pattern->setPixel(0, 0, qRgb(0, 0, 0));
+    pattern->setPixel(1, 0, qRgb(255, 255, 255));
+    cols.GetItems(0)->SetBitmap(std::move(pattern));
+    canvas.fill(Qt::red);
+    {
+        QPainter p(&canvas);
+        cols.GetItems(0)->Draw(p, QRectF(0, 0, 8, 8), 1.0f);
+    }
+    EXPECT_EQ(qRed(canvas.pixel(0, 4)), 0);
+    EXPECT_EQ(qRed(canvas.pixel(7, 4)), 255);
+    std::vector<int> reds;
+    for (int x = 0; x < 8; ++x) reds.push_back(qRed(canvas.pixel(x, 4)));
+    EXPECT_TRUE(std::is_sorted(reds.begin(), reds.end()));
+    EXPECT_GT(qRed(canvas.pixel(3, 4)), 40);
+    EXPECT_LT(qRed(canvas.pixel(3, 4)), 215);
+    EXPECT_GT(qRed(canvas.pixel(4, 4)), 40);
+    EXPECT_LT(qRed(canvas.pixel(4, 4)), 215);
     canvas.fill(Qt::white);
     {
         QPainter p(&canvas);

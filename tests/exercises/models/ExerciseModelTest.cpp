@@ -1,6 +1,8 @@
-// The exercise model base: origin changes, region and visibility, hints and states through a small
-// kind, the request picture, and the background and frame brushes.
+// The exercise model base: origin changes, region and visibility through a small kind, hints,
+// scores and states through the filling page, the request picture, and the background and frame
+// brushes.
 #include "TestCellModel.h"
+#include "exercises/models/ExerFilling.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -118,49 +120,56 @@ TEST(ExerciseModel, EnableUpdateLaysOutWhenSwitchedOn)
     EXPECT_EQ(m.Updates, 1);
 }
 
-// Hints, reveals and scores of a kind that follows the commands' contract; the base decides when
-// hints and scoring are allowed.
+// Hints, reveals and scores of a real kind with typed cells, the filling page: the base decides
+// when hints and scoring are allowed, the cells check typed text against their alternatives.
 TEST(ExerciseModel, CommandTable)
 {
     struct Case {
         const char* Name;
-        std::vector<QString> Typed; // what the learner typed in each cell
-        int Hints;                  // hints asked for, each in the next cell in turn
+        QString Typed;           // what the learner typed, one line per cell
+        std::vector<int> Hinted; // cells entered and hinted, in turn
         float Score;
     };
-    for (const Case& c : {Case{"all right", {"sun", "moon", "star"}, 0, 1.0f},
-                          Case{"one wrong", {"sun", "mon", "star"}, 0, 2.0f / 3},
-                          Case{"alternatives", {"suns", "moons", "stars"}, 0, 1.0f},
-                          Case{"one hint", {"", "moon", "star"}, 1, 2.0f / 3},
-                          Case{"hints capped at two", {"", "", ""}, 3, 0.0f}}) {
+    for (const Case& c : {Case{"all right", "sun\r\nmoon\r\nstar", {}, 1.0f},
+                          Case{"one wrong", "sun\r\nmon\r\nstar", {}, 2.0f / 3},
+                          Case{"alternatives", "suns\r\nmoons\r\nstars", {}, 1.0f},
+                          Case{"a hinted cell leaves the score", "\r\nmon\r\nstar", {0}, 0.5f},
+                          Case{"hints capped at two", "\r\n\r\nstar", {0, 1, 2}, 1.0f}}) {
         SCOPED_TRACE(c.Name);
-        TTestCellModel m(QRectF(0, 0, 200, 120), {"sun\\suns", "moon\\moons", "star\\stars"});
-        for (int i = 0; i < 3; ++i) m.Children().GetItems(i)->SetText(c.Typed[size_t(i)]);
+        TExerFillingModel m(QRectF(0, 0, 400, 300));
+        m.SetFillingStyle(TExerciseFillingType::efsNormal);
+        m.SetDataText(QStringLiteral("Con #sun\\suns#, #moon\\moons# và #star\\stars#."));
+        m.UpdateControl();
+        ASSERT_EQ(m.ItemCount(), 3);
+        m.SetEditContents(c.Typed);
         EXPECT_TRUE(m.CanHint());
         EXPECT_TRUE(m.CanDone());
-        for (int h = 0; h < c.Hints; ++h) {
-            m.Tap(20, float(15 + 30 * h)); // the learner enters cell h
+        for (int k : c.Hinted) {
+            m.Children().SetCurrent(m.GetItem(k)->frEditor); // the learner enters cell k
             m.Hint();
         }
-        EXPECT_EQ(m.HintCount(), std::min(c.Hints, 2));
-        EXPECT_EQ(m.CanHint(), c.Hints < 2);
+        const int hints = std::min(int(c.Hinted.size()), 2);
+        EXPECT_EQ(m.HintCount(), hints);
+        EXPECT_EQ(m.CanHint(), hints < 2);
         EXPECT_FLOAT_EQ(m.Done(), c.Score);
         EXPECT_EQ(m.Status(), TExerciseState::esDone);
         EXPECT_FALSE(m.CanHint());
         EXPECT_FALSE(m.CanDone());
         m.ReDo();
         EXPECT_TRUE(m.Doing());
-        EXPECT_TRUE(m.CanHint());
         EXPECT_TRUE(m.CanDone());
-        EXPECT_EQ(m.Children().GetItems(0)->Text(), "");
+        EXPECT_EQ(m.CanHint(), hints < 2) << "hints stay counted";
+        EXPECT_EQ(m.GetItem(0)->frEditor->Text(), "");
         m.Answer();
         EXPECT_EQ(m.Status(), TExerciseState::esAnswered);
         EXPECT_FALSE(m.CanDone());
-        EXPECT_EQ(m.Children().GetItems(1)->Text(), "moon");
+        EXPECT_FALSE(m.CanHint());
+        EXPECT_EQ(m.GetItem(1)->frEditor->Text(), "moon");
     }
-    TTestCellModel empty(QRectF(0, 0, 50, 50));
+    TExerFillingModel empty(QRectF(0, 0, 50, 50));
     EXPECT_EQ(empty.Done(), 0.0f);
-    EXPECT_EQ(empty.GetSentences(), nullptr); // no narration in the base
+    TExerciseModel base(QRectF(0, 0, 50, 50));
+    EXPECT_EQ(base.GetSentences(), nullptr); // no narration in the base
 }
 
 TEST(ExerciseModel, RequestPictureHeightAndReplacement)
