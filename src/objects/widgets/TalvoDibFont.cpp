@@ -130,7 +130,7 @@ void TXQObjDibFont::Reload()
             if (FFont) FFont->Kerning = FKerning;
         }
     }
-    if (released) NotifyScene();
+    if (released && !FRestarting) NotifyScene();
 }
 
 void TXQObjDibFont::SetActive(bool Value)
@@ -158,25 +158,37 @@ void TXQObjDibFont::Update()
     if (FFont) FFont->Kerning = FKerning;
 }
 
+TProviderFont TXQObjDibFont::ProviderFont() const
+{
+    return {FFont, FFontColor, FOutline, FOutColor, FShadow, FShadColor};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings
+
+// Off and on again with the new setting in place. Users hear of it once, at the end: told while
+// the object is off, a label would turn it on again with the old setting.
+void TXQObjDibFont::Restart()
+{
+    FRestarting = true;
+    SetActive(false);
+    SetActive(true);
+    FRestarting = false;
+    NotifyScene();
+}
 
 void TXQObjDibFont::SetFilename(const QString& Value)
 {
     if (Value.compare(FFileName, Qt::CaseInsensitive) == 0) return;
-    SetActive(false);
     FFileName = Value;
-    SetActive(true);
-    NotifyScene();
+    Restart();
 }
 
 void TXQObjDibFont::SetDataPath(const QString& Value)
 {
-    SetActive(false);
     FPath = Value;
     if (!FPath.isEmpty() && !FPath.endsWith(QDir::separator())) FPath += QDir::separator();
-    SetActive(true);
-    NotifyScene();
+    Restart();
 }
 
 void TXQObjDibFont::SetKerning(int Value)

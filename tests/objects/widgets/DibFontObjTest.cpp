@@ -227,7 +227,7 @@ TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
 TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
 {
     ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("a.dfu")));
-    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("b.dfu")));
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(24))->SaveToFile(SceneDir + QStringLiteral("b.dfu")));
     TXQObjDibFont* p = AddProvider(QStringLiteral("Font1"), QStringLiteral("a.dfu"));
     auto owned = std::make_unique<TXQObjLabel>();
     TXQObjLabel* label = owned.get();
@@ -242,7 +242,10 @@ TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
     TDibFont* before = p->Font();
     p->SetValue(153, 0, QStringLiteral("A.DFU"), nullptr);
     EXPECT_EQ(p->Font(), before) << "the same name in other case reloads nothing";
+    const int smallHeight = before->TextHeight();
     p->SetValue(153, 0, QStringLiteral("b.dfu"), nullptr);
+    ASSERT_NE(p->Font(), nullptr);
+    EXPECT_GT(p->Font()->TextHeight(), smallHeight) << "b.dfu is loaded, though the label looked the object up meanwhile";
     EXPECT_EQ(label->Font(), p->Font()) << "the label dropped the released font and took the new one";
     EXPECT_GT(label->Ascent(), 0);
 
