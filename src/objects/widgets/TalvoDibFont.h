@@ -83,7 +83,8 @@ public:
     TProviderFont ProviderFont() const override;
 
     // The font file a name finds: its bare name in the scene folder, then in the data folder,
-    // then the name itself when it lies inside one of those two folders; empty when none exists.
+    // then the name itself when it lies inside one of those two folders; in each place the exact
+    // name first, else a file whose name differs only in letter case; empty when none exists.
     QString FindFontFile() const;
 
 private:
