@@ -425,3 +425,29 @@ TEST_F(SceneText, PicturesOfTextInAGivenColour)
     EXPECT_GT(test::InkedIn(SceneBitmap(), 1), 5) << "text out sets the object's outline again";
     EXPECT_TRUE(provider->Font()->Outline());
 }
+
+TEST_F(SceneText, ALabelWhoseFontObjectIsDeletedMeasuresWithTheNextOne)
+{
+    const QString ww = QStringLiteral("WWiW");
+    label->SetUseDibFont(true);
+    label->SetFontName(QStringLiteral("Chu"));
+    const int width = scene.VYTextWidth(label, ww);
+    ASSERT_GT(width, 0);
+
+    // A script deletes the font object; the step frees it; then it makes another of that name.
+    scene.DeleteThis(provider);
+    EXPECT_EQ(scene.VYTextWidth(provider, ww), width) << "marked, not yet freed";
+    TXQDibContext context(200, 60);
+    scene.SetSceneReady(true);
+    scene.DoAction(&context);
+    ASSERT_EQ(scene.GetObjectName(QStringLiteral("Chu")), nullptr);
+    EXPECT_EQ(scene.VYTextWidth(label, ww), 0) << "the freed font is dropped";
+    EXPECT_EQ(scene.VYTextHeight(label, ww), 0);
+    scene.VYTextOut(label, 2, 2, ww);
+
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestFont(30))->SaveToFile(folders.Data + QStringLiteral("big.dfu")));
+    auto* next = Put<TXQObjDibFont>(scene, "chu");
+    next->SetPropText(QStringLiteral("Filename"), QStringLiteral("big.dfu"));
+    EXPECT_GT(scene.VYTextWidth(label, ww), width) << "looked up again on its next use";
+    EXPECT_TRUE(next->Active());
+}
