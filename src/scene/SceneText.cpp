@@ -35,6 +35,14 @@ TDibFont* MeasuringFont(TXQObjBase* Obj, const IXQTextFontKind& Kind)
     return f.Font;
 }
 
+// Bitmap text is written inside a drawing pass of the context.
+void WriteInPass(TDibFont& Font, float X, float Y, const QString& AText, TXQDibContext& Context)
+{
+    Context.BeginScene();
+    if (Context.InScene()) Font.WriteText(X, Y, AText, Context.Canvas());
+    Context.EndScene();
+}
+
 } // namespace
 
 int TXQScene::VYTextOut(TXQObjBase* Obj, int X, int Y, const QString& AText)
@@ -56,7 +64,7 @@ int TXQScene::VYTextOut(TXQObjBase* Obj, int X, int Y, const QString& AText)
             p.Font->SetOutlineColor(p.OutColor);
             p.Font->SetShadow(p.Shadow);
             p.Font->SetShadowColor(p.ShadColor);
-            p.Font->WriteText(float(X), float(Y), AText, canvas->Context()->Canvas());
+            WriteInPass(*p.Font, float(X), float(Y), AText, *canvas->Context());
             NeedDrawNow = true;
         }
     }
@@ -128,7 +136,7 @@ std::unique_ptr<TDibObject> TXQScene::CreateDibFromText(TXQObjBase* Obj, const Q
             font->SetOutline(false);
             font->SetShadow(false);
             font->SetFontColor(AColor);
-            font->WriteText(0, 0, text, canvas.Context()->Canvas());
+            WriteInPass(*font, 0, 0, text, *canvas.Context());
         }
     }
     const QImage* drawn = canvas.Context() ? canvas.Context()->Bitmap() : nullptr;

@@ -1,4 +1,5 @@
 // Bitmap fonts: font packages, their container and the shared-font registry.
+#include "DibFontPackageBytes.h"
 #include "DibFontTest.h"
 
 #include <QDir>
@@ -35,32 +36,14 @@ QByteArray EntryFont(const QString& Family, const TPackageEntry& E)
     return FontFileBytes(s);
 }
 
-// A package as raw bytes: header, directory, then the fonts in entry order.
+// A package as raw bytes, an entry without a font of its own with one made for it.
 QByteArray PackageBytes(const QString& Names, const std::vector<TPackageEntry>& Entries)
 {
     const QString family = Names.section(u';', 0, 0).trimmed();
-    std::vector<QByteArray> fonts;
-    for (const TPackageEntry& e : Entries) fonts.push_back(e.Font.isEmpty() ? EntryFont(family, e) : e.Font);
-    QByteArray out;
-    TByteWriter w(out);
-    w.Put<uint16_t>(266);
-    w.Write("KPFD", 4);
-    QByteArray names = Names.toLatin1().leftJustified(256, '\0', true);
-    w.Write(names);
-    w.Put<uint16_t>(0x7777); // not read
-    w.Put<uint16_t>(uint16_t(Entries.size()));
-    uint32_t pos = 266 + 16 * uint32_t(Entries.size());
-    for (size_t i = 0; i < Entries.size(); ++i) {
-        w.Put<uint16_t>(Entries[i].Size);
-        w.Put<uint8_t>(Entries[i].Bold);
-        w.Put<uint8_t>(Entries[i].Italic);
-        w.Put<uint32_t>(0xFFFFFFFF); // not read
-        w.Put<uint32_t>(pos);
-        w.Put<uint32_t>(uint32_t(fonts[i].size()));
-        pos += uint32_t(fonts[i].size());
-    }
-    for (const QByteArray& f : fonts) w.Write(f);
-    return out;
+    std::vector<TPackageFont> fonts;
+    for (const TPackageEntry& e : Entries)
+        fonts.push_back({e.Size, e.Bold, e.Italic, e.Font.isEmpty() ? EntryFont(family, e) : e.Font});
+    return DibFontPackageBytes(Names, fonts);
 }
 
 void WriteFile(const QString& Name, const QByteArray& Bytes)

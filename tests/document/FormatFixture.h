@@ -4,6 +4,7 @@
 
 #include "canvas/CanvasTestUtil.h" // readable QString failures
 #include "core/DibFont.h"
+#include "core/DibFontPackageBytes.h"
 #include "core/DibFontTest.h"
 #include "core/Stream.h"
 #include "document/model/FEBuffer.h"
@@ -120,25 +121,9 @@ public:
         mono.Width = [](int g) { return g == SpaceGlyph ? SpaceWidth : AdvanceWidth; };
         mono.Shadow = true;
         const QByteArray font = FontFileBytes(mono);
-        QByteArray out;
-        TByteWriter w(out);
-        w.Put<uint16_t>(266);
-        w.Write("KPFD", 4);
-        w.Write(QByteArray("Mono").leftJustified(256, '\0', true));
-        w.Put<uint16_t>(0);
-        w.Put<uint16_t>(uint16_t(Sizes.size()));
-        uint32_t pos = 266 + 16 * uint32_t(Sizes.size());
-        for (uint16_t size : Sizes) {
-            w.Put<uint16_t>(size);
-            w.Put<uint8_t>(0);
-            w.Put<uint8_t>(0);
-            w.Put<uint32_t>(0);
-            w.Put<uint32_t>(pos);
-            w.Put<uint32_t>(uint32_t(font.size()));
-            pos += uint32_t(font.size());
-        }
-        for (size_t i = 0; i < Sizes.size(); ++i) w.Write(font);
-        return out;
+        std::vector<TPackageFont> fonts;
+        for (uint16_t size : Sizes) fonts.push_back({size, false, false, font});
+        return DibFontPackageBytes(QStringLiteral("Mono"), fonts);
     }
 
     QTemporaryDir Dir;

@@ -1,8 +1,19 @@
 // The scene's services that dispatch on the kind of object: the pen on a background, list items
-// and the item commands, database records, the scene position setters and scaling.
+// and the item commands, database records, the scene position setters and scaling, and text
+// measured and drawn in the font of a label, a text field or a bitmap-font object.
 #include "SceneTestKinds.h"
 
+#include "canvas/DibCanvas.h"
+#include "core/DibFont.h"
+#include "core/DibFontMaker.h"
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
 #include "database/ODFFile.h"
+#include "exercises/objects/Textfield.h"
+#include "objects/widgets/LabelObj.h"
+#include "objects/widgets/TalvoDibFont.h"
+#include "scripting/SceneMacroRun.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -239,72 +250,204 @@ TEST(SceneServices, PositionSettersAndScaling)
 
 namespace {
 
-class TTextLabel : public TXQObjBase, public IXQTextFontKind {
-public:
-    TObjectTextFont TextFont() const override { return Font; }
-    void DibFontChanged() override { ++Lookups; }
-    TObjectTextFont Font;
-    int Lookups = 0;
-};
+QFont TestFont(int PixelSize)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(PixelSize);
+    return f;
+}
 
-class TProvider : public TXQObjBase, public IXQDibFontProviderKind {
-public:
-    void Activate() override { ++Activations; }
-    TProviderFont ProviderFont() const override { return {}; }
-    int Activations = 0;
+// The real text kinds in a scene whose folder holds a bitmap font file: a label and a text field
+// in DejaVu Sans 20, a bitmap-font object not yet active, and an object without a font.
+class SceneText : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folders.IsValid());
+        ASSERT_TRUE(CreateDibFontFromSystemFont(TestFont(16), true)->SaveToFile(folders.Data + QStringLiteral("chu.dfu")));
+        scene.ScenePath = folders.Data;
+        scene.SetViewTo(200, 60);
+        label = Put<TXQObjLabel>(scene, "Label");
+        field = Put<TXQObjTextfield>(scene, "Field");
+        label->SetFontName(QStringLiteral("DejaVu Sans"));
+        label->SetFontSize(20);
+        label->SetFontBold(false);
+        field->SetFontName(QStringLiteral("DejaVu Sans"));
+        field->SetFontSize(20);
+        field->SetFontBold(false);
+        label->SetFontColor(0x0000FF); // red
+        field->SetFontColor(0xFF0000); // blue
+        provider = Put<TXQObjDibFont>(scene, "Chu");
+        provider->SetPropText(QStringLiteral("Filename"), QStringLiteral("chu.dfu"));
+        provider->SetValue(137, 0x00FF00, QString(), nullptr); // green
+        plain = Put<TPlain>(scene, "Plain");
+    }
+    // What the scene canvas measures in DejaVu Sans of that size and style.
+    int CanvasWidth(float Size, TFontStyles Style, const QString& Text)
+    {
+        TDibCanvas* c = scene.Canvas();
+        c->SetFontFamily(QStringLiteral("DejaVu Sans"));
+        c->SetFontSize(Size);
+        c->SetFontStyle(Style);
+        return RoundInt(c->TextWidth(Text));
+    }
+    QImage& SceneBitmap() { return *scene.Canvas()->Context()->Bitmap(); }
+
+    test::TScriptFolderSet folders;
+    TXQScene scene;
+    TXQObjLabel* label = nullptr;
+    TXQObjTextfield* field = nullptr;
+    TXQObjDibFont* provider = nullptr;
+    TPlain* plain = nullptr;
 };
 
 } // namespace
 
-TEST(SceneServices, TextInTheFontOfAnObject)
+TEST_F(SceneText, SystemFontsMeasureOnTheSceneCanvas)
 {
-    TXQScene scene;
-    scene.SetViewTo(200, 60);
-    auto* label = Put<TTextLabel>(scene, "Label");
-    label->Font.Family = QStringLiteral("DejaVu Sans");
-    label->Font.Size = 20;
-    label->Font.Color = 0x0000FF; // red
-    auto* plain = Put<TPlain>(scene, "Plain");
-    auto* provider = Put<TProvider>(scene, "Fonts");
+    const QString ww = QStringLiteral("WWWW");
+    const int regular = scene.VYTextWidth(label, ww);
+    EXPECT_GT(regular, 20);
+    EXPECT_EQ(regular, CanvasWidth(20, 0, ww));
+    EXPECT_EQ(scene.VYTextWidth(field, ww), regular) << "a text field of the same font measures the same";
+    scene.Canvas()->SetFontSize(20);
+    EXPECT_EQ(scene.VYTextHeight(label, ww), RoundInt(scene.Canvas()->TextHeight()));
+    EXPECT_GT(scene.VYTextHeight(field, ww), 10);
 
-    const int wide = scene.VYTextWidth(label, QStringLiteral("WWWW"));
-    const int narrow = scene.VYTextWidth(label, QStringLiteral("ii"));
-    EXPECT_GT(wide, narrow);
-    EXPECT_GT(narrow, 0);
-    EXPECT_GT(scene.VYTextHeight(label, QStringLiteral("x")), 10);
-    label->Font.Bold = true;
-    EXPECT_GE(scene.VYTextWidth(label, QStringLiteral("WWWW")), wide) << "the object's style is used";
-    EXPECT_EQ(scene.VYTextWidth(plain, QStringLiteral("WWWW")), 0);
-    EXPECT_EQ(scene.VYTextHeight(nullptr, QStringLiteral("WWWW")), 0);
-    EXPECT_EQ(scene.VYTextWidth(provider, QStringLiteral("W")), 0) << "a provider without a font";
-    EXPECT_EQ(provider->Activations, 1);
+    // Each setting in a row, as a script changes them.
+    label->SetFontBold(true);
+    const int bold = scene.VYTextWidth(label, ww);
+    EXPECT_GT(bold, regular);
+    EXPECT_EQ(bold, CanvasWidth(20, fsBold, ww));
+    label->SetFontUnderline(true);
+    EXPECT_EQ(scene.VYTextWidth(label, ww), bold) << "underline is not measured";
+    label->SetFontSize(40);
+    EXPECT_NEAR(scene.VYTextWidth(label, ww), 2 * bold, bold / 5);
+    field->SetFontItalic(true);
+    EXPECT_EQ(scene.VYTextWidth(field, ww), CanvasWidth(20, fsItalic, ww));
 
-    // A label that wants a bitmap font and has none looks it up once, then measures 0.
-    label->Font.UseDibFont = true;
-    EXPECT_EQ(scene.VYTextWidth(label, QStringLiteral("W")), 0);
-    EXPECT_EQ(label->Lookups, 1);
-    label->Font.UseDibFont = false;
+    EXPECT_EQ(scene.VYTextWidth(plain, ww), 0);
+    EXPECT_EQ(scene.VYTextHeight(plain, ww), 0);
+    EXPECT_EQ(scene.VYTextWidth(nullptr, ww), 0);
+}
 
-    const QImage* canvas = scene.Canvas()->Context()->Bitmap();
-    auto inked = [](const QImage& Img) {
-        int n = 0;
-        for (int y = 0; y < Img.height(); ++y)
-            for (int x = 0; x < Img.width(); ++x) n += qAlpha(Img.pixel(x, y)) > 128 && qRed(Img.pixel(x, y)) > 128;
-        return n;
-    };
-    EXPECT_EQ(scene.VYTextOut(plain, 0, 0, QStringLiteral("WWWW")), 0);
-    EXPECT_EQ(inked(*canvas), 0) << "other kinds draw nothing";
-    EXPECT_EQ(scene.VYTextOut(label, 0, 0, QStringLiteral("WWWW")), 0);
-    EXPECT_GT(inked(*canvas), 20) << "red text on the scene canvas";
+TEST_F(SceneText, BitmapFontsMeasureWithTheFontObjectsFont)
+{
+    const QString ww = QStringLiteral("WWiW");
+    ASSERT_FALSE(provider->Active());
+    const int width = scene.VYTextWidth(provider, ww);
+    EXPECT_TRUE(provider->Active()) << "measuring activates the object, which loads its font";
+    ASSERT_NE(provider->Font(), nullptr);
+    EXPECT_EQ(width, RoundInt(provider->Font()->TextWidth(ww)));
+    EXPECT_GT(width, 20);
+    EXPECT_EQ(scene.VYTextHeight(provider, ww), provider->Font()->TextHeight());
+    EXPECT_NE(width, scene.VYTextWidth(label, ww)) << "the fixture's fonts differ";
 
-    std::unique_ptr<TDibObject> dib = scene.CreateDibFromText(label, QStringLiteral("Hi"), 0x0000FF);
-    ASSERT_TRUE(dib);
-    EXPECT_EQ(dib->Width(), scene.VYTextWidth(label, QStringLiteral(" Hi ")));
-    EXPECT_EQ(dib->Height(), scene.VYTextHeight(label, QStringLiteral(" Hi ")));
-    ASSERT_NE(dib->Image(), nullptr);
-    EXPECT_GT(inked(*dib->Image()), 5);
+    // A label and a text field that name the object measure in its font, looked up on first use.
+    label->SetUseDibFont(true);
+    label->SetFontName(QStringLiteral("CHU"));
+    field->SetUseDibFont(true);
+    field->SetFontName(QStringLiteral("Chu"));
+    for (TXQObjBase* o : {static_cast<TXQObjBase*>(label), static_cast<TXQObjBase*>(field)}) {
+        EXPECT_EQ(scene.VYTextWidth(o, ww), width) << o->ObjName().toStdString();
+        EXPECT_EQ(scene.VYTextHeight(o, ww), provider->Font()->TextHeight()) << o->ObjName().toStdString();
+    }
+
+    // The object's file changes: the label follows the new font, and without one measures 0.
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestFont(30))->SaveToFile(folders.Data + QStringLiteral("big.dfu")));
+    provider->SetValue(153, 0, QStringLiteral("big.dfu"), nullptr);
+    EXPECT_GT(scene.VYTextWidth(label, ww), width);
+    provider->SetValue(153, 0, QStringLiteral("missing.dfu"), nullptr);
+    EXPECT_EQ(scene.VYTextWidth(provider, ww), 0);
+    EXPECT_EQ(scene.VYTextWidth(label, ww), 0);
+    EXPECT_EQ(scene.VYTextHeight(label, ww), 0);
+    label->SetFontName(QStringLiteral("Plain"));
+    EXPECT_EQ(scene.VYTextWidth(label, ww), 0) << "a name of another kind gives no font";
+}
+
+TEST_F(SceneText, TextOutDrawsOnTheSceneCanvasInTheObjectsColour)
+{
+    const QString text = QStringLiteral("WWWW");
+    struct TCase {
+        TXQObjBase* Obj;
+        int Channel; // of the object's colour
+    } cases[] = {{label, 0}, {field, 2}, {provider, 1}};
+    EXPECT_EQ(scene.VYTextOut(plain, 0, 0, text), 0);
+    EXPECT_EQ(test::InkedPixels(SceneBitmap()), 0) << "other kinds draw nothing";
+    for (const TCase& c : cases) {
+        SceneBitmap().fill(Qt::transparent);
+        EXPECT_EQ(scene.VYTextOut(c.Obj, 2, 2, text), 0);
+        EXPECT_GT(test::InkedIn(SceneBitmap(), c.Channel), 20) << c.Obj->ObjName().toStdString();
+        for (int other : {0, 1, 2}) {
+            if (other == c.Channel) continue;
+            EXPECT_EQ(test::InkedIn(SceneBitmap(), other), 0) << c.Obj->ObjName().toStdString();
+        }
+    }
+    // A label that measures in a bitmap font still draws in its system font.
+    label->SetUseDibFont(true);
+    label->SetFontName(QStringLiteral("Chu"));
+    SceneBitmap().fill(Qt::transparent);
+    scene.VYTextOut(label, 2, 2, text);
+    EXPECT_GT(test::InkedIn(SceneBitmap(), 0), 20);
+}
+
+TEST_F(SceneText, PicturesOfTextInAGivenColour)
+{
+    struct TCase {
+        TXQObjBase* Obj;
+        TColor Colour;
+        int Channel;
+    } cases[] = {{label, 0xFF0000, 2}, {field, 0x0000FF, 0}, {provider, 0x0000FF, 0}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Obj->ObjName().toStdString());
+        std::unique_ptr<TDibObject> dib = scene.CreateDibFromText(c.Obj, QStringLiteral("Hi"), c.Colour);
+        ASSERT_TRUE(dib && dib->Image());
+        EXPECT_EQ(dib->Width(), scene.VYTextWidth(c.Obj, QStringLiteral(" Hi ")));
+        EXPECT_EQ(dib->Height(), scene.VYTextHeight(c.Obj, QStringLiteral(" Hi ")));
+        EXPECT_GT(dib->Width(), scene.VYTextWidth(c.Obj, QStringLiteral("Hi")));
+        EXPECT_GT(test::InkedIn(*dib->Image(), c.Channel), 5);
+        EXPECT_EQ(test::InkedIn(*dib->Image(), 1), 0) << "neither the object's colour nor an outline";
+    }
     EXPECT_EQ(scene.CreateDibFromText(nullptr, QStringLiteral("Hi"), 0), nullptr);
     std::unique_ptr<TDibObject> none = scene.CreateDibFromText(plain, QStringLiteral("Hi"), 0);
     ASSERT_TRUE(none);
     EXPECT_TRUE(none->IsEmpty()) << "a kind without a font measures nothing";
+
+    // The font object's font keeps outline and shadow off afterwards.
+    provider->SetValue(180, 1, QString(), nullptr);
+    provider->SetValue(138, 0x00FF00, QString(), nullptr);
+    std::unique_ptr<TDibObject> plainText = scene.CreateDibFromText(provider, QStringLiteral("Hi"), 0x0000FF);
+    ASSERT_TRUE(plainText && plainText->Image());
+    EXPECT_EQ(test::InkedIn(*plainText->Image(), 1), 0) << "no green outline";
+    EXPECT_FALSE(provider->Font()->Outline());
+    SceneBitmap().fill(Qt::transparent);
+    scene.VYTextOut(provider, 2, 2, QStringLiteral("Hi"));
+    EXPECT_GT(test::InkedIn(SceneBitmap(), 1), 5) << "text out sets the object's outline again";
+    EXPECT_TRUE(provider->Font()->Outline());
+}
+
+TEST_F(SceneText, ALabelWhoseFontObjectIsDeletedMeasuresWithTheNextOne)
+{
+    const QString ww = QStringLiteral("WWiW");
+    label->SetUseDibFont(true);
+    label->SetFontName(QStringLiteral("Chu"));
+    const int width = scene.VYTextWidth(label, ww);
+    ASSERT_GT(width, 0);
+
+    // A script deletes the font object; the step frees it; then it makes another of that name.
+    scene.DeleteThis(provider);
+    EXPECT_EQ(scene.VYTextWidth(provider, ww), width) << "marked, not yet freed";
+    TXQDibContext context(200, 60);
+    scene.SetSceneReady(true);
+    scene.DoAction(&context);
+    ASSERT_EQ(scene.GetObjectName(QStringLiteral("Chu")), nullptr);
+    EXPECT_EQ(scene.VYTextWidth(label, ww), 0) << "the freed font is dropped";
+    EXPECT_EQ(scene.VYTextHeight(label, ww), 0);
+    scene.VYTextOut(label, 2, 2, ww);
+
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestFont(30))->SaveToFile(folders.Data + QStringLiteral("big.dfu")));
+    auto* next = Put<TXQObjDibFont>(scene, "chu");
+    next->SetPropText(QStringLiteral("Filename"), QStringLiteral("big.dfu"));
+    EXPECT_GT(scene.VYTextWidth(label, ww), width) << "looked up again on its next use";
+    EXPECT_TRUE(next->Active());
 }

@@ -30,4 +30,17 @@ inline int InkedPixels(const QImage& Img)
     return n;
 }
 
+// Opaque pixels whose colour is mostly the given channel (0 red, 1 green, 2 blue).
+inline int InkedIn(const QImage& Img, int Channel)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x) {
+            const QRgb p = Img.pixel(x, y);
+            const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
+            n += qAlpha(p) > 128 && c[Channel] > 128 && c[(Channel + 1) % 3] < 64 && c[(Channel + 2) % 3] < 64;
+        }
+    return n;
+}
+
 } // namespace pimoli::test

@@ -1,29 +1,26 @@
-// TEXTOUT, TEXTWIDTH, TEXTHEIGHT and CREATEDIBFROMTEXT: text in the font of a scene object, from formulas.
+// TEXTOUT, TEXTWIDTH, TEXTHEIGHT and CREATEDIBFROMTEXT: text in the font of a label, a text field
+// or a bitmap-font object, from formulas.
+#include "canvas/DibCanvas.h"
+#include "core/DibFont.h"
+#include "core/DibFontMaker.h"
 #include "core/XQContext.h"
+#include "core/XQDibObj.h"
+#include "exercises/objects/Textfield.h"
+#include "objects/widgets/LabelObj.h"
+#include "objects/widgets/TalvoDibFont.h"
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
 #include "scripting/SceneMacroRun.h"
+#include "scripting/ScriptFolderSet.h"
 
 #include <gtest/gtest.h>
 
 using namespace pimoli;
 
 namespace {
-
-class TFontLabel : public TXQObjBase, public IXQTextFontKind {
-public:
-    TObjectTextFont TextFont() const override
-    {
-        TObjectTextFont f;
-        f.Family = QStringLiteral("DejaVu Sans");
-        f.Size = 18;
-        f.Color = 0x0000FF;
-        return f;
-    }
-};
 
 class TNoFont : public TXQObjBase {};
 
@@ -49,7 +46,7 @@ double Eval(TXQScene& Scene, TVariableList& App, const char* Formula)
 
 } // namespace
 
-// A playing scene with a label in a system font and an object without a font.
+// A playing scene with a red label in DejaVu Sans 18 and an object without a font.
 class SceneTextFunctions : public ::testing::Test {
 protected:
     SceneTextFunctions()
@@ -57,12 +54,16 @@ protected:
         scene.AppVarList = &app;
         scene.SetViewTo(200, 60);
         scene.SetPlaying(true);
-        label = Put<TFontLabel>(scene, "Label");
+        label = Put<TXQObjLabel>(scene, "Label");
+        label->SetFontName(QStringLiteral("DejaVu Sans"));
+        label->SetFontSize(18);
+        label->SetFontBold(false);
+        label->SetFontColor(0x0000FF);
         Put<TNoFont>(scene, "Plain");
     }
     TXQScene scene;
     TVariableList app;
-    TFontLabel* label = nullptr;
+    TXQObjLabel* label = nullptr;
 };
 
 TEST_F(SceneTextFunctions, MeasureAndDrawInTheObjectsFont)
@@ -86,19 +87,7 @@ TEST_F(SceneTextFunctions, MeasureAndDrawInTheObjectsFont)
 namespace {
 
 void RunMacro(TXQScene& Scene, const char* Text) { test::RunSceneMacro(Scene, Text); }
-
-// Opaque pixels whose colour is mostly the given channel (0 red, 1 green, 2 blue).
-int Inked(const QImage& Img, int Channel)
-{
-    int n = 0;
-    for (int y = 0; y < Img.height(); ++y)
-        for (int x = 0; x < Img.width(); ++x) {
-            const QRgb p = Img.pixel(x, y);
-            const int c[3] = {qRed(p), qGreen(p), qBlue(p)};
-            n += qAlpha(p) > 128 && c[Channel] > 128 && c[(Channel + 1) % 3] < 64 && c[(Channel + 2) % 3] < 64;
-        }
-    return n;
-}
+int Inked(const QImage& Img, int Channel) { return test::InkedIn(Img, Channel); }
 
 } // namespace
 
@@ -167,4 +156,94 @@ TEST_F(SceneTextFunctions, CreateDibFromTextGivesAPictureTheScriptOwns)
     canvas->fill(Qt::transparent);
     RunMacro(scene, "DrawDib $red 0, 0");
     EXPECT_EQ(Inked(*canvas, 0), 0) << "a freed picture draws nothing";
+}
+
+// A scene file holding a red label and a blue text field in DejaVu Sans 18, a green bitmap-font
+// object and a label that borrows its font: once the file is loaded, the formulas measure and
+// draw in the font of each object.
+TEST(SceneTextFunctionsOfALoadedScene, EachObjectMeasuresAndDrawsInItsFont)
+{
+    RegisterSceneObjectKinds();
+    test::TScriptFolderSet folders;
+    ASSERT_TRUE(folders.IsValid());
+    QFont system(QStringLiteral("DejaVu Sans"));
+    system.setPixelSize(26);
+    ASSERT_TRUE(CreateDibFontFromSystemFont(system)->SaveToFile(folders.Data + QStringLiteral("tieude.dfu")));
+    const QString file = folders.Data + QStringLiteral("chu.gmf");
+    {
+        TXQScene made;
+        made.ScenePath = folders.Data;
+        auto label = std::make_unique<TXQObjLabel>();
+        auto field = std::make_unique<TXQObjTextfield>();
+        label->SetObjName(QStringLiteral("Tên"));
+        label->SetFontName(QStringLiteral("DejaVu Sans"));
+        label->SetFontSize(18);
+        label->SetFontBold(false);
+        label->SetFontColor(0x0000FF);
+        field->SetObjName(QStringLiteral("Ô chữ"));
+        field->SetFontName(QStringLiteral("DejaVu Sans"));
+        field->SetFontSize(18);
+        field->SetFontBold(false);
+        field->SetFontColor(0xFF0000);
+        auto provider = std::make_unique<TXQObjDibFont>();
+        provider->SetObjName(QStringLiteral("Tiêu đề"));
+        provider->SetPropText(QStringLiteral("Filename"), QStringLiteral("tieude.dfu"));
+        provider->SetPropText(QStringLiteral("FontColor"), QStringLiteral("$0000FF00"));
+        auto borrower = std::make_unique<TXQObjLabel>();
+        borrower->SetObjName(QStringLiteral("Đầu bài"));
+        borrower->SetFontName(QStringLiteral("tiêu đề"));
+        borrower->SetUseDibFont(true);
+        for (TXQObjBase* o : {static_cast<TXQObjBase*>(label.get()), static_cast<TXQObjBase*>(field.get()),
+                              static_cast<TXQObjBase*>(provider.get()), static_cast<TXQObjBase*>(borrower.get())})
+            o->SetParent(&made);
+        made.AddObject(std::move(label));
+        made.AddObject(std::move(field));
+        made.AddObject(std::move(provider));
+        made.AddObject(std::move(borrower));
+        ASSERT_TRUE(made.SaveToFile(file));
+    }
+
+    TXQScene scene;
+    TVariableList app;
+    scene.AppVarList = &app;
+    ASSERT_TRUE(scene.LoadFromFile(file));
+    scene.SetViewTo(300, 80);
+    scene.SetPlaying(true);
+    auto* provider = dynamic_cast<TXQObjDibFont*>(scene.GetObjectName(QStringLiteral("Tiêu đề")));
+    ASSERT_TRUE(provider && provider->Font()) << "the font object loaded its file with the scene";
+    TDibFont* font = provider->Font();
+
+    const double system18 = Eval(scene, app, "TEXTWIDTH(GETOBJECT('Tên'), 'WWWW')");
+    scene.Canvas()->SetFontFamily(QStringLiteral("DejaVu Sans"));
+    scene.Canvas()->SetFontSize(18);
+    scene.Canvas()->SetFontStyle(0);
+    EXPECT_EQ(system18, RoundInt(scene.Canvas()->TextWidth(QStringLiteral("WWWW")))) << "the scene canvas measures";
+    EXPECT_GT(system18, 20);
+    EXPECT_EQ(Eval(scene, app, "TEXTWIDTH(GETOBJECT('Ô chữ'), 'WWWW')"), system18);
+    EXPECT_GT(Eval(scene, app, "TEXTHEIGHT(GETOBJECT('Ô chữ'), 'WWWW')"), 10);
+    const double bitmap = Eval(scene, app, "TEXTWIDTH(GETOBJECT('Tiêu đề'), 'WWWW')");
+    EXPECT_EQ(bitmap, RoundInt(font->TextWidth(QStringLiteral("WWWW"))));
+    EXPECT_NE(bitmap, system18);
+    EXPECT_EQ(Eval(scene, app, "TEXTWIDTH(GETOBJECT('Đầu bài'), 'WWWW')"), bitmap) << "the borrowed font";
+    EXPECT_EQ(Eval(scene, app, "TEXTHEIGHT(GETOBJECT('Đầu bài'), 'x')"), font->TextHeight());
+
+    // TEXTOUT draws in the object's colour; CREATEDIBFROMTEXT in the one it is given.
+    QImage& canvas = *scene.Canvas()->Context()->Bitmap();
+    struct TCase {
+        const char* Name;
+        int Channel;
+    } cases[] = {{"Tên", 0}, {"Ô chữ", 2}, {"Tiêu đề", 1}};
+    for (const TCase& c : cases) {
+        canvas.fill(Qt::transparent);
+        RunMacro(scene, (std::string("AppVar $n Number\n$n := TEXTOUT(GETOBJECT('") + c.Name + "'), 4, 4, 'WWWW')").c_str());
+        EXPECT_GT(Inked(canvas, c.Channel), 20) << c.Name;
+    }
+    RunMacro(scene, "AppVar $p Object\nAppVar $w Number\n$p := CREATEDIBFROMTEXT(GETOBJECT('Tiêu đề'), 'Hi', 16711680)\n"
+                    "$w := TEXTWIDTH(GETOBJECT('Tiêu đề'), ' Hi ')");
+    auto* picture = dynamic_cast<TScriptPicture*>(app.GetVar(u"$p")->ObjValue);
+    ASSERT_TRUE(picture && picture->Dib() && picture->Dib()->Image());
+    EXPECT_EQ(picture->Dib()->Width(), app.GetVar(u"$w")->Value);
+    EXPECT_EQ(picture->Dib()->Height(), font->TextHeight());
+    EXPECT_GT(Inked(*picture->Dib()->Image(), 2), 5) << "blue";
+    EXPECT_EQ(Inked(*picture->Dib()->Image(), 1), 0) << "not the object's green";
 }

@@ -174,6 +174,13 @@ void TXQObjTextfield::DibFontChanged()
     Changed();
 }
 
+// The scene's text services use the field's family, size, bold and italic; it has no underline.
+TObjectTextFont TXQObjTextfield::TextFont() const
+{
+    return {.Family = FFontName, .Size = float(FSize), .Bold = FBold, .Italic = FItalic, .Color = FColor,
+            .UseDibFont = FUseDibFont, .Font = FFont};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings
 

@@ -36,7 +36,7 @@ using TTextfieldKeyPressedEvent = std::function<void(TObject* Sender, QChar& Ch)
 //   ValidChars, EnableEnterKey, Angle (0), Skew, Orient (0), SkewDis (0), CenterX (0.5),
 //   CenterY (0.5), ScaleX (1), ScaleY (1), Proportional
 // The typed text is never stored. Custom macro 1 is "OnChanged".
-class TXQObjTextfield : public TXQObjBase, public IDibCanvasControl {
+class TXQObjTextfield : public TXQObjBase, public IDibCanvasControl, public IXQTextFontKind {
 public:
     static constexpr uint8_t TextfieldStyle = 31;
     static constexpr int MaxTypedLength = 255;
@@ -200,6 +200,7 @@ public:
     void KeyDown(uint16_t Key, Qt::KeyboardModifiers Shift) override;
     void KeyPress(QChar Key) override;
     void DibFontChanged() override;
+    TObjectTextFont TextFont() const override;
     void ClearMacros() override;
     uint16_t GetCustomMacroCount() const override { return 1; }
     TMacroList* GetCustomMacroIndex(int idx) const override { return idx == 1 ? macroChanged.get() : nullptr; }

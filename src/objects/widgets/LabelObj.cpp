@@ -452,6 +452,12 @@ void TXQObjLabel::DibFontChanged()
     Changed();
 }
 
+TObjectTextFont TXQObjLabel::TextFont() const
+{
+    return {.Family = FFontName, .Size = float(FFontSize), .Bold = FFontBold, .Italic = FFontItalic,
+            .Underline = FFontUnderline, .Color = FFontColor, .UseDibFont = FUseDibFont, .Font = FFont};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Property text
 

@@ -35,7 +35,7 @@ class TDibFontDrawTextOptions;
 // Two drawing modes: short bitmap-font texts without transforms are drawn straight into the
 // scene every frame; everything else is rendered into the label's own picture on every change
 // and that picture is drawn each frame.
-class TXQObjLabel : public TXQObjBase {
+class TXQObjLabel : public TXQObjBase, public IXQTextFontKind {
 public:
     static constexpr uint8_t LabelStyle = 30;
 
@@ -178,6 +178,7 @@ public:
     bool MouseUp(float X, float Y, TMouseGestureInfo* info) override;
     void SetMouseIn(bool Value) override;
     void DibFontChanged() override;
+    TObjectTextFont TextFont() const override;
 
 private:
     float PrepareCanvas(); // the scale factor

@@ -18,6 +18,24 @@ enum : uint16_t {
     pnKerning = 250, pnUseSystem = 379,
 };
 
+// Name as ResolveScriptFile finds it in Base; when no file has that exact name, a file of the
+// same folder whose name differs only in letter case (scenes made elsewhere name files in any
+// case), the first in name order that the script folders admit.
+QString FindFileAnyCase(const QString& Name, const QString& Base)
+{
+    if (QString file = ResolveScriptFile(Name, Base); !file.isEmpty()) return file;
+    const QString path = ResolveScriptPath(Name, Base);
+    if (path.isEmpty()) return {};
+    const QFileInfo wanted(path);
+    const QString bare = wanted.fileName();
+    if (bare.isEmpty()) return {};
+    const QDir folder = wanted.dir();
+    for (const QString& entry : folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (entry.compare(bare, Qt::CaseInsensitive) == 0)
+            if (QString file = ResolveScriptFile(folder.filePath(entry), Base); !file.isEmpty()) return file;
+    return {};
+}
+
 } // namespace
 
 TXQObjDibFont::TXQObjDibFont()
@@ -89,8 +107,8 @@ void TXQObjDibFont::NotifyScene()
 }
 
 // The bare name in the scene folder, then in the data folder, then the name itself (relative to
-// the scene folder); scenes and scripts give it, so each place counts only inside the script
-// folders.
+// the scene folder), each exactly or else in any letter case; scenes and scripts give it, so each
+// place counts only inside the script folders.
 QString TXQObjDibFont::FindFontFile() const
 {
     const QString name = QString(FFileName).replace(u'\\', u'/');
@@ -98,8 +116,8 @@ QString TXQObjDibFont::FindFontFile() const
     if (bare.isEmpty() || !FParent) return {};
     for (const QString& folder : {FParent->ScenePath, FParent->DataPath})
         if (!folder.isEmpty())
-            if (const QString file = ResolveScriptFile(bare, folder); !file.isEmpty()) return file;
-    return ResolveScriptFile(name, FParent->ScenePath);
+            if (const QString file = FindFileAnyCase(bare, folder); !file.isEmpty()) return file;
+    return FindFileAnyCase(name, FParent->ScenePath);
 }
 
 void TXQObjDibFont::Reload()
@@ -130,7 +148,7 @@ void TXQObjDibFont::Reload()
             if (FFont) FFont->Kerning = FKerning;
         }
     }
-    if (released) NotifyScene();
+    if (released && !FRestarting) NotifyScene();
 }
 
 void TXQObjDibFont::SetActive(bool Value)
@@ -158,25 +176,37 @@ void TXQObjDibFont::Update()
     if (FFont) FFont->Kerning = FKerning;
 }
 
+TProviderFont TXQObjDibFont::ProviderFont() const
+{
+    return {FFont, FFontColor, FOutline, FOutColor, FShadow, FShadColor};
+}
+
 // ---------------------------------------------------------------------------------------------
 // Settings
+
+// Off and on again with the new setting in place. Users hear of it once, at the end: told while
+// the object is off, a label would turn it on again with the old setting.
+void TXQObjDibFont::Restart()
+{
+    FRestarting = true;
+    SetActive(false);
+    SetActive(true);
+    FRestarting = false;
+    NotifyScene();
+}
 
 void TXQObjDibFont::SetFilename(const QString& Value)
 {
     if (Value.compare(FFileName, Qt::CaseInsensitive) == 0) return;
-    SetActive(false);
     FFileName = Value;
-    SetActive(true);
-    NotifyScene();
+    Restart();
 }
 
 void TXQObjDibFont::SetDataPath(const QString& Value)
 {
-    SetActive(false);
     FPath = Value;
     if (!FPath.isEmpty() && !FPath.endsWith(QDir::separator())) FPath += QDir::separator();
-    SetActive(true);
-    NotifyScene();
+    Restart();
 }
 
 void TXQObjDibFont::SetKerning(int Value)

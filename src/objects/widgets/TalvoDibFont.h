@@ -28,7 +28,7 @@ class TDibFont;
 //   Bold        "1" / "0"
 //   Italic      "1" / "0"
 // Nothing is appended after the base record; the path is not stored.
-class TXQObjDibFont : public TXQObjBase {
+class TXQObjDibFont : public TXQObjBase, public IXQDibFontProviderKind {
 public:
     static constexpr uint8_t DibFontStyle = 40;
 
@@ -79,17 +79,22 @@ public:
     void Draw(TXQDibContext* /*ADib*/) override {}
     void BeforePlay() override;
     void DibFontChanged() override {}
+    void Activate() override { SetActive(true); }
+    TProviderFont ProviderFont() const override;
 
     // The font file a name finds: its bare name in the scene folder, then in the data folder,
-    // then the name itself when it lies inside one of those two folders; empty when none exists.
+    // then the name itself when it lies inside one of those two folders; in each place the exact
+    // name first, else a file whose name differs only in letter case; empty when none exists.
     QString FindFontFile() const;
 
 private:
     void Reload();
     void ReleaseFont();
     void NotifyScene();
+    void Restart();
 
     bool FFromFile = true;
+    bool FRestarting = false; // users are told once the restart is done
     TDibFont* FFont = nullptr; // owned when FFromFile, else the registry's
     QString FPath;
     QString FFileName;

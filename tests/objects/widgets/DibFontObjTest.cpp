@@ -1,9 +1,10 @@
 // Bitmap-font objects: the record through the factory, property text and script properties, the
-// font file search confined to the Data and User folders, old-format files, and the labels that
-// borrow the font.
+// font file search confined to the Data and User folders and blind to letter case, packages and
+// registry fonts, old-format files, and the labels that borrow the font.
 #include "objects/widgets/LabelTestUtil.h"
 
 #include "core/DibFont.h"
+#include "core/DibFontPackageBytes.h"
 #include "core/Stream.h"
 #include "scripting/ScriptFolderSet.h"
 
@@ -44,6 +45,32 @@ protected:
     const QString SceneDir = Folders.Data + QStringLiteral("scene/"), DataDir = Folders.User, OtherDir = Folders.Outside;
     TXQScene scene;
 };
+
+// A font file made from DejaVu Sans, and what that font measures (height, width of "WWW").
+struct TMadeFont {
+    QByteArray File;
+    std::pair<int, int> Measure;
+};
+std::pair<int, int> MeasureOf(TDibFont* F)
+{
+    return F ? std::pair{F->TextHeight(), RoundInt(F->TextWidth(QStringLiteral("WWW")))} : std::pair{-1, -1};
+}
+TMadeFont MakeFont(int PixelSize, bool Bold = false)
+{
+    QFont f = TestSystemFont(PixelSize);
+    f.setBold(Bold);
+    std::unique_ptr<TDibFont> font = CreateDibFontFromSystemFont(f);
+    TMadeFont made{{}, MeasureOf(font.get())};
+    QBuffer buffer(&made.File);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(font->SaveToStream(buffer));
+    return made;
+}
+bool WriteBytes(const QString& Name, const QByteArray& Bytes)
+{
+    QFile f(Name);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
 
 } // namespace
 
@@ -170,6 +197,11 @@ TEST_F(DibFontObj, SearchStaysInsideDataAndUser)
         {QStringLiteral("out/outside.dfu"), false},                  // through a folder link
         {QStringLiteral("sub/inner.dfu") + QChar(0) + QStringLiteral(".x"), false},
         {QStringLiteral("missing.dfu"), false},
+        {QStringLiteral("C:\\FONTS\\DATA.DFU"), true},            // the bare name in other case
+        {QStringLiteral("sub/Inner.DFU"), true},                     // the file's name in other case
+        {QStringLiteral("LINK.DFU"), false},                         // a link, in other case
+        {QStringLiteral("Out/OUTSIDE.dfu"), false},
+        {QStringLiteral("Missing.DFU"), false},
     };
     for (const TCase& c : cases) {
         const std::string trace = QString(c.Name).replace(QChar(0), u'@').toStdString();
@@ -227,7 +259,7 @@ TEST_F(DibFontObj, OldFormatFileLeavesNoFontAndLabelsFallBack)
 TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
 {
     ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("a.dfu")));
-    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("b.dfu")));
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(24))->SaveToFile(SceneDir + QStringLiteral("b.dfu")));
     TXQObjDibFont* p = AddProvider(QStringLiteral("Font1"), QStringLiteral("a.dfu"));
     auto owned = std::make_unique<TXQObjLabel>();
     TXQObjLabel* label = owned.get();
@@ -242,7 +274,10 @@ TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
     TDibFont* before = p->Font();
     p->SetValue(153, 0, QStringLiteral("A.DFU"), nullptr);
     EXPECT_EQ(p->Font(), before) << "the same name in other case reloads nothing";
+    const int smallHeight = before->TextHeight();
     p->SetValue(153, 0, QStringLiteral("b.dfu"), nullptr);
+    ASSERT_NE(p->Font(), nullptr);
+    EXPECT_GT(p->Font()->TextHeight(), smallHeight) << "b.dfu is loaded, though the label looked the object up meanwhile";
     EXPECT_EQ(label->Font(), p->Font()) << "the label dropped the released font and took the new one";
     EXPECT_GT(label->Ascent(), 0);
 
@@ -256,4 +291,107 @@ TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
     EXPECT_EQ(label->Font(), fallback.get());
     scene.Font = nullptr;
     label->SetFontName(QStringLiteral("Font1"));
+}
+
+TEST_F(DibFontObj, AnExactNameComesFirstThenAnyCase)
+{
+    const TMadeFont small = MakeFont(12), large = MakeFont(26);
+    ASSERT_NE(small.Measure, large.Measure);
+    ASSERT_TRUE(WriteBytes(SceneDir + QStringLiteral("Chu.dfu"), small.File));
+    ASSERT_TRUE(WriteBytes(SceneDir + QStringLiteral("chu.dfu"), large.File));
+    ASSERT_TRUE(WriteBytes(DataDir + QStringLiteral("CHUDATA.dfu"), large.File));
+    ASSERT_TRUE(WriteBytes(DataDir + QStringLiteral("Chu.DFU"), large.File));
+    struct TCase {
+        const char* Name;
+        std::pair<int, int> Want;
+    } cases[] = {
+        {"chu.dfu", large.Measure},
+        {"Chu.dfu", small.Measure},
+        {"CHU.DFU", small.Measure},   // no exact name: the first in name order
+        {"Chu.DFU", small.Measure},   // the scene folder in any case before the data folder
+        {"chudata.DFU", large.Measure},
+    };
+    for (const TCase& c : cases) {
+        TXQObjDibFont* p = AddProvider(QStringLiteral("F"), QString::fromLatin1(c.Name));
+        p->SetActive(true);
+        EXPECT_EQ(MeasureOf(p->Font()), c.Want) << c.Name;
+        scene.ObjectList()->Remove(p);
+    }
+}
+
+TEST_F(DibFontObj, PackagesPickTheirFontByTheInfoText)
+{
+    const TMadeFont small = MakeFont(14), large = MakeFont(24), largeBold = MakeFont(24, true);
+    ASSERT_NE(large.Measure, largeBold.Measure);
+    ASSERT_TRUE(WriteBytes(SceneDir + QStringLiteral("fam.dfp"),
+                           DibFontPackageBytes(QStringLiteral("Fam;"), {{14, false, false, small.File},
+                                                                        {24, false, false, large.File},
+                                                                        {24, true, false, largeBold.File}})));
+    TXQObjDibFont* p = AddProvider(QStringLiteral("Fam"), QStringLiteral("FAM.DFP")); // as another system wrote it
+    auto owned = std::make_unique<TXQObjLabel>();
+    TXQObjLabel* label = owned.get();
+    label->SetParent(&scene);
+    scene.AddObject(std::move(owned));
+    label->SetFontName(QStringLiteral("Fam"));
+    label->SetUseDibFont(true);
+
+    // A child's scene changes the size and style in a row; each text reloads the font.
+    struct TCase {
+        const char* Info;
+        std::pair<int, int> Want;
+    } cases[] = {
+        {"24B", largeBold.Measure}, {"24", large.Measure}, {"14", small.Measure}, {"24b", largeBold.Measure},
+        {"", small.Measure}, // no size: the first of the package
+        {"30", {-1, -1}},    // none of that size
+        {"b24", largeBold.Measure},
+    };
+    p->SetActive(true);
+    for (const TCase& c : cases) {
+        p->SetInfo(QString::fromLatin1(c.Info));
+        EXPECT_EQ(MeasureOf(p->Font()), c.Want) << "Info " << c.Info;
+        EXPECT_TRUE(p->FromFile());
+        label->EnsureFont();
+        EXPECT_EQ(label->Font(), p->Font()) << "the label follows, Info " << c.Info;
+    }
+}
+
+TEST_F(DibFontObj, UseSystemTakesTheRegistrysFont)
+{
+    const TMadeFont large = MakeFont(24), largeBold = MakeFont(24, true);
+    const QString package = OtherDir + QStringLiteral("registry.dfp");
+    ASSERT_TRUE(WriteBytes(package, DibFontPackageBytes(QStringLiteral("Nhà;"), {{24, false, false, large.File},
+                                                                                 {24, true, false, largeBold.File}})));
+    auto* registry = new TDibFontManager; // in place of the program's
+    registry->RegisterFontPackage(package);
+    {
+        TXQObjDibFont obj;
+        obj.SetParent(&scene);
+        obj.SetActive(true);
+        EXPECT_EQ(obj.Font(), nullptr) << "no file named";
+        obj.SetValue(92, 0, QStringLiteral("Nhà"), nullptr);
+        obj.SetValue(96, 24, QString(), nullptr);
+        EXPECT_EQ(obj.Font(), nullptr) << "the family is stored, nothing loaded while UseSystem is off";
+
+        obj.SetValue(379, 1, QString(), nullptr);
+        ASSERT_NE(obj.Font(), nullptr);
+        EXPECT_FALSE(obj.FromFile());
+        EXPECT_EQ(MeasureOf(obj.Font()), large.Measure);
+        obj.SetValue(93, 1, QString(), nullptr);
+        EXPECT_EQ(MeasureOf(obj.Font()), largeBold.Measure) << "bold reloads";
+
+        auto copy = TXQObjBase::CreateCopy(&obj);
+        auto* c = dynamic_cast<TXQObjDibFont*>(copy.get());
+        ASSERT_TRUE(c);
+        EXPECT_EQ(c->Font(), nullptr);
+        c->SetActive(true);
+        EXPECT_EQ(c->Font(), obj.Font()) << "a clone provides the same registry font";
+
+        obj.SetValue(92, 0, QStringLiteral("Nobody"), nullptr);
+        EXPECT_EQ(obj.Font(), nullptr) << "a family the registry lacks";
+        EXPECT_EQ(MeasureOf(c->Font()), largeBold.Measure) << "the clone's share stays";
+        obj.SetValue(379, 0, QString(), nullptr);
+        EXPECT_TRUE(obj.FromFile());
+        EXPECT_EQ(obj.Font(), nullptr);
+    }
+    new TDibFontManager; // a fresh registry for the tests after
 }

@@ -475,3 +475,134 @@ TEST_F(LabelLayout, LabelsShowingOneCachedPictureKeepTheirOwnPixels)
     EXPECT_EQ(Picture(*b), redrawn);
     EXPECT_EQ(Picture(*c), first);
 }
+
+namespace {
+
+// Pixels of the label's picture whose colour is mostly red, and those mostly white.
+int RedInk(const QImage& Img)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x) {
+            const QRgb p = Img.pixel(x, y);
+            n += qAlpha(p) > 128 && qRed(p) > 160 && qGreen(p) < 80 && qBlue(p) < 80;
+        }
+    return n;
+}
+int WhiteInk(const QImage& Img)
+{
+    int n = 0;
+    for (int y = 0; y < Img.height(); ++y)
+        for (int x = 0; x < Img.width(); ++x) {
+            const QRgb p = Img.pixel(x, y);
+            n += qAlpha(p) > 128 && qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) > 200;
+        }
+    return n;
+}
+
+} // namespace
+
+TEST_F(LabelLayout, HoverColourFollowsThePointerWhileSensitive)
+{
+    for (TFontKind kind : {TFontKind::System, TFontKind::Bitmap}) {
+        SCOPED_TRACE(KindName(kind));
+        auto l = Make(kind, 120, 40, QStringLiteral("Bé vui chơi")); // white, picture mode
+        l->SetSensitive(true);
+        ASSERT_FALSE(l->DrawsDirect());
+        EXPECT_GT(WhiteInk(Picture(*l)), 20);
+        EXPECT_EQ(RedInk(Picture(*l)), 0);
+
+        // The pointer comes in, the label hides and shows again, the pointer comes back, the
+        // label stops being sensitive, the pointer comes back once more.
+        l->SetMouseIn(true);
+        EXPECT_EQ(l->CurrentColor(), l->SelColor());
+        EXPECT_GT(RedInk(Picture(*l)), 20) << "rendered in the hover colour";
+        EXPECT_EQ(WhiteInk(Picture(*l)), 0);
+        l->SetVisible(false);
+        EXPECT_EQ(l->CurrentColor(), l->FontColor()) << "hiding clears the pointer-over state";
+        l->SetVisible(true);
+        EXPECT_EQ(RedInk(Picture(*l)), 0);
+        EXPECT_GT(WhiteInk(Picture(*l)), 20);
+        l->SetMouseIn(true);
+        EXPECT_GT(RedInk(Picture(*l)), 20);
+        l->SetSensitive(false);
+        EXPECT_EQ(l->CurrentColor(), l->FontColor());
+        EXPECT_EQ(RedInk(Picture(*l)), 0);
+        l->SetMouseIn(false);
+        l->SetMouseIn(true);
+        EXPECT_EQ(l->CurrentColor(), l->FontColor()) << "an insensitive label keeps its colour";
+        EXPECT_EQ(RedInk(Picture(*l)), 0);
+    }
+}
+
+TEST_F(LabelLayout, AutoScaleStretchesAPressedLabelAcross)
+{
+    auto l = Make(TFontKind::System, 100, 40, QString());
+    l->SetPosition(100, 60);
+    l->SetFill(true);
+    l->SetFillColor(0x0000FF);
+    l->SetValue(416, 1.2, QString(), nullptr);
+    l->SetSensitive(true);
+    const QRect before = InkBox(Drawn(*l));
+    ASSERT_NEAR(before.width(), 100, 2);
+
+    EXPECT_TRUE(l->MouseDown(150, 80));
+    EXPECT_FLOAT_EQ(l->ScaleX(), 1.2f);
+    EXPECT_FLOAT_EQ(l->ScaleY(), 1) << "Proportional is off";
+    const QRect pressed = InkBox(Drawn(*l));
+    EXPECT_NEAR(pressed.width(), 120, 2);
+    EXPECT_NEAR(pressed.height(), before.height(), 1);
+    EXPECT_NEAR(pressed.center().x(), before.center().x(), 1) << "about the centre";
+
+    l->MouseUp(300, 190, nullptr); // released away from the label
+    EXPECT_FLOAT_EQ(l->ScaleX(), 1);
+    EXPECT_EQ(InkBox(Drawn(*l)), before);
+
+    EXPECT_FALSE(l->MouseDown(20, 20)) << "a press elsewhere";
+    EXPECT_FLOAT_EQ(l->ScaleX(), 1);
+    l->SetValue(416, 1, QString(), nullptr);
+    l->SetScaleX(2);
+    l->MouseDown(150, 80);
+    l->MouseUp(150, 80, nullptr);
+    EXPECT_FLOAT_EQ(l->ScaleX(), 2) << "AutoScale 1 leaves the scale alone";
+}
+
+TEST_F(LabelLayout, SkewShearsThePictureAboutItsMiddle)
+{
+    const float tan30 = std::tan(30 * 3.14159265f / 180);
+    struct TCase {
+        int Orientation;
+        int W, H;
+    } cases[] = {{0, 80, 40}, {1, 40, 80}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Orientation);
+        auto l = Make(TFontKind::System, c.W, c.H, QString());
+        l->SetPosition(100, 60);
+        l->SetFill(true);
+        l->SetFillColor(0x0000FF);
+        const QImage flat = Drawn(*l);
+        l->SetSkew(true);
+        l->SetSkewOrientation(c.Orientation);
+        l->SetSkewDistance(30);
+        ASSERT_FALSE(l->DrawsDirect());
+        const QImage img = Drawn(*l);
+        const QRect box = InkBox(img);
+        if (c.Orientation == 0) {
+            // Rows slide sideways in proportion to their distance from the middle row.
+            EXPECT_NEAR(box.width(), c.W + tan30 * c.H, 3);
+            EXPECT_NEAR(box.height(), c.H, 2);
+            const QRect top = InkBox(img, QRect(0, 62, 320, 1)), bottom = InkBox(img, QRect(0, 57 + c.H, 320, 1));
+            const QRect middle = InkBox(img, QRect(0, 60 + c.H / 2, 320, 1));
+            EXPECT_NEAR(std::abs(top.left() - bottom.left()), tan30 * (c.H - 5), 3);
+            EXPECT_NEAR(middle.left(), 100, 1) << "the middle row stays";
+        } else {
+            EXPECT_NEAR(box.height(), c.H + tan30 * c.W, 3);
+            EXPECT_NEAR(box.width(), c.W, 2);
+            const QRect left = InkBox(img, QRect(102, 0, 1, 200)), right = InkBox(img, QRect(97 + c.W, 0, 1, 200));
+            const QRect middle = InkBox(img, QRect(100 + c.W / 2, 0, 1, 200));
+            EXPECT_NEAR(std::abs(left.top() - right.top()), tan30 * (c.W - 5), 3);
+            EXPECT_NEAR(middle.top(), 60, 1) << "the middle column stays";
+        }
+        EXPECT_NE(img, flat);
+    }
+}

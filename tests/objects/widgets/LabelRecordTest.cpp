@@ -3,6 +3,8 @@
 // copies.
 #include "objects/widgets/LabelTestUtil.h"
 
+#include "core/XQDibObj.h"
+
 #include <algorithm>
 
 using namespace pimoli;
@@ -106,8 +108,19 @@ TEST_F(LabelRecord, ReadDefaultsAndUnclampedReading)
         label.SetPropText(QString::fromLatin1(c.Key), QString::fromLatin1(c.Value));
         EXPECT_EQ(c.Get(label), c.Want) << c.Key << ":" << c.Value;
     }
+    // The fill brush takes the colour read, though nothing is drawn until the next render.
     TXQObjLabel label;
+    label.SetParent(&scene);
+    label.SetSize(40, 20);
+    label.SetFill(true);
+    ASSERT_TRUE(label.TextPicture() && label.TextPicture()->Image());
+    const QPoint inside(20, 10);
+    EXPECT_EQ(label.TextPicture()->Image()->pixel(inside), qRgba(0, 0, 0, 255)) << "black, the default";
     label.SetPropText(QStringLiteral("FillColor"), QStringLiteral("$000000FF"));
+    EXPECT_EQ(label.FillColor(), 0x0000FFu);
+    EXPECT_EQ(label.TextPicture()->Image()->pixel(inside), qRgba(0, 0, 0, 255)) << "reading does not redraw";
+    label.RenderText();
+    EXPECT_EQ(label.TextPicture()->Image()->pixel(inside), qRgba(255, 0, 0, 255)) << "the brush took the colour read";
 }
 
 TEST_F(LabelRecord, ScriptProperties)
