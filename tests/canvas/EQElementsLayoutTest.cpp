@@ -765,3 +765,151 @@ TEST(EquationElementLayout, DeepNestingCostsOneLayoutPerLevel)
 }
 
 } // namespace
+
+namespace {
+
+// ---- a layout does not depend on what was laid out before it ----
+
+// Every element rectangle and row region of a tree, depth first.
+void CollectGeometry(const TEquation& row, std::vector<QRectF>& out)
+{
+    out.push_back(row.Region());
+    for (int i = 0; i < row.Count(); ++i) {
+        const TEquationItem* e = row.GetItem(i);
+        out.push_back(e->Rect());
+        for (int k = 0; k < e->Count(); ++k) CollectGeometry(*e->GetItem(k), out);
+    }
+}
+
+// The first rectangle that differs by more than Tolerance, if any.
+void ExpectSameGeometry(const std::vector<QRectF>& actual, const std::vector<QRectF>& expected, double Tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const QRectF &a = actual[i], &e = expected[i];
+        const bool same = std::abs(a.left() - e.left()) <= Tolerance && std::abs(a.top() - e.top()) <= Tolerance &&
+                          std::abs(a.right() - e.right()) <= Tolerance &&
+                          std::abs(a.bottom() - e.bottom()) <= Tolerance;
+        if (!same) {
+            ADD_FAILURE() << "rectangle " << i << ": " << a.left() << "," << a.top() << " " << a.width() << "x"
+                          << a.height() << " where a fresh layout gives " << e.left() << "," << e.top() << " "
+                          << e.width() << "x" << e.height();
+            return;
+        }
+    }
+}
+
+// Nested empty rows: a fraction of empty rows and a superscript of an empty row.
+void FillNested(TEquation* row)
+{
+    row->Add(std::make_unique<TEQFraction>());
+    row->Add(std::make_unique<TEQSimpleSuperscript>());
+}
+
+template <class T, class FSetUp = void (*)(T&)>
+std::unique_ptr<TEquationItem> Made(FSetUp SetUp = [](T&) {})
+{
+    auto e = std::make_unique<T>();
+    SetUp(*e);
+    return e;
+}
+
+// An element of each kind whose rows hold nested empty rows, coloured so its marks show.
+std::unique_ptr<TEquationItem> NestedElement(int kind)
+{
+    std::unique_ptr<TEquationItem> e;
+    switch (kind) {
+    case 0: e = Made<TEQFraction>(); break;
+    case 1: e = Made<TEQFractionEx>(); break;
+    case 2: e = Made<TEQArrow>(); break;
+    case 3: e = Made<TEQArrowEx>(); break;
+    case 4: e = Made<TEQHorzBracket>([](auto& b) { b.SetTextStyle(3); }); break;
+    case 5: e = Made<TEQSimpleRect>(); break;
+    case 6: e = Made<TEQSimpleVectorEx>([](auto& v) { v.SetSuper(1); }); break;
+    case 7: e = Made<TEQSimpleAngleEx>(); break;
+    case 8: e = Made<TEQSimpleArcEx>([](auto& a) { a.SetStyle(1); }); break;
+    case 9: e = Made<TEQSimpleValueEx>([](auto& v) { v.SetStyle(2), v.SetSuperscript(1); }); break;
+    case 10: e = Made<TEQSquareRoot>([](auto& r) { r.SetStyle(1); }); break;
+    case 11:
+        e = Made<TEQTripleExpression>([](auto& t) { t.SetCharCode(229), t.SetHasSuper(true), t.SetHasSub(true); });
+        break;
+    case 12: e = Made<TEQMultiIntegral>(); break;
+    case 13: e = Made<TEQRightIntegral>(); break;
+    case 14: e = Made<TEQFence>([](auto& f) { f.SetFenceStyle(2); }); break;
+    case 15: e = Made<TEQAbsolute>(); break;
+    case 16: e = Made<TEQMinMax>(); break;
+    case 17: e = Made<TEQSimpleSuperscript>(); break;
+    default: return nullptr;
+    }
+    e->SetColor(0x0000FF);
+    for (int k = 0; k < e->Count(); ++k) FillNested(e->GetItem(k));
+    return e;
+}
+constexpr int NestedKinds = 18;
+// The frame rounds its sides to whole units, so its size follows the fraction of the position
+// its row held when a fraction first measures it: up to one unit either way.
+constexpr int RoundedFrameKind = 5;
+
+// Geometry of an element's rows and everything in them.
+std::vector<QRectF> Geometry(const TEquationItem& e)
+{
+    std::vector<QRectF> out{e.Rect()};
+    for (int k = 0; k < e.Count(); ++k) CollectGeometry(*e.GetItem(k), out);
+    return out;
+}
+
+// One element drawn alone on a cleared canvas.
+QImage RenderAlone(TEquationItem& e, TDibCanvas& c)
+{
+    c.Clear();
+    c.BeginScene();
+    e.Draw(c);
+    c.EndScene();
+    return c.Bitmap()->copy();
+}
+
+TEST(EquationElementLayout, ALayoutIsTheSameWhateverWasLaidOutBefore)
+{
+    // The element of each kind sits in a fraction's numerator, which the fraction lays out twice,
+    // directly or inside a superscript. Laid out once, twice, or after a layout at another size,
+    // it measures and draws as the same element laid out on its own at the same point and size.
+    for (int kind = 0; kind < NestedKinds; ++kind)
+        for (bool inScript : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (inScript ? " in a superscript" : ""));
+            struct TBefore { const char* Name; float Size; } befores[] = {
+                {"nothing", 0}, {"the same layout", 12}, {"another size", 20}, {"a smaller size", 7}};
+            for (const TBefore& b : befores) {
+                SCOPED_TRACE(b.Name);
+                auto c = test::EquationCanvas();
+                TEquation eq;
+                auto* f = Put(eq, std::make_unique<TEQFraction>());
+                TEquationItem* e = nullptr;
+                if (inScript) {
+                    auto* s = Put(*f->GetItem(0), std::make_unique<TEQSimpleSuperscript>());
+                    e = s->Add(NestedElement(kind));
+                } else {
+                    e = f->GetItem(0)->Add(NestedElement(kind));
+                }
+                f->GetItem(1)->Add(test::Text(QStringLiteral("y")));
+                // Sizes travel only when they change: a change and back gives every row its size.
+                eq.SetFontSize(20);
+                if (b.Size > 0) test::Layout(eq, *c, QPointF(37.3, 61.7), b.Size);
+                test::Layout(eq, *c, QPointF(10, 100));
+
+                auto c1 = test::EquationCanvas();
+                TEquation alone;
+                TEquationItem* e1 = alone.Add(NestedElement(kind));
+                alone.SetFontSize(20);
+                test::Layout(alone, *c1, e->BasePoint(), e->FontSize());
+                ASSERT_EQ(e1->BasePoint(), e->BasePoint());
+                if (kind == RoundedFrameKind) {
+                    ExpectSameGeometry(Geometry(*e), Geometry(*e1), 1);
+                    continue;
+                }
+                ExpectSameGeometry(Geometry(*e), Geometry(*e1), 1e-3);
+                EXPECT_TRUE(RenderAlone(*e, *c) == RenderAlone(*e1, *c1));
+            }
+        }
+}
+
+} // namespace
