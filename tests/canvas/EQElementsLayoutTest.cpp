@@ -680,6 +680,47 @@ TEST(EquationElementPixels, FractionBarLiesOnTheAxis)
     EXPECT_GT(InkIn(img, f->GetItem(1)->Region(), s, 0xFF000000), 5);
 }
 
+TEST(EquationElementPixels, ArcArrowHeadAndSquareSitAtTheArcsEnd)
+{
+    // The same arc drawn without and with its head: what the head adds lies at the arc's right
+    // end, and the 4 x 4 square at the second-to-last point of the arc path is filled whole.
+    auto c = test::EquationCanvas();
+    const float s = c->ScaleFactor();
+    QImage pictures[2];
+    TEQSimpleArcEx* arcs[2] = {};
+    TEquation eqs[2];
+    for (int style = 0; style < 2; ++style) {
+        arcs[style] = Put(eqs[style], std::make_unique<TEQSimpleArcEx>());
+        arcs[style]->Add(test::Text(QStringLiteral("abcdefgh")));
+        arcs[style]->SetStyle(style);
+        arcs[style]->SetColor(0x0000FF);
+        test::Layout(eqs[style], *c, QPointF(20, 100));
+        pictures[style] = Render(eqs[style], *c);
+    }
+    const QRectF r = arcs[1]->Rect();
+    ASSERT_EQ(r, arcs[0]->Rect());
+    int added = 0;
+    double sumX = 0;
+    for (int y = 0; y < pictures[1].height(); ++y)
+        for (int x = 0; x < pictures[1].width(); ++x)
+            if (pictures[1].pixel(x, y) != pictures[0].pixel(x, y)) {
+                ++added;
+                sumX += x;
+            }
+    ASSERT_GT(added, 20);
+    const double left = r.left() * s, width = (r.width() - 8) * s;
+    EXPECT_GT(sumX / added, left + width * 3 / 4); // near the end, not over the arc's top
+
+    c->SetFontSize(12);
+    QRectF device(r.left() * s, r.top() * s, width, r.height() * s);
+    device.setBottom(device.bottom() - c->Baseline() / 3.0);
+    const QPainterPath arc = ArcPath(*c, device);
+    const QPainterPath::Element p = arc.elementAt(arc.elementCount() - 2);
+    for (int dy = 1; dy < 3; ++dy)
+        for (int dx = 1; dx < 3; ++dx)
+            EXPECT_EQ(pictures[1].pixel(int(p.x) + dx, int(p.y) + dy), 0xFFFF0000) << dx << "," << dy;
+}
+
 TEST(EquationElementPixels, SignsAndDelimitersInkBesideTheirRows)
 {
     auto c = test::EquationCanvas();
