@@ -328,6 +328,37 @@ TEST(EquationRoots, IndexSitsAtTheUpperLeft)
     EXPECT_DOUBLE_EQ(r->Rect().top(), index->Region().top());
 }
 
+TEST(EquationRoots, InsertAndDeleteEditTheRadicand)
+{
+    // A child's edits in a row: insert before, delete the first, delete out of range, and the
+    // sign still covers what is left, drawn over it.
+    auto c = test::EquationCanvas();
+    TEquation eq;
+    auto* r = Put(eq, std::make_unique<TEQSquareRoot>());
+    r->SetColor(0x00FF00);
+    r->Add(test::Text(QStringLiteral("b")));
+    TEquationItem* a = r->Insert(0, test::Text(QStringLiteral("a")));
+    r->Insert(5, test::Text(QStringLiteral("cd")));
+    const TEquation* rad = r->GetItem(0);
+    ASSERT_EQ(rad->Count(), 3);
+    EXPECT_EQ(rad->GetItem(0), a);
+    EXPECT_EQ(rad->GetItem(2)->Expression(), QStringLiteral("cd"));
+    r->Delete(0);
+    r->Delete(-1);
+    r->Delete(2);
+    ASSERT_EQ(r->Count(), 2);
+    ASSERT_EQ(r->GetItem(0), rad);
+    ASSERT_EQ(rad->Count(), 2);
+    EXPECT_EQ(rad->GetItem(0)->Expression(), QStringLiteral("b"));
+    test::Layout(eq, *c, QPointF(10, 90));
+    EXPECT_EQ(r->RectText(), rad->Region());
+    EXPECT_NEAR(r->Rect().right(), rad->Region().right() + 8, 1e-4);
+    const QImage img = Render(eq, *c);
+    const QRectF text = r->RectText();
+    EXPECT_GT(InkIn(img, QRectF(text.left(), text.top() - 1, text.width(), 3), c->ScaleFactor(), 0xFF00FF00),
+              int(text.width()));
+}
+
 TEST(EquationRoots, GlyphIsRebuiltOnlyWhenTheScaleChanges)
 {
     auto c = test::EquationCanvas();
