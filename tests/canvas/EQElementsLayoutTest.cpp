@@ -155,17 +155,24 @@ TEST(EquationFractions, ArrowLengthAndRows)
         }
 }
 
+// A brace under "a+b+c" with a label, laid out at (10, 80).
+TEQHorzBracket* LaidOutBrace(TEquation& eq, TDibCanvas& c, int style, const QString& label)
+{
+    auto* hb = Put(eq, std::make_unique<TEQHorzBracket>());
+    hb->AddNumerator(test::Text(QStringLiteral("a+b+c")));
+    hb->AddDenomerator(test::Text(label));
+    hb->SetTextStyle(style);
+    test::Layout(eq, c, QPointF(10, 80));
+    return hb;
+}
+
 TEST(EquationFractions, HorizontalBraceByTextStyle)
 {
     auto c = test::EquationCanvas();
     for (int style = 0; style < 4; ++style) {
         SCOPED_TRACE(style);
         TEquation eq;
-        auto* hb = Put(eq, std::make_unique<TEQHorzBracket>());
-        hb->AddNumerator(test::Text(QStringLiteral("a+b+c")));
-        hb->AddDenomerator(test::Text(QStringLiteral("n")));
-        hb->SetTextStyle(style);
-        test::Layout(eq, *c, QPointF(10, 80));
+        auto* hb = LaidOutBrace(eq, *c, style, QStringLiteral("n"));
         const QRectF br = hb->RectBracket();
         const TEquation* expr = hb->GetItem(0);
         const TEquation* label = hb->GetItem(1);
@@ -189,6 +196,39 @@ TEST(EquationFractions, HorizontalBraceByTextStyle)
         EXPECT_NEAR(hb->Rect().right(), (style == 0 ? br.right() : style == 2 ? label->Region().right()
                                                                   : std::max(expr->Region().right(), label->Region().right())) + 8,
                     1e-4);
+    }
+}
+
+TEST(EquationFractions, HorizontalBraceOfAStoredStyleOutsideTheFourIsLaidOutOnce)
+{
+    // A stored style above 3 draws both rows and the brace, one below 0 the brace alone: the
+    // rectangle covers what is drawn, from the base point, the same at every layout.
+    auto c = test::EquationCanvas();
+    for (int style : {4, 0x7FFFFFFF, -1, -0x7FFFFFFF - 1}) {
+        SCOPED_TRACE(style);
+        TEquation eq;
+        auto* hb = LaidOutBrace(eq, *c, style, QStringLiteral("nnnnnnnnnn"));
+        const QRectF first = hb->Rect();
+        const TEquation* expr = hb->GetItem(0);
+        const TEquation* label = hb->GetItem(1);
+        const QRectF br = hb->RectBracket();
+        EXPECT_DOUBLE_EQ(first.left(), 10);
+        if (style > 0) {
+            EXPECT_NEAR(first.top(), expr->Region().top(), 1e-4);
+            EXPECT_NEAR(first.bottom(), label->Region().bottom(), 1e-4);
+            EXPECT_NEAR(first.right(), label->Region().right() + 8, 1e-4);
+        } else {
+            EXPECT_NEAR(first.top(), br.top(), 1e-4);
+            EXPECT_NEAR(first.bottom(), br.bottom(), 1e-4);
+            EXPECT_NEAR(first.right(), br.right() + 8, 1e-4);
+        }
+        test::Layout(eq, *c, QPointF(10, 80));
+        EXPECT_EQ(hb->Rect(), first);
+        test::Layout(eq, *c, QPointF(40, 100));
+        EXPECT_NEAR(hb->Rect().left(), first.left() + 30, 1e-4);
+        EXPECT_NEAR(hb->Rect().top(), first.top() + 20, 1e-4);
+        EXPECT_NEAR(hb->Rect().width(), first.width(), 1e-4);
+        EXPECT_NEAR(hb->Rect().height(), first.height(), 1e-4);
     }
 }
 
