@@ -273,9 +273,11 @@ void TEQSimpleValueEx::Measure(TDibCanvas& ACanvas)
 {
     DefaultBox(ACanvas);
     if (!Row(0)) return;
+    // A style below 1 becomes 1 (the stored value too) before anything is placed by it, so the
+    // first layout already places the superscript over one bar.
+    if (FStyle < 1) FStyle = 1;
     ArrangeChildren(ACanvas);
     TEquation* row = MeasureMainRow(ACanvas);
-    if (FStyle < 1) FStyle = 1;
     const double f = StretchedBarPath(ACanvas, FRect).boundingRect().height() / ACanvas.ScaleFactor();
     const double g = f * 3 * FStyle - f;
     const double h = FBasePoint.y() - row->AboveHeight() - g;

@@ -291,19 +291,27 @@ TEST(EquationDecorations, BarsStyleBelowOneMeasuresAndSavesAsOne)
 
 TEST(EquationDecorations, BarsSuperscriptRisesTwoCharSpacesPerBar)
 {
+    // A style below 1 is one bar from the first layout on: the superscript is not placed for no
+    // bars first and raised at the next layout.
     auto c = test::EquationCanvas();
-    for (int bars : {1, 3, 1 << 20, INT32_MAX}) {
+    const struct { int Style, Bars; } cases[] = {{1, 1}, {3, 3}, {1 << 20, 1 << 20}, {INT32_MAX, INT32_MAX},
+                                                 {0, 1}, {-5, 1}};
+    for (auto [style, bars] : cases) {
+        SCOPED_TRACE(style);
         TEquation eq;
         auto* v = Put(eq, std::make_unique<TEQSimpleValueEx>());
         v->Add(test::Text(QStringLiteral("x")));
         v->Add1(test::Text(QStringLiteral("2")));
         v->SetSuperscript(1);
-        v->SetStyle(bars);
+        v->SetStyle(style);
         test::Layout(eq, *c, QPointF(10, 80));
         const double cs = v->DefaultCharSpace();
         const double top = v->GetItem(0)->Region().top();
-        EXPECT_DOUBLE_EQ(v->GetItem(1)->BasePoint().y(), top - double(bars) * 2 * cs + cs) << bars;
-        EXPECT_LE(v->Rect().top(), v->GetItem(1)->Region().top()) << bars;
+        EXPECT_DOUBLE_EQ(v->GetItem(1)->BasePoint().y(), top - double(bars) * 2 * cs + cs);
+        EXPECT_LE(v->Rect().top(), v->GetItem(1)->Region().top());
+        const QRectF first = v->Rect();
+        test::Layout(eq, *c, QPointF(10, 80));
+        EXPECT_EQ(v->Rect(), first);
     }
 }
 
