@@ -712,32 +712,38 @@ TEST_F(EquationShortGlyphs, PaintersDrawAGlyphWithTooFewPointsUnstretched)
     c->EndScene();
 }
 
-TEST(EquationElementGlyphs, WithoutTheDatabaseEveryElementMeasuresAndDraws)
+TEST(EquationElementGlyphs, WithoutTheDatabaseEveryElementDrawsTheDotBesideItsRow)
 {
+    // Every sign and delimiter is the fallback dot: each element still makes room for it beside
+    // its main row and inks it, in the element's colour, inside its rectangle and off the row.
     TNoDatabase noDatabase;
     auto c = test::EquationCanvas();
+    c->SetCanvasSize(1600, 200); // the whole row on the device
     TEquation eq;
-    Put(eq, std::make_unique<TEQSquareRoot>())->Add(Content(4));
+    Put(eq, std::make_unique<TEQSquareRoot>())->Add(Content(2));
     for (uint8_t code : {229, 213, 200, 199, 242}) {
         auto* t = Put(eq, std::make_unique<TEQTripleExpression>());
         t->SetCharCode(code);
-        t->AddMainExpr(Content(3));
+        t->AddMainExpr(Content(2));
     }
     for (uint8_t style = 1; style <= 6; ++style) {
         auto* f = Put(eq, std::make_unique<TEQFence>());
         f->SetFenceStyle(style);
-        f->Add(Content(4));
+        f->Add(Content(2));
     }
+    for (int i = 0; i < eq.Count(); ++i) eq.GetItem(i)->SetColor(0xFF0000);
     test::Layout(eq, *c, QPointF(10, 100));
-    for (int i = 0; i < eq.Count(); ++i) EXPECT_GT(eq.GetItem(i)->Width(), 0) << i;
-    const QImage img = [&] {
-        c->Clear();
-        c->BeginScene();
-        eq.Draw(c.get());
-        c->EndScene();
-        return c->Bitmap()->copy();
-    }();
-    EXPECT_FALSE(img.isNull());
+    const QImage img = Render(eq, *c);
+    const float s = c->ScaleFactor();
+    for (int i = 0; i < eq.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TEquationItem* e = eq.GetItem(i);
+        const QRectF main = e->GetItem(0)->Region();
+        EXPECT_GT(e->Width(), main.width() + 8 + 2); // room for a sign beside the row
+        EXPECT_GT(InkIn(img, e->Rect(), s, 0xFF0000FF), 20);
+        EXPECT_EQ(InkIn(img, main.adjusted(1, 1, -1, -1), s, 0xFF0000FF), 0);
+        EXPECT_EQ(InkIn(img, QRectF(e->Rect().right() - 7, 0, 6, 200), s, 0xFF0000FF), 0); // not in the spacing
+    }
 }
 
 // ---- pixels ----
@@ -890,17 +896,6 @@ namespace {
 
 // ---- a layout does not depend on what was laid out before it ----
 
-// Every element rectangle and row region of a tree, depth first.
-void CollectGeometry(const TEquation& row, std::vector<QRectF>& out)
-{
-    out.push_back(row.Region());
-    for (int i = 0; i < row.Count(); ++i) {
-        const TEquationItem* e = row.GetItem(i);
-        out.push_back(e->Rect());
-        for (int k = 0; k < e->Count(); ++k) CollectGeometry(*e->GetItem(k), out);
-    }
-}
-
 // The first rectangle that differs by more than Tolerance, if any.
 void ExpectSameGeometry(const std::vector<QRectF>& actual, const std::vector<QRectF>& expected, double Tolerance)
 {
@@ -974,7 +969,7 @@ constexpr int RoundedFrameKind = 5;
 std::vector<QRectF> Geometry(const TEquationItem& e)
 {
     std::vector<QRectF> out{e.Rect()};
-    for (int k = 0; k < e.Count(); ++k) CollectGeometry(*e.GetItem(k), out);
+    for (int k = 0; k < e.Count(); ++k) test::CollectGeometry(*e.GetItem(k), out);
     return out;
 }
 
