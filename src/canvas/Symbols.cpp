@@ -267,8 +267,12 @@ std::vector<uint8_t> TSymbolObject::GetPathDataBuffer(const QPainterPath& APath)
     for (int i = 0, start = 0; i < count; ++i) {
         const QPainterPath::Element& e = APath.elementAt(i);
         uint32_t kind = 2;
-        if (e.type == QPainterPath::MoveToElement) kind = 0, start = i;
-        else if (e.type == QPainterPath::LineToElement) kind = 1;
+        if (e.type == QPainterPath::MoveToElement) {
+            kind = 0;
+            start = i;
+        } else if (e.type == QPainterPath::LineToElement) {
+            kind = 1;
+        }
         points.push_back({kind, QPointF(e.x, e.y)});
         const bool subpathEnds = i + 1 == count || APath.elementAt(i + 1).type == QPainterPath::MoveToElement;
         const QPointF first(APath.elementAt(start).x, APath.elementAt(start).y);
