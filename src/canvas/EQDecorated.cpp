@@ -218,27 +218,28 @@ void TEQSimpleArcEx::Paint(TDibCanvas& ACanvas)
     const QPainterPath arc = ArcPath(ACanvas, r);
     const QColor color = QColor::fromRgba(ColorToAlphaColor(FColor));
     const double thickness = FFontSize / 200.0 * 18 * sf;
+    // The head sits at the second-to-last point of the path, the last segment's second control
+    // point near the arc's end; the head and the square at that point are filled one by one.
     QPainterPath head;
-    QPointF p;
-    if (FStyle == 1) {
-        TPathDataEx pts;
-        pts.PathFrom(arc);
-        if (pts.Count() >= 2) {
-            const TPathPointEx pp = pts.GetPoints(pts.Count() - 2);
-            p = QPointF(pp.Point.X, pp.Point.Y);
-            const QPainterPath h0 = ArrowHeadPath(ACanvas);
-            const double w = h0.boundingRect().width(), h = h0.boundingRect().height();
-            QTransform t = QTransform::fromTranslate(-w, -h / 2) * QTransform().rotateRadians(0.6981317) *
-                           QTransform::fromTranslate(p.x() + w / 2, p.y() + h / 4);
-            head = t.map(h0);
-            head.addRect(QRectF(p, QSizeF(4, 4)));
-        }
+    QRectF square;
+    if (FStyle == 1 && arc.elementCount() >= 2) {
+        const QPainterPath::Element e = arc.elementAt(arc.elementCount() - 2);
+        const QPointF p(e.x, e.y);
+        const QPainterPath h0 = ArrowHeadPath(ACanvas);
+        const double w = h0.boundingRect().width(), h = h0.boundingRect().height();
+        const QTransform t = QTransform::fromTranslate(-w, -h / 2) * QTransform().rotateRadians(0.6981317) *
+                             QTransform::fromTranslate(p.x() + w / 2, p.y() + h / 4);
+        head = t.map(h0);
+        square = QRectF(p, QSizeF(4, 4));
     }
     PaintOnDevice(ACanvas, [&](QPainter& painter) {
         painter.setOpacity(1);
         QPen pen(color, thickness);
         painter.strokePath(arc, pen);
-        if (!head.isEmpty()) painter.fillPath(head, color);
+        if (!head.isEmpty()) {
+            painter.fillPath(head, color);
+            painter.fillRect(square, color);
+        }
     });
 }
 
@@ -272,9 +273,11 @@ void TEQSimpleValueEx::Measure(TDibCanvas& ACanvas)
 {
     DefaultBox(ACanvas);
     if (!Row(0)) return;
+    // A style below 1 becomes 1 (the stored value too) before anything is placed by it, so the
+    // first layout already places the superscript over one bar.
+    if (FStyle < 1) FStyle = 1;
     ArrangeChildren(ACanvas);
     TEquation* row = MeasureMainRow(ACanvas);
-    if (FStyle < 1) FStyle = 1;
     const double f = StretchedBarPath(ACanvas, FRect).boundingRect().height() / ACanvas.ScaleFactor();
     const double g = f * 3 * FStyle - f;
     const double h = FBasePoint.y() - row->AboveHeight() - g;

@@ -139,38 +139,58 @@ int MovingRows = 0;
 void TEQFieldsItem::Invalidate(TDibCanvas& ACanvas)
 {
     if (MovingRows > 0 && FLaidOut && FLaidOutSize == FFontSize && MovesWithBasePoint() &&
-        FRowBases.size() == FEQList.size()) {
+        FRowLayouts.size() == FEQList.size()) {
+        // Each row again at the canvas font it was laid out at (an empty row's box takes it), and
+        // the canvas left as the full layout left it.
         const QPointF d = FBasePoint - FLaidOutAt;
         for (size_t i = 0; i < FEQList.size(); ++i) {
-            FEQList[i]->SetBasePoint(FRowBases[i] + d);
-            FEQList[i]->Invalidate(&ACanvas);
-            FRowBases[i] = FEQList[i]->BasePoint();
+            TRowLayout& r = FRowLayouts[i];
+            r.Base += d;
+            FEQList[i]->SetBasePoint(r.Base);
+            if (r.LaidOut) {
+                SetCanvasFontSize(ACanvas, r.CanvasFontSize);
+                FEQList[i]->Invalidate(&ACanvas);
+            }
         }
         FRect.translate(d);
         MoveOwnRects(d);
         FLaidOutAt = FBasePoint;
-        SetCanvasFontSize(ACanvas, FFontSize);
+        SetCanvasFontSize(ACanvas, FEndFontSize);
         return;
     }
     FPlaced.clear();
     SetCanvasFontSize(ACanvas, FFontSize);
     Measure(ACanvas);
-    FPlaced.clear();
     FLaidOut = true;
     FLaidOutAt = FBasePoint;
     FLaidOutSize = FFontSize;
-    FRowBases.clear();
-    for (auto& row : FEQList) FRowBases.push_back(row->BasePoint());
+    FEndFontSize = float(ACanvas.Font().pointSizeF());
+    FRowLayouts.clear();
+    for (auto& row : FEQList) {
+        TRowLayout r{row->BasePoint(), false, 0};
+        const auto placed = std::find_if(FPlaced.begin(), FPlaced.end(),
+                                         [&](const TPlacedRow& p) { return p.Row == row.get(); });
+        if (placed != FPlaced.end()) r = {row->BasePoint(), true, placed->CanvasFontSize};
+        FRowLayouts.push_back(r);
+    }
+    FPlaced.clear();
 }
 
 void TEQFieldsItem::LayOut(TEquation* row, TDibCanvas& ACanvas)
 {
     if (!row) return;
-    const bool again = std::find(FPlaced.begin(), FPlaced.end(), row) != FPlaced.end();
-    if (again) ++MovingRows;
+    const float font = float(ACanvas.Font().pointSizeF());
+    const auto placed =
+        std::find_if(FPlaced.begin(), FPlaced.end(), [&](const TPlacedRow& p) { return p.Row == row; });
+    const bool again = placed != FPlaced.end();
+    if (again) {
+        placed->CanvasFontSize = font;
+        ++MovingRows;
+    } else {
+        FPlaced.push_back({row, font});
+    }
     row->Invalidate(&ACanvas);
     if (again) --MovingRows;
-    else FPlaced.push_back(row);
 }
 
 void TEQFieldsItem::PlaceRow(TEquation* row, TDibCanvas& ACanvas, QPointF at)

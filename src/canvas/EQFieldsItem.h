@@ -88,11 +88,24 @@ protected:
     bool RowIsEmpty(int index) const;
 
 private:
-    std::vector<const TEquation*> FPlaced; // rows laid out in the running Measure
+    // A row laid out in the running Measure, with the canvas font size of its last layout.
+    struct TPlacedRow {
+        const TEquation* Row;
+        float CanvasFontSize;
+    };
+    // Each row after the last full layout: its base point and, when the layout laid it out, the
+    // canvas font size it was laid out at.
+    struct TRowLayout {
+        QPointF Base;
+        bool LaidOut;
+        float CanvasFontSize;
+    };
+    std::vector<TPlacedRow> FPlaced;
     bool FLaidOut = false;
     QPointF FLaidOutAt;
     float FLaidOutSize = 0;
-    std::vector<QPointF> FRowBases;
+    float FEndFontSize = 0; // the canvas font size the full layout ended with
+    std::vector<TRowLayout> FRowLayouts;
 };
 
 // Row 0 the main expression, row 1 the upper limit, row 2 the lower limit, with a flag for each

@@ -292,15 +292,16 @@ void TEQHorzBracket::Measure(TDibCanvas& ACanvas)
     TEquation* label = Row(1);
     if (!expr || !label) return;
     const double x = FBasePoint.x();
-    switch (FTextStyle) {
+    // A stored style outside the four is measured by what Paint draws: both rows and the brace
+    // above 3, the brace alone below 0.
+    switch (FTextStyle < 0 ? 0 : std::min(FTextStyle, 3)) {
     case 0: FRect = FRectBracket; break;
     case 1: FRect = RectLTRB(x, expr->Region().top(), expr->Region().right(), FRectBracket.bottom()); break;
     case 2: FRect = RectLTRB(x, FRectBracket.top(), label->Region().right(), label->Region().bottom()); break;
-    case 3:
+    default:
         FRect = RectLTRB(x, expr->Region().top(), std::max(expr->Region().right(), label->Region().right()),
                          label->Region().bottom());
         break;
-    default: break;
     }
     FRect.setRight(FRect.right() + FSpace);
 }

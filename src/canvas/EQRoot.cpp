@@ -35,6 +35,17 @@ void TEQSquareRoot::SetFontSize(float Value)
     FFontSize = Value;
 }
 
+TEquationItem* TEQSquareRoot::Insert(int index, std::unique_ptr<TEquationItem> item)
+{
+    TEquation* rad = Row(0);
+    return rad ? rad->Insert(index, std::move(item)) : nullptr;
+}
+
+void TEQSquareRoot::Delete(int index)
+{
+    if (TEquation* rad = Row(0)) rad->Delete(index);
+}
+
 void TEQSquareRoot::BuildSymbol()
 {
     FSymbol = SymbolPath(RadicalGlyph, FFontSize * FScaleFactor);

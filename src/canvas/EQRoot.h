@@ -19,7 +19,10 @@ public:
     void Measure(TDibCanvas& ACanvas) override;
     void Paint(TDibCanvas& ACanvas) override;
 
+    // Add, Insert and Delete work on the radicand row (the rows themselves stay).
     TEquationItem* Add(std::unique_ptr<TEquationItem> item) { return AddTo(0, std::move(item)); }
+    TEquationItem* Insert(int index, std::unique_ptr<TEquationItem> item);
+    void Delete(int index);
     TEquationItem* AddExponent(std::unique_ptr<TEquationItem> item) { return AddTo(1, std::move(item)); }
     int Style() const { return FStyle; }
     void SetStyle(int Value) { FStyle = Value; }

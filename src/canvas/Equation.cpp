@@ -392,9 +392,9 @@ bool TEquation::LoadFromFile(const QString& AFilename, QFont* AFont)
         return false;
     TFontID id;
     if (!ReadBytes(f, &id, sizeof id)) return false;
-    const bool ok = Read(f);
+    if (!Read(f)) return false;
     if (AFont) SetFontIDToFont(id, *AFont);
-    return ok;
+    return true;
 }
 
 // ---- font record ----

@@ -69,6 +69,7 @@ void TEquationItem::PaintOnDevice(TDibCanvas& ACanvas, const std::function<void(
 void TEquationItem::FillDevicePath(TDibCanvas& ACanvas, const QPainterPath& APath, TColor AColor)
 {
     if (APath.isEmpty()) return;
+    ++FDevicePathsFilled;
     PaintOnDevice(ACanvas, [&](QPainter& p) {
         p.setOpacity(1);
         p.fillPath(APath, QColor::fromRgba(ColorToAlphaColor(AColor)));

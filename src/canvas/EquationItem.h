@@ -140,6 +140,9 @@ public:
     bool PtInRegion(const QPointF& Pt) const;
     TEquationItem* PtInExpression(const QPointF& Pt);
 
+    // Paths that elements filled on a device since the program started (the work drawing did).
+    static uint64_t DevicePathsFilled() { return FDevicePathsFilled; }
+
 protected:
     // A child list of n new rows (parent: this element), replacing any list the element had.
     void CreateChildList(int n);
@@ -168,6 +171,9 @@ protected:
     int FSpacingFirst = 0;
     uint32_t FVersion = 0;
     TEQDrawRegionEvent FOnDrawRegion;
+
+private:
+    static inline uint64_t FDevicePathsFilled = 0;
 };
 
 } // namespace pimoli

@@ -255,19 +255,40 @@ int TSymbolObject::GetSymbolCount()
 
 std::vector<uint8_t> TSymbolObject::GetPathDataBuffer(const QPainterPath& APath)
 {
+    // The platform path keeps no close elements: a subpath that ends where it started is closed
+    // there. Its closing line becomes the close point; after a closing curve one is added.
+    struct TPoint {
+        uint32_t Kind;
+        QPointF At;
+    };
+    std::vector<TPoint> points;
     const int count = APath.elementCount();
-    std::vector<uint8_t> buf(12 * size_t(count) + 2);
-    buf[0] = uint8_t(count);
-    buf[1] = uint8_t(count >> 8);
-    for (int i = 0; i < count; ++i) {
+    points.reserve(size_t(count) + 1);
+    for (int i = 0, start = 0; i < count; ++i) {
         const QPainterPath::Element& e = APath.elementAt(i);
         uint32_t kind = 2;
-        if (e.type == QPainterPath::MoveToElement) kind = 0;
-        else if (e.type == QPainterPath::LineToElement) kind = 1;
-        const size_t at = 2 + 12 * size_t(i);
-        PutU32(buf, at, kind);
-        PutSingle(buf, at + 4, float(e.x));
-        PutSingle(buf, at + 8, float(e.y));
+        if (e.type == QPainterPath::MoveToElement) {
+            kind = 0;
+            start = i;
+        } else if (e.type == QPainterPath::LineToElement) {
+            kind = 1;
+        }
+        points.push_back({kind, QPointF(e.x, e.y)});
+        const bool subpathEnds = i + 1 == count || APath.elementAt(i + 1).type == QPainterPath::MoveToElement;
+        const QPointF first(APath.elementAt(start).x, APath.elementAt(start).y);
+        if (!subpathEnds || i == start || QPointF(e.x, e.y) != first) continue;
+        if (kind == 1) points.back().Kind = 3;
+        else points.push_back({3, first});
+    }
+    const size_t n = points.size();
+    std::vector<uint8_t> buf(12 * n + 2);
+    buf[0] = uint8_t(n);
+    buf[1] = uint8_t(n >> 8);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t at = 2 + 12 * i;
+        PutU32(buf, at, points[i].Kind);
+        PutSingle(buf, at + 4, float(points[i].At.x()));
+        PutSingle(buf, at + 8, float(points[i].At.y()));
     }
     return buf;
 }

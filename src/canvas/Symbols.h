@@ -68,7 +68,8 @@ public:
     static int GetSymbolCount();
     // A path's points as a block: u16 count (low 16 bits), then per point u32 kind (0 move,
     // 1 line, 2 curve: each of a cubic's three points, 3 close), Single x, Single y. Size
-    // 12 * count + 2.
+    // 12 * count + 2. A subpath that ends at its start closes there: a closing line is written
+    // as the close point, a closing curve is followed by one.
     static std::vector<uint8_t> GetPathDataBuffer(const QPainterPath& APath);
 
 private:

@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace pimoli {
 namespace {
@@ -133,7 +135,7 @@ TEST_F(EQCommonsTest, ArrowHeadStartsAtTheOriginAndArcIsTheUpperPart)
     EXPECT_NEAR(arc.boundingRect().bottom(), 25 + 25 * std::sin(a0), 1e-6);
 }
 
-TEST_F(EQCommonsTest, FallbackDotIsPlacedUnstretched)
+TEST_F(EQCommonsTest, FallbackDotKeepsItsHeightAndMovesOnlyThePointsItHas)
 {
     SetSymbolsFilePath(FDir.filePath("missing.oda"));
     const QRectF dot = SymbolPath(1, 150).boundingRect(); // 10.35..81.74 by 109.08..180.47
@@ -148,10 +150,27 @@ TEST_F(EQCommonsTest, FallbackDotIsPlacedUnstretched)
         EXPECT_NEAR(b.left(), c.TopLeft.x(), 1e-3) << c.Name;
         EXPECT_NEAR(b.top(), c.TopLeft.y(), 1e-3) << c.Name;
     }
-    // The routines that read only points the dot has keep their moves and stay inside the rectangle.
-    for (const QPainterPath& p : {StretchedAnglePath(FCanvas, Wide), StretchedDoubleArrowPath(FCanvas, Wide),
-                                  StretchedRightArrowPath(FCanvas, Wide)})
-        EXPECT_FALSE(p.isEmpty());
+    // The routines that read only points the dot has still make their moves, only sideways: the
+    // right arrow's points 1 and 2 go to the left side, the angle's points 1 and 5 to the two
+    // sides, and the double arrow's right half, here the whole dot, goes as one so that point 5
+    // meets the right side. Sides are Wide at scale 2 (20 and 240) plus the half-pixel shift.
+    const struct { const char* Name; QPainterPath Path; std::vector<std::pair<int, float>> Xs; double Top; } moved[] = {
+        {"right arrow", StretchedRightArrowPath(FCanvas, Wide), {{1, 21}, {2, 21}}, 10},
+        {"angle", StretchedAnglePath(FCanvas, Wide), {{1, 241}, {5, 21}}, 11},
+        {"double arrow", StretchedDoubleArrowPath(FCanvas, Wide), {{5, 241}}, 10},
+    };
+    for (const auto& m : moved) {
+        TPathDataEx pts;
+        pts.PathFrom(m.Path);
+        ASSERT_EQ(pts.Count(), 9) << m.Name; // a move and eight curves
+        for (auto [index, x] : m.Xs) EXPECT_NEAR(pts.GetPoints(index).Point.X, x, 1e-3) << m.Name << " " << index;
+        const QRectF b = m.Path.boundingRect();
+        EXPECT_NEAR(b.top(), m.Top, 1e-3) << m.Name;
+        EXPECT_NEAR(b.height(), dot.height(), 1e-3) << m.Name;
+    }
+    const QRectF whole = moved[2].Path.boundingRect();
+    EXPECT_NEAR(whole.width(), dot.width(), 1e-3);
+    EXPECT_GT(whole.right(), 241); // beyond the rectangle: the dot's point 5 is near its left
 }
 
 } // namespace

@@ -155,17 +155,24 @@ TEST(EquationFractions, ArrowLengthAndRows)
         }
 }
 
+// A brace under "a+b+c" with a label, laid out at (10, 80).
+TEQHorzBracket* LaidOutBrace(TEquation& eq, TDibCanvas& c, int style, const QString& label)
+{
+    auto* hb = Put(eq, std::make_unique<TEQHorzBracket>());
+    hb->AddNumerator(test::Text(QStringLiteral("a+b+c")));
+    hb->AddDenomerator(test::Text(label));
+    hb->SetTextStyle(style);
+    test::Layout(eq, c, QPointF(10, 80));
+    return hb;
+}
+
 TEST(EquationFractions, HorizontalBraceByTextStyle)
 {
     auto c = test::EquationCanvas();
     for (int style = 0; style < 4; ++style) {
         SCOPED_TRACE(style);
         TEquation eq;
-        auto* hb = Put(eq, std::make_unique<TEQHorzBracket>());
-        hb->AddNumerator(test::Text(QStringLiteral("a+b+c")));
-        hb->AddDenomerator(test::Text(QStringLiteral("n")));
-        hb->SetTextStyle(style);
-        test::Layout(eq, *c, QPointF(10, 80));
+        auto* hb = LaidOutBrace(eq, *c, style, QStringLiteral("n"));
         const QRectF br = hb->RectBracket();
         const TEquation* expr = hb->GetItem(0);
         const TEquation* label = hb->GetItem(1);
@@ -189,6 +196,39 @@ TEST(EquationFractions, HorizontalBraceByTextStyle)
         EXPECT_NEAR(hb->Rect().right(), (style == 0 ? br.right() : style == 2 ? label->Region().right()
                                                                   : std::max(expr->Region().right(), label->Region().right())) + 8,
                     1e-4);
+    }
+}
+
+TEST(EquationFractions, HorizontalBraceOfAStoredStyleOutsideTheFourIsLaidOutOnce)
+{
+    // A stored style above 3 draws both rows and the brace, one below 0 the brace alone: the
+    // rectangle covers what is drawn, from the base point, the same at every layout.
+    auto c = test::EquationCanvas();
+    for (int style : {4, 0x7FFFFFFF, -1, -0x7FFFFFFF - 1}) {
+        SCOPED_TRACE(style);
+        TEquation eq;
+        auto* hb = LaidOutBrace(eq, *c, style, QStringLiteral("nnnnnnnnnn"));
+        const QRectF first = hb->Rect();
+        const TEquation* expr = hb->GetItem(0);
+        const TEquation* label = hb->GetItem(1);
+        const QRectF br = hb->RectBracket();
+        EXPECT_DOUBLE_EQ(first.left(), 10);
+        if (style > 0) {
+            EXPECT_NEAR(first.top(), expr->Region().top(), 1e-4);
+            EXPECT_NEAR(first.bottom(), label->Region().bottom(), 1e-4);
+            EXPECT_NEAR(first.right(), label->Region().right() + 8, 1e-4);
+        } else {
+            EXPECT_NEAR(first.top(), br.top(), 1e-4);
+            EXPECT_NEAR(first.bottom(), br.bottom(), 1e-4);
+            EXPECT_NEAR(first.right(), br.right() + 8, 1e-4);
+        }
+        test::Layout(eq, *c, QPointF(10, 80));
+        EXPECT_EQ(hb->Rect(), first);
+        test::Layout(eq, *c, QPointF(40, 100));
+        EXPECT_NEAR(hb->Rect().left(), first.left() + 30, 1e-4);
+        EXPECT_NEAR(hb->Rect().top(), first.top() + 20, 1e-4);
+        EXPECT_NEAR(hb->Rect().width(), first.width(), 1e-4);
+        EXPECT_NEAR(hb->Rect().height(), first.height(), 1e-4);
     }
 }
 
@@ -251,19 +291,27 @@ TEST(EquationDecorations, BarsStyleBelowOneMeasuresAndSavesAsOne)
 
 TEST(EquationDecorations, BarsSuperscriptRisesTwoCharSpacesPerBar)
 {
+    // A style below 1 is one bar from the first layout on: the superscript is not placed for no
+    // bars first and raised at the next layout.
     auto c = test::EquationCanvas();
-    for (int bars : {1, 3, 1 << 20, INT32_MAX}) {
+    const struct { int Style, Bars; } cases[] = {{1, 1}, {3, 3}, {1 << 20, 1 << 20}, {INT32_MAX, INT32_MAX},
+                                                 {0, 1}, {-5, 1}};
+    for (auto [style, bars] : cases) {
+        SCOPED_TRACE(style);
         TEquation eq;
         auto* v = Put(eq, std::make_unique<TEQSimpleValueEx>());
         v->Add(test::Text(QStringLiteral("x")));
         v->Add1(test::Text(QStringLiteral("2")));
         v->SetSuperscript(1);
-        v->SetStyle(bars);
+        v->SetStyle(style);
         test::Layout(eq, *c, QPointF(10, 80));
         const double cs = v->DefaultCharSpace();
         const double top = v->GetItem(0)->Region().top();
-        EXPECT_DOUBLE_EQ(v->GetItem(1)->BasePoint().y(), top - double(bars) * 2 * cs + cs) << bars;
-        EXPECT_LE(v->Rect().top(), v->GetItem(1)->Region().top()) << bars;
+        EXPECT_DOUBLE_EQ(v->GetItem(1)->BasePoint().y(), top - double(bars) * 2 * cs + cs);
+        EXPECT_LE(v->Rect().top(), v->GetItem(1)->Region().top());
+        const QRectF first = v->Rect();
+        test::Layout(eq, *c, QPointF(10, 80));
+        EXPECT_EQ(v->Rect(), first);
     }
 }
 
@@ -326,6 +374,37 @@ TEST(EquationRoots, IndexSitsAtTheUpperLeft)
     EXPECT_NE(r->RectText().left(), plainLeft);
     EXPECT_DOUBLE_EQ(index->Region().left(), 10);
     EXPECT_DOUBLE_EQ(r->Rect().top(), index->Region().top());
+}
+
+TEST(EquationRoots, InsertAndDeleteEditTheRadicand)
+{
+    // A child's edits in a row: insert before, delete the first, delete out of range, and the
+    // sign still covers what is left, drawn over it.
+    auto c = test::EquationCanvas();
+    TEquation eq;
+    auto* r = Put(eq, std::make_unique<TEQSquareRoot>());
+    r->SetColor(0x00FF00);
+    r->Add(test::Text(QStringLiteral("b")));
+    TEquationItem* a = r->Insert(0, test::Text(QStringLiteral("a")));
+    r->Insert(5, test::Text(QStringLiteral("cd")));
+    const TEquation* rad = r->GetItem(0);
+    ASSERT_EQ(rad->Count(), 3);
+    EXPECT_EQ(rad->GetItem(0), a);
+    EXPECT_EQ(rad->GetItem(2)->Expression(), QStringLiteral("cd"));
+    r->Delete(0);
+    r->Delete(-1);
+    r->Delete(2);
+    ASSERT_EQ(r->Count(), 2);
+    ASSERT_EQ(r->GetItem(0), rad);
+    ASSERT_EQ(rad->Count(), 2);
+    EXPECT_EQ(rad->GetItem(0)->Expression(), QStringLiteral("b"));
+    test::Layout(eq, *c, QPointF(10, 90));
+    EXPECT_EQ(r->RectText(), rad->Region());
+    EXPECT_NEAR(r->Rect().right(), rad->Region().right() + 8, 1e-4);
+    const QImage img = Render(eq, *c);
+    const QRectF text = r->RectText();
+    EXPECT_GT(InkIn(img, QRectF(text.left(), text.top() - 1, text.width(), 3), c->ScaleFactor(), 0xFF00FF00),
+              int(text.width()));
 }
 
 TEST(EquationRoots, GlyphIsRebuiltOnlyWhenTheScaleChanges)
@@ -633,32 +712,38 @@ TEST_F(EquationShortGlyphs, PaintersDrawAGlyphWithTooFewPointsUnstretched)
     c->EndScene();
 }
 
-TEST(EquationElementGlyphs, WithoutTheDatabaseEveryElementMeasuresAndDraws)
+TEST(EquationElementGlyphs, WithoutTheDatabaseEveryElementDrawsTheDotBesideItsRow)
 {
+    // Every sign and delimiter is the fallback dot: each element still makes room for it beside
+    // its main row and inks it, in the element's colour, inside its rectangle and off the row.
     TNoDatabase noDatabase;
     auto c = test::EquationCanvas();
+    c->SetCanvasSize(1600, 200); // the whole row on the device
     TEquation eq;
-    Put(eq, std::make_unique<TEQSquareRoot>())->Add(Content(4));
+    Put(eq, std::make_unique<TEQSquareRoot>())->Add(Content(2));
     for (uint8_t code : {229, 213, 200, 199, 242}) {
         auto* t = Put(eq, std::make_unique<TEQTripleExpression>());
         t->SetCharCode(code);
-        t->AddMainExpr(Content(3));
+        t->AddMainExpr(Content(2));
     }
     for (uint8_t style = 1; style <= 6; ++style) {
         auto* f = Put(eq, std::make_unique<TEQFence>());
         f->SetFenceStyle(style);
-        f->Add(Content(4));
+        f->Add(Content(2));
     }
+    for (int i = 0; i < eq.Count(); ++i) eq.GetItem(i)->SetColor(0xFF0000);
     test::Layout(eq, *c, QPointF(10, 100));
-    for (int i = 0; i < eq.Count(); ++i) EXPECT_GT(eq.GetItem(i)->Width(), 0) << i;
-    const QImage img = [&] {
-        c->Clear();
-        c->BeginScene();
-        eq.Draw(c.get());
-        c->EndScene();
-        return c->Bitmap()->copy();
-    }();
-    EXPECT_FALSE(img.isNull());
+    const QImage img = Render(eq, *c);
+    const float s = c->ScaleFactor();
+    for (int i = 0; i < eq.Count(); ++i) {
+        SCOPED_TRACE(i);
+        const TEquationItem* e = eq.GetItem(i);
+        const QRectF main = e->GetItem(0)->Region();
+        EXPECT_GT(e->Width(), main.width() + 8 + 2); // room for a sign beside the row
+        EXPECT_GT(InkIn(img, e->Rect(), s, 0xFF0000FF), 20);
+        EXPECT_EQ(InkIn(img, main.adjusted(1, 1, -1, -1), s, 0xFF0000FF), 0);
+        EXPECT_EQ(InkIn(img, QRectF(e->Rect().right() - 7, 0, 6, 200), s, 0xFF0000FF), 0); // not in the spacing
+    }
 }
 
 // ---- pixels ----
@@ -678,6 +763,47 @@ TEST(EquationElementPixels, FractionBarLiesOnTheAxis)
     EXPECT_EQ(InkIn(img, QRectF(0, 0, 200, a - 1), s, 0xFF0000FF), 0);
     EXPECT_GT(InkIn(img, f->GetItem(0)->Region(), s, 0xFF000000), 5);
     EXPECT_GT(InkIn(img, f->GetItem(1)->Region(), s, 0xFF000000), 5);
+}
+
+TEST(EquationElementPixels, ArcArrowHeadAndSquareSitAtTheArcsEnd)
+{
+    // The same arc drawn without and with its head: what the head adds lies at the arc's right
+    // end, and the 4 x 4 square at the second-to-last point of the arc path is filled whole.
+    auto c = test::EquationCanvas();
+    const float s = c->ScaleFactor();
+    QImage pictures[2];
+    TEQSimpleArcEx* arcs[2] = {};
+    TEquation eqs[2];
+    for (int style = 0; style < 2; ++style) {
+        arcs[style] = Put(eqs[style], std::make_unique<TEQSimpleArcEx>());
+        arcs[style]->Add(test::Text(QStringLiteral("abcdefgh")));
+        arcs[style]->SetStyle(style);
+        arcs[style]->SetColor(0x0000FF);
+        test::Layout(eqs[style], *c, QPointF(20, 100));
+        pictures[style] = Render(eqs[style], *c);
+    }
+    const QRectF r = arcs[1]->Rect();
+    ASSERT_EQ(r, arcs[0]->Rect());
+    int added = 0;
+    double sumX = 0;
+    for (int y = 0; y < pictures[1].height(); ++y)
+        for (int x = 0; x < pictures[1].width(); ++x)
+            if (pictures[1].pixel(x, y) != pictures[0].pixel(x, y)) {
+                ++added;
+                sumX += x;
+            }
+    ASSERT_GT(added, 20);
+    const double left = r.left() * s, width = (r.width() - 8) * s;
+    EXPECT_GT(sumX / added, left + width * 3 / 4); // near the end, not over the arc's top
+
+    c->SetFontSize(12);
+    QRectF device(r.left() * s, r.top() * s, width, r.height() * s);
+    device.setBottom(device.bottom() - c->Baseline() / 3.0);
+    const QPainterPath arc = ArcPath(*c, device);
+    const QPainterPath::Element p = arc.elementAt(arc.elementCount() - 2);
+    for (int dy = 1; dy < 3; ++dy)
+        for (int dx = 1; dx < 3; ++dx)
+            EXPECT_EQ(pictures[1].pixel(int(p.x) + dx, int(p.y) + dy), 0xFFFF0000) << dx << "," << dy;
 }
 
 TEST(EquationElementPixels, SignsAndDelimitersInkBesideTheirRows)
@@ -762,6 +888,143 @@ TEST(EquationElementLayout, DeepNestingCostsOneLayoutPerLevel)
     eq.SetBasePoint(QPointF(30, 110));
     eq.Invalidate(c.get());
     EXPECT_EQ(leaf->Rect(), at.translated(20, 10));
+}
+
+} // namespace
+
+namespace {
+
+// ---- a layout does not depend on what was laid out before it ----
+
+// The first rectangle that differs by more than Tolerance, if any.
+void ExpectSameGeometry(const std::vector<QRectF>& actual, const std::vector<QRectF>& expected, double Tolerance)
+{
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < actual.size(); ++i) {
+        const QRectF &a = actual[i], &e = expected[i];
+        const bool same = std::abs(a.left() - e.left()) <= Tolerance && std::abs(a.top() - e.top()) <= Tolerance &&
+                          std::abs(a.right() - e.right()) <= Tolerance &&
+                          std::abs(a.bottom() - e.bottom()) <= Tolerance;
+        if (!same) {
+            ADD_FAILURE() << "rectangle " << i << ": " << a.left() << "," << a.top() << " " << a.width() << "x"
+                          << a.height() << " where a fresh layout gives " << e.left() << "," << e.top() << " "
+                          << e.width() << "x" << e.height();
+            return;
+        }
+    }
+}
+
+// Nested empty rows: a fraction of empty rows and a superscript of an empty row.
+void FillNested(TEquation* row)
+{
+    row->Add(std::make_unique<TEQFraction>());
+    row->Add(std::make_unique<TEQSimpleSuperscript>());
+}
+
+template <class T, class FSetUp = void (*)(T&)>
+std::unique_ptr<TEquationItem> Made(FSetUp SetUp = [](T&) {})
+{
+    auto e = std::make_unique<T>();
+    SetUp(*e);
+    return e;
+}
+
+// An element of each kind whose rows hold nested empty rows, coloured so its marks show.
+std::unique_ptr<TEquationItem> NestedElement(int kind)
+{
+    std::unique_ptr<TEquationItem> e;
+    switch (kind) {
+    case 0: e = Made<TEQFraction>(); break;
+    case 1: e = Made<TEQFractionEx>(); break;
+    case 2: e = Made<TEQArrow>(); break;
+    case 3: e = Made<TEQArrowEx>(); break;
+    case 4: e = Made<TEQHorzBracket>([](auto& b) { b.SetTextStyle(3); }); break;
+    case 5: e = Made<TEQSimpleRect>(); break;
+    case 6: e = Made<TEQSimpleVectorEx>([](auto& v) { v.SetSuper(1); }); break;
+    case 7: e = Made<TEQSimpleAngleEx>(); break;
+    case 8: e = Made<TEQSimpleArcEx>([](auto& a) { a.SetStyle(1); }); break;
+    case 9: e = Made<TEQSimpleValueEx>([](auto& v) { v.SetStyle(2), v.SetSuperscript(1); }); break;
+    case 10: e = Made<TEQSquareRoot>([](auto& r) { r.SetStyle(1); }); break;
+    case 11:
+        e = Made<TEQTripleExpression>([](auto& t) { t.SetCharCode(229), t.SetHasSuper(true), t.SetHasSub(true); });
+        break;
+    case 12: e = Made<TEQMultiIntegral>(); break;
+    case 13: e = Made<TEQRightIntegral>(); break;
+    case 14: e = Made<TEQFence>([](auto& f) { f.SetFenceStyle(2); }); break;
+    case 15: e = Made<TEQAbsolute>(); break;
+    case 16: e = Made<TEQMinMax>(); break;
+    case 17: e = Made<TEQSimpleSuperscript>(); break;
+    default: return nullptr;
+    }
+    e->SetColor(0x0000FF);
+    for (int k = 0; k < e->Count(); ++k) FillNested(e->GetItem(k));
+    return e;
+}
+constexpr int NestedKinds = 18;
+// The frame rounds its sides to whole units, so its size follows the fraction of the position
+// its row held when a fraction first measures it: up to one unit either way.
+constexpr int RoundedFrameKind = 5;
+
+// Geometry of an element's rows and everything in them.
+std::vector<QRectF> Geometry(const TEquationItem& e)
+{
+    std::vector<QRectF> out{e.Rect()};
+    for (int k = 0; k < e.Count(); ++k) test::CollectGeometry(*e.GetItem(k), out);
+    return out;
+}
+
+// One element drawn alone on a cleared canvas.
+QImage RenderAlone(TEquationItem& e, TDibCanvas& c)
+{
+    c.Clear();
+    c.BeginScene();
+    e.Draw(c);
+    c.EndScene();
+    return c.Bitmap()->copy();
+}
+
+TEST(EquationElementLayout, ALayoutIsTheSameWhateverWasLaidOutBefore)
+{
+    // The element of each kind sits in a fraction's numerator, which the fraction lays out twice,
+    // directly or inside a superscript. Laid out once, twice, or after a layout at another size,
+    // it measures and draws as the same element laid out on its own at the same point and size.
+    for (int kind = 0; kind < NestedKinds; ++kind)
+        for (bool inScript : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << (inScript ? " in a superscript" : ""));
+            struct TBefore { const char* Name; float Size; } befores[] = {
+                {"nothing", 0}, {"the same layout", 12}, {"another size", 20}, {"a smaller size", 7}};
+            for (const TBefore& b : befores) {
+                SCOPED_TRACE(b.Name);
+                auto c = test::EquationCanvas();
+                TEquation eq;
+                auto* f = Put(eq, std::make_unique<TEQFraction>());
+                TEquationItem* e = nullptr;
+                if (inScript) {
+                    auto* s = Put(*f->GetItem(0), std::make_unique<TEQSimpleSuperscript>());
+                    e = s->Add(NestedElement(kind));
+                } else {
+                    e = f->GetItem(0)->Add(NestedElement(kind));
+                }
+                f->GetItem(1)->Add(test::Text(QStringLiteral("y")));
+                // Sizes travel only when they change: a change and back gives every row its size.
+                eq.SetFontSize(20);
+                if (b.Size > 0) test::Layout(eq, *c, QPointF(37.3, 61.7), b.Size);
+                test::Layout(eq, *c, QPointF(10, 100));
+
+                auto c1 = test::EquationCanvas();
+                TEquation alone;
+                TEquationItem* e1 = alone.Add(NestedElement(kind));
+                alone.SetFontSize(20);
+                test::Layout(alone, *c1, e->BasePoint(), e->FontSize());
+                ASSERT_EQ(e1->BasePoint(), e->BasePoint());
+                if (kind == RoundedFrameKind) {
+                    ExpectSameGeometry(Geometry(*e), Geometry(*e1), 1);
+                    continue;
+                }
+                ExpectSameGeometry(Geometry(*e), Geometry(*e1), 1e-3);
+                EXPECT_TRUE(RenderAlone(*e, *c) == RenderAlone(*e1, *c1));
+            }
+        }
 }
 
 } // namespace

@@ -415,44 +415,69 @@ TEST(EquationElementHostile, EveryTruncatedFormStopsAtItsEnd)
     EXPECT_EQ(test::StreamForm(eq).toHex(), stream.toHex());
 }
 
-TEST(EquationElementHostile, ReadRowsOfEveryElementLayOutAndDrawWithoutFailing)
+bool Finite(const QRectF& r)
 {
-    // Every byte of the stream form flipped in turn: whatever is read lays out and draws.
+    return std::isfinite(r.left()) && std::isfinite(r.top()) && std::isfinite(r.right()) && std::isfinite(r.bottom());
+}
+
+TEST(EquationElementHostile, ReadRowsOfEveryElementLayOutAndDrawAsTheyRead)
+{
+    // Every third byte of the stream form flipped in turn: whatever is read is a whole tree (its
+    // stream form reads back to the same form), lays out to finite rectangles, and lays out and
+    // draws the same again.
     const QByteArray stream = test::StreamForm(*AllElements());
     auto c = test::EquationCanvas();
     for (qsizetype k = 0; k < stream.size(); k += 3) {
+        SCOPED_TRACE(k);
         QByteArray bad = stream;
         bad[k] = char(bad[k] ^ 0xA5);
         TEquation eq;
         test::ReadStream(eq, bad);
+        const QByteArray written = test::StreamForm(eq);
+        TEquation again;
+        ASSERT_TRUE(test::ReadStream(again, written));
+        EXPECT_EQ(test::StreamForm(again), written);
+
         test::Layout(eq, *c, QPointF(10, 60));
-        c->BeginScene();
-        eq.Draw(c.get());
-        c->EndScene();
+        std::vector<QRectF> first;
+        test::CollectGeometry(eq, first);
+        for (const QRectF& r : first) ASSERT_TRUE(Finite(r)) << r.left() << "," << r.top() << " " << r.width();
+        const QImage picture = test::Render(eq, *c);
+        test::Layout(eq, *c, QPointF(10, 60));
+        std::vector<QRectF> second;
+        test::CollectGeometry(eq, second);
+        EXPECT_EQ(second, first);
+        EXPECT_TRUE(test::Render(eq, *c) == picture);
     }
 }
 
-TEST(EquationElementHostile, HugeStoredCountsDrawInBoundedTime)
+TEST(EquationElementHostile, HugeStoredCountsDrawOnlyWhatMeetsTheDevice)
 {
-    // Two billion bars and two billion integral signs stored in the forms.
+    // Two billion bars and two billion integral signs stored in the forms: drawing fills only the
+    // copies that meet the 400 x 200 device.
     TEquation eq;
     auto* bars = Put(eq, std::make_unique<TEQSimpleValueEx>());
     bars->Add(test::Text("v"));
     bars->SetStyle(0x7FFFFFFF);
-    auto* multi = Put(eq, std::make_unique<TEQMultiIntegral>());
-    TEquation read;
-    ASSERT_TRUE(test::ReadStream(read, test::StreamForm(eq)));
-    (void)multi;
+    Put(eq, std::make_unique<TEQMultiIntegral>())->AddMainExpr(test::Text("x"));
     // The level count of a read multiple integral is stored as read.
     QByteArray s = test::StreamForm(eq);
     s.replace(s.size() - 4, 4, TFormBytes().I32(0x7FFFFFFF).Bytes());
+    TEquation read;
     ASSERT_TRUE(test::ReadStream(read, s));
+    ASSERT_EQ(static_cast<TEQMultiIntegral*>(read.GetItem(1))->LevelCount(), 0x7FFFFFFF);
+    ASSERT_EQ(static_cast<TEQSimpleValueEx*>(read.GetItem(0))->Style(), 0x7FFFFFFF);
     auto c = test::EquationCanvas();
     test::Layout(read, *c, QPointF(10, 100));
-    c->BeginScene();
-    read.Draw(c.get());
-    c->EndScene();
-    EXPECT_EQ(static_cast<TEQMultiIntegral*>(read.GetItem(1))->LevelCount(), 0x7FFFFFFF);
+    const uint64_t before = TEquationItem::DevicePathsFilled();
+    const QImage img = test::Render(read, *c);
+    const uint64_t filled = TEquationItem::DevicePathsFilled() - before;
+    EXPECT_GT(filled, 20u); // bars up to the device's top and signs up to its right edge
+    EXPECT_LT(filled, 200u);
+    // The bars reach the device's top, the signs its right edge.
+    const QRectF barsRow = read.GetItem(0)->GetItem(0)->Region();
+    EXPECT_GT(test::InkIn(img, QRectF(barsRow.left(), 0, barsRow.width(), 5), c->ScaleFactor(), 0xFF000000), 0);
+    EXPECT_GT(test::InkIn(img, QRectF(190, 0, 10, 100), c->ScaleFactor(), 0xFF000000), 0);
 }
 
 } // namespace

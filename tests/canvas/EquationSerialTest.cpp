@@ -563,6 +563,12 @@ TEST_F(EquationFile, TruncatedRowIsReportedAndKeepsWhatWasRead)
     EXPECT_FALSE(eq.LoadFromFile(Path("cut.eq"), nullptr));
     ASSERT_EQ(eq.Count(), 1);
     EXPECT_EQ(eq.GetItem(0)->Expression(), QStringLiteral("f"));
+    // The stored font is applied only when the whole file was read.
+    QFont font(QStringLiteral("Untouched"));
+    font.setPointSizeF(17);
+    EXPECT_FALSE(eq.LoadFromFile(Path("cut.eq"), &font));
+    EXPECT_EQ(font.family(), QStringLiteral("Untouched"));
+    EXPECT_EQ(font.pointSizeF(), 17);
 }
 
 // ---- hostile and truncated input ----

@@ -15,6 +15,7 @@
 #include <QRectF>
 #include <QString>
 #include <memory>
+#include <vector>
 
 namespace pimoli::test {
 
@@ -175,6 +176,17 @@ inline int InkIn(const QImage& img, QRectF logical, float scale, QRgb colour)
             if (qAlpha(p) > 200 && (p & 0xFFFFFF) == (colour & 0xFFFFFF)) ++n;
         }
     return n;
+}
+
+// Every element rectangle and row region of a tree, depth first.
+inline void CollectGeometry(const TEquation& row, std::vector<QRectF>& out)
+{
+    out.push_back(row.Region());
+    for (int i = 0; i < row.Count(); ++i) {
+        const TEquationItem* e = row.GetItem(i);
+        out.push_back(e->Rect());
+        for (int k = 0; k < e->Count(); ++k) CollectGeometry(*e->GetItem(k), out);
+    }
 }
 
 // The row drawn on a cleared canvas, as a picture.

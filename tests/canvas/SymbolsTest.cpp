@@ -1,5 +1,6 @@
 // Symbol glyphs: scale, fallback dot, database records, file changes, alignment, drawing, buffers.
 #include "canvas/Symbols.h"
+#include "canvas/KQZGraphs.h"
 
 #include <QFile>
 #include <QImage>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <tuple>
 
 namespace pimoli {
 namespace {
@@ -207,6 +209,48 @@ TEST_F(SymbolsTest, PathDataBufferLayout)
         EXPECT_EQ(y, points[i].Y) << i;
     }
     EXPECT_EQ(TSymbolObject::GetPathDataBuffer(QPainterPath()).size(), 2u);
+}
+
+// The kinds and points of a path data block.
+std::vector<std::tuple<uint32_t, float, float>> BufferPoints(const std::vector<uint8_t>& buf)
+{
+    std::vector<std::tuple<uint32_t, float, float>> out;
+    const size_t n = size_t(buf[0] | buf[1] << 8);
+    EXPECT_EQ(buf.size(), 12 * n + 2);
+    for (size_t i = 0; i < n && 14 + 12 * i <= buf.size(); ++i) {
+        uint32_t kind;
+        float x, y;
+        std::memcpy(&kind, &buf[2 + 12 * i], 4);
+        std::memcpy(&x, &buf[6 + 12 * i], 4);
+        std::memcpy(&y, &buf[10 + 12 * i], 4);
+        out.emplace_back(kind, x, y);
+    }
+    return out;
+}
+
+TEST_F(SymbolsTest, PathDataBufferClosesWhereThePathCloses)
+{
+    using P = std::tuple<uint32_t, float, float>;
+    const struct { const char* Text; std::vector<P> Points; } cases[] = {
+        // A closing line is the close point, at the subpath's start.
+        {"M 1,2 L 5,2 L 5,6 Z", {{0, 1, 2}, {1, 5, 2}, {1, 5, 6}, {3, 1, 2}}},
+        // A curve back to the start is followed by one; each subpath closes on its own start.
+        {"M 0,0 C 4,0 4,4 0,0 Z M 10,10 L 12,10 Z",
+         {{0, 0, 0}, {2, 4, 0}, {2, 4, 4}, {2, 0, 0}, {3, 0, 0}, {0, 10, 10}, {1, 12, 10}, {3, 10, 10}}},
+        // An open subpath and one closed after it.
+        {"M 0,0 L 3,0 M 5,5 L 6,5 L 6,6 Z", {{0, 0, 0}, {1, 3, 0}, {0, 5, 5}, {1, 6, 5}, {1, 6, 6}, {3, 5, 5}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(BufferPoints(TSymbolObject::GetPathDataBuffer(PathFromString(QString::fromLatin1(c.Text)))),
+                  c.Points)
+            << c.Text;
+    // The fallback dot: a move, eight curves of three points each and the close point.
+    SetSymbolsFilePath(Path("none.oda"));
+    const auto dot = BufferPoints(TSymbolObject::GetPathDataBuffer(SymbolPath(1, 150)));
+    ASSERT_EQ(dot.size(), 26u);
+    EXPECT_EQ(std::get<0>(dot.back()), 3u);
+    EXPECT_EQ(std::get<1>(dot.back()), std::get<1>(dot.front()));
+    EXPECT_EQ(std::get<2>(dot.back()), std::get<2>(dot.front()));
 }
 
 TEST_F(SymbolsTest, SymbolPathAndCreateGiveTheScaledGlyph)
