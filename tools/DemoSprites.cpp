@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QtMath>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -51,13 +52,18 @@ std::unique_ptr<TDibObject> PaintCells(int W, int H, int N, bool Named,
     return dib;
 }
 
-// Text centred in Box: a dark edge under a light fill.
+// Text centred in Box: a light fill over a thin dark edge. The edge lies wholly outside the
+// letters and is narrow beside their strokes, so the tone marks stay apart from each other.
 void CentredText(QPainter& P, const QRectF& Box, const QString& Text, int PixelSize, const QColor& Fill)
 {
     QPainterPath path;
     path.addText(0, 0, DemoFont(PixelSize), Text);
     path.translate(Box.center() - path.boundingRect().center());
-    P.setPen(QPen(Fill.darker(220), PixelSize / 12.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const qreal edge = std::max(1.0, PixelSize / 40.0);
+    P.setPen(QPen(Fill.darker(220), 2 * edge, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    P.setBrush(Qt::NoBrush);
+    P.drawPath(path);
+    P.setPen(Qt::NoPen);
     P.setBrush(Fill);
     P.drawPath(path);
 }

@@ -251,21 +251,22 @@ void Connect(QPainter& p, int Frame)
     p.drawEllipse(QPointF(22, 22), 3, 3);
 }
 
-// The check box of the checker (48 x 48 a frame): 0 empty, 1 ticked, 2 crossed, 3 the wrong-answer
-// sign (a red box).
+// The check box of the checker (48 x 48 a frame): 0 empty; 1 and 2 ticked, the marks a child
+// sets (2 is the one a first tap gives, on a pale green box); 3 the wrong-answer sign, a red box
+// with a cross, the one mark that shows a cross.
 void CheckBox(QPainter& p, int Frame)
 {
-    const bool wrong = Frame == 3;
-    p.setPen(QPen(wrong ? QColor(200, 50, 50) : QColor(70, 95, 130), 3));
-    p.setBrush(wrong ? QColor(255, 225, 225) : QColor(255, 255, 255));
+    const bool wrong = Frame == 3, chosen = Frame == 2;
+    p.setPen(QPen(wrong ? QColor(200, 50, 50) : chosen ? QColor(40, 140, 60) : QColor(70, 95, 130), 3));
+    p.setBrush(wrong ? QColor(255, 225, 225) : chosen ? QColor(215, 245, 215) : QColor(255, 255, 255));
     p.drawRoundedRect(QRectF(5, 5, 38, 38), 7, 7);
     QPainterPath mark;
-    if (Frame == 1) {
+    if (Frame == 1 || chosen) {
         mark.moveTo(13, 25);
         mark.lineTo(21, 33);
         mark.lineTo(36, 14);
         BoldStroke(p, mark, QColor(40, 170, 70), 5);
-    } else if (Frame == 2 || wrong) {
+    } else if (wrong) {
         mark.moveTo(15, 15);
         mark.lineTo(33, 33);
         mark.moveTo(33, 15);

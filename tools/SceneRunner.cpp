@@ -1,5 +1,6 @@
 // pimoli-runner: plays a scene file without a screen for a number of frames, optionally with
 // scripted taps, drags and keys, and writes the main scene's picture as a PNG file.
+#include "canvas/Symbols.h"
 #include "scene/HeadlessRun.h"
 
 #include <QApplication>
@@ -19,6 +20,11 @@ scene (and the gesture recogniser) see 30 ms pass per frame. Input is scripted p
 frame 0 is the first frame played. Each input is applied before that frame's logic step.
 Sounds play silently on the same clock, so they end (and their end macros run) after as
 many frames as they last. Scripts reach the Data and User folders and the scene's own.
+Qt events (timers, network replies) are handled once per frame. A scene's part events
+(user event 101 opens a part, 102 goes back home) switch parts after the frame, as the
+program does: User.gmf in the Data folder, Start.gmf in Data/English, Data/ABC, Data/Math.
+Equations draw with the symbol database of --symbols, else Symbols.oda in the folder
+holding the Data folder (where the program keeps it), else the one beside the runner.
 
 Input options (repeatable, in viewer pixels; without --size one pixel is one scene unit):
   --tap F,X,Y               press at frame F, release at frame F+1
@@ -77,12 +83,15 @@ int main(int argc, char** argv)
     const QCommandLineOption outOpt(QStringLiteral("out"), QStringLiteral("PNG file to write."), QStringLiteral("file"));
     const QCommandLineOption sizeOpt(QStringLiteral("size"), QStringLiteral("Viewer size WxH (default: the scene's view size)."),
                                      QStringLiteral("WxH"));
+    const QCommandLineOption symbolsOpt(QStringLiteral("symbols"),
+                                        QStringLiteral("Symbol database (default: Symbols.oda beside the Data folder, else beside the runner)."),
+                                        QStringLiteral("file"));
     const QCommandLineOption scriptOpt(QStringLiteral("script"), QStringLiteral("Input script file."), QStringLiteral("file"));
     const QCommandLineOption tapOpt(QStringLiteral("tap"), QStringLiteral("Tap: F,X,Y."), QStringLiteral("F,X,Y"));
     const QCommandLineOption dragOpt(QStringLiteral("drag"), QStringLiteral("Drag: F,X1,Y1,X2,Y2[,D]."), QStringLiteral("F,X1,Y1,X2,Y2[,D]"));
     const QCommandLineOption keyOpt(QStringLiteral("key"), QStringLiteral("Key: F,NAME."), QStringLiteral("F,NAME"));
     const QCommandLineOption textOpt(QStringLiteral("text"), QStringLiteral("Typed text: F,CHARS."), QStringLiteral("F,CHARS"));
-    parser.addOptions({sceneOpt, dataOpt, userOpt, framesOpt, outOpt, sizeOpt, scriptOpt, tapOpt, dragOpt, keyOpt, textOpt});
+    parser.addOptions({sceneOpt, dataOpt, userOpt, framesOpt, outOpt, sizeOpt, symbolsOpt, scriptOpt, tapOpt, dragOpt, keyOpt, textOpt});
     parser.process(app);
 
     if (!parser.isSet(sceneOpt) || !parser.isSet(outOpt)) {
@@ -173,6 +182,7 @@ int main(int argc, char** argv)
 
     THeadlessRun run;
     const QString data = parser.value(dataOpt);
+    SetSymbolsFilePath(HeadlessSymbolsFile(parser.value(symbolsOpt), data));
     const QString user = parser.isSet(userOpt) ? parser.value(userOpt) : data;
     if (!run.Open(parser.value(sceneOpt), data, user, size)) {
         Fail(run.LastError());

@@ -38,17 +38,6 @@ bool AnswerQueryString(const QString& ID, QString& AValue, const QString& Userna
 
 QString ConfigFilePath(const TMainDataObj& Data) { return Data.UserAlias()->GetFullPath(QStringLiteral("users.inf")); }
 
-std::optional<TPartStart> PartStart(int N, const TMainDataObj& Data)
-{
-    switch (N) {
-    case 0: return TPartStart{Data.AppAlias(), QStringLiteral("User.gmf")};
-    case 1: return TPartStart{Data.EnglishPath(), QStringLiteral("Start.gmf")};
-    case 2: return TPartStart{Data.ABCPath(), QStringLiteral("Start.gmf")};
-    case 3: return TPartStart{Data.MathPath(), QStringLiteral("Start.gmf")};
-    default: return std::nullopt;
-    }
-}
-
 QStringList AppListLines(const QString& Setting)
 {
     if (Setting.isEmpty()) return {};

@@ -1,6 +1,8 @@
 // What the host answers to its scenes: messages, queries, the part table and store pages.
 #pragma once
 
+#include "scene/HostParts.h"
+
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -18,10 +20,8 @@ inline const QString MsgInstallError =
 inline const QString MsgNewVersion = QStringLiteral(
     "Đã có phiên bản mới. Hãy cập nhật ngay để trải nghiệm hết các tính năng của ứng dụng.");
 
-// Scene events the host acts on.
+// Scene events the host acts on, besides the part events of scene/HostParts.h.
 inline constexpr int EventSetUsername = 100;   // string event
-inline constexpr int EventOpenPart = 101;      // user event, part number in the second value
-inline constexpr int EventHomePart = 102;
 inline constexpr int EventStorePage = 500;     // user event, app-list entry in the second value
 
 // Load errors of the main (1) and the sub scene (2): the data error text, " (", the file's name
@@ -33,14 +33,6 @@ bool AnswerQueryValue(const QString& ID, float& AValue);
 // "Username" and "ConfigFile" (exactly); false leaves the value as it was.
 bool AnswerQueryString(const QString& ID, QString& AValue, const QString& Username, const QString& ConfigFile);
 QString ConfigFilePath(const TMainDataObj& Data); // "users.inf" in the User folder
-
-// Where part N starts: 0 "User.gmf" in Data, 1 "Start.gmf" in English, 2 in ABC, 3 in Math.
-// Any other part has no entry: the current start scene reopens.
-struct TPartStart {
-    TPathAlias* Alias;
-    QString StartSceneName;
-};
-std::optional<TPartStart> PartStart(int N, const TMainDataObj& Data);
 
 // The recommended-application list: lines "name;store id;short name;page", the lines of the
 // setting joined by "|". Entry N (from 1) opens StoreBase + its fourth field; empty when N is

@@ -10,11 +10,11 @@ namespace pimoli {
 
 namespace {
 
-TPathAlias* MakeAlias(QObject* Owner, const QString& Base, const char* SubPath)
+TPathAlias* MakeAlias(QObject* Owner, const QString& Base, const QString& SubPath)
 {
     auto* a = new TPathAlias(Owner);
     if (!Base.isEmpty()) a->SetPath(Base);
-    a->SetSubPath(QString::fromLatin1(SubPath));
+    a->SetSubPath(SubPath);
     return a;
 }
 
@@ -22,12 +22,12 @@ TPathAlias* MakeAlias(QObject* Owner, const QString& Base, const char* SubPath)
 
 TMainDataObj::TMainDataObj(QObject* AOwner, const QString& ABaseFolder, const TVersionCheckSettings& AVersionSettings)
     : QObject(AOwner),
-      FDataAlias(MakeAlias(this, ABaseFolder, "Data")),
-      FAppAlias(MakeAlias(this, ABaseFolder, "Data")),
-      FUserAlias(MakeAlias(this, ABaseFolder, "User")),
-      FEnglishPath(MakeAlias(this, ABaseFolder, "English")),
-      FABCPath(MakeAlias(this, ABaseFolder, "ABC")),
-      FMathPath(MakeAlias(this, ABaseFolder, "Math")),
+      FDataAlias(MakeAlias(this, ABaseFolder, QStringLiteral("Data"))),
+      FAppAlias(MakeAlias(this, ABaseFolder, QStringLiteral("Data"))),
+      FUserAlias(MakeAlias(this, ABaseFolder, QStringLiteral("User"))),
+      FEnglishPath(MakeAlias(this, ABaseFolder, PartFolderName(1))),
+      FABCPath(MakeAlias(this, ABaseFolder, PartFolderName(2))),
+      FMathPath(MakeAlias(this, ABaseFolder, PartFolderName(3))),
       FVersionCheck(new TVersionCheck(AVersionSettings, this))
 {
     DataModuleCreate();

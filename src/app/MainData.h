@@ -3,6 +3,7 @@
 
 #include "app/VersionCheck.h"
 #include "core/PathAlias.h"
+#include "scene/HostParts.h"
 
 #include <QObject>
 #include <QString>
@@ -27,6 +28,7 @@ public:
     TPathAlias* EnglishPath() const { return FEnglishPath; }
     TPathAlias* ABCPath() const { return FABCPath; }
     TPathAlias* MathPath() const { return FMathPath; }
+    TPartFolders PartFolders() const { return {FAppAlias, FEnglishPath, FABCPath, FMathPath}; }
 
     QString GUIFilename() const;                         // "GUI.rsf" in AppAlias
     std::unique_ptr<TKQZResourceFile> OpenResourceFile() const; // null unless present and valid

@@ -160,12 +160,10 @@ void TMainFrm::PlayerStringEvent(TObject*, TXQObjBase*, int APara1, const QStrin
 
 void TMainFrm::PlayerUserEvent(TObject*, TXQObjBase*, int APara1, int APara2)
 {
-    switch (APara1) {
-    case EventOpenPart: SwitchPart(APara2); break;
-    case EventHomePart: SwitchPart(0); break;
-    case EventStorePage: OpenStorePage(APara2); break;
-    default: break;
-    }
+    if (const std::optional<int> part = RequestedPart(APara1, APara2))
+        SwitchPart(*part);
+    else if (APara1 == EventStorePage)
+        OpenStorePage(APara2);
 }
 
 void TMainFrm::PlayerLoading(TObject*, bool) { RaiseCaption(); }
@@ -186,18 +184,11 @@ void TMainFrm::VirtualKeyboardHidden(TObject*, bool, const QRect&)
 
 bool TMainFrm::StartPart(int N)
 {
-    FPlayer->Close();
-    if (const std::optional<TPartStart> part = PartStart(N, *FData)) {
-        FPlayer->SetAlias(part->Alias);
-        FPlayer->SetStartSceneName(part->StartSceneName);
-    }
     AttachLoading(false);
-    if (!FPlayer->OpenFile()) {
+    if (!OpenPart(*FPlayer, N, FData->PartFolders(), FData->UserAlias()->Folder())) {
         iShowErrorMessage(MsgDataOpenError);
         return false;
     }
-    FPlayer->SetDataPath(FData->UserAlias()->Folder());
-    FPlayer->Play();
     FPlayer->show();
     FStarted = true;
     DoLayout();

@@ -16,6 +16,38 @@ namespace {
 
 inline bool IsDash(char16_t c) { return c == u'-' || c == 0x2013 || c == 0x2014; }
 
+// A glyph's cell of its strip as a picture of its own, over the strip's pixels: smooth sampling
+// at the cell's edges then repeats the cell's own edge instead of reaching into the neighbouring
+// glyphs. Null when the cell does not lie wholly in a 32-bit strip.
+QImage CellOf(const QImage& Strip, const QRect& Cell)
+{
+    if (Strip.depth() != 32 || Cell.isEmpty() || !Strip.rect().contains(Cell)) return QImage();
+    return QImage(Strip.constBits() + qsizetype(Cell.top()) * Strip.bytesPerLine() + qsizetype(Cell.left()) * 4,
+                  Cell.width(), Cell.height(), Strip.bytesPerLine(), Strip.format());
+}
+
+// Draws the glyph cell Cell of Strip into Target, from the cell's own picture, so that nothing
+// of the neighbouring glyphs comes along. The painter samples between pixels when it antialiases,
+// scales or turns; otherwise it copies whole pixels, and the cell lands where its corner rounds to
+// (halves up), as whole-pixel glyphs always have.
+void DrawCell(QPainter& P, const QRectF& Target, const QImage& Strip, const QRect& Cell)
+{
+    const QImage cell = CellOf(Strip, Cell);
+    if (cell.isNull()) {
+        P.drawImage(Target, Strip, QRectF(Cell));
+        return;
+    }
+    const QTransform t = P.combinedTransform();
+    if (P.testRenderHint(QPainter::Antialiasing) || Target.size() != QSizeF(Cell.size())
+        || t.type() > QTransform::TxTranslate) {
+        P.drawImage(Target, cell);
+        return;
+    }
+    const QPointF at = t.map(Target.topLeft());
+    const QPointF whole(std::floor(at.x() + 0.5), std::floor(at.y() + 0.5));
+    P.drawImage(whole - QPointF(t.dx(), t.dy()), cell);
+}
+
 // round(c * a / 255) per channel, the rounding the raster painter uses.
 inline uint32_t ScaleChannels(uint32_t x, uint32_t a)
 {
@@ -189,8 +221,8 @@ const TDibFont::TGlyphPhase* TDibFont::GlyphPhase(QPainter& P, const QImage& Str
         QPainter q(&cell);
         q.setRenderHint(QPainter::Antialiasing, (hints & 2) != 0);
         q.setRenderHint(QPainter::SmoothPixmapTransform, Smooth);
-        q.drawImage(QRectF(1 + Fx, 1 + Fy, e.Width, FHeader.dfHeight), Strip,
-                    QRectF(e.Left, e.Top, e.Width, FHeader.dfHeight));
+        DrawCell(q, QRectF(1 + Fx, 1 + Fy, e.Width, FHeader.dfHeight), Strip,
+                 QRect(e.Left, e.Top, e.Width, FHeader.dfHeight));
     }
     TGlyphPhase& ph = list.emplace_back();
     ph.Fx = Fx;
@@ -238,8 +270,8 @@ float TDibFont::DrawGlyph(QPainter& P, const QImage& Strip, int g, float X, floa
         FSmoothOn = !exact;
         P.setRenderHint(QPainter::SmoothPixmapTransform, FSmoothOn);
     }
-    P.drawImage(QRectF(left, top, e.Width * FScale, FHeader.dfHeight * FScale), Strip,
-                QRectF(e.Left, e.Top, e.Width, FHeader.dfHeight));
+    DrawCell(P, QRectF(left, top, e.Width * FScale, FHeader.dfHeight * FScale), Strip,
+             QRect(e.Left, e.Top, e.Width, FHeader.dfHeight));
     if (!IsMark && StrokeStyle != 0)
         DrawStrikeOut(P, left, top, RoundInt(a), Baseline(), uint16_t(StrokeStyle), 0, 1, StrokeColor, AOpacity);
     return a * FScale;

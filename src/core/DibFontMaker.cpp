@@ -37,15 +37,25 @@ QImage Render(const QFont& F, const QString& Text, int W, int H, float Baseline)
     return img;
 }
 
-// The pixels of A that B does not cover.
+// True when B has ink at (X, Y) or beside it.
+bool NearInk(const QImage& B, int X, int Y)
+{
+    for (int y = std::max(Y - 1, 0); y <= std::min(Y + 1, B.height() - 1); ++y)
+        for (int x = std::max(X - 1, 0); x <= std::min(X + 1, B.width() - 1); ++x)
+            if (qAlpha(B.pixel(x, y)) != 0) return true;
+    return false;
+}
+
+// The pixels of A away from B's ink: a mark over or under the letter B, without the slivers
+// along B's edges where the marked letter's own rendering differs a little from B's.
 QImage Difference(const QImage& A, const QImage& B)
 {
     QImage d(A.size(), QImage::Format_ARGB32_Premultiplied);
     d.fill(Qt::transparent);
     for (int y = 0; y < A.height(); ++y)
         for (int x = 0; x < A.width(); ++x) {
-            const int a = qAlpha(A.pixel(x, y)) - (x < B.width() && y < B.height() ? qAlpha(B.pixel(x, y)) : 0);
-            if (a > 40) d.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, a)));
+            const int a = qAlpha(A.pixel(x, y));
+            if (a > 40 && !NearInk(B, x, y)) d.setPixel(x, y, qPremultiply(qRgba(255, 255, 255, a)));
         }
     return d;
 }

@@ -5,15 +5,19 @@
 #include "scene/SoundManager.h"
 #include "platform/audio/Bass.h"
 #include "scene/GesRecognizer.h"
+#include "scene/HostParts.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"
 #include "scene/Viewer.h"
 #include "scripting/ScriptPaths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <algorithm>
+#include <utility>
 
 namespace pimoli {
 
@@ -98,14 +102,29 @@ bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Input
     return true;
 }
 
+QString HeadlessSymbolsFile(const QString& Given, const QString& DataFolder)
+{
+    if (!Given.isEmpty()) return Given;
+    const QString name = QStringLiteral("Symbols.oda");
+    if (!DataFolder.isEmpty()) {
+        QDir program(QDir::cleanPath(QDir(DataFolder).absolutePath()));
+        if (program.cdUp() && QFileInfo(program.filePath(name)).isFile()) return program.filePath(name);
+    }
+    return QDir(QCoreApplication::applicationDirPath()).filePath(name);
+}
+
 // ---------------------------------------------------------------------------------------------
 
 THeadlessRun::THeadlessRun()
 {
     FAlias = std::make_unique<TPathAlias>();
+    for (auto& a : FPartAliases) a = std::make_unique<TPathAlias>();
     FViewer = std::make_unique<TXQViewer>();
     FViewer->setAttribute(Qt::WA_DontShowOnScreen);
     FViewer->UseSharedExercisePictures();
+    FViewer->OnUserEvent = [this](TObject*, TXQObjBase*, int APara1, int APara2) {
+        if (const std::optional<int> part = RequestedPart(APara1, APara2)) FPendingPart = part;
+    };
     // Gestures measure time on the run's own clock: a frame lasts Speed ms however fast it runs.
     GestureRecognizer().SetClock([this] { return FClockMs; });
 }
@@ -128,6 +147,12 @@ bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, con
     InitBassAudio(nullptr, nullptr, TBassOutputStart::Manual);
     FMixSound = BASS_GetOutputDriver() == "manual";
     FAlias->SetPath(DataFolder);
+    for (size_t i = 0; i < FPartAliases.size(); ++i) {
+        FPartAliases[i]->SetPath(DataFolder);
+        FPartAliases[i]->SetSubPath(PartFolderName(int(i) + 1));
+    }
+    FUserFolder = UserFolder;
+    FPendingPart.reset();
     FViewer->SetAlias(FAlias.get());
     FViewer->SetStartSceneName(SceneFile);
     FViewer->OnError = [this](TObject*, int Code, const QString& Msg) {
@@ -135,6 +160,8 @@ bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, con
     };
     FViewer->CreatePlayer();
     Player()->SetClock([this] { return FClockMs; });
+    // Frames come from RunFrames alone, however long the event queue's turns take.
+    Player()->SetTimerFrames(false);
     Player()->SetDataPath(UserFolder);
     const QString file = QFileInfo(SceneFile).isAbsolute() ? SceneFile : FAlias->GetFullPath(SceneFile);
     // Scripts reach these folders as the program's reach Data and User; a scene named by a full
@@ -144,11 +171,8 @@ bool THeadlessRun::Open(const QString& SceneFile, const QString& DataFolder, con
         if (FLastError.isEmpty()) FLastError = QStringLiteral("cannot open %1").arg(file);
         return false;
     }
-    const TXQScene* scene = Player()->MainScene();
-    const QSize size = ViewerSize.isValid() && !ViewerSize.isEmpty() ? ViewerSize
-                                                                     : QSize(scene->ViewWidth(), scene->ViewHeight());
-    if (!size.isEmpty()) FViewer->resize(size);
-    FViewer->CheckResize();
+    FViewerSize = ViewerSize.isValid() && !ViewerSize.isEmpty() ? ViewerSize : QSize();
+    FitViewer();
     FViewer->Play();
     FOpen = true;
     return true;
@@ -215,6 +239,9 @@ void THeadlessRun::RunFrames(int Count)
             Apply(event);
         }
         if (player) player->RunFrame();
+        QCoreApplication::processEvents();
+        if (FPendingPart) SwitchPart(*std::exchange(FPendingPart, std::nullopt));
+        player = Player();
         ++FFrame;
         const int ms = player ? player->Speed() : TXQPlayer::DefaultSpeed;
         FClockMs += ms;
@@ -224,6 +251,23 @@ void THeadlessRun::RunFrames(int Count)
             if (due > FSoundFrames) FSoundFrames += BASS_MixFrames(nullptr, uint32_t(due - FSoundFrames));
         }
     }
+}
+
+void THeadlessRun::FitViewer()
+{
+    const TXQScene* scene = Player() ? Player()->MainScene() : nullptr;
+    if (!scene) return;
+    const QSize size = FViewerSize.isEmpty() ? QSize(scene->ViewWidth(), scene->ViewHeight()) : FViewerSize;
+    if (!size.isEmpty()) FViewer->resize(size);
+    FViewer->CheckResize();
+}
+
+void THeadlessRun::SwitchPart(int N)
+{
+    const TPartFolders folders{FAlias.get(), FPartAliases[0].get(), FPartAliases[1].get(), FPartAliases[2].get()};
+    FOpen = OpenPart(*FViewer, N, folders, FUserFolder);
+    if (FOpen) FitViewer();
+    if (!FOpen && FLastError.isEmpty()) FLastError = QStringLiteral("part %1 did not open").arg(N);
 }
 
 void THeadlessRun::Press(QPointF Pt)
@@ -253,7 +297,7 @@ void THeadlessRun::KeyUp(uint16_t Key, QChar Char)
 QImage THeadlessRun::Picture() const
 {
     const TXQPlayer* player = Player();
-    if (!FOpen || !player) return QImage();
+    if (!FOpen || !player || !player->MainScene()) return QImage();
     const TDibCanvas* canvas = player->MainScene()->Canvas();
     return canvas && canvas->Bitmap() ? canvas->Bitmap()->copy() : QImage();
 }

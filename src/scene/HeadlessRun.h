@@ -7,7 +7,9 @@
 #include <QSize>
 #include <QString>
 #include <cstdint>
+#include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pimoli {
@@ -47,6 +49,11 @@ bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Input
 // A key name as the script spells it; 0 when it names no key.
 uint16_t HeadlessKeyCode(const QString& Name);
 
+// The symbol database a run draws equations with: Given when not empty, else "Symbols.oda" in the
+// folder holding DataFolder (where the program keeps it, its Data folder beside it), else the one
+// beside the running executable.
+QString HeadlessSymbolsFile(const QString& Given, const QString& DataFolder);
+
 class THeadlessRun {
 public:
     THeadlessRun();
@@ -59,14 +66,18 @@ public:
     // scene's own become the ones scripts may reach; the sound output starts unless it runs
     // already (a manual one, mixed as the frames pass). ViewerSize empty: the viewer takes the
     // scene's view size, so one viewer pixel is one scene unit.
+    // The scenes' part events (open a part, back home) switch parts as the program does: the
+    // parts' folders lie in DataFolder, and the switch comes after the frame that asked for it.
     bool Open(const QString& SceneFile, const QString& DataFolder, const QString& UserFolder,
               QSize ViewerSize = QSize());
     const QString& LastError() const { return FLastError; }
 
     void AddInput(const THeadlessInput& Input) { FInputs.push_back(Input); }
     void AddInputs(const std::vector<THeadlessInput>& Inputs);
-    // Plays Count frames: the inputs due at each frame, then the frame itself; the virtual clock
-    // (gesture recogniser, ProcessLoop) advances by the player's Speed per frame.
+    // Plays Count frames: the inputs due at each frame, then the frame itself, then the events
+    // waiting in the Qt event queue (timers, network replies, workers' results) and a part switch
+    // a scene asked for; the virtual clock (gesture recogniser, ProcessLoop) advances by the
+    // player's Speed per frame.
     void RunFrames(int Count);
     int FrameIndex() const { return FFrame; }
     int64_t ClockMs() const { return FClockMs; }
@@ -97,8 +108,14 @@ private:
     };
     void Schedule(const THeadlessInput& Input);
     void Apply(const TEvent& Event);
+    void FitViewer(); // the viewer at its given size, or the main scene's view size
+    void SwitchPart(int N);
 
     std::unique_ptr<TPathAlias> FAlias;
+    std::array<std::unique_ptr<TPathAlias>, 3> FPartAliases; // English, ABC, Math in the Data folder
+    QString FUserFolder;
+    QSize FViewerSize; // empty: the scene's view size
+    std::optional<int> FPendingPart;
     std::unique_ptr<TXQViewer> FViewer;
     std::vector<THeadlessInput> FInputs;
     std::vector<TEvent> FEvents;

@@ -612,7 +612,7 @@ void TXQPlayer::RunFrame()
 
 void TXQPlayer::TimerTick()
 {
-    if (!FPausing) RunFrame();
+    if (!FPausing && FTimerFrames) RunFrame();
 }
 
 // The sub scene under the main scene when the main scene says so (no zoom on that path), else

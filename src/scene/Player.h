@@ -116,8 +116,11 @@ public:
     // One frame: the logic of both scenes, the drawing into the main scene's picture, the engine
     // cursor, a repaint request and the queued tasks. Nothing while a frame runs.
     void RunFrame();
-    // The frame clock's tick: a frame unless paused.
+    // The frame clock's tick: a frame unless paused or the host runs the frames itself.
     void TimerTick();
+    // Off: the frame clock's ticks run no frames; the host calls RunFrame (a headless run, whose
+    // frames follow its own clock while the event queue still runs).
+    void SetTimerFrames(bool On) { FTimerFrames = On; }
     void RedrawScenes();
     // A frame at most every Speed() ms, then one pass of the platform's event loop: lets a script
     // that waits in a loop keep the page alive.
@@ -272,6 +275,7 @@ private:
     std::unique_ptr<TXQScene> FSubScene;
     bool FAction = false;
     bool FPausing = false;
+    bool FTimerFrames = true;
     QString FFileExtension;
     int sceneWidth = 0;
     int sceneHeight = 0;

@@ -129,7 +129,7 @@ TEST(MainData, FoldersAndPartTable)
         {-1, nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        const std::optional<TPartStart> p = PartStart(c.part, data);
+        const std::optional<TPartStart> p = PartStart(c.part, data.PartFolders());
         ASSERT_EQ(p.has_value(), c.alias != nullptr) << c.part;
         if (!p) continue;
         EXPECT_EQ(p->Alias, c.alias) << c.part;
