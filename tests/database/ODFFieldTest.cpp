@@ -2,6 +2,7 @@
 #include "DatabaseFixtures.h"
 #include "database/ODFProcs.h"
 #include <cmath>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -96,6 +97,47 @@ TEST_F(ODFFieldTest, FieldBoundsHoldForTextsAndNarrowFields)
     EXPECT_EQ(str->GetDataStr()[0], QChar(0x80)); // ...and read back byte for byte
 }
 
+TEST_F(ODFFieldTest, RealAndExtendedShowTheNearestDecimalHalvesToEven)
+{
+    struct Case { uint8_t Type; double Value; uint8_t Decimals; const char* Display; };
+    const Case cases[] = {
+        // Exact halves go to the even digit.
+        {ftExtended, 2.5, 0, "2"},       {ftExtended, 3.5, 0, "4"},     {ftExtended, 0.5, 0, "0"},
+        {ftExtended, -2.5, 0, "-2"},     {ftExtended, -3.5, 0, "-4"},   {ftExtended, 0.125, 2, "0.12"},
+        {ftExtended, 0.375, 2, "0.38"},  {ftExtended, -0.625, 2, "-0.62"},
+        {ftReal, 2.5, 0, "2"},           {ftReal, 3.5, 0, "4"},         {ftReal, 0.125, 2, "0.12"},
+        {ftReal, 2.5, 2, "2.50"},
+        // Values that are no exact half go to the nearer one, decided by the value stored:
+        // 2.675 and 1.005 are held a little below their literal, 8.345 a little above.
+        {ftExtended, 2.675, 2, "2.67"},  {ftExtended, 1.005, 2, "1.00"}, {ftExtended, 8.345, 2, "8.35"},
+        {ftExtended, 2.5000000000000004, 0, "3"},                       {ftExtended, 0.0005, 3, "0.001"},
+        {ftExtended, 12.3456, 3, "12.346"}, {ftReal, -12.3456, 3, "-12.346"},
+        {ftExtended, 1e20, 0, "100000000000000000000"},                {ftExtended, 7, 4, "7.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Type) << " " << c.Value << " " << int(c.Decimals));
+        TODFStructure s;
+        TStructItem* f = s.Add(c.Type, "F", 0, c.Decimals);
+        s.UpdatePosition();
+        std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
+        s.SetBuffer(buf.data());
+        if (c.Type == ftReal) f->SetFr(c.Value); else f->SetFe(c.Value);
+        EXPECT_EQ(f->GetDataStr().toStdString(), c.Display);
+    }
+
+    // The widest text a field can ask for: the largest double with 255 decimals.
+    TODFStructure s;
+    TStructItem* e = s.Add(ftExtended, "E", 0, 255);
+    s.UpdatePosition();
+    std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
+    s.SetBuffer(buf.data());
+    e->SetFe(-std::numeric_limits<double>::max());
+    const QString wide = e->GetDataStr();
+    EXPECT_EQ(wide.size(), 1 + 309 + 1 + 255);
+    EXPECT_TRUE(wide.startsWith("-17976931348623157")) << wide.left(20).toStdString();
+    EXPECT_TRUE(wide.endsWith("." + QString(255, '0')));
+}
+
 TEST_F(ODFFieldTest, StructureOrderSizesAndNameLookup)
 {
     TODFStructure s;
@@ -124,7 +166,7 @@ TEST_F(ODFFieldTest, DateFieldValueIsZeroAndIsNotWritten)
     s.UpdatePosition();
     std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
     s.SetBuffer(buf.data());
-    EXPECT_EQ(d->GetDataStr(), ""); // the empty date
+    EXPECT_EQ(d->GetDataStr(), "00-00-0000"); // the empty date as the packed date's text
     d->SetFd(TODFDate{2024, 3, 7});
     d->SetValue(12345);
     EXPECT_EQ(d->Value(), QVariant(0));
