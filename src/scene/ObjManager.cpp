@@ -104,52 +104,6 @@ QString ReadLineAt(QFile& f, qint64& Consumed)
     return text;
 }
 
-// Byte texts: characters 0 to 255 are the byte of the same code and every other one is "&#", its
-// decimal code and "#". A "&" before "#" is itself written as such an entity, so that every entity
-// in the bytes is one the writer made and the text reads back exactly as it was written.
-QByteArray CharacterBytes(QChar C, QChar Next)
-{
-    const char16_t u = C.unicode();
-    if (u > 255 || (u == u'&' && Next == u'#'))
-        return "&#" + QByteArray::number(int(u)) + '#';
-    return QByteArray(1, char(u));
-}
-
-// The text's bytes, whole characters only, at most Limit of them.
-QByteArray TextBytes(const QString& Text, qint64 Limit)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QByteArray piece = CharacterBytes(Text[i], i + 1 < Text.size() ? Text[i + 1] : QChar());
-        if (bytes.size() + piece.size() > Limit) break;
-        bytes += piece;
-    }
-    return bytes;
-}
-
-QString BytesText(const QByteArray& Bytes)
-{
-    QString text;
-    text.reserve(Bytes.size());
-    const qsizetype n = Bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (Bytes[i] == '&' && i + 1 < n && Bytes[i + 1] == '#') {
-            // Only the complete form the writer makes: "&#", 1 to 5 digits of a code up to 65535, "#".
-            qsizetype j = i + 2;
-            uint32_t code = 0;
-            while (j < n && j - i - 2 < 5 && Bytes[j] >= '0' && Bytes[j] <= '9')
-                code = code * 10 + uint32_t(Bytes[j++] - '0');
-            if (j > i + 2 && j < n && Bytes[j] == '#' && code <= 0xFFFF) {
-                text += QChar(char16_t(code));
-                i = j;
-                continue;
-            }
-        }
-        text += QChar(char16_t(uint8_t(Bytes[i])));
-    }
-    return text;
-}
-
 // Writes all of Bytes; false when the file is not open for writing or took fewer.
 bool WriteAll(QFile& F, const char* Bytes, qint64 Size)
 {
@@ -354,7 +308,7 @@ QString TXQObjectManager::FileReadText(int fileID, int Count)
     if (!f || Count <= 0) return {};
     const QByteArray bytes = f->File.read(std::min<qint64>(Count, Remaining(f->File)));
     const qsizetype end = bytes.indexOf('\0');
-    return BytesText(end < 0 ? bytes : bytes.left(end));
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
 QString TXQObjectManager::FileReadUnicodeText(int fileID, int Count)
@@ -376,7 +330,9 @@ bool TXQObjectManager::FileWriteText(int fileID, const QString& AText, int Count
     TXQFileStream* f = GetFile(fileID);
     if (!f) return false;
     if (Count <= 0) return true;
-    const QByteArray bytes = TextBytes(AText, Count);
+    // One byte per character, the byte of its code: every text of codes up to 255 reads back as
+    // written, and a character above 255, which has no byte, is written as "?".
+    const QByteArray bytes = AText.left(Count).toLatin1();
     if (!WriteAll(f->File, bytes.constData(), bytes.size())) return false;
     // The padding goes in pieces: a script may ask for far more than it gives.
     static const QByteArray zeros(65536, '\0');

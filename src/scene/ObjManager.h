@@ -122,11 +122,11 @@ public:
     double FileReadValue(int fileID, int Count);
     // The writers give false when the file took less than they wrote (a file open for reading).
     bool FileWriteValue(int fileID, double Value, int Count);
-    // Byte texts: characters 0 to 255 as the byte of the same code, every other one as "&#", its
-    // decimal code and "#" (a "&" before "#" too), so that what one writes the other reads back.
+    // Byte texts: each byte is the character of the same code, so a character above 255 has no
+    // byte and is written as "?".
     QString FileReadText(int fileID, int Count);          // the bytes before the first zero
     QString FileReadUnicodeText(int fileID, int Count);   // UTF-16 characters before the first zero
-    // Exactly Count bytes: the whole characters that fit, then zeros.
+    // Exactly Count bytes: the text cut to Count characters, then zeros.
     bool FileWriteText(int fileID, const QString& AText, int Count);
     bool FileExists(const QString& filename) const;
     bool FileDelete(const QString& filename) const;       // true when it existed and went
