@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace pimoli {
 
@@ -34,6 +36,25 @@ int32_t RoundToInt32(double Value)
     // Halves to even, wrapped into 32 bits the way an integer store keeps its low bits.
     const int64_t v = FormulaRoundInt64(Value);
     return int32_t(uint32_t(uint64_t(v)));
+}
+
+// The files script handles hold, by canonical path: the number of shared holders, or -1 for a
+// file held for writing, which no other handle opens.
+struct TFileHolders {
+    std::mutex Lock;
+    QHash<QString, int> Count;
+
+    bool MayOpen(const QString& Path, bool Exclusive) const
+    {
+        const int n = Count.value(Path, 0);
+        return Exclusive ? n == 0 : n >= 0;
+    }
+};
+
+TFileHolders& FileHolders()
+{
+    static TFileHolders holders;
+    return holders;
 }
 
 // Bytes from the position to the end: no read asks for more.
@@ -203,25 +224,48 @@ TXQFileStream* TXQObjectManager::GetFile(int fileID) const
     return f && f->File.isOpen() ? f : nullptr;
 }
 
-int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode)
+TXQFileStream::~TXQFileStream()
+{
+    if (FHeld.isEmpty()) return;
+    TFileHolders& holders = FileHolders();
+    const std::lock_guard lock(holders.Lock);
+    int& n = holders.Count[FHeld];
+    n = FExclusive ? 0 : n - 1;
+    if (n <= 0) holders.Count.remove(FHeld);
+}
+
+int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode, bool Exclusive)
 {
     if (Path.isEmpty() || QFileInfo(Path).isDir()) return 0;
     auto stream = std::make_unique<TXQFileStream>();
-    stream->File.setFileName(Path);
-    // Unbuffered: what a script writes is in the file at once, for its other handles too.
-    if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
+    {
+        TFileHolders& holders = FileHolders();
+        const std::lock_guard lock(holders.Lock);
+        // Asked before opening too: a file another handle holds for writing is not emptied.
+        const QString before = QFileInfo(Path).canonicalFilePath();
+        if (!before.isEmpty() && !holders.MayOpen(before, Exclusive)) return 0;
+        stream->File.setFileName(Path);
+        // Unbuffered: what a script writes is in the file at once, for its other handles too.
+        if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
+        const QString held = QFileInfo(Path).canonicalFilePath();
+        if (held.isEmpty() || !holders.MayOpen(held, Exclusive)) return 0;
+        int& n = holders.Count[held];
+        n = Exclusive ? -1 : n + 1;
+        stream->FHeld = held;
+        stream->FExclusive = Exclusive;
+    }
     return Add(std::move(stream));
 }
 
 int TXQObjectManager::CreateFile(const QString& filename)
 {
-    return OpenStream(ScriptPath(filename), QIODevice::ReadWrite | QIODevice::Truncate);
+    return OpenStream(ScriptPath(filename), QIODevice::ReadWrite | QIODevice::Truncate, false);
 }
 
 int TXQObjectManager::OpenFile(const QString& filename, bool WriteMode)
 {
     const QIODevice::OpenMode mode = WriteMode ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    return OpenStream(ScriptPath(filename), mode | QIODevice::ExistingOnly);
+    return OpenStream(ScriptPath(filename), mode | QIODevice::ExistingOnly, WriteMode);
 }
 
 bool TXQObjectManager::CloseFile(int fileID)

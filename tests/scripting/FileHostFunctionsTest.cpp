@@ -300,6 +300,7 @@ TEST_F(FileHostFunctions, FileNamesStayInsideDataAndUser)
         const bool absolute = n.Name.front() == '/';
         EXPECT_EQ(Eval("SCENEEXISTS(" + q + ")"), n.Inside && !absolute ? 1 : 0);
         EXPECT_EQ(Eval("FILEOPEN(" + q + ", 0)") > 0, n.Inside);
+        Scene.ObjectManager()->Clear(); // a file being read is not opened for writing
         EXPECT_EQ(Eval("FILEOPEN(" + q + ", 1)") > 0, n.Inside);
         EXPECT_EQ(Eval("FILEFINDFIRST(" + q + ")") > 0, n.Inside);
         Scene.ObjectManager()->Clear();
