@@ -243,6 +243,36 @@ TEST(ODFReal48Test, RoundTripsAndEdges)
     EXPECT_GT(Real48ToDouble(big), 1e38);
     DoubleToReal48(std::nan(""), big);
     EXPECT_EQ(Real48ToDouble(big), 0.0);
+
+    // The bytes: the exponent with bias 129, then the 39 bits after the leading 1, least
+    // significant byte first, and the sign in the top bit of the last byte.
+    struct Case { double Value; uint8_t Bytes[6]; bool Exact; };
+    const double largest = std::ldexp(2 - std::ldexp(1.0, -39), 126);
+    const Case cases[] = {
+        {0.0, {0x00, 0, 0, 0, 0, 0x00}, true},
+        {1.0, {0x81, 0, 0, 0, 0, 0x00}, true},
+        {-1.0, {0x81, 0, 0, 0, 0, 0x80}, true},
+        {2.5, {0x82, 0, 0, 0, 0, 0x20}, true},             // 1.01 binary, times 2
+        {-0.75, {0x80, 0, 0, 0, 0, 0xC0}, true},           // 1.1 binary, halved; the sign
+        {100.0, {0x87, 0, 0, 0, 0, 0x48}, true},           // 1.1001 binary, times 64
+        {1 + std::ldexp(1.0, -39), {0x81, 0x01, 0, 0, 0, 0}, true},   // the lowest bit in byte 1
+        {1 + std::ldexp(1.0, -31), {0x81, 0, 0x01, 0, 0, 0}, true},
+        {std::ldexp(1.0, -128), {0x01, 0, 0, 0, 0, 0}, true},         // the smallest
+        {-largest, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {1e300, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, false},         // held to the largest
+        {0.1, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}, false},           // 1.6 times 2^-4, rounded up
+        {std::ldexp(1.0, -129), {0, 0, 0, 0, 0, 0}, false},           // below the range: zero
+    };
+    for (const Case& c : cases) {
+        uint8_t r[6];
+        DoubleToReal48(c.Value, r);
+        EXPECT_EQ(std::vector<uint8_t>(r, r + 6), std::vector<uint8_t>(c.Bytes, c.Bytes + 6)) << c.Value;
+        if (c.Exact) {
+            EXPECT_EQ(Real48ToDouble(c.Bytes), c.Value) << c.Value;
+        }
+    }
+    // 0.1 as held: the 40 bits 1100 1100 ... 1100 1101 (the leading 1 shown), times 2^-43.
+    EXPECT_EQ(Real48ToDouble(cases[11].Bytes), std::ldexp(double(0xCCCCCCCCCDull), -43));
 }
 
 TEST(ODFProcsTest, NumberAndTextHelpers)
