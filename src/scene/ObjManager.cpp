@@ -53,8 +53,9 @@ struct TFileHolders {
 
 TFileHolders& FileHolders()
 {
-    static TFileHolders holders;
-    return holders;
+    // Never freed: streams that outlive static destruction still let go of their files.
+    static auto* holders = new TFileHolders;
+    return *holders;
 }
 
 // Bytes from the position to the end: no read asks for more.
