@@ -4,9 +4,25 @@
 #include "core/Stream.h"
 #include "database/ODFProcs.h"
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace pimoli {
+
+namespace {
+
+// Fixed-point text with exactly Decimals decimals: the stored binary value taken to the nearest
+// such text, a value exactly halfway going to the even last digit (2.5 gives 2, 0.125 gives 0.12;
+// 2.675 is stored a little below and gives 2.67).
+QString FixedText(double Value, int Decimals)
+{
+    // Room for the 309 whole digits of the largest double, a sign, the point and 255 decimals.
+    char text[600];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, Value, std::chars_format::fixed, Decimals);
+    return ec == std::errc() ? QString::fromLatin1(text, end - text) : QString();
+}
+
+} // namespace
 
 std::unique_ptr<TStructItem> TStructItem::Read(QIODevice& TheFile, uint8_t* ABuf)
 {
@@ -200,12 +216,9 @@ QString TStructItem::GetDataStr() const
     case ftSmallint: return QString::number(fi());
     case ftLongint: return QString::number(fl());
     case ftReal: case ftExtended:
-        return QString::number(FieldType() == ftReal ? fr() : fe(), 'f', FInfo.fiField.ofDecimal);
+        return FixedText(FieldType() == ftReal ? fr() : fe(), FInfo.fiField.ofDecimal);
     case ftLogical: return flog() ? QStringLiteral("True") : QStringLiteral("False");
-    case ftDate: {
-        const uint32_t packed = fd().Packed();
-        return packed ? PackedDateToText(packed) : QString(); // an empty date shows as nothing
-    }
+    case ftDate: return PackedDateToText(fd().Packed());
     case ftMemo: {
         const TMemoField m = fm();
         return m.mfSize == 0 ? MemoStyleText(0) : MemoStyleText(m.mfStyle);

@@ -10,11 +10,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace pimoli {
 
@@ -34,6 +36,26 @@ int32_t RoundToInt32(double Value)
     // Halves to even, wrapped into 32 bits the way an integer store keeps its low bits.
     const int64_t v = FormulaRoundInt64(Value);
     return int32_t(uint32_t(uint64_t(v)));
+}
+
+// The files script handles hold, by canonical path: the number of shared holders, or -1 for a
+// file held for writing, which no other handle opens.
+struct TFileHolders {
+    std::mutex Lock;
+    QHash<QString, int> Count;
+
+    bool MayOpen(const QString& Path, bool Exclusive) const
+    {
+        const int n = Count.value(Path, 0);
+        return Exclusive ? n == 0 : n >= 0;
+    }
+};
+
+TFileHolders& FileHolders()
+{
+    // Never freed: streams that outlive static destruction still let go of their files.
+    static auto* holders = new TFileHolders;
+    return *holders;
 }
 
 // Bytes from the position to the end: no read asks for more.
@@ -101,52 +123,6 @@ QString ReadLineAt(QFile& f, qint64& Consumed)
     if (code == TCode::Utf8) return QString::fromUtf8(line);
     QString text;
     for (qsizetype i = 0; i + 1 < line.size(); i += 2) text += QChar(unitAt(line, i));
-    return text;
-}
-
-// Byte texts: characters 0 to 255 are the byte of the same code and every other one is "&#", its
-// decimal code and "#". A "&" before "#" is itself written as such an entity, so that every entity
-// in the bytes is one the writer made and the text reads back exactly as it was written.
-QByteArray CharacterBytes(QChar C, QChar Next)
-{
-    const char16_t u = C.unicode();
-    if (u > 255 || (u == u'&' && Next == u'#'))
-        return "&#" + QByteArray::number(int(u)) + '#';
-    return QByteArray(1, char(u));
-}
-
-// The text's bytes, whole characters only, at most Limit of them.
-QByteArray TextBytes(const QString& Text, qint64 Limit)
-{
-    QByteArray bytes;
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QByteArray piece = CharacterBytes(Text[i], i + 1 < Text.size() ? Text[i + 1] : QChar());
-        if (bytes.size() + piece.size() > Limit) break;
-        bytes += piece;
-    }
-    return bytes;
-}
-
-QString BytesText(const QByteArray& Bytes)
-{
-    QString text;
-    text.reserve(Bytes.size());
-    const qsizetype n = Bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        if (Bytes[i] == '&' && i + 1 < n && Bytes[i + 1] == '#') {
-            // Only the complete form the writer makes: "&#", 1 to 5 digits of a code up to 65535, "#".
-            qsizetype j = i + 2;
-            uint32_t code = 0;
-            while (j < n && j - i - 2 < 5 && Bytes[j] >= '0' && Bytes[j] <= '9')
-                code = code * 10 + uint32_t(Bytes[j++] - '0');
-            if (j > i + 2 && j < n && Bytes[j] == '#' && code <= 0xFFFF) {
-                text += QChar(char16_t(code));
-                i = j;
-                continue;
-            }
-        }
-        text += QChar(char16_t(uint8_t(Bytes[i])));
-    }
     return text;
 }
 
@@ -249,25 +225,48 @@ TXQFileStream* TXQObjectManager::GetFile(int fileID) const
     return f && f->File.isOpen() ? f : nullptr;
 }
 
-int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode)
+TXQFileStream::~TXQFileStream()
+{
+    if (FHeld.isEmpty()) return;
+    TFileHolders& holders = FileHolders();
+    const std::lock_guard lock(holders.Lock);
+    int& n = holders.Count[FHeld];
+    n = FExclusive ? 0 : n - 1;
+    if (n <= 0) holders.Count.remove(FHeld);
+}
+
+int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode, bool Exclusive)
 {
     if (Path.isEmpty() || QFileInfo(Path).isDir()) return 0;
     auto stream = std::make_unique<TXQFileStream>();
-    stream->File.setFileName(Path);
-    // Unbuffered: what a script writes is in the file at once, for its other handles too.
-    if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
+    {
+        TFileHolders& holders = FileHolders();
+        const std::lock_guard lock(holders.Lock);
+        // Asked before opening too: a file another handle holds for writing is not emptied.
+        const QString before = QFileInfo(Path).canonicalFilePath();
+        if (!before.isEmpty() && !holders.MayOpen(before, Exclusive)) return 0;
+        stream->File.setFileName(Path);
+        // Unbuffered: what a script writes is in the file at once, for its other handles too.
+        if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
+        const QString held = QFileInfo(Path).canonicalFilePath();
+        if (held.isEmpty() || !holders.MayOpen(held, Exclusive)) return 0;
+        int& n = holders.Count[held];
+        n = Exclusive ? -1 : n + 1;
+        stream->FHeld = held;
+        stream->FExclusive = Exclusive;
+    }
     return Add(std::move(stream));
 }
 
 int TXQObjectManager::CreateFile(const QString& filename)
 {
-    return OpenStream(ScriptPath(filename), QIODevice::ReadWrite | QIODevice::Truncate);
+    return OpenStream(ScriptPath(filename), QIODevice::ReadWrite | QIODevice::Truncate, false);
 }
 
 int TXQObjectManager::OpenFile(const QString& filename, bool WriteMode)
 {
     const QIODevice::OpenMode mode = WriteMode ? QIODevice::ReadWrite : QIODevice::ReadOnly;
-    return OpenStream(ScriptPath(filename), mode | QIODevice::ExistingOnly);
+    return OpenStream(ScriptPath(filename), mode | QIODevice::ExistingOnly, WriteMode);
 }
 
 bool TXQObjectManager::CloseFile(int fileID)
@@ -354,7 +353,7 @@ QString TXQObjectManager::FileReadText(int fileID, int Count)
     if (!f || Count <= 0) return {};
     const QByteArray bytes = f->File.read(std::min<qint64>(Count, Remaining(f->File)));
     const qsizetype end = bytes.indexOf('\0');
-    return BytesText(end < 0 ? bytes : bytes.left(end));
+    return QString::fromLatin1(end < 0 ? bytes : bytes.left(end));
 }
 
 QString TXQObjectManager::FileReadUnicodeText(int fileID, int Count)
@@ -376,7 +375,9 @@ bool TXQObjectManager::FileWriteText(int fileID, const QString& AText, int Count
     TXQFileStream* f = GetFile(fileID);
     if (!f) return false;
     if (Count <= 0) return true;
-    const QByteArray bytes = TextBytes(AText, Count);
+    // One byte per character, the byte of its code: every text of codes up to 255 reads back as
+    // written, and a character above 255, which has no byte, is written as "?".
+    const QByteArray bytes = AText.left(Count).toLatin1();
     if (!WriteAll(f->File, bytes.constData(), bytes.size())) return false;
     // The padding goes in pieces: a script may ask for far more than it gives.
     static const QByteArray zeros(65536, '\0');

@@ -57,10 +57,21 @@ private:
     void* FBuffer = nullptr;
 };
 
-// An open file a script holds by handle.
+// An open file a script holds by handle. A file opened for writing is not shared: while it is
+// open no other handle, of any scene, opens it, and it opens only a file no handle holds.
 class TXQFileStream : public TObject {
 public:
+    TXQFileStream() = default;
+    ~TXQFileStream() override; // lets go of the file
+    TXQFileStream(const TXQFileStream&) = delete;
+    TXQFileStream& operator=(const TXQFileStream&) = delete;
+
     QFile File;
+
+private:
+    friend class TXQObjectManager;
+    QString FHeld;            // the file's canonical path while this stream holds it
+    bool FExclusive = false;  // held for writing, not shared
 };
 
 // A running file search: the matches of one pattern, listed when the search starts.
@@ -105,8 +116,10 @@ public:
     QString ScriptPath(const QString& AName) const;
 
     // ---- files ----
-    int CreateFile(const QString& filename);                  // created or emptied, read and write
-    int OpenFile(const QString& filename, bool WriteMode);    // an existing file
+    int CreateFile(const QString& filename);                  // created or emptied, read and write, shared
+    // An existing file: for reading and writing, not shared, when WriteMode; else for reading,
+    // shared with other handles that read or write.
+    int OpenFile(const QString& filename, bool WriteMode);
     bool CloseFile(int fileID);
     TXQFileStream* GetFile(int fileID) const;
     // One line from the position, UTF-8 unless a byte-order mark there says otherwise; the
@@ -122,11 +135,11 @@ public:
     double FileReadValue(int fileID, int Count);
     // The writers give false when the file took less than they wrote (a file open for reading).
     bool FileWriteValue(int fileID, double Value, int Count);
-    // Byte texts: characters 0 to 255 as the byte of the same code, every other one as "&#", its
-    // decimal code and "#" (a "&" before "#" too), so that what one writes the other reads back.
+    // Byte texts: each byte is the character of the same code, so a character above 255 has no
+    // byte and is written as "?".
     QString FileReadText(int fileID, int Count);          // the bytes before the first zero
     QString FileReadUnicodeText(int fileID, int Count);   // UTF-16 characters before the first zero
-    // Exactly Count bytes: the whole characters that fit, then zeros.
+    // Exactly Count bytes: the text cut to Count characters, then zeros.
     bool FileWriteText(int fileID, const QString& AText, int Count);
     bool FileExists(const QString& filename) const;
     bool FileDelete(const QString& filename) const;       // true when it existed and went
@@ -159,7 +172,7 @@ public:
 private:
     int IndexOfHandle(int ID) const;
     void Free(int ID);
-    int OpenStream(const QString& Path, QIODevice::OpenMode Mode);
+    int OpenStream(const QString& Path, QIODevice::OpenMode Mode, bool Exclusive);
     int NewArray(uint8_t AType, int Count);
 
     std::vector<std::unique_ptr<TObject>> FList;

@@ -415,7 +415,7 @@ void TMacroItem::ExecuteCommand(TXQObjBase* Obj, TVariableList* Vars)
         case pnEventValue2: scene->SetEventValue2(N1); break;
         case pnEventString: scene->SetEventString(S1); break;
         case pnODFField:
-            // Unrounded: the field's type decides whether fractions are kept.
+            // SetField rounds numbers to whole ones; texts go to the text fields.
             scene->SetODFFieldInfo(Obj0, Fieldname, X1, S1);
             break;
         case pnDataPath:

@@ -2,6 +2,7 @@
 #include "DatabaseFixtures.h"
 #include "database/ODFProcs.h"
 #include <cmath>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -96,6 +97,47 @@ TEST_F(ODFFieldTest, FieldBoundsHoldForTextsAndNarrowFields)
     EXPECT_EQ(str->GetDataStr()[0], QChar(0x80)); // ...and read back byte for byte
 }
 
+TEST_F(ODFFieldTest, RealAndExtendedShowTheNearestDecimalHalvesToEven)
+{
+    struct Case { uint8_t Type; double Value; uint8_t Decimals; const char* Display; };
+    const Case cases[] = {
+        // Exact halves go to the even digit.
+        {ftExtended, 2.5, 0, "2"},       {ftExtended, 3.5, 0, "4"},     {ftExtended, 0.5, 0, "0"},
+        {ftExtended, -2.5, 0, "-2"},     {ftExtended, -3.5, 0, "-4"},   {ftExtended, 0.125, 2, "0.12"},
+        {ftExtended, 0.375, 2, "0.38"},  {ftExtended, -0.625, 2, "-0.62"},
+        {ftReal, 2.5, 0, "2"},           {ftReal, 3.5, 0, "4"},         {ftReal, 0.125, 2, "0.12"},
+        {ftReal, 2.5, 2, "2.50"},
+        // Values that are no exact half go to the nearer one, decided by the value stored:
+        // 2.675 and 1.005 are held a little below their literal, 8.345 a little above.
+        {ftExtended, 2.675, 2, "2.67"},  {ftExtended, 1.005, 2, "1.00"}, {ftExtended, 8.345, 2, "8.35"},
+        {ftExtended, 2.5000000000000004, 0, "3"},                       {ftExtended, 0.0005, 3, "0.001"},
+        {ftExtended, 12.3456, 3, "12.346"}, {ftReal, -12.3456, 3, "-12.346"},
+        {ftExtended, 1e20, 0, "100000000000000000000"},                {ftExtended, 7, 4, "7.0000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Type) << " " << c.Value << " " << int(c.Decimals));
+        TODFStructure s;
+        TStructItem* f = s.Add(c.Type, "F", 0, c.Decimals);
+        s.UpdatePosition();
+        std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
+        s.SetBuffer(buf.data());
+        if (c.Type == ftReal) f->SetFr(c.Value); else f->SetFe(c.Value);
+        EXPECT_EQ(f->GetDataStr().toStdString(), c.Display);
+    }
+
+    // The widest text a field can ask for: the largest double with 255 decimals.
+    TODFStructure s;
+    TStructItem* e = s.Add(ftExtended, "E", 0, 255);
+    s.UpdatePosition();
+    std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
+    s.SetBuffer(buf.data());
+    e->SetFe(-std::numeric_limits<double>::max());
+    const QString wide = e->GetDataStr();
+    EXPECT_EQ(wide.size(), 1 + 309 + 1 + 255);
+    EXPECT_TRUE(wide.startsWith("-17976931348623157")) << wide.left(20).toStdString();
+    EXPECT_TRUE(wide.endsWith("." + QString(255, '0')));
+}
+
 TEST_F(ODFFieldTest, StructureOrderSizesAndNameLookup)
 {
     TODFStructure s;
@@ -124,7 +166,7 @@ TEST_F(ODFFieldTest, DateFieldValueIsZeroAndIsNotWritten)
     s.UpdatePosition();
     std::vector<uint8_t> buf(size_t(s.RecordSize()), 0);
     s.SetBuffer(buf.data());
-    EXPECT_EQ(d->GetDataStr(), ""); // the empty date
+    EXPECT_EQ(d->GetDataStr(), "00-00-0000"); // the empty date as the packed date's text
     d->SetFd(TODFDate{2024, 3, 7});
     d->SetValue(12345);
     EXPECT_EQ(d->Value(), QVariant(0));
@@ -201,6 +243,36 @@ TEST(ODFReal48Test, RoundTripsAndEdges)
     EXPECT_GT(Real48ToDouble(big), 1e38);
     DoubleToReal48(std::nan(""), big);
     EXPECT_EQ(Real48ToDouble(big), 0.0);
+
+    // The bytes: the exponent with bias 129, then the 39 bits after the leading 1, least
+    // significant byte first, and the sign in the top bit of the last byte.
+    struct Case { double Value; uint8_t Bytes[6]; bool Exact; };
+    const double largest = std::ldexp(2 - std::ldexp(1.0, -39), 126);
+    const Case cases[] = {
+        {0.0, {0x00, 0, 0, 0, 0, 0x00}, true},
+        {1.0, {0x81, 0, 0, 0, 0, 0x00}, true},
+        {-1.0, {0x81, 0, 0, 0, 0, 0x80}, true},
+        {2.5, {0x82, 0, 0, 0, 0, 0x20}, true},             // 1.01 binary, times 2
+        {-0.75, {0x80, 0, 0, 0, 0, 0xC0}, true},           // 1.1 binary, halved; the sign
+        {100.0, {0x87, 0, 0, 0, 0, 0x48}, true},           // 1.1001 binary, times 64
+        {1 + std::ldexp(1.0, -39), {0x81, 0x01, 0, 0, 0, 0}, true},   // the lowest bit in byte 1
+        {1 + std::ldexp(1.0, -31), {0x81, 0, 0x01, 0, 0, 0}, true},
+        {std::ldexp(1.0, -128), {0x01, 0, 0, 0, 0, 0}, true},         // the smallest
+        {-largest, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true},
+        {1e300, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, false},         // held to the largest
+        {0.1, {0x7D, 0xCD, 0xCC, 0xCC, 0xCC, 0x4C}, false},           // 1.6 times 2^-4, rounded up
+        {std::ldexp(1.0, -129), {0, 0, 0, 0, 0, 0}, false},           // below the range: zero
+    };
+    for (const Case& c : cases) {
+        uint8_t r[6];
+        DoubleToReal48(c.Value, r);
+        EXPECT_EQ(std::vector<uint8_t>(r, r + 6), std::vector<uint8_t>(c.Bytes, c.Bytes + 6)) << c.Value;
+        if (c.Exact) {
+            EXPECT_EQ(Real48ToDouble(c.Bytes), c.Value) << c.Value;
+        }
+    }
+    // 0.1 as held: the 40 bits 1100 1100 ... 1100 1101 (the leading 1 shown), times 2^-43.
+    EXPECT_EQ(Real48ToDouble(cases[11].Bytes), std::ldexp(double(0xCCCCCCCCCDull), -43));
 }
 
 TEST(ODFProcsTest, NumberAndTextHelpers)

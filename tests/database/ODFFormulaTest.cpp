@@ -158,19 +158,45 @@ TEST_F(ODFFormulaTest, ReferencesToOtherOpenFiles)
 
 TEST_F(ODFFormulaTest, TextsThatDoNotParseGiveResultsNotFailures)
 {
-    const QString deep = QString(80, QChar('(')) + "1" + QString(80, QChar(')'));
-    const QString longName = QString(300, QChar('A')) + "=1";
-    for (const QString& text : {QStringLiteral(")))"), QStringLiteral(",,,"), QStringLiteral("(((("), deep, longName,
-                                QStringLiteral("'never closed"), QStringLiteral("LEFT(,)"), QStringLiteral("IIF((,),)"),
-                                QStringLiteral("1.2.3.4"), QStringLiteral(".NUM"), QStringLiteral("99999999999999999999.NUM"),
-                                QStringLiteral("^^^"), QStringLiteral("<=>=<"), QStringLiteral("SUM(SUM(NUM))"),
-                                QStringLiteral("9223372036854775807*9999%0:0&1")}) {
+    const auto nested = [](int Levels) { return QString(Levels, QChar('(')) + "1" + QString(Levels, QChar(')')); };
+    struct Case {
+        QString Text;
+        int Kind;
+        double Value;
+        int Tokens;     // of the root expression
+        uint32_t Found; // the first record Find matches, 0 for none
+    };
+    const Case cases[] = {
+        {")))", 2, 0, 0, 0},                  // nothing to close: an empty expression
+        {",,,", 2, 0, 0, 0},
+        {"((((", 2, 0, 1, 0},                 // groups never closed, all empty
+        {nested(50), 2, 1, 1, 1},             // as deep as the parser keeps
+        {nested(51), 2, 0, 1, 0},             // deeper: the rest is not read
+        {nested(80), 2, 0, 1, 0},
+        {QString(300, QChar('A')) + "=1", 5, 0, 2, 0},  // a name cut to 20 letters: no field, 0
+        {"'never closed", 2, 0, 0, 0},        // an unclosed quote drops its text
+        {"LEFT(,)", 3, 0, 1, 0},              // two empty arguments: LEFT of nothing
+        {"IIF((,),)", 0, 0, 1, 0},            // not three arguments: nothing
+        {"1.2.3.4", 2, 1.2, 1, 1},            // the number reads up to its second point
+        {".NUM", 2, 7, 1, 1},                 // an empty prefix: the file parsed for
+        {"99999999999999999999.NUM", 2, 1e20, 1, 1},    // 20 characters kept: all digits
+        {"^^^", 2, 0, 1, 0},                  // a run of empty parts
+        {"<=>=<", 2, 0, 0, 0},                // operators without operands are dropped
+        {"SUM(SUM(NUM))", 2, 42 * 3, 1, 1},
+        {"9223372036854775807*9999%0:0&1", 2, 1, 5, 1},  // "%0" and ":0" keep the value; held to 64 bits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text.left(40).toStdString());
         double v = 0;
         QString s;
-        auto f = ParseODFFormula(F.get(), text);
+        auto f = ParseODFFormula(F.get(), c.Text);
         ASSERT_NE(f, nullptr);
-        f->GetValue(v, s);
-        EXPECT_EQ(F->Find(text) <= 3, true) << text.toStdString();
+        EXPECT_EQ(f->GetValue(v, s), c.Kind);
+        EXPECT_EQ(v, c.Value);
+        EXPECT_EQ(s, QString());
+        EXPECT_EQ(f->Count(), c.Tokens);
+        EXPECT_EQ(F->Find(c.Text), c.Found);
+        F->Go(1); // the search moved the file
     }
     // Nesting SUM and growing texts are bounded instead of running away.
     EXPECT_EQ(Number("SUM(SUM(SUM(NUM)))"), std::make_pair(2, 42.0 * 9));

@@ -157,6 +157,7 @@ TEST_F(ObjManager, OpeningCreatingAndDeleting)
     EXPECT_FALSE(M.FileWriteValue(r, 1, 1));
     EXPECT_FALSE(M.FileWriteLn(r, QStringLiteral("new")));
     EXPECT_EQ(ReadAll(Data + QStringLiteral("old.txt")), QByteArray("old contents")) << "read-only";
+    M.CloseFile(r);
     const int w = M.OpenFile(QStringLiteral("old.txt"), true);
     M.FileWriteText(w, QStringLiteral("new"), 3);
     M.CloseFile(w);
@@ -172,6 +173,50 @@ TEST_F(ObjManager, OpeningCreatingAndDeleting)
     QDir().mkpath(Data + QStringLiteral("Folder"));
     EXPECT_FALSE(M.FileDelete(QStringLiteral("Folder")));
     EXPECT_TRUE(QDir(Data + QStringLiteral("Folder")).exists());
+}
+
+TEST_F(ObjManager, AFileOpenForWritingIsNotShared)
+{
+    WriteAll(Data + QStringLiteral("shared.txt"), QByteArray("abc"));
+    const bool linked = QFile::link(Data + QStringLiteral("shared.txt"), Data + QStringLiteral("alias.txt"));
+    TXQObjectManager other; // another scene's table
+    other.BaseFolder = [this] { return Data; };
+
+    const int w = M.OpenFile(QStringLiteral("shared.txt"), true);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("shared.txt"), false), 0);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("shared.txt"), true), 0);
+    EXPECT_EQ(other.OpenFile(QStringLiteral("shared.txt"), false), 0);
+    EXPECT_EQ(M.CreateFile(QStringLiteral("shared.txt")), 0);
+    EXPECT_EQ(ReadAll(Data + QStringLiteral("shared.txt")), QByteArray("abc")) << "not emptied";
+    if (linked) EXPECT_EQ(M.OpenFile(QStringLiteral("alias.txt"), false), 0) << "the same file by another name";
+    EXPECT_TRUE(M.FileWriteText(w, QStringLiteral("xy"), 2));
+    EXPECT_EQ(M.Count(), 1);
+    M.CloseFile(w);
+
+    // Read-only handles share the file with each other and with created ones, not with a writer.
+    const int r1 = M.OpenFile(QStringLiteral("shared.txt"), false);
+    const int r2 = other.OpenFile(QStringLiteral("shared.txt"), false);
+    EXPECT_GT(r1, 0);
+    EXPECT_GT(r2, 0);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("shared.txt"), true), 0);
+    EXPECT_EQ(M.FileReadText(r1, 3), QStringLiteral("xyc"));
+    if (linked) {
+        const int a = M.OpenFile(QStringLiteral("alias.txt"), false);
+        EXPECT_GT(a, 0) << "a link inside the folders is opened";
+        M.CloseFile(a);
+    }
+    M.CloseFile(r1);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("shared.txt"), true), 0) << "the other table still reads it";
+    const int c = M.CreateFile(QStringLiteral("shared.txt"));
+    EXPECT_GT(c, 0);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("shared.txt"), true), 0);
+    other.Clear(); // the other scene emptied
+    M.CloseFile(c);
+    const int again = M.OpenFile(QStringLiteral("shared.txt"), true);
+    EXPECT_GT(again, 0);
+    M.Clear();
+    EXPECT_GT(other.OpenFile(QStringLiteral("shared.txt"), true), 0) << "emptying the table lets go";
 }
 
 TEST_F(ObjManager, FileNamesStayInTheScriptFolders)

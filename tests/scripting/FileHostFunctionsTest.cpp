@@ -300,6 +300,7 @@ TEST_F(FileHostFunctions, FileNamesStayInsideDataAndUser)
         const bool absolute = n.Name.front() == '/';
         EXPECT_EQ(Eval("SCENEEXISTS(" + q + ")"), n.Inside && !absolute ? 1 : 0);
         EXPECT_EQ(Eval("FILEOPEN(" + q + ", 0)") > 0, n.Inside);
+        Scene.ObjectManager()->Clear(); // a file being read is not opened for writing
         EXPECT_EQ(Eval("FILEOPEN(" + q + ", 1)") > 0, n.Inside);
         EXPECT_EQ(Eval("FILEFINDFIRST(" + q + ")") > 0, n.Inside);
         Scene.ObjectManager()->Clear();
@@ -354,17 +355,19 @@ TEST_F(FileHostFunctions, NamesHoldingANulAreRefusedNotCut)
 
 TEST_F(FileHostFunctions, TextsComeBackAsWritten)
 {
-    const char* texts[] = {
-        "Tiếng Việt có dấu: ắ ằ ẳ ẵ ặ đ Đ ư ơ",
-        "café, naïve, ½ and ÿ",       // 128 to 255: one byte each
-        "&#65# and &#7879# as typed",  // what looks like the escape is kept too
-        "plain ASCII",
-        "",
+    // The byte texts hold codes up to 255; the line and UTF-16 forms hold every text.
+    struct Case { const char* Text; const char* Bytes; };
+    const Case cases[] = {
+        {"Tiếng Việt có dấu: ắ ằ ẳ ẵ ặ đ Đ ư ơ", "Ti?ng Vi?t có d?u: ? ? ? ? ? ? ? ? ?"},
+        {"café, naïve, ½ and ÿ", "café, naïve, ½ and ÿ"},           // 128 to 255: one byte each
+        {"&#65# and &#7879# as typed", "&#65# and &#7879# as typed"},
+        {"plain ASCII", "plain ASCII"},
+        {"", ""},
     };
-    for (const char* t : texts) {
-        SCOPED_TRACE(t);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Text);
         Scene.ObjectManager()->Clear();
-        const QString text = QString::fromUtf8(t);
+        const QString text = QString::fromUtf8(c.Text);
         Run("$n := 0");
         App.GetVar(u"$s")->StValue = text;   // as the script holds it, past any parsing of literals
         ASSERT_EQ(Eval("FILECREATE('round.txt')"), 1);
@@ -377,7 +380,7 @@ TEST_F(FileHostFunctions, TextsComeBackAsWritten)
             EXPECT_EQ(N(), 1);
         }
         EXPECT_EQ(Eval("FILEPOSITION(1, 0)"), Eval("FILESIZE(1)"));
-        EXPECT_EQ(Text("FILEREADTEXT(1, 200)"), text);
+        EXPECT_EQ(Text("FILEREADTEXT(1, 200)"), QString::fromUtf8(c.Bytes));
         EXPECT_EQ(Text("FILEREADLN(1)"), text);
         EXPECT_EQ(Text("FILEREADLN(1)"), text) << "the position moved by the bytes of the line";
         const double wide = Eval("FILEPOSITION(1)");
@@ -389,14 +392,25 @@ TEST_F(FileHostFunctions, TextsComeBackAsWritten)
         }
     }
 
-    // The bytes: codes up to 255 as themselves, others as "&#" code "#"; a character that does not
-    // fit whole is left out and the rest is zeros.
+    // The bytes: codes up to 255 as themselves, others as "?"; the text cut to the count and the
+    // rest zeros.
     Scene.ObjectManager()->Clear();
     ASSERT_EQ(Eval("FILECREATE('bytes.bin')"), 1);
-    EXPECT_EQ(Eval(std::string("FILEWRITETEXT(1, 'é") + "ệ', 8)"), 1);
-    EXPECT_EQ(Eval(std::string("FILEWRITETEXT(1, 'aệ', 5)")), 1);
-    EXPECT_EQ(ReadAll(Data + QStringLiteral("bytes.bin")), QByteArray("\xE9&#7879#a\0\0\0\0", 13));
-    EXPECT_EQ(Eval("FILEPOSITION(1, 0)"), 13);
-    EXPECT_EQ(Text("FILEREADTEXT(1, 8)"), QString::fromUtf8("éệ"));
-    EXPECT_EQ(Text("FILEREADTEXT(1, 5)"), QStringLiteral("a"));
+    EXPECT_EQ(Eval(std::string("FILEWRITETEXT(1, 'é") + "ệ', 4)"), 1);
+    EXPECT_EQ(Eval(std::string("FILEWRITETEXT(1, 'aệbc', 2)")), 1);
+    EXPECT_EQ(ReadAll(Data + QStringLiteral("bytes.bin")), QByteArray("\xE9?\0\0a?", 6));
+    EXPECT_EQ(Eval("FILEPOSITION(1, 0)"), 6);
+    EXPECT_EQ(Text("FILEREADTEXT(1, 4)"), QString::fromUtf8("é?"));
+    EXPECT_EQ(Text("FILEREADTEXT(1, 2)"), QStringLiteral("a?"));
+}
+
+TEST_F(FileHostFunctions, ByteTextsOfFilesFromElsewhereReadAsTheirBytes)
+{
+    // Every byte is the character of its code, whatever the bytes look like, up to the first zero.
+    const QByteArray bytes("&#65# &#7879#\x80\xE9\xFF&#\0rest", 23);
+    WriteAll(Data + QStringLiteral("other.txt"), bytes);
+    ASSERT_EQ(Eval("FILEOPEN('other.txt', 0)"), 1);
+    EXPECT_EQ(Text("FILEREADTEXT(1, 100)"),
+              QStringLiteral("&#65# &#7879#") + QChar(0x80) + QChar(0xE9) + QChar(0xFF) + QStringLiteral("&#"));
+    EXPECT_EQ(Eval("FILEPOSITION(1)"), 23) << "past every byte read, the zero and what follows included";
 }

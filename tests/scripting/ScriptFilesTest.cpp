@@ -54,7 +54,8 @@ TEST_F(ScriptFiles, AScriptWritesAFileAndReadsItBack)
     EXPECT_EQ(Eval("FILEEOF(1)"), 1);
     EXPECT_EQ(Eval("FILEOPEN('notes.txt', 0)"), 2);
     EXPECT_EQ(Eval("FILECLOSE(1)"), 1);
-    EXPECT_EQ(Eval("FILEOPEN('notes.txt', 1)"), 3) << "handle 2 held: 1 is not reused yet";
+    EXPECT_EQ(Eval("FILEOPEN('notes.txt', 1)"), 0) << "handle 2 reads it: not opened for writing";
+    EXPECT_EQ(Eval("FILECREATE('other.txt')"), 3) << "handle 2 held: 1 is not reused yet";
     EXPECT_EQ(Eval("FILECLOSE(1)"), 0);
     EXPECT_EQ(Eval("FILEEXISTS('notes.txt')"), 1);
     Scene.ObjectManager()->Clear();

@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <cmath>
 
 namespace pimoli {
 
@@ -177,7 +178,10 @@ void TXQObjODF::SetField(const QString& AName, double Value, const QString& SVal
         LogLine(QStringLiteral("Field not found: ") + AName);
         return;
     }
-    const int whole = RoundInt(Value);
+    // Scripts write whole numbers (halves to even) to every numeric field; the real and extended
+    // fields take them beyond the integer range too.
+    const double rounded = std::isnan(Value) ? 0 : std::nearbyint(Value);
+    const int whole = RoundInt(rounded);
     switch (field->FieldType()) {
     case ftString: {
         uint8_t buffer[256] = {};
@@ -190,9 +194,8 @@ void TXQObjODF::SetField(const QString& AName, double Value, const QString& SVal
     case ftWord: file->SetFw(AName, uint16_t(whole)); break;
     case ftSmallint: file->SetFi(AName, int16_t(whole)); break;
     case ftLongint: file->SetFl(AName, int32_t(whole)); break;
-    // Fractions survive in the fields that hold them.
-    case ftReal: file->SetFr(AName, Value); break;
-    case ftExtended: file->SetFe(AName, Value); break;
+    case ftReal: file->SetFr(AName, rounded); break;
+    case ftExtended: file->SetFe(AName, rounded); break;
     case ftLogical: file->SetFlog(AName, whole != 0); break;
     case ftUnicode: file->SetFu(AName, SValue); break;
     default: break; // dates and memos have no writer

@@ -51,7 +51,8 @@ public:
 
     // ---- IXQDatabaseKind ----
     uint8_t GetField(const QString& AName, double& Value, QString& SValue) override;
-    // Integer fields take Value rounded (halves to even), real and extended fields Value itself.
+    // Numeric fields take Value rounded to a whole number (halves to even), real and extended
+    // fields too.
     void SetField(const QString& AName, double Value, const QString& SValue) override;
     bool DatabaseActive() const override { return FActive; }
     bool ComponentOpen() const override;

@@ -55,9 +55,14 @@ TEST_F(DatabaseObjects, EveryFieldTypeThroughScripts)
         {"W", "65535", 2, 65535, {}},
         {"I", "-2.5", 2, -2, {}},                       // halves to even
         {"L", "123456.5", 2, 123456, {}},
-        {"R", "2.5", 2, 2.5, {}},                       // fractions stay in real fields
-        {"E", "0.125", 2, 0.125, {}},
-        {"E", "-1000000 / 3", 2, -1E6 / 3, {}},
+        // Real and extended fields take whole numbers too, halves to even.
+        {"R", "2.7", 2, 3, {}},
+        {"R", "2.5", 2, 2, {}},
+        {"R", "-3.5", 2, -4, {}},
+        {"E", "0.125", 2, 0, {}},
+        {"E", "2.5", 2, 2, {}},
+        {"E", "3000000000.5", 2, 3E9, {}},              // beyond the integer range, still whole
+        {"E", "-1000000 / 3", 2, -333333, {}},
         {"OK", "1", 5, 1, {}},
         {"OK", "0.4", 5, 0, {}},
         {"U", "'Việt Nam'", 3, 0, QStringLiteral("Việt Nam")},
@@ -71,13 +76,16 @@ TEST_F(DatabaseObjects, EveryFieldTypeThroughScripts)
         EXPECT_DOUBLE_EQ(r.Number, c.Number) << c.Field << " := " << c.Assign;
         EXPECT_EQ(r.Text, c.Text) << c.Field << " := " << c.Assign;
     }
-    Run("Db.$R := 2.7");
-    EXPECT_NEAR(ReadField(Scene, db, "R").Number, 2.7, 1e-9) << "not rounded to 3";
+    // The file's own setters keep fractions: the rounding is the script's.
+    db->DatabaseFile()->SetFr(QStringLiteral("R"), 2.7);
+    EXPECT_NEAR(ReadField(Scene, db, "R").Number, 2.7, 1e-9);
+    Run("Db.$R := Db.$R");
+    EXPECT_EQ(ReadField(Scene, db, "R").Number, 3);
 
     // Scripts read the fields by the same names, and the values reach the file.
     Run("Db.$NAME := 'Lan'|Db.$L := 7|odfFlush Db|Db.Active := 0|Db.Active := 1"
         "|Log Db.$NAME|Log Db.$L|Log Db.$R|Log Db.$E * 3|Log Db.$U|Log Db.$M|Log Db.$OK");
-    EXPECT_EQ(Take(), (QStringList{"Lan", "7.00", "2.70", "-1000000.00", "Việt Nam", PropFloatToText(memoSize), "0.00"}));
+    EXPECT_EQ(Take(), (QStringList{"Lan", "7.00", "3.00", "-999999.00", "Việt Nam", PropFloatToText(memoSize), "0.00"}));
 }
 
 TEST_F(DatabaseObjects, UnknownFieldsAreLogged)
