@@ -2,6 +2,7 @@
 // steps, drawing and input to the children, insertion, ungrouping and the bounding rectangle.
 #include "../motion/MotionTestUtil.h"
 #include "../motion/SpriteFixture.h"
+#include "core/Stream.h"
 #include "objects/effects/Skew.h"
 #include "scene/DibEntry.h"
 #include "objects/widgets/Dialog.h"
@@ -11,9 +12,11 @@
 #include "objects/widgets/Scrollbox.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +59,19 @@ public:
         return true;
     }
     void SizeChanged() override { Trace().push_back("size " + N() + " " + std::to_string(FWidth) + "x" + std::to_string(FHeight)); }
+};
+
+// The record of a kind no module has (type byte 202) whose body happens to read as a whole
+// picture record: a reader that went on after the type byte would find a picture named "Ghost".
+class TForeignRecord : public TXQObjBase {
+public:
+    TForeignRecord() { FStyle = 202; }
+    bool Write(QIODevice& f) override
+    {
+        TXQObjDraw ghost;
+        ghost.SetObjName(QStringLiteral("Ghost"));
+        return WriteLE<int16_t>(f, -1) && WriteLE<uint8_t>(f, FStyle) && ghost.Write(f);
+    }
 };
 
 std::vector<std::string> TakeTrace()
@@ -500,34 +516,60 @@ TEST_F(GroupScene, AForeignChildEndsTheReadingButKeepsWhatCameBefore)
             g->AddObject(holder);
             picture(holder, "Y");
         }
-        auto* foreign = new TTraceChild(202);
-        foreign->SetObjName("Foreign");
+        auto* foreign = new TForeignRecord;
         foreign->SetParent(&src);
         holder->AddObject(foreign);
         picture(holder, "Z");
         picture(g, "W");
         picture(nullptr, "C");
 
-        TXQScene back;
-        ASSERT_TRUE(LoadScene(back, SceneBytes(src)));
-        ASSERT_EQ(back.ObjectList()->Count(), 2);
-        EXPECT_EQ(back.ObjectList()->Items(0)->ObjName(), "A");
-        TXQObjBase* g2 = back.ObjectList()->Items(1);
-        ASSERT_EQ(g2->ObjName(), "G");
-        EXPECT_EQ(g2->Style(), c.Scrollbox ? TXQObjScrollbox::ScrollboxStyle : TXQObjGroup::GroupStyle);
-        const auto names = [&back](const auto& self, const TXQObjList& List) -> std::string {
-            std::string out;
-            for (const TXQObjBase* child : List) {
-                if (!out.empty()) out += ' ';
-                out += child->ObjName().toStdString();
-                if (const TXQObjList* inner = child->ObjectList()) out += "(" + self(self, *inner) + ")";
-                EXPECT_EQ(child->Parent(), &back);
-            }
-            return out;
+        // The scene file, the same file imported into an empty scene, and the object block.
+        const QByteArray file = SceneBytes(src);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("foreign.scn"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        }
+        QByteArray block;
+        {
+            QBuffer out(&block);
+            out.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(src.SaveObjectsTo(out));
+        }
+        const std::function<bool(TXQScene&)> readers[] = {
+            [&](TXQScene& S) { return LoadScene(S, file); },
+            [&](TXQScene& S) { return S.ImportFromFile(path); },
+            [&](TXQScene& S) {
+                QBuffer in(&block);
+                in.open(QIODevice::ReadOnly);
+                return S.LoadObjectsFrom(in);
+            },
         };
-        EXPECT_EQ(names(names, *g2->ObjectList()), c.Children);
-        EXPECT_EQ(g2->ObjectList()->Items(0)->FGroup, g2);
-        EXPECT_FALSE(back.GetObjectName("C"));
+        for (const auto& read : readers) {
+            TXQScene back;
+            ASSERT_TRUE(read(back));
+            ASSERT_EQ(back.ObjectList()->Count(), 2);
+            EXPECT_EQ(back.ObjectList()->Items(0)->ObjName(), "A");
+            TXQObjBase* g2 = back.ObjectList()->Items(1);
+            ASSERT_EQ(g2->ObjName(), "G");
+            EXPECT_EQ(g2->Style(), c.Scrollbox ? TXQObjScrollbox::ScrollboxStyle : TXQObjGroup::GroupStyle);
+            const auto names = [&back](const auto& self, const TXQObjList& List) -> std::string {
+                std::string out;
+                for (const TXQObjBase* child : List) {
+                    if (!out.empty()) out += ' ';
+                    out += child->ObjName().toStdString();
+                    if (const TXQObjList* inner = child->ObjectList()) out += "(" + self(self, *inner) + ")";
+                    EXPECT_EQ(child->Parent(), &back);
+                }
+                return out;
+            };
+            EXPECT_EQ(names(names, *g2->ObjectList()), c.Children);
+            EXPECT_EQ(g2->ObjectList()->Items(0)->FGroup, g2);
+            EXPECT_FALSE(back.GetObjectName("C"));
+            EXPECT_FALSE(back.GetObjectName("Ghost"));
+        }
     }
 }
 
