@@ -78,13 +78,8 @@ TXQScene::~TXQScene()
     ForgetQueuedThreadProcedures(this);
     // Sounds go silently before their owners do: a stop report would reach freed objects.
     SoundManager->StopAllNonNotify();
-    auto beforeFree = [](auto& self, const TXQObjList* list) -> void {
-        for (TXQObjBase* obj : *list) {
-            obj->BeforeFree();
-            if (const TXQObjList* children = obj->ObjectList()) self(self, children);
-        }
-    };
-    beforeFree(beforeFree, &FObjList);
+    // Containers pass BeforeFree on to their children themselves.
+    for (TXQObjBase* obj : FObjList) obj->BeforeFree();
     FControlState = TAnimatorState::anisFreeObjs;
     FreeMacros();
     FDibEntries.clear();

@@ -425,6 +425,9 @@ public:
     // One object record: picture index, type byte, the record of that kind. None for a type byte
     // no kind has (nothing of the record is read) or a record cut short.
     std::unique_ptr<TXQObjBase> ReadAnObject(QIODevice& f, uint32_t Version, int Idx);
+    // The last ReadAnObject met a type byte no kind has, at its own record or inside a container's
+    // children: nothing after it can be found, so the section being read ends there.
+    bool ForeignRecordMet() const { return FLastRecordRead == TRecordRead::UnknownKind; }
     bool SaveObjectsTo(QIODevice& f);
     bool LoadObjectsFrom(QIODevice& f);
     bool SaveProcsToStream(QIODevice& f);

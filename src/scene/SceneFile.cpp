@@ -278,14 +278,12 @@ bool TXQScene::ReadSceneBody(QIODevice& f, uint32_t Version)
         const int objects = ClampCount(H.ObjectCount);
         for (int i = 1; i <= objects; ++i) {
             std::unique_ptr<TXQObjBase> obj = ReadAnObject(copy, Version, i);
-            if (obj) {
-                FObjList.Add(obj.release());
-                continue;
-            }
+            const bool made = obj != nullptr;
+            if (made) FObjList.Add(obj.release());
             // A type byte no kind has ends the section cleanly: its record's length is not stored,
             // so nothing after it can be found. A record cut short fails the file.
-            if (FLastRecordRead == TRecordRead::UnknownKind) break;
-            return false;
+            if (ForeignRecordMet()) break;
+            if (!made) return false;
         }
     }
     copy.close();
@@ -339,13 +337,14 @@ std::unique_ptr<TXQObjBase> TXQScene::ReadAnObject(QIODevice& f, uint32_t Versio
     ++FReadDepth;
     std::unique_ptr<TXQObjBase> obj = kind->Read(this, entry ? entry->Dib() : nullptr, f, Version, ok);
     --FReadDepth;
+    // A container that stopped at a child of a kind no module has keeps what it read, and the
+    // stream is foreign from there on; anything else that ends a record early is a cut.
+    const bool foreign = FLastRecordRead == TRecordRead::UnknownKind;
     if (!obj || !ok) {
-        // A container that stopped at a child of a kind no module has is foreign from there on;
-        // anything else that ends a record early is a cut.
-        FLastRecordRead = FLastRecordRead == TRecordRead::UnknownKind ? TRecordRead::UnknownKind : TRecordRead::CutShort;
+        FLastRecordRead = foreign ? TRecordRead::UnknownKind : TRecordRead::CutShort;
         return nullptr;
     }
-    FLastRecordRead = TRecordRead::Made;
+    FLastRecordRead = foreign ? TRecordRead::UnknownKind : TRecordRead::Made;
     obj->FID = pictureIndex;
     obj->SetParent(this);
     obj->FStyle = style;
@@ -436,12 +435,14 @@ bool TXQScene::ImportSceneBody(QIODevice& f, uint32_t Version)
     bool ok = true;
     for (int i = 1; i <= objects; ++i) {
         std::unique_ptr<TXQObjBase> obj = ReadAnObject(copy, Version, i);
+        const bool foreign = ForeignRecordMet();
         if (!obj) {
-            ok = FLastRecordRead == TRecordRead::UnknownKind;
+            ok = foreign;
             break;
         }
-        if (ObjectNameExists(obj->ObjName())) continue; // the scene's own object of that name stays
-        FObjList.Add(obj.release());
+        // The scene's own object of that name stays.
+        if (!ObjectNameExists(obj->ObjName())) FObjList.Add(obj.release());
+        if (foreign) break;
     }
     copy.close();
     Progress(ProgressMax(pictures, 2), pictures + 2);
@@ -712,6 +713,7 @@ bool TXQScene::LoadObjectsFrom(QIODevice& f)
         std::unique_ptr<TXQObjBase> obj = ReadAnObject(f, SceneVersion9, i);
         if (!obj) break;
         FObjList.Add(obj.release());
+        if (ForeignRecordMet()) break;
     }
     return count != 0;
 }

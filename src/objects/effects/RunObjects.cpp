@@ -158,15 +158,17 @@ void TXQRunningObject::Draw(TXQDibContext* ADib)
 
 void TXQRunningObject::DrawPart(TXQDibContext* ADib, QPointF Pt, QPointF Org, QSizeF Size, QPointF Flip) const
 {
+    // The area is not cut to the frame (the first part runs on to the picture's end), only to
+    // the picture, which keeps stored origins far outside it to sizes a draw can take.
     if (!(Size.width() > 0 && Size.height() > 0)) return;
-    const QRectF area(Pt, Size);
-    const QRectF shown = area.intersected(QRectF(Fx, Fy, FWidth, FHeight));
+    const QRectF area(Org, Size);
+    const QRectF shown = area.intersected(QRectF(0, 0, FDib->Width(), FDib->Height()));
     if (shown.isEmpty()) return;
-    // A mirrored area shows its far end at the near edge, so a cut there moves the source start.
+    // A mirrored area shows its far end at the near edge, so a cut there moves the place.
     const double cutLeft = shown.left() - area.left(), cutRight = area.right() - shown.right();
     const double cutTop = shown.top() - area.top(), cutBottom = area.bottom() - shown.bottom();
-    const QPointF from(Org.x() + (Flip.x() < 0 ? cutRight : cutLeft), Org.y() + (Flip.y() < 0 ? cutBottom : cutTop));
-    ADib->DrawDib(FDib, shown.topLeft(), from, shown.size(), Flip, uint16_t(std::max<int16_t>(FTrans, 0)));
+    const QPointF at(Pt.x() + (Flip.x() < 0 ? cutRight : cutLeft), Pt.y() + (Flip.y() < 0 ? cutBottom : cutTop));
+    ADib->DrawDib(FDib, at, shown.topLeft(), shown.size(), Flip, uint16_t(std::max<int16_t>(FTrans, 0)));
 }
 
 // ---------------------------------------------------------------------------------------------

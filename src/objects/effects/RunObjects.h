@@ -65,8 +65,8 @@ protected:
 private:
     bool Forward() const { return FVertical ? FDelta > 0 : FDelta >= 0; }
     bool HasSecondPart(int PictureWidth, int PictureHeight) const;
-    // The area of the picture at Org, of size Size, placed at Pt and mirrored by Flip, with what
-    // lies outside the frame cut away.
+    // The area of the picture at Org, of size Size, placed at Pt and mirrored by Flip; what lies
+    // outside the frame is drawn too.
     void DrawPart(TXQDibContext* ADib, QPointF Pt, QPointF Org, QSizeF Size, QPointF Flip) const;
 
     bool FVertical;

@@ -551,17 +551,17 @@ bool TDibCharacter::ReturnToGesture(const QString& Name)
     return true;
 }
 
-void TDibCharacter::ReturnCurrent()
+bool TDibCharacter::ReturnCurrent()
 {
     FCurCommand.clear();
     FCurCommandIdx = 0;
-    if (!FGesture) return;
+    if (!FGesture) return false;
     if (FGesture->FPrevGes.isEmpty()) {
         FGesture->Return();
-    } else {
-        const QString prev = FGesture->FPrevGes;
-        ReturnToGesture(prev);
+        return true;
     }
+    const QString prev = FGesture->FPrevGes;
+    return ReturnToGesture(prev);
 }
 
 void TDibCharacter::PlayNextCommand()
@@ -613,9 +613,8 @@ void TDibCharacter::DoAction()
     if (!FActive) return;
     FJustAction = Step();
     if (!FJustAction && FGesture) {
-        if (!FGesture->FReturning && FGesture->FCanReturn) {
-            ReturnCurrent();
-        } else {
+        // A gesture whose lead-in cannot be played back ends as one that cannot return.
+        if (FGesture->FReturning || !FGesture->FCanReturn || !ReturnCurrent()) {
             if (!FGesture->FNextGes.isEmpty()) NextGesture = FGesture->FNextGes;
             FreeCurrentGesture();
             if (!NextGesture.isEmpty()) {

@@ -281,7 +281,8 @@ private:
     TGesture* AcquireGesture(TGestureItem* Item, int Index);
     void FreeCurrentGesture();
     bool ReturnToGesture(const QString& Name);
-    void ReturnCurrent();
+    // True when the playing gesture now plays back (itself, or its lead-in when the file has it).
+    bool ReturnCurrent();
     void PlayNextCommand();
     bool Step();
     bool MoveBy(float dx, float dy);

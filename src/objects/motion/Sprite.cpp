@@ -154,9 +154,11 @@ void TXQObjSprite::PlayFrames(int Start, int Stop)
 
 void TXQObjSprite::PlayFramesEx(int Start, int Stop)
 {
+    // Within a frame set the numbers count from its first frame; a start of 0 or less still
+    // plays from the current frame.
     if (FSourceFrame > 0) {
         if (Stop <= 0) Stop = 1;
-        Start += FSourceFrame - 1;
+        if (Start > 0) Start += FSourceFrame - 1;
         Stop += FSourceFrame - 1;
     }
     PlayFrames(Start, Stop);

@@ -106,15 +106,16 @@ bool TXQObjGroup::ReadFromStream(QIODevice& f, uint32_t Version)
     uint16_t count = 0;
     ok = ok && ReadLE(f, count);
     for (int i = 1; ok && i <= count; ++i) {
-        // A record without a made object leaves the stream at an unknown place (no length is
-        // stored): the group stops there and the scene decides what the rest of the file is.
         std::unique_ptr<TXQObjBase> child = FParent ? FParent->ReadAnObject(f, Version, i) : nullptr;
-        if (!child) {
-            ok = false;
-            break;
+        const bool made = child != nullptr;
+        if (made) {
+            child->FGroup = this;
+            FObjs.Add(std::move(child));
         }
-        child->FGroup = this;
-        FObjs.Add(std::move(child));
+        // A record of a kind no module has adds no child. No length is stored, so nothing after
+        // it can be found: the group keeps what it read and the scene ends the section there.
+        if (FParent && FParent->ForeignRecordMet()) break;
+        ok = made; // a record cut short fails the group
     }
     FStyle = GroupStyle;
     return ok;

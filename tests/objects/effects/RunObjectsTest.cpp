@@ -1,6 +1,6 @@
 // Running objects: records through the scene's factory byte for byte, the delta's property-text and
 // script forms, the fixed dimension, copies, the origin frame by frame, and the wrap probed by
-// pixels (both parts, the cut to the frame, mirroring, the twins' differences).
+// pixels (both parts, the first part running on past the frame, mirroring, the twins' differences).
 #include "objects/ObjectRecords.h"
 #include "objects/effects/RunFixture.h"
 #include "objects/effects/RunObjects.h"
@@ -354,26 +354,28 @@ TEST_F(RunObjects, WrapProbedByPixels)
         {false, 0, 8, 3, 2, 1, "GABCDEF....."},
         {false, 0, 8, 3, 3, 1, "BCDEFGA....."}, // 9 is past the end: 1
         {false, 0, 8, -2, 1, 1, "ABCDEFG....."}, // 0 - 2 wraps to 7
-        // Narrower than the picture: what would lie outside the frame is cut away.
-        {false, 2, 4, 1, 1, 1, "..BCDE......"},
+        // Narrower than the picture: the first part runs on past the frame to the picture's end;
+        // the second part ends at the frame's end.
+        {false, 2, 4, 1, 1, 1, "..BCDEFGH..."},
         {false, 2, 4, 1, 4, 1, "..EFGH......"},
         {false, 2, 4, 1, 6, 1, "..GAB......."},
-        {false, 2, 4, 1, 9, 1, "..BCDE......"},
+        {false, 2, 4, 1, 9, 1, "..BCDEFGH..."},
         // Wider than the picture: the second part is the whole picture at most.
         {false, 0, 12, 1, 4, 1, "EFGABCDEFGH."},
         {false, 0, 12, 1, 6, 1, "GABCDEFGH..."},
         // Mirrored: the first part is mirrored in its own area, the second part never is.
         {false, 0, 8, 3, 1, -1, "HGFEABC....."},
-        {false, 2, 4, 1, 1, -1, "..HGFE......"},
+        {false, 2, 4, 1, 1, -1, "..HGFEDCB..."},
         {false, 2, 4, 1, 6, -1, "..HAB......."},
         // Vertically the second part follows the first without overlap.
         {true, 0, 8, 3, 0, 1, "ABCDEFGH...."},
         {true, 0, 8, 3, 1, 1, "DEFGHABC...."},
         {true, 0, 8, 3, 3, 1, "BCDEFGHA...."},
         {true, 0, 8, -2, 1, 1, "HABCDEFG...."},
-        {true, 2, 4, 1, 1, 1, "..BCDE......"},
+        {true, 2, 4, 1, 1, 1, "..BCDEFGH..."},
         {true, 2, 4, 1, 6, 1, "..GHAB......"},
         {true, 0, 8, 3, 1, -1, "HGFEDABC...."},
+        {true, 2, 4, 1, 1, -1, "..HGFEDCB..."},
         {true, 2, 4, 1, 6, -1, "..HGAB......"},
     };
     for (const Case& c : cases) {

@@ -118,6 +118,33 @@ TEST_F(CharacterPlayer, QueueInterruptAndChainSequences)
     }
 }
 
+// A returnable gesture whose lead-in the file lacks (here the rest pose it starts from, in a file
+// without one) cannot play back: it ends once, and the character stays where its frames took it.
+TEST_F(CharacterPlayer, AGestureWhoseLeadInIsMissingEndsOnce)
+{
+    const std::vector<TGestureSpec> hop = {
+        {.Name = "Hop", .Prev = "RestPose", .EnableReturn = true, .Durings = {1, 1}, .Dx = 10}};
+    TDibCharacter player;
+    ASSERT_TRUE(LoadBytes(player, Builder.Build(hop)));
+    int ended = 0;
+    player.OnNotify = [&ended](TObject*, int Code) { ended += Code == CharNotifyEnded; };
+    player.SetBoundary(1000);
+    player.SetXPos(100);
+    player.DoAction(); // resting, without a rest gesture
+    player.Play(QStringLiteral("Hop"), false);
+    ASSERT_EQ(player.CurrentCommand(), u"Hop");
+    for (int i = 0; i < 2; ++i) player.DoAction();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(player.XPos(), 110);
+    for (int i = 0; i < 40; ++i) player.DoAction();
+    EXPECT_EQ(ended, 1) << "the end is announced once";
+    EXPECT_EQ(player.XPos(), 110);
+    EXPECT_FALSE(player.Playing());
+    // The next request plays at once.
+    player.Play(QStringLiteral("Hop"), false);
+    EXPECT_EQ(player.CurrentCommand(), u"Hop");
+}
+
 TEST_F(CharacterPlayer, WaitingForTheSameNameInAnotherCaseDoesNothing)
 {
     Player.Play(QStringLiteral("A"), false);

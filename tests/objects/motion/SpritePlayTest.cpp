@@ -129,6 +129,9 @@ TEST_F(SpritePlay, PlayFramesCommands)
         {"PlayFrames Spr 4, 0", "0", 4, "4 3 2 1", 1, 4},   // Stop 0: frame 1
         {"PlayFramesEx Spr 1, 3", "5", 4, "5 6 7 5", 5, 7}, // counted from SourceFrame
         {"PlayFramesEx Spr 2, 0", "3", 3, "4 3 4", 3, 4},   // Stop 0: 1, then counted
+        {"PlayFramesEx Spr 0, 1", "5", 4, "7 6 5 7", 5, 7}, // Start 0: the current frame (7)
+        {"PlayFramesEx Spr -3, 4", "5", 3, "7 8 7", 7, 8},
+        {"PlayFramesEx Spr 0, 3", "0", 3, "7 6 5", 3, 7},   // without a set, as PlayFrames
         {"PlayFrames Spr 2, 99", "0", 2, "2 3", 2, 12},
     };
     for (const Case& c : cases) {

@@ -1,16 +1,23 @@
 // Groups: records inside records, the scene seeing only the group, forwarding of moves, scaling,
 // steps, drawing and input to the children, insertion, ungrouping and the bounding rectangle.
+#include "../motion/MotionTestUtil.h"
 #include "../motion/SpriteFixture.h"
+#include "core/Stream.h"
 #include "objects/effects/Skew.h"
 #include "scene/DibEntry.h"
+#include "objects/widgets/Dialog.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbox.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,6 +61,19 @@ public:
     void SizeChanged() override { Trace().push_back("size " + N() + " " + std::to_string(FWidth) + "x" + std::to_string(FHeight)); }
 };
 
+// The record of a kind no module has (type byte 202) whose body happens to read as a whole
+// picture record: a reader that went on after the type byte would find a picture named "Ghost".
+class TForeignRecord : public TXQObjBase {
+public:
+    TForeignRecord() { FStyle = 202; }
+    bool Write(QIODevice& f) override
+    {
+        TXQObjDraw ghost;
+        ghost.SetObjName(QStringLiteral("Ghost"));
+        return WriteLE<int16_t>(f, -1) && WriteLE<uint8_t>(f, FStyle) && ghost.Write(f);
+    }
+};
+
 std::vector<std::string> TakeTrace()
 {
     std::vector<std::string> out;
@@ -82,6 +102,15 @@ protected:
         g->SetParent(&Scene);
         Scene.AddObject(g);
         return g;
+    }
+    // A group inside G.
+    TXQObjGroup* Inner(TXQObjGroup* G, const char* Name = "Inner")
+    {
+        auto* inner = new TXQObjGroup;
+        inner->SetObjName(QString::fromUtf8(Name));
+        inner->SetParent(&Scene);
+        G->AddObject(inner);
+        return inner;
     }
     TXQObjDraw* Picture(TXQObjGroup* G, int Pic, const char* Name, float X, float Y)
     {
@@ -149,10 +178,7 @@ TEST_F(GroupScene, SceneSeesOnlyTheGroupAndItsRecordHoldsTheChildren)
 TEST_F(GroupScene, NestedGroupRoundTripAndUnknownChildStopsTheRecord)
 {
     TXQObjGroup* outer = Group("Outer");
-    auto* inner = new TXQObjGroup;
-    inner->SetObjName("Inner");
-    inner->SetParent(&Scene);
-    outer->AddObject(inner);
+    TXQObjGroup* inner = Inner(outer);
     const int pic = SpriteScene::Picture(MakeStrip(1, 10, 10));
     Picture(inner, pic, "Deep", 5, 5);
     const QByteArray record = RecordOf(*outer);
@@ -165,14 +191,24 @@ TEST_F(GroupScene, NestedGroupRoundTripAndUnknownChildStopsTheRecord)
     EXPECT_EQ(RecordOf(*back), record);
     EXPECT_EQ(back->ObjOfName("deep")->ObjName(), "Deep");
 
-    // A child of a kind no module has: no length tells where its record ends, so the group ends.
+    // A child of a kind no module has: no length tells where its record ends, so the group ends
+    // there, made, and tells the reader that the stream is foreign from there on.
     QByteArray foreign = RecordOf(*inner);
     const int countAt = int(RecordOf(*inner).size()) - int(RecordOf(*inner->Items(0)).size()) - 2;
     foreign.truncate(countAt + 2);
     foreign.append(char(0xFF)).append(char(0xFF)).append(char(202));
     QBuffer bad(&foreign);
     bad.open(QIODevice::ReadOnly);
-    EXPECT_FALSE(Scene.ReadAnObject(bad, TXQScene::SceneVersion9, 1));
+    std::unique_ptr<TXQObjBase> stopped = Scene.ReadAnObject(bad, TXQScene::SceneVersion9, 1);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->ObjectList()->Count(), 0);
+    EXPECT_TRUE(Scene.ForeignRecordMet());
+    // Cut short inside the child: the group fails.
+    QByteArray cut = record.left(record.size() - 1);
+    QBuffer shortIn(&cut);
+    shortIn.open(QIODevice::ReadOnly);
+    EXPECT_FALSE(Scene.ReadAnObject(shortIn, TXQScene::SceneVersion9, 1));
+    EXPECT_FALSE(Scene.ForeignRecordMet());
 }
 
 TEST_F(GroupScene, CopiesCloneChildrenUnderDuplicateNames)
@@ -430,6 +466,215 @@ TEST(ContainerPictures, AHiddenContainersSkewChildLetsItsPictureGoAndTakesItBack
         EXPECT_TRUE(entry->Dib());
         EXPECT_EQ(skew->DibObject(), entry->Dib());
     }
+}
+
+// A scene file A, G, C whose container G holds X, then (nested or not) a child of a kind no module
+// has, then W: the scene keeps A and G with what G read before the foreign record; nothing after
+// that record can be found.
+TEST_F(GroupScene, AForeignChildEndsTheReadingButKeepsWhatCameBefore)
+{
+    struct Case {
+        const char* What;
+        bool Scrollbox, Nested;
+        const char* Children; // of G, as read back
+    };
+    const Case cases[] = {
+        {"group", false, false, "X"},
+        {"scroll box", true, false, "X"},
+        {"group in a group", false, true, "X Inner(Y)"},
+        {"group in a scroll box", true, true, "X Inner(Y)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXQScene src;
+        src.SetDibAttr(200, 100);
+        const int pic = src.AddDib(MakeStrip(1, 10, 10), QString());
+        const auto picture = [&](TXQObjGroup* G, const char* Name) {
+            auto* p = new TXQObjDraw;
+            p->SetObjName(QString::fromUtf8(Name));
+            p->SetParent(&src);
+            p->SetID(int16_t(pic));
+            src.AssignDibToObject(p, pic);
+            if (G)
+                G->AddObject(p);
+            else
+                src.AddObject(p);
+        };
+        const auto container = [&](bool Box, const char* Name) {
+            TXQObjGroup* g = Box ? new TXQObjScrollbox : new TXQObjGroup;
+            g->SetObjName(QString::fromUtf8(Name));
+            g->SetParent(&src);
+            return g;
+        };
+        picture(nullptr, "A");
+        TXQObjGroup* g = container(c.Scrollbox, "G");
+        src.AddObject(g);
+        picture(g, "X");
+        TXQObjGroup* holder = g;
+        if (c.Nested) {
+            holder = container(false, "Inner");
+            g->AddObject(holder);
+            picture(holder, "Y");
+        }
+        auto* foreign = new TForeignRecord;
+        foreign->SetParent(&src);
+        holder->AddObject(foreign);
+        picture(holder, "Z");
+        picture(g, "W");
+        picture(nullptr, "C");
+
+        // The scene file, the same file imported into an empty scene, and the object block.
+        const QByteArray file = SceneBytes(src);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("foreign.scn"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+        }
+        QByteArray block;
+        {
+            QBuffer out(&block);
+            out.open(QIODevice::WriteOnly);
+            ASSERT_TRUE(src.SaveObjectsTo(out));
+        }
+        const std::function<bool(TXQScene&)> readers[] = {
+            [&](TXQScene& S) { return LoadScene(S, file); },
+            [&](TXQScene& S) { return S.ImportFromFile(path); },
+            [&](TXQScene& S) {
+                QBuffer in(&block);
+                in.open(QIODevice::ReadOnly);
+                return S.LoadObjectsFrom(in);
+            },
+        };
+        for (const auto& read : readers) {
+            TXQScene back;
+            ASSERT_TRUE(read(back));
+            ASSERT_EQ(back.ObjectList()->Count(), 2);
+            EXPECT_EQ(back.ObjectList()->Items(0)->ObjName(), "A");
+            TXQObjBase* g2 = back.ObjectList()->Items(1);
+            ASSERT_EQ(g2->ObjName(), "G");
+            EXPECT_EQ(g2->Style(), c.Scrollbox ? TXQObjScrollbox::ScrollboxStyle : TXQObjGroup::GroupStyle);
+            const auto names = [&back](const auto& self, const TXQObjList& List) -> std::string {
+                std::string out;
+                for (const TXQObjBase* child : List) {
+                    if (!out.empty()) out += ' ';
+                    out += child->ObjName().toStdString();
+                    if (const TXQObjList* inner = child->ObjectList()) out += "(" + self(self, *inner) + ")";
+                    EXPECT_EQ(child->Parent(), &back);
+                }
+                return out;
+            };
+            EXPECT_EQ(names(names, *g2->ObjectList()), c.Children);
+            EXPECT_EQ(g2->ObjectList()->Items(0)->FGroup, g2);
+            EXPECT_FALSE(back.GetObjectName("C"));
+            EXPECT_FALSE(back.GetObjectName("Ghost"));
+        }
+    }
+}
+
+// Freeing the scene runs every object's BeforeFree once: a child of a group or a scroll box, at
+// any depth, raises its OnDeleted once.
+TEST_F(GroupScene, FreeingTheSceneRunsEachChildsBeforeFreeOnce)
+{
+    std::map<std::string, int> deleted;
+    {
+        TXQScene scene;
+        scene.SetDibAttr(200, 100);
+        const int pic = scene.AddDib(MakeStrip(1, 10, 10), QString());
+        const auto watch = [&](TXQObjBase* Obj, const char* Name) {
+            Obj->SetObjName(QString::fromUtf8(Name));
+            Obj->SetParent(&scene);
+            Obj->SetOnDeleted([&deleted, Name](TObject*) { ++deleted[Name]; });
+            return Obj;
+        };
+        const auto picture = [&](TXQObjGroup* G, const char* Name) {
+            auto* p = static_cast<TXQObjDraw*>(watch(new TXQObjDraw, Name));
+            p->SetID(int16_t(pic));
+            scene.AssignDibToObject(p, pic);
+            G->AddObject(p);
+        };
+        auto* group = static_cast<TXQObjGroup*>(watch(new TXQObjGroup, "Group"));
+        scene.AddObject(group);
+        picture(group, "InGroup");
+        auto* inner = static_cast<TXQObjGroup*>(watch(new TXQObjGroup, "Inner"));
+        group->AddObject(inner);
+        picture(inner, "InInner");
+        auto* box = static_cast<TXQObjGroup*>(watch(new TXQObjScrollbox, "Box"));
+        scene.AddObject(box);
+        picture(box, "InBox");
+        auto* label = static_cast<TXQObjBase*>(watch(new TXQObjLabel, "Label"));
+        box->AddObject(static_cast<TXQObjLabel*>(label));
+    }
+    const std::map<std::string, int> once = {{"Box", 1},     {"Group", 1}, {"InBox", 1}, {"InGroup", 1},
+                                             {"InInner", 1}, {"Inner", 1}, {"Label", 1}};
+    EXPECT_EQ(deleted, once);
+}
+
+// Picture bookkeeping through a group: renumbering after a library entry goes, a replaced entry,
+// the use test and the clean-up reach the children the kinds name, nested groups included.
+TEST_F(GroupScene, PictureBookkeepingReachesTheChildrenItNames)
+{
+    const int first = SpriteScene::Picture(MakeStrip(1, 10, 10));
+    const int second = SpriteScene::Picture(MakeStrip(1, 14, 12));
+    TXQObjGroup* g = Group("G");
+    TXQObjDraw* pic = Picture(g, second, "Pic", 0, 0);
+    TXQObjGroup* inner = Inner(g);
+    TXQObjDraw* deep = Picture(inner, second, "Deep", 30, 0);
+    // A label holding the picture is not a kind the group renumbers or gives new pictures.
+    auto* label = new TXQObjLabel;
+    label->SetParent(&Scene);
+    label->SetID(int16_t(second));
+    Scene.AssignDibToObject(label, second);
+    g->AddObject(label);
+    TDibObject* shown = Scene.GetDib(second);
+
+    EXPECT_TRUE(g->UseDib(shown));
+    EXPECT_FALSE(g->UseDib(Scene.GetDib(first)));
+    EXPECT_TRUE(inner->UseDib(shown));
+
+    // ValidateID: the first entry goes; the picture kinds follow their picture to index 0.
+    Scene.RemoveDib(first);
+    EXPECT_EQ(pic->ID(), 0);
+    EXPECT_EQ(deep->ID(), 0);
+    EXPECT_EQ(label->ID(), second) << "a label is not renumbered";
+
+    // ValidateDibID: the entry gets a new picture; the picture kinds take it and its size. The
+    // label, now naming the entry without holding a picture, is not given it.
+    label->SetDibObject(nullptr);
+    label->SetID(0);
+    const int labelWidth = label->Width();
+    Scene.ReplaceDibEntry(0, MakeStrip(1, 20, 16));
+    TDibObject* replaced = Scene.GetDib(0);
+    ASSERT_NE(replaced, nullptr);
+    for (TXQObjDraw* p : {pic, deep}) {
+        EXPECT_EQ(p->DibObject(), replaced) << p->ObjName().toStdString();
+        EXPECT_EQ(p->Width(), 20);
+        EXPECT_EQ(p->Height(), 16);
+    }
+    EXPECT_EQ(label->DibObject(), nullptr);
+    EXPECT_EQ(label->Width(), labelWidth);
+    EXPECT_TRUE(g->UseDib(replaced));
+
+    // Clean: every child, nested ones too, lets its picture go (the entry, loaded when used,
+    // is unloaded once nobody shows it) and a dialog child becomes inactive.
+    const int third = SpriteScene::Picture(MakeStrip(1, 8, 8));
+    TDibEntry* entry = Scene.GetDibEntry(third);
+    ASSERT_TRUE(entry && entry->Dib());
+    entry->LoadWhenUsed = true;
+    TXQObjGroup* h = Group("H");
+    TXQObjGroup* holder = Inner(h);
+    TXQObjDraw* alone = Picture(holder, third, "Alone", 0, 0);
+    auto* dialog = new TXQObjDialog;
+    dialog->SetParent(&Scene);
+    dialog->AddAction(-1, QString(), QString());
+    h->AddObject(dialog);
+    dialog->SetActive(true);
+    ASSERT_TRUE(dialog->Active());
+    h->Clean();
+    EXPECT_FALSE(dialog->Active());
+    EXPECT_EQ(entry->Dib(), nullptr);
+    EXPECT_EQ(alone->DibObject(), nullptr);
 }
 
 } // namespace
