@@ -268,13 +268,6 @@ int64_t RoundClamped(double Value)
     return int64_t(std::nearbyint(std::clamp(Value, -limit - 1, limit)));
 }
 
-// The single-precision same-value test with its default tolerance.
-bool SameSingle(float A, float B)
-{
-    const double eps = std::max(std::min(std::fabs(double(A)), std::fabs(double(B))) * 1e-4, 1e-4);
-    return std::fabs(double(A) - double(B)) <= eps;
-}
-
 double FloatModulo(double X, double M)
 {
     return X - std::trunc(std::trunc(X) / M) * M;

@@ -12,6 +12,12 @@
 
 namespace pimoli {
 
+bool SameSingle(float A, float B)
+{
+    const double eps = std::max(std::min(std::fabs(double(A)), std::fabs(double(B))) * 1e-4, 1e-4);
+    return std::fabs(double(A) - double(B)) <= eps;
+}
+
 int RoundInt(double Value) { return RoundBounded<int>(Value); }
 
 QRect BoundedRect(const QRectF& R)

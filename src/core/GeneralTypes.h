@@ -141,6 +141,10 @@ template <typename T> T RoundBounded(double Value)
 }
 int RoundInt(double Value); // RoundBounded<int>
 
+// Equal within the default tolerance of single-precision values: a difference of at most 1e-4 of
+// the smaller magnitude, and never less than 1e-4 itself.
+bool SameSingle(float A, float B);
+
 // QRectF::toRect with every edge held within +-2^30 (NaN at 0), so a rectangle made from hostile
 // stored values never overflows the integer range; the same rectangle for every sane one.
 QRect BoundedRect(const QRectF& R);

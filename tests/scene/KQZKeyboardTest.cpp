@@ -585,16 +585,26 @@ TEST_F(Keyboard, ShowingSlidesInAndRaisesTheWindowsEvents)
     EXPECT_EQ(Kbd()->CurrentPage(), Kbd()->ltAlphabet());
 }
 
+// A window that is shown but no longer active (as one an earlier step left behind) gets no
+// keyboard, and a key clicked then goes nowhere.
 TEST_F(Keyboard, WithoutAnActiveWindowNothingShows)
 {
-    if (QWidget* w = QApplication::activeWindow()) GTEST_SKIP() << "a window is still active: " << w->metaObject()->className();
+    TForm form;
+    form.resize(640, 400);
+    Activate(form);
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
     ShowOnScreenKeyboard(1, false);
     ASSERT_TRUE(Kbd());
     EXPECT_EQ(Kbd()->CurrentType(), TKQZKeyboardControl::ktNone);
     EXPECT_FALSE(OnScreenKeyboardVisible());
     EXPECT_EQ(OnScreenKeyboardBounds(), QRect());
-    // Keys with nothing focused go nowhere.
-    Kbd()->keyQClick(FindKey(Kbd()->ltAlphabet(), QStringLiteral("q")));
+    EXPECT_TRUE(form.Events.isEmpty());
+    TKQZKey* q = FindKey(Kbd()->ltAlphabet(), QStringLiteral("q"));
+    ASSERT_TRUE(q);
+    Kbd()->keyQClick(q);
+    EXPECT_FALSE(OnScreenKeyboardVisible());
+    EXPECT_TRUE(form.Events.isEmpty());
 }
 
 TEST_F(Keyboard, ResizedWindowIsFollowedWithoutSliding)

@@ -28,6 +28,7 @@
 #include "objects/widgets/Scrollbar.h"
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
+#include "scene/Transforms.h"
 #include "scene/Types.h"
 #include "scripting/Macros.h"
 #include "scripting/PropNames.h"
@@ -285,18 +286,15 @@ void TXQObjExerHolder::Action(TXQDibContext* ADib)
     TXQObjBase::Action(ADib);
 }
 
-// While the scene plays the exercises take the pointer, never the holder.
+// While the scene plays the exercises take the pointer, never the holder; otherwise a point hits
+// the holder's box turned by its angle and sheared by its skew, as its exercises will be.
 bool TXQObjExerHolder::PtInObject(float X, float Y)
 {
     if (FParent && FParent->Playing()) return false;
-    return TXQObjBase::PtInObject(X, Y);
+    return BoundsRect().contains(SceneToLocalRotatedSkewed(X, Y, *this, FAngle, FSkew, FSkewOrient == 1, FSkewDistance));
 }
 
-bool TXQObjExerHolder::IsSolidAt(float X, float Y)
-{
-    if (FParent && FParent->Playing()) return false;
-    return TXQObjBase::IsSolidAt(X, Y);
-}
+bool TXQObjExerHolder::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y + Fy); }
 
 // ---------------------------------------------------------------------------------------------
 // Links
@@ -494,8 +492,9 @@ TXQObjExercise* TXQObjExerHolder::BuildArranger(const QByteArray& AData, uint32_
     auto* obj = new TXQObjArranger;
     obj->SetEnableUpdate(false);
     PrepareExercise(obj);
-    obj->SetTextColors(FNormalColor, FAnswerColor, FWrongColor);
     TExerciseArrangerModel* m = obj->ArrangerModel();
+    m->SetUseSpecText(true);
+    obj->SetTextColors(FNormalColor, FAnswerColor, FWrongColor);
     m->SetAutoLineHeight(true);
     m->SetNumberColor(FRedColor);
     obj->SetAutoShuffle(FAutoShuffle);

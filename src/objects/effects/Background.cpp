@@ -2,6 +2,7 @@
 #include "objects/effects/Background.h"
 
 #include "canvas/DibCanvas.h"
+#include "core/GeneralTypes.h"
 #include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "objects/widgets/FramedBox.h"
@@ -33,13 +34,6 @@ constexpr float MaxSkew = 89.0f;
 constexpr int MaxBorder = 20;
 
 QColor OpaqueColor(TColor C) { return QColor::fromRgba(ColorToAlphaColor(C)); }
-
-// Equal within the tolerance single-precision settings compare with.
-bool SameSingle(float A, float B)
-{
-    const float eps = std::max(std::min(std::abs(A), std::abs(B)) * 1e-4f, 1e-4f);
-    return std::abs(A - B) <= eps;
-}
 
 // A SmallInt field keeps the low 16 bits of what it is given.
 int16_t ToSmallInt(int Value) { return int16_t(Value); }

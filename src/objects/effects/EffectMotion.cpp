@@ -15,18 +15,22 @@ TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y)
     return edges;
 }
 
-bool ReadStepRegionKey(const QString& Key, const QString& Value, float& Dx, float& Dy, QRectF& Region)
+template <class TStep>
+bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, QRectF& Region)
 {
     if (Key == u"DX")
-        Dx = float(PropTextToFloat(Value, 0));
+        Dx = TStep(PropTextToFloat(Value, 0));
     else if (Key == u"DY")
-        Dy = float(PropTextToFloat(Value, 0));
+        Dy = TStep(PropTextToFloat(Value, 0));
     else if (Key == u"Region")
         Region = PropTextToRectF(Value);
     else
         return false;
     return true;
 }
+
+template bool ReadStepRegionKey<float>(const QString&, const QString&, float&, float&, QRectF&);
+template bool ReadStepRegionKey<double>(const QString&, const QString&, double&, double&, QRectF&);
 
 bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& EnableFlipX, bool& EnableFlipY)
 {

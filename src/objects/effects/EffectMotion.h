@@ -25,8 +25,9 @@ enum : uint16_t { pnDX = 19, pnDY = 20, pnRegionLeft = 21, pnRegionTop = 22, pnR
 TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y);
 
 // The property-text keys "DX", "DY" (default 0) and "Region" (missing parts 0) into the given
-// fields; false for any other key.
-bool ReadStepRegionKey(const QString& Key, const QString& Value, float& Dx, float& Dy, QRectF& Region);
+// fields; false for any other key. TStep is float or double.
+template <class TStep>
+bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, QRectF& Region);
 
 // The mirroring of a bounce: "Flip", "EnableFlipX" and "EnableFlipY" ("1" / "0") into the given
 // flags; false for any other key.
@@ -37,11 +38,12 @@ bool SetEffectRegionValue(QRectF& Region, uint16_t pn, double Value);
 bool GetEffectRegionValue(const QRectF& Region, uint16_t pn, double& Value);
 
 // Property-text lines (each kind places them in its own order among its lines):
-//   DX, DY    float                                  read default 0
+//   DX, DY    number                                 read default 0
 //   Region    left,top,right,bottom, two decimals    missing parts 0
 //
-// Base is TXQObjBase or one of its descendants; the arguments after the region go to Base.
-template <class Base>
+// Base is TXQObjBase or one of its descendants; the arguments after the region go to Base. TStep
+// is the width of the held step: float, or double for the kinds that keep it in double precision.
+template <class Base, class TStep = float>
 class TXQEffectMover : public Base {
 public:
     template <class... TArgs>
@@ -49,8 +51,8 @@ public:
     {
     }
 
-    float Dx() const { return FDx; }
-    float Dy() const { return FDy; }
+    TStep Dx() const { return FDx; }
+    TStep Dy() const { return FDy; }
     const QRectF& Region() const { return FRegion; }
     void SetRegion(const QRectF& Value) { FRegion = Value; }
 
@@ -85,9 +87,9 @@ protected:
     bool SetMoveValue(uint16_t pn, double Value)
     {
         if (pn == effectprop::pnDX)
-            FDx = float(Value);
+            FDx = TStep(Value);
         else if (pn == effectprop::pnDY)
-            FDy = float(Value);
+            FDy = TStep(Value);
         else
             return SetEffectRegionValue(FRegion, pn, Value);
         return true;
@@ -110,8 +112,8 @@ protected:
         FRegion = Src->FRegion;
     }
 
-    float FDx = 0;
-    float FDy = 0;
+    TStep FDx = 0;
+    TStep FDy = 0;
     QRectF FRegion;
 };
 

@@ -20,13 +20,13 @@ namespace pimoli {
 //   MaxTrans       highest opacity, percent    0
 //   Return         "1" / "0": reverse the step at an end instead of restarting
 //   FromX, FromY   start point of restarts     0
-//   DX, DY         travel per frame (float)    0
+//   DX, DY         travel per frame (number)   0
 //   Flip           "1" / "0": mirror to face the direction of travel
 //   MoveReturn     "1" / "0": at a hit reverse the travel instead of restarting
 //   Random         "1" / "0": a restart on one axis picks a random place on the other
 //   Region         the travel region, four numbers
 // Nothing is appended after the base record.
-class TXQObjMerge : public TXQEffectMover<TXQObjBase> {
+class TXQObjMerge : public TXQEffectMover<TXQObjBase, double> {
 public:
     static constexpr uint8_t MergeStyle = 21;
 
@@ -45,8 +45,8 @@ public:
     void SetFromX(int Value) { FFromX = Value; }
     int FromY() const { return FFromY; }
     void SetFromY(int Value) { FFromY = Value; }
-    void SetDx(float Value) { FDx = Value; }
-    void SetDy(float Value) { FDy = Value; }
+    void SetDx(double Value) { FDx = Value; }
+    void SetDy(double Value) { FDy = Value; }
     bool IsFlip() const { return FIsFlip; }
     void SetIsFlip(bool Value) { FIsFlip = Value; }
     bool MoveReturn() const { return FMoveReturn; }

@@ -2,6 +2,7 @@
 // the reaction to hits and drawing.
 #include "objects/effects/Rotate.h"
 
+#include "core/GeneralTypes.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
@@ -22,14 +23,6 @@ enum : uint16_t {
     pnAngleIncrease = 31, pnAngle = 125, pnMinAngle = 214, pnMaxAngle = 215, pnRocking = 218,
     pnTransChilds = 411, pnBouncing = 414,
 };
-
-// Equal within the default single-precision tolerance: a relative 1e-7 of the smaller magnitude,
-// never less than 1e-7 itself.
-bool SameSingle(float A, float B)
-{
-    const float eps = std::max(std::min(std::fabs(A), std::fabs(B)) * 1e-7f, 1e-7f);
-    return std::fabs(A - B) <= eps;
-}
 
 } // namespace
 

@@ -27,7 +27,7 @@ class TXQDibContext;
 //   Interpolation      integer 0 .. 10, the tween's easing curve
 //   Min, Max, Current  floats, stored as read (no clamping)
 //   Turbulent          "1" / "0"
-class TXQObjSkew : public TXQEffectMover<TXQObjBase> {
+class TXQObjSkew : public TXQEffectMover<TXQObjBase, double> {
 public:
     static constexpr uint8_t SkewStyle = 41;
     static constexpr float AngleLimit = 89;

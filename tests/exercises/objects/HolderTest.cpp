@@ -125,22 +125,24 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         uint8_t Kind;
         QByteArray Record;
         uint8_t Type;
+        float Mark; // of the untouched exercise, unshuffled
     } cases[] = {
-        {1, TextRecord(1, FillText), 48},
-        {2, TextRecord(2, QAText), TXQObjExerQA::ExerQAStyle},
-        {3, TextRecord(3, CheckText), TXQObjChecker::CheckerStyle},
-        {4, TextRecord(4, OrderText), 49},
-        {5, TextRecord(5, MatchText), TXQObjConnector::ConnectorStyle},
-        {6, TextRecord(6, TableText), 52},
-        {7, Packed(MakeExerRecord(7, 0, PageBuffer())), TXQObjComplex::ComplexStyle},
-        {9, Packed(MakeExerRecord(9, 0, QuestionBuffer())), 55},
-        {10, Packed(MakeExerRecord(10, 0, PicMatchBuffer())), 54},
+        {1, TextRecord(1, FillText), 48, 0},
+        {2, TextRecord(2, QAText), TXQObjExerQA::ExerQAStyle, 0},
+        {3, TextRecord(3, CheckText), TXQObjChecker::CheckerStyle, 1.0f / 3}, // the false statement left unchecked
+        {4, TextRecord(4, OrderText), 49, 1},                                  // already in order
+        {5, TextRecord(5, MatchText), TXQObjConnector::ConnectorStyle, 0},
+        {6, TextRecord(6, TableText), 52, 0},
+        {7, Packed(MakeExerRecord(7, 0, PageBuffer())), TXQObjComplex::ComplexStyle, 0},
+        {9, Packed(MakeExerRecord(9, 0, QuestionBuffer())), 55, 0},
+        {10, Packed(MakeExerRecord(10, 0, PicMatchBuffer())), 54, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(int(c.Kind));
         Reset();
         Add<TXQObjExercise>(0, 0, 10, 10)->SetObjName("Below");
         TXQObjExerHolder* h = AddHolder();
+        h->SetAutoShuffle(false);
         Add<TXQObjExercise>(0, 0, 10, 10)->SetObjName("Above");
         TXQExerciseItem* item = AddRecord(h, c.Record, QStringLiteral("Giúp bé"));
         ASSERT_NE(item, nullptr);
@@ -164,11 +166,68 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         if (c.Kind >= 2 && c.Kind <= 6) {
             EXPECT_EQ(ex->Status(), TExerciseState::esDone);
         }
-        const float mark = h->ResultMark();
-        EXPECT_GE(mark, 0.0f);
-        EXPECT_LE(mark, 1.0f);
+        EXPECT_FLOAT_EQ(h->ResultMark(), c.Mark);
+        EXPECT_FLOAT_EQ(h->Mark(), c.Mark);
         EXPECT_FALSE(h->CanAnswer()) << "marks are fractions of 1, the threshold is 4";
     }
+}
+
+TEST_F(HolderScene, AnArrangerFromARecordReadsItsMarkup)
+{
+    TXQObjExerHolder* h = AddHolder();
+    auto* arr = static_cast<TXQObjArranger*>(AddRecord(h, TextRecord(4, QStringLiteral("Một\r\n~bHai\r\nBa")))->Exercise());
+    EXPECT_EQ(Num(arr, 293), 1);
+    EXPECT_TRUE(arr->GetPropText().contains(QStringLiteral("UseFmtText:1\r")));
+    EXPECT_GE(arr->ArrangerModel()->SeekNear(QStringLiteral("Hai")), 0) << "the markup is no part of the item's text";
+}
+
+// Outside play a point hits the holder where its exercises will stand: its box turned by its angle
+// and sheared by its skew, as an exercise object of the same geometry takes it. While the scene
+// plays the holder takes no point.
+TEST_F(HolderScene, OutsidePlayPointsHitTheTurnedAndShearedBox)
+{
+    auto* h = Add<TXQObjExerHolder>(100, 100, 100, 100);
+    auto* ex = Add<TXQObjChecker>(100, 100, 100, 100);
+    const struct {
+        float Angle;
+        bool Skew;
+        uint8_t Orient;
+        float Distance;
+    } cases[] = {{0, false, 0, 0}, {45, false, 0, 0}, {0, true, 0, 30}, {0, true, 1, -25}, {30, true, 1, 20}, {0, false, 0, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Angle << " " << c.Skew << " " << int(c.Orient) << " " << c.Distance);
+        h->SetAngle(c.Angle);
+        h->SetSkew(c.Skew);
+        h->SetSkewOrientation(c.Orient);
+        h->SetSkewDistance(c.Distance);
+        ex->SetAngle(c.Angle);
+        ex->SetSkew(c.Skew);
+        ex->SetSkewOrientation(c.Orient);
+        ex->SetSkewDistance(c.Distance);
+        int hits = 0, offBox = 0;
+        for (int y = 50; y < 250; y += 7)
+            for (int x = 50; x < 250; x += 7) {
+                const bool want = ex->PtInObject(float(x), float(y));
+                ASSERT_EQ(h->PtInObject(float(x), float(y)), want) << x << "," << y;
+                ASSERT_EQ(h->IsSolidAt(float(x - 100), float(y - 100)), want) << x << "," << y;
+                hits += want;
+                offBox += want != QRectF(100, 100, 100, 100).contains(x, y);
+            }
+        EXPECT_GT(hits, 100);
+        EXPECT_EQ(offBox > 0, c.Angle != 0 || (c.Skew && c.Distance != 0)) << "the geometry moves the edges";
+    }
+    // Turned by 45 degrees: the centre hits, the box's corner misses, a point above the top edge
+    // within the turned square hits.
+    h->SetAngle(45);
+    h->SetSkew(false);
+    EXPECT_TRUE(h->PtInObject(150, 150));
+    EXPECT_FALSE(h->PtInObject(103, 103));
+    EXPECT_TRUE(h->PtInObject(150, 88));
+    EXPECT_TRUE(h->IsSolidAt(50, -12));
+
+    Play();
+    EXPECT_FALSE(h->PtInObject(150, 150));
+    EXPECT_FALSE(h->IsSolidAt(50, 50));
 }
 
 TEST_F(HolderScene, TextsEndAtTheirFirstNul)

@@ -179,12 +179,20 @@ TEST_F(Textfield, CopyTakesTheSettingsButNotTheText)
 
 TEST_F(Textfield, SingleLineDropsWhatDoesNotFit)
 {
+    const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     TXQObjTextfield* f = Field(60, 30);
-    f->SetText(QStringLiteral("abcdefghijklmnopqrstuvwxyz"));
+    f->SetText(letters);
     EXPECT_LT(f->Text().size(), 26);
     EXPECT_FALSE(f->Text().isEmpty());
-    EXPECT_TRUE(QStringLiteral("abcdefghijklmnopqrstuvwxyz").startsWith(f->Text()));
+    EXPECT_TRUE(letters.startsWith(f->Text()));
     const QString kept = f->Text();
+    // The longest start that measures at most Width - 4 stays: one letter more would not.
+    EXPECT_LE(ReadNumber(f, 170), 60 - 4);
+    TXQObjTextfield* wide = Field(400, 30);
+    wide->SetText(letters.left(kept.size() + 1));
+    ASSERT_EQ(wide->Text().size(), kept.size() + 1);
+    EXPECT_GT(ReadNumber(wide, 170), 60 - 4);
+    f->SetFocus();
     Type(f, QStringLiteral("zz"));
     EXPECT_EQ(f->Text(), kept);
     EXPECT_EQ(f->Lines().Count(), 1);

@@ -1,6 +1,8 @@
 // The shared region movement of the effect objects: the edge test, the region following a scroll,
 // the OnCollide values of a region hit, and the stored and scripted forms of step and region.
 #include "objects/effects/EffectMotion.h"
+#include "objects/effects/Merge.h"
+#include "objects/effects/Skew.h"
 #include "objects/motion/SpriteFixture.h"
 
 #include <gtest/gtest.h>
@@ -236,6 +238,34 @@ TEST_F(EffectMotion, StepAndRegionStoredAndScripted)
     TObject* o = nullptr;
     m->GetValue(20, v, s, o);
     EXPECT_DOUBLE_EQ(v, 4);
+}
+
+// The merge and skew objects hold their step in double precision: a script's 0.1 reads back as
+// 0.1, both in the script ('#' compares exactly) and through the property, and the stored text
+// keeps its two decimals.
+TEST_F(EffectMotion, MergeAndSkewHoldAScriptedStepAsWritten)
+{
+    const int pic = Picture(MakeStrip(1, 20, 20));
+    TXQObjBase* movers[] = {Place<TXQObjMerge>(pic, QStringLiteral("Fader")), Place<TXQObjSkew>(pic, QStringLiteral("Tree"))};
+    for (TXQObjBase* m : movers)
+        Macro(m->macroOnClick, "THIS.DX := 0.1\nTHIS.DY := -2.7\nIf THIS.DX # 0.1\nRaiseEvent THIS 1, 0\nEndIf\n"
+                               "If THIS.DY # -2.7\nRaiseEvent THIS 2, 0\nEndIf\nRaiseEvent THIS 3, 0");
+    Play();
+    for (TXQObjBase* m : movers) {
+        SCOPED_TRACE(m->ObjName().toStdString());
+        m->macroOnClick->Execute(m, 1);
+        EXPECT_EQ(TakeEvents(), (TEvents{{3, 0}})) << "the script reads back what it wrote";
+        double v = 0;
+        QString s;
+        TObject* o = nullptr;
+        EXPECT_EQ(m->GetValue(19, v, s, o), TXQObjBase::vkNumber);
+        EXPECT_EQ(v, 0.1);
+        m->GetValue(20, v, s, o);
+        EXPECT_EQ(v, -2.7);
+        const QString text = m->GetPropText();
+        EXPECT_TRUE(text.contains(QStringLiteral("DX:0.10\r"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("DY:-2.70\r"))) << text.toStdString();
+    }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // draws and hit tests show through the rotation.
 #include "TurnFixture.h"
 
+#include "objects/effects/Background.h"
 #include "objects/effects/Rotate.h"
 #include "objects/widgets/DrawObj.h"
 
@@ -400,8 +401,11 @@ TEST_F(RotateObject, AnAngleWithinTheSinglePrecisionToleranceIsTheSame)
     r->SetAngle(std::nextafter(30.0f, 31.0f));
     EXPECT_EQ(r->Angle(), 30) << "one step of the last digit is no change";
     EXPECT_EQ(child->Angle(), 0) << "so the children are not touched";
-    r->SetAngle(30.001f);
-    EXPECT_FLOAT_EQ(child->Angle(), 30.001f);
+    r->SetAngle(30.002f);
+    EXPECT_EQ(r->Angle(), 30) << "nor is a step within 1e-4 of the angle";
+    EXPECT_EQ(child->Angle(), 0);
+    r->SetAngle(30.01f);
+    EXPECT_FLOAT_EQ(child->Angle(), 30.01f);
 }
 
 TEST_F(RotateObject, APathStepReplacesTheTravelAndRunsNoOnMove)
@@ -417,4 +421,35 @@ TEST_F(RotateObject, APathStepReplacesTheTravelAndRunsNoOnMove)
     EXPECT_EQ(r->XPos(), 12);
     EXPECT_EQ(r->YPos(), 10);
     EXPECT_EQ(TakeEvents(), TEvents{});
+}
+
+// The rotation and the background read "unchanged" alike: within 1e-4 of the smaller angle's
+// magnitude, never less than 1e-4; a step beyond it is stored.
+TEST_F(RotateObject, AngleSettersShareTheBackgroundsTolerance)
+{
+    struct Case {
+        float From, To;
+        bool Stored;
+    };
+    const Case cases[] = {
+        {0, 5e-5f, false},
+        {0, 3e-4f, true},
+        {1000, 1000.05f, false},
+        {1000, 1000.25f, true},
+        {-90, -90.005f, false},
+        {-90, -90.02f, true},
+    };
+    TXQObjRotate* r = Rotor();
+    auto* b = Place<TXQObjBackground>(-1, QStringLiteral("Sky"));
+    b->SetSize(40, 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.To);
+        r->SetAngle(c.From);
+        b->SetAngle(c.From);
+        r->SetAngle(c.To);
+        b->SetAngle(c.To);
+        const float expected = c.Stored ? c.To : c.From;
+        EXPECT_EQ(r->Angle(), expected);
+        EXPECT_EQ(b->Angle(), expected);
+    }
 }

@@ -163,11 +163,20 @@ TEST_F(Squares, ShrinkingAndStillSquares)
     }
 }
 
+// Whatever the speed, every square is at full opacity from its first move without merging; with
+// merging the same field fades from that move on.
 TEST_F(Squares, WithoutMergingSquaresAreOpaque)
 {
-    TXQObjSquares* s = Field({{"Merge", "0"}});
-    Step();
-    for (const TState& q : States(*s)) EXPECT_EQ(q.Opacity, 100);
+    for (const char* speed : {"2", "-3", "0"}) {
+        SCOPED_TRACE(speed);
+        TXQObjSquares* plain = Field({{"Merge", "0"}, {"Speed", speed}});
+        TXQObjSquares* merged = Field({{"Merge", "1"}, {"Speed", speed}});
+        Step();
+        ASSERT_EQ(plain->SquareCount(), 10);
+        ASSERT_EQ(merged->SquareCount(), 10);
+        for (const TState& q : States(*plain)) EXPECT_EQ(q.Opacity, 100);
+        for (const TState& q : States(*merged)) EXPECT_LT(q.Opacity, 100);
+    }
 }
 
 TEST_F(Squares, Colours)

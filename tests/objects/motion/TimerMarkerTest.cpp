@@ -5,6 +5,10 @@
 
 #include "MotionTestUtil.h"
 
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
+
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
@@ -172,13 +176,55 @@ TEST_F(Timers, ReadTimersAreStoppedAndCopiesOfRunningOnesFireAtOnce)
     EXPECT_EQ(Firings(3), (std::vector<int>{2, 3})) << "source at its third step, copy after a full interval";
 }
 
+// A timer holding an opaque picture, with a click macro, under the pointer: no press, move or
+// release reaches it and nothing of it is drawn. A plain object in its place takes both.
 TEST_F(Timers, NeverTakesThePointerNorDraws)
 {
+    auto image = std::make_unique<QImage>(50, 50, QImage::Format_ARGB32_Premultiplied);
+    image->fill(qRgb(200, 30, 30));
+    auto dib = std::make_unique<TDibObject>(true);
+    dib->AssignBitmap(image.release(), true);
+    const int pic = Scene.AddDib(std::move(dib), QString());
+    const auto fit = [&](TXQObjBase* Obj) {
+        Obj->SetID(int16_t(pic));
+        Scene.AssignDibToObject(Obj, pic);
+        Obj->SetSize(50, 50);
+        Obj->UpdateLocalRect();
+        Obj->SetActive(true);
+        Obj->SetSensitive(true);
+        Obj->SetIgnoreClick(false);
+        Obj->macroOnClick = Macro("Log 'clicked'");
+        Obj->AnalyzeMacros();
+    };
+    // Drawn pixels of the scene's top-left 50 x 50 corner.
+    const auto painted = [&] {
+        TXQDibContext ctx(800, 600);
+        ctx.Clear();
+        Scene.DoDraw(&ctx);
+        const QImage shown = ctx.Bitmap()->copy();
+        int n = 0;
+        for (int y = 0; y < 50; ++y)
+            for (int x = 0; x < 50; ++x) n += qAlpha(shown.pixel(x, y)) != 0;
+        return n;
+    };
+
     TXQObjTimer* t = Ticker(3, false);
-    t->SetSize(50, 50);
-    t->SetActive(true);
+    fit(t);
+    TMouseGestureInfo tap;
+    tap.JustTapped = true;
     EXPECT_FALSE(Scene.MouseDown(5, 5));
+    EXPECT_FALSE(Scene.MouseMove(6, 6));
+    Scene.MouseUp(6, 6, &tap);
     EXPECT_FALSE(t->MouseMove(5, 5));
+    EXPECT_FALSE(t->MouseUp(6, 6, &tap));
+    EXPECT_TRUE(Take().isEmpty());
+    EXPECT_EQ(painted(), 0);
+
+    fit(Place<TXQObjBase>("Plain"));
+    Scene.MouseDown(5, 5);
+    Scene.MouseUp(5, 5, &tap);
+    EXPECT_EQ(Take(), QStringList{QStringLiteral("clicked")});
+    EXPECT_EQ(painted(), 50 * 50);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -190,10 +190,22 @@ TEST_F(KeyPads, InactiveOrHiddenPadTakesNoPress)
     TXQObjKeyControl* pad = PlacePad(Main);
     pad->SetActive(false);
     EXPECT_FALSE(pad->MouseDown(110, 110));
+    EXPECT_EQ(pad->NextKey(), 0);
     pad->SetActive(true);
     pad->SetVisible(false);
     EXPECT_FALSE(pad->MouseDown(110, 110));
+    EXPECT_EQ(pad->NextKey(), 0);
+    Keys.clear();
+    Frame();
     EXPECT_EQ(pad->CurrentKey(), 0);
+    EXPECT_FALSE(Main.KeyBuffer(1));
+    EXPECT_TRUE(Keys.empty());
+    // Shown again, the same press holds key 1 from the next frame.
+    pad->SetVisible(true);
+    EXPECT_TRUE(pad->MouseDown(110, 110));
+    Frame();
+    EXPECT_EQ(pad->CurrentKey(), 1);
+    EXPECT_TRUE(Main.KeyBuffer(1));
 }
 
 TEST_F(KeyPads, RegionLinesReadAndWrite)
