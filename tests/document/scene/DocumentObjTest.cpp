@@ -3,12 +3,14 @@
 // kinetic scrolling through the scene.
 #include "../../objects/ObjectRecords.h"
 #include "../../objects/widgets/DatabaseFixture.h"
+#include "core/PictureLimit.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEMarkup.h"
 #include "document/scene/Document.h"
 #include "objects/widgets/Scrollbar.h"
 
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -519,6 +521,60 @@ TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
         EXPECT_GT(inkedBelow, 50) << w << "x" << h;
     }
     EXPECT_LT(view.MaxVScroll(), maxBefore);
+}
+
+// A script makes a playing document far wider than a picture may be, in each view mode: its view
+// is laid out at the size of the picture it renders into, so no strip or page bitmap is made
+// past the picture limit, and the text still shows.
+TEST_F(DocumentScene, AVeryWideDocumentLaysItsViewOutWithinThePictureLimit)
+{
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        TXQObjDocument* d = PlaceDocument(mode == 0 ? "Scroll" : "Page", 300, 200);
+        d->BeforePlay();
+        d->SetViewMode(mode);
+        const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(20));
+        d->SetValue(pnData, handle, QString(), nullptr);
+        d->SetSize(20000, 600);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(MaxPictureSide, 600)) << int(mode);
+        EXPECT_EQ(view.Engine()->eiBoundRect.Width(), MaxPictureSide) << int(mode);
+        const QImage* bitmap = mode == 0 ? (view.HeldStrip(0) ? view.HeldStrip(0)->Bitmap() : nullptr)
+                                         : view.PageImage();
+        ASSERT_NE(bitmap, nullptr) << int(mode);
+        EXPECT_LE(bitmap->width(), MaxPictureSide + 16) << int(mode);
+        ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+        const QImage& img = *d->Picture()->Image();
+        ASSERT_EQ(img.size(), QSize(MaxPictureSide, 600));
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qAlpha(img.pixel(x, y)) > 0) ++inked;
+        EXPECT_GT(inked, 50) << int(mode);
+    }
+}
+
+// A script moves a playing document past any integer position and then resizes it: its view is
+// placed at the held position (the sanitized build also checks the conversion itself).
+TEST_F(DocumentScene, AFarMovedDocumentPlacesItsViewAtAHeldPosition)
+{
+    enum : uint16_t { pnFX = 119, pnFY = 120 };
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    d->BeforePlay();
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(6));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    const std::pair<double, double> places[] = {{1e30, -1e30}, {2147483000.0, 5}, {std::nan(""), 7}};
+    int w = 310;
+    for (const auto& [x, y] : places) {
+        d->SetValue(pnFX, x, QString(), nullptr);
+        d->SetValue(pnFY, y, QString(), nullptr);
+        d->SetSize(w, 220);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(w, 220)) << x;
+        EXPECT_LE(std::abs(int64_t(view.x())), int64_t(1) << 30) << x;
+        EXPECT_LE(std::abs(int64_t(view.y())), int64_t(1) << 30) << x;
+        EXPECT_EQ(view.Engine()->eiBoundRect.Width(), w) << x;
+        w += 10;
+    }
 }
 
 } // namespace
