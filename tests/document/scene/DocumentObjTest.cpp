@@ -44,6 +44,15 @@ protected:
         d->SetSize(W, H);
         return d;
     }
+    // A playing document at (10, 20) showing a story of Paragraphs lines.
+    TXQObjDocument* PlayingStory(const char* Name, int W, int H, int Paragraphs)
+    {
+        TXQObjDocument* d = PlaceDocument(Name, W, H);
+        d->BeforePlay();
+        const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(Paragraphs));
+        d->SetValue(pnData, handle, QString(), nullptr);
+        return d;
+    }
     // A database of three records at Path whose memo field M holds the given blocks, placed in the
     // scene as DbName, and a document object reading that field.
     TXQObjDocument* PlaceMemoDocument(const char* DbName, const QString& Path,
@@ -496,10 +505,7 @@ TEST_F(DocumentScene, AngleThroughScriptsWaitsForTheNextSizeChange)
 // scroll range shrinks, with no scroll needed.
 TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
-    d->BeforePlay();
-    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40));
-    d->SetValue(pnData, handle, QString(), nullptr);
+    TXQObjDocument* d = PlayingStory("Doc", 300, 120, 40);
     TDocumentView& view = *d->Document();
     EXPECT_EQ(view.Engine()->eiBoundRect.Height(), 120);
     const int32_t maxBefore = view.MaxVScroll();
@@ -529,11 +535,8 @@ TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
 TEST_F(DocumentScene, AVeryWideDocumentLaysItsViewOutWithinThePictureLimit)
 {
     for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
-        TXQObjDocument* d = PlaceDocument(mode == 0 ? "Scroll" : "Page", 300, 200);
-        d->BeforePlay();
+        TXQObjDocument* d = PlayingStory(mode == 0 ? "Scroll" : "Page", 300, 200, 20);
         d->SetViewMode(mode);
-        const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(20));
-        d->SetValue(pnData, handle, QString(), nullptr);
         d->SetSize(20000, 600);
         TDocumentView& view = *d->Document();
         EXPECT_EQ(view.size(), QSize(MaxPictureSide, 600)) << int(mode);
@@ -558,10 +561,7 @@ TEST_F(DocumentScene, AVeryWideDocumentLaysItsViewOutWithinThePictureLimit)
 TEST_F(DocumentScene, AFarMovedDocumentPlacesItsViewAtAHeldPosition)
 {
     enum : uint16_t { pnFX = 119, pnFY = 120 };
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
-    d->BeforePlay();
-    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(6));
-    d->SetValue(pnData, handle, QString(), nullptr);
+    TXQObjDocument* d = PlayingStory("Doc", 300, 200, 6);
     const std::pair<double, double> places[] = {{1e30, -1e30}, {2147483000.0, 5}, {std::nan(""), 7}};
     int w = 310;
     for (const auto& [x, y] : places) {
@@ -575,6 +575,63 @@ TEST_F(DocumentScene, AFarMovedDocumentPlacesItsViewAtAHeldPosition)
         EXPECT_EQ(view.Engine()->eiBoundRect.Width(), w) << x;
         w += 10;
     }
+}
+
+// Page macros that resize their own document, each resize changing the pages again: the nesting
+// ends at the script depth limit and the view is left laid out at the object's last size, its
+// picture made at that size.
+TEST_F(DocumentScene, PageMacrosResizingTheirDocumentLeaveItLaidOutAtItsLastSize)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    std::unique_ptr<TMacroList> count =
+        Macro("Log 'count'|If THIS.Width = 300|THIS.Width := 500|Else|THIS.Width := 300|EndIf");
+    ASSERT_TRUE(d->SetCustomMacro(1, count));
+    std::unique_ptr<TMacroList> page =
+        Macro("Log 'page'|If THIS.Height = 200|THIS.Height := 400|Else|THIS.Height := 200|EndIf");
+    ASSERT_TRUE(d->SetCustomMacro(2, page));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    d->SetViewMode(1);
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(60));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    Scene.SetPlaying(true);
+    Take();
+    d->SetSize(280, 210);
+    const QStringList ran = Take();
+    EXPECT_GT(ran.size(), 2);
+    EXPECT_LE(ran.size(), MaxMacroRunDepth);
+    TDocumentView& view = *d->Document();
+    EXPECT_EQ(view.size(), QSize(d->Width(), d->Height()));
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), d->Width());
+    EXPECT_EQ(view.Engine()->eiBoundRect.Height(), d->Height());
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    EXPECT_EQ(d->Picture()->Image()->size(), QSize(d->Width(), d->Height()));
+}
+
+// A playing document resized to nothing, back, hidden and resized, then deleted by a script and
+// shown and resized again before the scene frees it: each step leaves the view at the last size
+// it could take.
+TEST_F(DocumentScene, ResizedToNothingHiddenDeletedAndShownKeepsItsViewConsistent)
+{
+    TXQObjDocument* d = PlayingStory("Doc", 300, 200, 30);
+    TDocumentView& view = *d->Document();
+    d->SetSize(0, -5);
+    EXPECT_EQ(d->Width(), 0);
+    EXPECT_EQ(d->Height(), 0);
+    EXPECT_EQ(d->Picture(), nullptr);
+    EXPECT_EQ(view.size(), QSize(300, 200)) << "too small for the view: it keeps its bounds";
+    d->SetSize(320, 200);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 320);
+    d->SetVisible(false);
+    d->SetSize(400, 300);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 400);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Height(), 300);
+    Scene.DeleteThis(d);
+    d->SetVisible(true);
+    d->SetSize(350, 260);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 350);
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    EXPECT_EQ(d->Picture()->Image()->size(), QSize(350, 260));
 }
 
 } // namespace
