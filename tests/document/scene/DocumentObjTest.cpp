@@ -634,5 +634,33 @@ TEST_F(DocumentScene, ResizedToNothingHiddenDeletedAndShownKeepsItsViewConsisten
     EXPECT_EQ(d->Picture()->Image()->size(), QSize(350, 260));
 }
 
+// A font macro that resizes its own document runs while each document is read, in every view
+// mode: the view ends laid out at the object's last size and shows the document read last.
+TEST_F(DocumentScene, AFontMacroResizingItsDocumentWhileItIsReadLeavesTheLastDocumentLaidOut)
+{
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    std::unique_ptr<TMacroList> m = Macro("Log 'font'|THIS.Width := THIS.Width + 7|THIS.Height := THIS.Height + 3");
+    ASSERT_TRUE(d->SetCustomMacro(3, m));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        d->SetViewMode(mode);
+        const int w = d->Width();
+        const int story = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(60));
+        d->SetValue(pnData, story, QString(), nullptr);
+        const int shorter = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3, QStringLiteral("x")));
+        d->SetValue(pnData, shorter, QString(), nullptr);
+        EXPECT_FALSE(Take().isEmpty()) << int(mode);
+        EXPECT_GT(d->Width(), w) << int(mode);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(d->Width(), d->Height())) << int(mode);
+        EXPECT_EQ(view.Engine()->eiBoundRect.Height(), d->Height()) << int(mode);
+        EXPECT_TRUE(TextOf(view).startsWith(QStringLiteral("x dòng 1"))) << int(mode);
+        ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+        EXPECT_EQ(d->Picture()->Image()->size(), QSize(d->Width(), d->Height())) << int(mode);
+    }
+}
+
 } // namespace
 } // namespace pimoli::test
