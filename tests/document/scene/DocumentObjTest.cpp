@@ -53,6 +53,19 @@ protected:
         d->SetValue(pnData, handle, QString(), nullptr);
         return d;
     }
+    // A document of 300 x 200 at (10, 20) with the given custom macros (slot, text), its scene
+    // made ready to play but not yet playing.
+    TXQObjDocument* WithMacros(std::initializer_list<std::pair<int, const char*>> Macros)
+    {
+        TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+        for (const auto& [slot, text] : Macros) {
+            std::unique_ptr<TMacroList> m = Macro(text);
+            EXPECT_TRUE(d->SetCustomMacro(slot, m)) << slot;
+        }
+        Scene.SetPlaying(false);
+        Scene.BeforePlay();
+        return d;
+    }
     // A database of three records at Path whose memo field M holds the given blocks, placed in the
     // scene as DbName, and a document object reading that field.
     TXQObjDocument* PlaceMemoDocument(const char* DbName, const QString& Path,
@@ -469,11 +482,7 @@ TEST_F(DocumentScene, AHugeDocumentMakesItsPictureWithinTheLimit)
 
 TEST_F(DocumentScene, ALinkPressedRunsTheHyperlinkMacroWithItsDataAndText)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
-    std::unique_ptr<TMacroList> m = Macro("Log $Data|Log $Text");
-    ASSERT_TRUE(d->SetCustomMacro(4, m));
-    Scene.SetPlaying(false);
-    Scene.BeforePlay();
+    TXQObjDocument* d = WithMacros({{4, "Log $Data|Log $Text"}});
     const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3));
     d->SetValue(pnData, handle, QString(), nullptr);
     d->Document()->AddHyperLink(0, 2, QStringLiteral("ban-meo"), 42);
@@ -582,15 +591,9 @@ TEST_F(DocumentScene, AFarMovedDocumentPlacesItsViewAtAHeldPosition)
 // picture made at that size.
 TEST_F(DocumentScene, PageMacrosResizingTheirDocumentLeaveItLaidOutAtItsLastSize)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
-    std::unique_ptr<TMacroList> count =
-        Macro("Log 'count'|If THIS.Width = 300|THIS.Width := 500|Else|THIS.Width := 300|EndIf");
-    ASSERT_TRUE(d->SetCustomMacro(1, count));
-    std::unique_ptr<TMacroList> page =
-        Macro("Log 'page'|If THIS.Height = 200|THIS.Height := 400|Else|THIS.Height := 200|EndIf");
-    ASSERT_TRUE(d->SetCustomMacro(2, page));
-    Scene.SetPlaying(false);
-    Scene.BeforePlay();
+    TXQObjDocument* d =
+        WithMacros({{1, "Log 'count'|If THIS.Width = 300|THIS.Width := 500|Else|THIS.Width := 300|EndIf"},
+                    {2, "Log 'page'|If THIS.Height = 200|THIS.Height := 400|Else|THIS.Height := 200|EndIf"}});
     d->SetViewMode(1);
     const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(60));
     d->SetValue(pnData, handle, QString(), nullptr);
@@ -638,11 +641,7 @@ TEST_F(DocumentScene, ResizedToNothingHiddenDeletedAndShownKeepsItsViewConsisten
 // mode: the view ends laid out at the object's last size and shows the document read last.
 TEST_F(DocumentScene, AFontMacroResizingItsDocumentWhileItIsReadLeavesTheLastDocumentLaidOut)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
-    std::unique_ptr<TMacroList> m = Macro("Log 'font'|THIS.Width := THIS.Width + 7|THIS.Height := THIS.Height + 3");
-    ASSERT_TRUE(d->SetCustomMacro(3, m));
-    Scene.SetPlaying(false);
-    Scene.BeforePlay();
+    TXQObjDocument* d = WithMacros({{3, "Log 'font'|THIS.Width := THIS.Width + 7|THIS.Height := THIS.Height + 3"}});
     Scene.SetPlaying(true);
     for (const uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
         d->SetViewMode(mode);
