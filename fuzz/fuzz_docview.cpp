@@ -1,5 +1,5 @@
-// Document blocks shown by a document view: loaded, laid out, painted, scrolled and painted again,
-// in the mode and at the size that the input's last bytes pick. The loader ignores bytes after
+// Document blocks shown by a document view: loaded, laid out, painted, placed at a second size,
+// scrolled and painted again, in the mode and at the sizes that the input's last bytes pick. The loader ignores bytes after
 // the block, so the same bytes are the end of the document and the view's steering.
 #include "FuzzCommon.h"
 
@@ -67,6 +67,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     case 3: view.SetColumns(1 + (shape >> 6)); break;
     default: break;
     }
+    Paint(view);
+    // Placed again as a host places its hidden view, wider than a picture may be included.
+    static const int wider[] = {100, 330, 900, 5000};
+    const uint8_t again = Tail(bytes, Size, 5);
+    view.SetBounds(QRect(0, 0, wider[again & 3], heights[(again >> 2) & 3]));
     Paint(view);
     for (size_t i = 1; i <= 4; ++i) {
         Step(view, Tail(bytes, Size, i));

@@ -103,7 +103,7 @@ void TXQObjDocument::CreateView()
     if (FDoc || !FParent) return;
     QWidget* host = FParent->Player() ? FParent->Player()->Viewer() : nullptr;
     FDoc = std::make_unique<TDocumentView>(host);
-    if (FWidth > 100 && FHeight > 50) FDoc->SetBounds(QRect(int(Fx), int(Fy), FWidth, FHeight));
+    PlaceView();
     FDoc->hide();
     FDoc->SetOptions({});
     FDoc->SetScaleFactor(1);
@@ -117,6 +117,14 @@ void TXQObjDocument::CreateView()
     FDoc->OnPageCountChanged = [this](TObject*) { RunMacro(1); };
     FDoc->OnPageChanged = [this](TObject*) { RunMacro(2); };
     FDoc->OnHyperLink = [this](TObject*, const THyperTextInfo* Info) { DocHyperlink(Info); };
+}
+
+void TXQObjDocument::PlaceView()
+{
+    if (!FDoc || FWidth <= 100 || FHeight <= 50) return;
+    // Position and size come from records and scripts: both are held before they reach the widget.
+    const QPoint at = BoundedRect(QRectF(Fx, Fy, 0, 0)).topLeft();
+    FDoc->SetBounds(QRect(at, BoundPictureSize(FWidth, FHeight)));
 }
 
 void TXQObjDocument::ApplyViewSettings()
@@ -314,8 +322,8 @@ void TXQObjDocument::SizeChanged()
     RecreateDocDib();
     if (!FParent || FParent->Designing)
         DrawPlaceholder();
-    else if (FDoc && FWidth > 100 && FHeight > 50)
-        FDoc->SetBounds(QRect(int(Fx), int(Fy), FWidth, FHeight));
+    else
+        PlaceView();
     UpdateLocalRect();
 }
 

@@ -148,6 +148,8 @@ public:
 
 private:
     void CreateView();
+    // The view at the object's place, at the size of the picture it renders into; none too small.
+    void PlaceView();
     void ApplyViewSettings();
     void ApplyViewMode();
     void RecreateDocDib();

@@ -28,7 +28,13 @@ namespace pimoli {
 
 namespace {
 
-int32_t Whole(double V) { return int32_t(std::trunc(V)); }
+// A point from a host or a script truncated to a pixel, held to the largest side a widget can
+// have (NaN at 0), so sums with scroll positions stay in range.
+int32_t Whole(double V)
+{
+    constexpr double limit = QWIDGETSIZE_MAX;
+    return std::isnan(V) ? 0 : int32_t(std::clamp(std::trunc(V), -limit, limit));
+}
 int32_t Rounded(double V) { return RoundInt(V); }
 
 // A double tap: the second of two presses, near each other and within the double-click

@@ -3,6 +3,7 @@
 // the whole-document picture.
 #include "document/view/DocView.h"
 
+#include "core/PictureLimit.h"
 #include "document/model/FELines.h"
 #include "document/model/FEObjects.h"
 #include "document/model/FEParas.h"
@@ -68,7 +69,9 @@ bool TDocContentCachedItem::Draw(QPainter& ACanvas, const QRectF& Rt, float AOpa
 
 std::unique_ptr<QImage> TDocumentView::NewBitmap(int W, int H) const
 {
-    auto img = std::make_unique<QImage>(std::max(W, 1), std::max(H, 1), QImage::Format_ARGB32_Premultiplied);
+    // A host may place the view at any size: what lies past the picture limit is left undrawn.
+    auto img = std::make_unique<QImage>(std::clamp(W, 1, MaxPictureSide), std::clamp(H, 1, MaxPictureSide),
+                                        QImage::Format_ARGB32_Premultiplied);
     img->fill(Qt::transparent);
     return img;
 }

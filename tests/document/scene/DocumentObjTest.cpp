@@ -3,12 +3,14 @@
 // kinetic scrolling through the scene.
 #include "../../objects/ObjectRecords.h"
 #include "../../objects/widgets/DatabaseFixture.h"
+#include "core/PictureLimit.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEMarkup.h"
 #include "document/scene/Document.h"
 #include "objects/widgets/Scrollbar.h"
 
 #include <QFile>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -40,6 +42,28 @@ protected:
         auto* d = Place<TXQObjDocument>(Name);
         d->SetPosition(10, 20);
         d->SetSize(W, H);
+        return d;
+    }
+    // A playing document at (10, 20) showing a story of Paragraphs lines.
+    TXQObjDocument* PlayingStory(const char* Name, int W, int H, int Paragraphs)
+    {
+        TXQObjDocument* d = PlaceDocument(Name, W, H);
+        d->BeforePlay();
+        const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(Paragraphs));
+        d->SetValue(pnData, handle, QString(), nullptr);
+        return d;
+    }
+    // A document of 300 x 200 at (10, 20) with the given custom macros (slot, text), its scene
+    // made ready to play but not yet playing.
+    TXQObjDocument* WithMacros(std::initializer_list<std::pair<int, const char*>> Macros)
+    {
+        TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+        for (const auto& [slot, text] : Macros) {
+            std::unique_ptr<TMacroList> m = Macro(text);
+            EXPECT_TRUE(d->SetCustomMacro(slot, m)) << slot;
+        }
+        Scene.SetPlaying(false);
+        Scene.BeforePlay();
         return d;
     }
     // A database of three records at Path whose memo field M holds the given blocks, placed in the
@@ -458,11 +482,7 @@ TEST_F(DocumentScene, AHugeDocumentMakesItsPictureWithinTheLimit)
 
 TEST_F(DocumentScene, ALinkPressedRunsTheHyperlinkMacroWithItsDataAndText)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
-    std::unique_ptr<TMacroList> m = Macro("Log $Data|Log $Text");
-    ASSERT_TRUE(d->SetCustomMacro(4, m));
-    Scene.SetPlaying(false);
-    Scene.BeforePlay();
+    TXQObjDocument* d = WithMacros({{4, "Log $Data|Log $Text"}});
     const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3));
     d->SetValue(pnData, handle, QString(), nullptr);
     d->Document()->AddHyperLink(0, 2, QStringLiteral("ban-meo"), 42);
@@ -494,10 +514,7 @@ TEST_F(DocumentScene, AngleThroughScriptsWaitsForTheNextSizeChange)
 // scroll range shrinks, with no scroll needed.
 TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
 {
-    TXQObjDocument* d = PlaceDocument("Doc", 300, 120);
-    d->BeforePlay();
-    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40));
-    d->SetValue(pnData, handle, QString(), nullptr);
+    TXQObjDocument* d = PlayingStory("Doc", 300, 120, 40);
     TDocumentView& view = *d->Document();
     EXPECT_EQ(view.Engine()->eiBoundRect.Height(), 120);
     const int32_t maxBefore = view.MaxVScroll();
@@ -519,6 +536,129 @@ TEST_F(DocumentScene, ResizedWhilePlayingLaysOutAndRendersTheNewSize)
         EXPECT_GT(inkedBelow, 50) << w << "x" << h;
     }
     EXPECT_LT(view.MaxVScroll(), maxBefore);
+}
+
+// A script makes a playing document far wider than a picture may be, in each view mode: its view
+// is laid out at the size of the picture it renders into, so no strip or page bitmap is made
+// past the picture limit, and the text still shows.
+TEST_F(DocumentScene, AVeryWideDocumentLaysItsViewOutWithinThePictureLimit)
+{
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1)}) {
+        TXQObjDocument* d = PlayingStory(mode == 0 ? "Scroll" : "Page", 300, 200, 20);
+        d->SetViewMode(mode);
+        d->SetSize(20000, 600);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(MaxPictureSide, 600)) << int(mode);
+        EXPECT_EQ(view.Engine()->eiBoundRect.Width(), MaxPictureSide) << int(mode);
+        const QImage* bitmap = mode == 0 ? (view.HeldStrip(0) ? view.HeldStrip(0)->Bitmap() : nullptr)
+                                         : view.PageImage();
+        ASSERT_NE(bitmap, nullptr) << int(mode);
+        EXPECT_LE(bitmap->width(), MaxPictureSide + 16) << int(mode);
+        ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+        const QImage& img = *d->Picture()->Image();
+        ASSERT_EQ(img.size(), QSize(MaxPictureSide, 600));
+        int inked = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (qAlpha(img.pixel(x, y)) > 0) ++inked;
+        EXPECT_GT(inked, 50) << int(mode);
+    }
+}
+
+// A script moves a playing document past any integer position and then resizes it: its view is
+// placed at the held position (the sanitized build also checks the conversion itself).
+TEST_F(DocumentScene, AFarMovedDocumentPlacesItsViewAtAHeldPosition)
+{
+    enum : uint16_t { pnFX = 119, pnFY = 120 };
+    TXQObjDocument* d = PlayingStory("Doc", 300, 200, 6);
+    const std::pair<double, double> places[] = {{1e30, -1e30}, {2147483000.0, 5}, {std::nan(""), 7}};
+    int w = 310;
+    for (const auto& [x, y] : places) {
+        d->SetValue(pnFX, x, QString(), nullptr);
+        d->SetValue(pnFY, y, QString(), nullptr);
+        d->SetSize(w, 220);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(w, 220)) << x;
+        EXPECT_LE(std::abs(int64_t(view.x())), int64_t(1) << 30) << x;
+        EXPECT_LE(std::abs(int64_t(view.y())), int64_t(1) << 30) << x;
+        EXPECT_EQ(view.Engine()->eiBoundRect.Width(), w) << x;
+        w += 10;
+    }
+}
+
+// Page macros that resize their own document, each resize changing the pages again: the nesting
+// ends at the script depth limit and the view is left laid out at the object's last size, its
+// picture made at that size.
+TEST_F(DocumentScene, PageMacrosResizingTheirDocumentLeaveItLaidOutAtItsLastSize)
+{
+    TXQObjDocument* d =
+        WithMacros({{1, "Log 'count'|If THIS.Width = 300|THIS.Width := 500|Else|THIS.Width := 300|EndIf"},
+                    {2, "Log 'page'|If THIS.Height = 200|THIS.Height := 400|Else|THIS.Height := 200|EndIf"}});
+    d->SetViewMode(1);
+    const int handle = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(60));
+    d->SetValue(pnData, handle, QString(), nullptr);
+    Scene.SetPlaying(true);
+    Take();
+    d->SetSize(280, 210);
+    const QStringList ran = Take();
+    EXPECT_GT(ran.size(), 2);
+    EXPECT_LE(ran.size(), MaxMacroRunDepth);
+    TDocumentView& view = *d->Document();
+    EXPECT_EQ(view.size(), QSize(d->Width(), d->Height()));
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), d->Width());
+    EXPECT_EQ(view.Engine()->eiBoundRect.Height(), d->Height());
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    EXPECT_EQ(d->Picture()->Image()->size(), QSize(d->Width(), d->Height()));
+}
+
+// A playing document resized to nothing, back, hidden and resized, then deleted by a script and
+// shown and resized again before the scene frees it: each step leaves the view at the last size
+// it could take.
+TEST_F(DocumentScene, ResizedToNothingHiddenDeletedAndShownKeepsItsViewConsistent)
+{
+    TXQObjDocument* d = PlayingStory("Doc", 300, 200, 30);
+    TDocumentView& view = *d->Document();
+    d->SetSize(0, -5);
+    EXPECT_EQ(d->Width(), 0);
+    EXPECT_EQ(d->Height(), 0);
+    EXPECT_EQ(d->Picture(), nullptr);
+    EXPECT_EQ(view.size(), QSize(300, 200)) << "too small for the view: it keeps its bounds";
+    d->SetSize(320, 200);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 320);
+    d->SetVisible(false);
+    d->SetSize(400, 300);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 400);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Height(), 300);
+    Scene.DeleteThis(d);
+    d->SetVisible(true);
+    d->SetSize(350, 260);
+    EXPECT_EQ(view.Engine()->eiBoundRect.Width(), 350);
+    ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+    EXPECT_EQ(d->Picture()->Image()->size(), QSize(350, 260));
+}
+
+// A font macro that resizes its own document runs while each document is read, in every view
+// mode: the view ends laid out at the object's last size and shows the document read last.
+TEST_F(DocumentScene, AFontMacroResizingItsDocumentWhileItIsReadLeavesTheLastDocumentLaidOut)
+{
+    TXQObjDocument* d = WithMacros({{3, "Log 'font'|THIS.Width := THIS.Width + 7|THIS.Height := THIS.Height + 3"}});
+    Scene.SetPlaying(true);
+    for (const uint8_t mode : {uint8_t(0), uint8_t(1), uint8_t(2)}) {
+        d->SetViewMode(mode);
+        const int w = d->Width();
+        const int story = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(60));
+        d->SetValue(pnData, story, QString(), nullptr);
+        const int shorter = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(3, QStringLiteral("x")));
+        d->SetValue(pnData, shorter, QString(), nullptr);
+        EXPECT_FALSE(Take().isEmpty()) << int(mode);
+        EXPECT_GT(d->Width(), w) << int(mode);
+        TDocumentView& view = *d->Document();
+        EXPECT_EQ(view.size(), QSize(d->Width(), d->Height())) << int(mode);
+        EXPECT_EQ(view.Engine()->eiBoundRect.Height(), d->Height()) << int(mode);
+        EXPECT_TRUE(TextOf(view).startsWith(QStringLiteral("x dòng 1"))) << int(mode);
+        ASSERT_TRUE(d->Picture() && d->Picture()->Image());
+        EXPECT_EQ(d->Picture()->Image()->size(), QSize(d->Width(), d->Height())) << int(mode);
+    }
 }
 
 } // namespace

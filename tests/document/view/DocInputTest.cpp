@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QPainter>
 #include <QTimer>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -460,6 +461,39 @@ TEST_F(DocInput, AGrabbedLongTapStartsSelecting)
     EXPECT_FALSE(View.FDoingSelecting);
     View.hide();
     QTapAndHoldGesture::setTimeout(timeout);
+}
+
+// Points far outside the view, as a host or a script may hand them (a document moved far away in
+// mid-drag): a drag to one scrolls to the end it leads to, a double tap or a press there selects
+// and scrolls nothing. The sanitized build also checks that no such point overflows as it becomes
+// a pixel.
+TEST_F(DocInput, FarPointsScrollToTheEndsAndSelectNothing)
+{
+    ASSERT_GT(View.MaxVScroll(), 1000);
+    const struct {
+        float x, y;
+        bool toEnd; // the drag from (10, 100) scrolls to the end, else to the start
+    } drags[] = {{10, -3e9f, true}, {10, 3e9f, false}, {10, -1e30f, true}, {10, 1e30f, false}};
+    for (const auto& d : drags) {
+        View.SetOriginY(500);
+        View.ExternalMouseDown(10, 100);
+        View.ExternalMouseMove(d.x, d.y);
+        View.ExternalMouseUp(d.x, d.y);
+        EXPECT_EQ(OriginY(), d.toEnd ? View.MaxVScroll() : 0) << d.y;
+    }
+    const float nan = std::nanf("");
+    const std::pair<float, float> points[] = {{1e30f, -1e30f}, {-3e9f, 3e9f}, {3e9f, nan}};
+    for (const auto& [x, y] : points) {
+        View.SetOriginY(500);
+        View.DblClickTimerTick();
+        View.DoubleTap(x, y);
+        EXPECT_FALSE(View.Engine()->eiSelecting) << x << ", " << y;
+        View.ExternalMouseDown(x, y);
+        View.ExternalMouseMove(x, y);
+        View.ExternalMouseUp(x, y);
+        EXPECT_EQ(OriginY(), 500) << x << ", " << y;
+        EXPECT_FALSE(View.Engine()->eiSelecting) << x << ", " << y;
+    }
 }
 
 } // namespace

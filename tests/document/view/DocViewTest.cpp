@@ -2,6 +2,7 @@
 // painting draws from them, loading and saving.
 #include "DocViewFixture.h"
 
+#include "core/PictureLimit.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEFonts.h"
 #include "document/model/FEObjDrawing.h"
@@ -280,6 +281,34 @@ TEST(DocViewPaint, BitmapSizesAtScaleTwo)
     d.Paint();
     ASSERT_NE(d.V().PageImage(), nullptr);
     EXPECT_EQ(d.V().PageImage()->size(), QSize(616, 800));
+}
+
+// A view placed far wider than a picture may be, or scaled past it: its strip and page bitmaps
+// are made within the picture limit, and the text at their left still shows.
+TEST(DocViewPaint, BitmapsOfAHugeViewStayWithinThePictureLimit)
+{
+    struct Case {
+        int W, H;
+        float Scale;
+    };
+    for (const Case c : {Case{20000, 600, 1}, Case{3000, 400, 2}}) {
+        TViewDoc d(c.W, c.H, c.Scale);
+        d.SetLines(50);
+        const QImage shown = d.Paint();
+        const QImage* strip = d.V().HeldStrip(0) ? d.V().HeldStrip(0)->Bitmap() : nullptr;
+        ASSERT_NE(strip, nullptr) << c.W;
+        EXPECT_LE(strip->width(), MaxPictureSide) << c.W;
+        EXPECT_LE(strip->height(), MaxPictureSide) << c.W;
+        int inked = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x)
+                if (shown.pixel(x, y) != QColor(Qt::white).rgba()) ++inked;
+        EXPECT_GT(inked, 10) << "the first lines show at " << c.W;
+        d.V().SetViewByPage(true);
+        d.Paint();
+        ASSERT_NE(d.V().PageImage(), nullptr) << c.W;
+        EXPECT_LE(d.V().PageImage()->width(), MaxPictureSide) << c.W;
+    }
 }
 
 TEST(DocViewPaint, AFloatedObjectStoredFarDownKeepsTheStripsBounded)
