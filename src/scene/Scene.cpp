@@ -645,15 +645,13 @@ void TXQScene::Discard(std::unique_ptr<TXQObjBase> Obj)
         Obj.reset();
 }
 
-void TXQScene::RemoveObject(TXQObjBase* p, const std::vector<TXQObjBase*>& MarkedInside)
+void TXQScene::RemoveObject(TXQObjBase* p)
 {
     std::vector<TXQObjBase*> tree;
     CollectTree(p, tree);
     for (TXQObjBase* d : tree) ForgetObject(d);
-    // Its own BeforeFree, then that of every marked object inside it, each before its children.
+    // Containers pass BeforeFree on to their children themselves.
     p->BeforeFree();
-    for (TXQObjBase* d : tree)
-        if (d != p && InTree(MarkedInside, d)) d->BeforeFree();
     for (TXQObjBase* d : tree) SoundManager->ObjectInvalid(d);
 
     // The queues name no object of the tree from here on: a queued sound plays without an owner,

@@ -653,7 +653,7 @@ private:
     void RunKeyMacros();
     void RunPendingMoves();
     void StartQueuedSounds();
-    void RemoveObject(TXQObjBase* Obj, const std::vector<TXQObjBase*>& MarkedInside);
+    void RemoveObject(TXQObjBase* Obj);
     void Discard(std::unique_ptr<TXQObjBase> Obj);
     void FreeKeptObjects();
 

@@ -73,7 +73,7 @@ void TXQScene::RemoveDeletedObjects()
     while (!FDeleteds.empty()) {
         TXQObjBase* p = FDeleteds.front();
         FDeleteds.erase(FDeleteds.begin());
-        RemoveObject(p, inside);
+        RemoveObject(p);
     }
     HasDeletedObjects = true;
 }

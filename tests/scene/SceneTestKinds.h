@@ -150,6 +150,12 @@ public:
         Child->FGroup = this;
         Child->SetParent(Parent());
     }
+    // Like every container, it passes BeforeFree on to its children.
+    void BeforeFree() override
+    {
+        for (TXQObjBase* child : Children) child->BeforeFree();
+        TXQObjBase::BeforeFree();
+    }
 
     mutable TXQObjList Children{true};
     std::vector<int> Removed;

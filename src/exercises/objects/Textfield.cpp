@@ -169,7 +169,7 @@ void TXQObjTextfield::SizeChanged()
 
 void TXQObjTextfield::DibFontChanged()
 {
-    FFont = nullptr;
+    FFont.Reset();
     ResolveDibFont();
     Changed();
 }
@@ -178,7 +178,7 @@ void TXQObjTextfield::DibFontChanged()
 TObjectTextFont TXQObjTextfield::TextFont() const
 {
     return {.Family = FFontName, .Size = float(FSize), .Bold = FBold, .Italic = FItalic, .Color = FColor,
-            .UseDibFont = FUseDibFont, .Font = FFont};
+            .UseDibFont = FUseDibFont, .Font = Font()};
 }
 
 // ---------------------------------------------------------------------------------------------

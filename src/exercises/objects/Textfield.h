@@ -6,6 +6,7 @@
 #include "core/GeneralTypes.h"
 #include "scene/ObjBase.h"
 #include "scene/SceneKinds.h"
+#include "objects/widgets/TalvoDibFont.h"
 
 #include <QBrush>
 #include <QPainter>
@@ -45,7 +46,8 @@ public:
     ~TXQObjTextfield() override;
 
     // ---- settings ----
-    TDibFont* Font() const { return FFont; }
+    // The bitmap font for this use, read from its lender each time.
+    TDibFont* Font() const { return FFont.Get(FParent); }
     const QString& FontName() const { return FFontName; }
     void SetFontName(const QString& Value);
     int FontSize() const { return FSize; }
@@ -229,7 +231,7 @@ private:
     QPen FStroke;
     QBrush FBrush;
     QPen FBorderStroke;
-    TDibFont* FFont = nullptr; // borrowed
+    TBorrowedDibFont FFont;
     QString FFontName = QStringLiteral("Times New Roman");
     int16_t FSize = 14;
     bool FBold = true;

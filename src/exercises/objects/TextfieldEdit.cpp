@@ -42,22 +42,16 @@ QChar AsciiUpperChar(QChar C) { return C >= u'a' && C <= u'z' ? QChar(C.unicode(
 
 void TXQObjTextfield::ResolveDibFont()
 {
-    if (FFont && (!FParent || FFont != FParent->Font)) return;
+    if (FFont.Lent(FParent)) return;
     FindFontObject();
-    if (!FFont && FParent) FFont = FParent->Font;
+    if (!Font() && FParent) FFont.BorrowSceneFont();
 }
 
 void TXQObjTextfield::FindFontObject()
 {
-    if (FUseDibFont && !FFontName.isEmpty() && FParent) {
-        TXQObjBase* obj = FParent->GetObjectName(FFontName);
-        if (auto* provider = dynamic_cast<TXQObjDibFont*>(obj); provider && obj->Style() == TXQObjDibFont::DibFontStyle) {
-            provider->SetActive(true);
-            provider->Update();
-            FFont = provider->Font();
-        }
-    }
-    FAscent = FFont ? std::abs(FFont->tmAscent) : 0;
+    if (FUseDibFont) FFont.BorrowFrom(FParent, FFontName, false);
+    const TDibFont* font = Font();
+    FAscent = font ? std::abs(font->tmAscent) : 0;
 }
 
 void TXQObjTextfield::PrepareCanvasFont()
@@ -78,7 +72,7 @@ void TXQObjTextfield::PrepareCanvasFont()
     C.SetScaleFactor(1);
     ResolveDibFont();
     C.SetUseDibFont(true);
-    C.SetDibFont(FFont);
+    C.SetDibFont(Font());
     C.SetTextColor(FColor);
     C.Outline = FOutline;
     C.OutlineColor = FOutColor;
@@ -118,7 +112,7 @@ void TXQObjTextfield::Changed()
     FLines->AddData(QString(), 0);
     QString L, W;
     float x = 0;
-    float y = FUseDibFont && FFont ? float(FAscent) : 0;
+    float y = FUseDibFont && Font() ? float(FAscent) : 0;
     auto fits = [&] { return y + 2 * h <= FHeight - 2.0f * FBorderSize; };
     auto setLast = [&](const QString& T) { FLines->SetItems(FLines->Count() - 1, T); };
     const int len = int(FBuffer.size());
@@ -244,7 +238,7 @@ void TXQObjTextfield::RenderText()
             P->restore();
         }
     }
-    const float top = FUseDibFont && FFont ? float(FAscent) : 0;
+    const float top = FUseDibFont && Font() ? float(FAscent) : 0;
     if (FOneChar) {
         const QString ch = FBuffer.isEmpty() ? QStringLiteral(" ") : FBuffer.left(1);
         FDibCanvas->SetTextColor(FColor);
@@ -307,7 +301,7 @@ void TXQObjTextfield::DrawBlink(QPainter& P, float Opacity)
     P.save();
     if (FLineBlink) {
         const float h = GetTextLineHeight();
-        const int y = FUseDibFont && FFont ? FFont->Baseline() + (FHeight - RoundInt(h)) / 2 + 1 : FHeight - 4;
+        const int y = FUseDibFont && Font() ? Font()->Baseline() + (FHeight - RoundInt(h)) / 2 + 1 : FHeight - 4;
         QPen pen(QColor::fromRgba(ColorToAlphaColor(FBlinkColor)));
         pen.setWidthF(1);
         P.setPen(pen);
@@ -410,7 +404,7 @@ float TXQObjTextfield::LineOffset(const QString& LineText) const
     const float room = FWidth - FBorderSize - 4.0f;
     float offset = FAlign == 1 ? (room - w) / 2 : FAlign == 2 ? room - w : 0;
     if (FAlign == 1 || FAlign == 2)
-        if (FUseDibFont && FFont) offset -= float(FFont->Kerning);
+        if (TDibFont* font = FUseDibFont ? Font() : nullptr) offset -= float(font->Kerning);
     return offset;
 }
 

@@ -193,21 +193,15 @@ bool TXQObjLabel::CanDrawDirect() const
 
 void TXQObjLabel::ResolveFont()
 {
-    if (!FFontName.isEmpty() && FParent) {
-        TXQObjBase* obj = FParent->GetObjectName(FFontName);
-        if (auto* provider = dynamic_cast<TXQObjDibFont*>(obj); provider && obj->Style() == TXQObjDibFont::DibFontStyle) {
-            provider->SetActive(true);
-            provider->Update();
-            FFont = provider->Font() ? provider->Font() : FParent->Font;
-        }
-    }
-    FAscent = FFont ? std::abs(FFont->tmAscent) : 0;
+    FFont.BorrowFrom(FParent, FFontName, true);
+    const TDibFont* font = Font();
+    FAscent = font ? std::abs(font->tmAscent) : 0;
 }
 
 void TXQObjLabel::EnsureFont()
 {
-    if (!FFont) ResolveFont();
-    if (!FFont && FParent) FFont = FParent->Font;
+    if (!Font()) ResolveFont();
+    if (!Font() && FParent) FFont.BorrowSceneFont();
 }
 
 float TXQObjLabel::PrepareCanvas()
@@ -217,7 +211,7 @@ float TXQObjLabel::PrepareCanvas()
         EnsureFont();
         C.SetScaleFactor(1);
         C.SetUseDibFont(true);
-        C.SetDibFont(FFont);
+        C.SetDibFont(Font());
         C.SetTextColor(FCurrentColor);
         C.Outline = FOutline;
         C.OutlineColor = FOutColor;
@@ -263,11 +257,12 @@ QString TXQObjLabel::WordAt(QPoint Pt)
 {
     if (!FUseDibFont) return {};
     EnsureFont();
-    if (!FFont) return {};
+    TDibFont* font = Font();
+    if (!font) return {};
     TDibFontDrawTextOptions o{dtoWordBreak};
     o = o + (FAlign == 0 ? dtoLeft : FAlign == 2 ? dtoRight : dtoCenter);
     const QRectF r(Fx, Fy + FAscent, FWidth, FHeight);
-    return FFont->GetWordInText(r, ShownText(), o, Pt + QPoint(RoundInt(Fx), RoundInt(Fy)));
+    return font->GetWordInText(r, ShownText(), o, Pt + QPoint(RoundInt(Fx), RoundInt(Fy)));
 }
 
 bool TXQObjLabel::CanAddText(const QString& AText)
@@ -564,18 +559,19 @@ void TXQObjLabel::Changed()
 
 void TXQObjLabel::DrawDirect(TXQDibContext* ADib)
 {
-    if (!FFont) ResolveFont();
+    if (!Font()) ResolveFont();
+    TDibFont* font = Font();
     QPainter* P = ADib ? ADib->Canvas() : nullptr;
     if (!P) return;
     P->setTransform(QTransform());
     QRectF r(Fx, Fy, FWidth - 1, FHeight - 1);
-    if (!r.intersects(QRectF(0, 0, ADib->Width(), ADib->Height())) || !FFont) return;
+    if (!r.intersects(QRectF(0, 0, ADib->Width(), ADib->Height())) || !font) return;
     const float opacity = FTrans / 100.0f;
     if (FFill) {
         const QRectF f = FBorderSize > 0 ? r.adjusted(1, 1, -1, -1) : r;
         DrawFramedBox(*P, f, FBrush, FStroke, true, 0, FRoundSize, AllCorners, opacity);
     }
-    TDibFont& F = *FFont;
+    TDibFont& F = *font;
     F.SetFontColor(FCurrentColor);
     F.SetOutline(FOutline);
     F.SetOutlineColor(FOutColor);

@@ -157,7 +157,7 @@ void TXQObjLabel::CopyFrom(const TXQObjBase* AObj)
     FDibCanvas = std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality);
     FDibCanvas->SetScaleFactor(1);
     SyncBrushes();
-    FFont = nullptr;
+    FFont.Reset();
     FDibText.reset();
     UpdateDrawMode();
     Changed();
@@ -447,7 +447,7 @@ void TXQObjLabel::ChangePosition(QPointF Pt)
 
 void TXQObjLabel::DibFontChanged()
 {
-    FFont = nullptr;
+    FFont.Reset();
     ResolveFont();
     Changed();
 }
@@ -455,7 +455,7 @@ void TXQObjLabel::DibFontChanged()
 TObjectTextFont TXQObjLabel::TextFont() const
 {
     return {.Family = FFontName, .Size = float(FFontSize), .Bold = FFontBold, .Italic = FFontItalic,
-            .Underline = FFontUnderline, .Color = FFontColor, .UseDibFont = FUseDibFont, .Font = FFont};
+            .Underline = FFontUnderline, .Color = FFontColor, .UseDibFont = FUseDibFont, .Font = Font()};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/GeneralTypes.h"
 #include "scene/ObjBase.h"
 #include "scene/SceneKinds.h"
+#include "objects/widgets/TalvoDibFont.h"
 
 #include <QBrush>
 #include <QPen>
@@ -43,7 +44,8 @@ public:
     ~TXQObjLabel() override;
 
     // ---- settings ----
-    TDibFont* Font() const { return FFont; }
+    // The bitmap font for this use, read from its lender each time.
+    TDibFont* Font() const { return FFont.Get(FParent); }
     double Value() const { return FValue; }
     void SetValue(double AValue);
     bool UseDibFont() const { return FUseDibFont; }
@@ -189,7 +191,7 @@ private:
 
     std::unique_ptr<TDibCanvas> FDibCanvas;
     std::unique_ptr<TDibObject> FDibText;
-    TDibFont* FFont = nullptr; // borrowed
+    TBorrowedDibFont FFont;
     double FValue = 0;
     bool FUseDibFont = false;
     bool FUseValue = false;

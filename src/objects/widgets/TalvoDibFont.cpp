@@ -356,4 +356,37 @@ void RegisterDibFontObject()
     RegisterSceneObjectKind(TXQObjDibFont::DibFontStyle, SceneObjectKindOf<TXQObjDibFont>("TXQObjDibFont", false));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Borrowed fonts
+
+bool TBorrowedDibFont::BorrowFrom(TXQScene* Scene, const QString& Name, bool SceneFallback)
+{
+    if (Name.isEmpty() || !Scene) return false;
+    TXQObjBase* obj = Scene->GetObjectName(Name);
+    auto* lender = dynamic_cast<TXQObjDibFont*>(obj);
+    if (!lender || obj->Style() != TXQObjDibFont::DibFontStyle) return false;
+    lender->SetActive(true);
+    lender->Update();
+    FLender = obj;
+    FSceneFont = SceneFallback;
+    return true;
+}
+
+TDibFont* TBorrowedDibFont::Lent(const TXQScene* Scene) const
+{
+    if (!Scene) return nullptr;
+    auto* lender = dynamic_cast<TXQObjDibFont*>(Scene->Resolve(FLender));
+    return lender ? lender->Font() : nullptr;
+}
+
+TDibFont* TBorrowedDibFont::Get(const TXQScene* Scene) const
+{
+    if (!Scene) return nullptr;
+    if (FLender.IsSet()) {
+        if (!Scene->Resolve(FLender)) return nullptr;
+        if (TDibFont* font = Lent(Scene)) return font;
+    }
+    return FSceneFont ? Scene->Font : nullptr;
+}
+
 } // namespace pimoli

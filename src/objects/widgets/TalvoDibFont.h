@@ -3,6 +3,7 @@
 #pragma once
 
 #include "scene/ObjBase.h"
+#include "scene/ObjRef.h"
 #include "scene/SceneKinds.h"
 
 #include <QString>
@@ -109,6 +110,33 @@ private:
     int FFontSize = 12;
     bool FFontBold = false;
     bool FFontItalic = false;
+};
+
+// A bitmap font a text object borrows: the font object that lends it, kept as a checked reference
+// and asked for its font at each use, or the scene's own font. Nothing here outlives its lender.
+class TBorrowedDibFont {
+public:
+    void Reset()
+    {
+        FLender.Reset();
+        FSceneFont = false;
+    }
+    // Borrows from the bitmap-font object named Name in Scene, switched on; false when there is
+    // none. SceneFallback: while the lender has no font, the scene's stands in.
+    bool BorrowFrom(TXQScene* Scene, const QString& Name, bool SceneFallback);
+    void BorrowSceneFont()
+    {
+        FLender.Reset();
+        FSceneFont = true;
+    }
+    // The font for this use: none once the lender is gone.
+    TDibFont* Get(const TXQScene* Scene) const;
+    // The lender's own font, not the scene's.
+    TDibFont* Lent(const TXQScene* Scene) const;
+
+private:
+    TXQObjRef<TXQObjBase> FLender;
+    bool FSceneFont = false;
 };
 
 void RegisterDibFontObject();

@@ -6,6 +6,9 @@
 #include "core/DibFont.h"
 #include "core/DibFontPackageBytes.h"
 #include "core/Stream.h"
+#include "core/XQContext.h"
+#include "exercises/objects/Textfield.h"
+#include "scripting/Macros.h"
 #include "scripting/ScriptFolderSet.h"
 
 #include <QDir>
@@ -291,6 +294,96 @@ TEST_F(DibFontObj, LabelsFollowTheProviderWhenItsFileChanges)
     EXPECT_EQ(label->Font(), fallback.get());
     scene.Font = nullptr;
     label->SetFontName(QStringLiteral("Font1"));
+}
+
+// A label borrowing the font of a font object, through what a child or a script does in a row: the
+// file changed from the label's own event, the object buried by a script, the scene freed with the
+// font object first. The label draws with the font it has at each frame, or with none.
+TEST_F(DibFontObj, ABorrowedFontNeverOutlivesItsObject)
+{
+    ASSERT_TRUE(WriteFont(SceneDir + QStringLiteral("a.dfu")));
+    ASSERT_TRUE(CreateDibFontFromSystemFont(TestSystemFont(40))->SaveToFile(SceneDir + QStringLiteral("b.dfu")));
+    const auto ink = [](TXQObjLabel& L) {
+        TXQDibContext ctx(320, 200, TCanvasQuality::HighQuality);
+        L.Draw(&ctx);
+        return InkBox(*ctx.Bitmap());
+    };
+    const auto makeLabel = [](TXQScene& S, const char* Name) {
+        auto* l = new TXQObjLabel;
+        l->SetObjName(QString::fromUtf8(Name));
+        l->SetParent(&S);
+        l->SetFontName(QStringLiteral("Font1"));
+        l->SetUseDibFont(true);
+        l->SetSize(300, 120);
+        l->SetInfo(QStringLiteral("WWW"));
+        S.AddObject(l);
+        return l;
+    };
+    TXQObjDibFont* p = AddProvider(QStringLiteral("Font1"), QStringLiteral("a.dfu"));
+    TXQObjLabel* label = makeLabel(scene, "Label");
+    // A text field borrows the same font.
+    auto* field = new TXQObjTextfield;
+    field->SetObjName(QStringLiteral("Field"));
+    field->SetParent(&scene);
+    field->SetFontName(QStringLiteral("Font1"));
+    field->SetUseDibFont(true);
+    field->SetSize(200, 40);
+    scene.AddObject(field);
+    field->BeforePlay();
+    EXPECT_EQ(field->Font(), p->Font());
+    scene.SetSceneReady(true);
+    scene.SetPlaying(true);
+    const QRect small = ink(*label);
+    ASSERT_FALSE(small.isEmpty());
+    ASSERT_EQ(label->Font(), p->Font());
+
+    // The label's own event gives the font object another file, then draws the label again.
+    label->macroOnClick = ParseMacroText(QStringLiteral("Font1.Filename := \"b.dfu\"\nShow THIS"));
+    AnalyzeMacroList(&scene, label, label->macroOnClick.get());
+    label->macroOnClick->Execute(label, 1);
+    ASSERT_NE(p->Font(), nullptr);
+    EXPECT_EQ(label->Font(), p->Font());
+    EXPECT_EQ(field->Font(), p->Font());
+    const QRect big = ink(*label);
+    EXPECT_GT(big.height(), small.height()) << "drawn with the new file's font";
+
+    // A script buries the font object; the next frames draw the label as one whose font object
+    // never was there.
+    const auto noFontObject = [&](const char* Text) {
+        TXQScene bare;
+        TXQObjLabel* l = makeLabel(bare, "Bare");
+        l->SetInfo(QString::fromUtf8(Text));
+        return ink(*l);
+    };
+    RunMacroText(&scene, nullptr, QStringLiteral("Bury Font1"));
+    scene.DoAction(nullptr);
+    ASSERT_EQ(scene.GetObjectName(QStringLiteral("Font1")), nullptr);
+    EXPECT_EQ(label->Font(), nullptr);
+    EXPECT_EQ(label->TextFont().Font, nullptr);
+    EXPECT_EQ(field->Font(), nullptr);
+    {
+        TXQDibContext ctx(320, 200, TCanvasQuality::HighQuality);
+        field->SetText(QStringLiteral("WW"));
+        field->Draw(&ctx);
+    }
+    EXPECT_EQ(ink(*label), noFontObject("WWW"));
+    label->SetInfo(QStringLiteral("WW"));
+    EXPECT_EQ(ink(*label), noFontObject("WW"));
+    EXPECT_NE(ink(*label), big);
+
+    // A scene freed with its font object before the labels that borrow it, one of them in a group.
+    {
+        TXQScene other;
+        other.ScenePath = SceneDir;
+        auto* font = new TXQObjDibFont;
+        font->SetObjName(QStringLiteral("Font1"));
+        font->SetParent(&other);
+        font->SetPropText(QStringLiteral("Filename"), QStringLiteral("a.dfu"));
+        other.AddObject(font);
+        TXQObjLabel* first = makeLabel(other, "First");
+        EXPECT_FALSE(ink(*first).isEmpty());
+        EXPECT_EQ(first->Font(), font->Font());
+    }
 }
 
 TEST_F(DibFontObj, AnExactNameComesFirstThenAnyCase)

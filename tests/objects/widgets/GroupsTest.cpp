@@ -10,6 +10,7 @@
 #include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbox.h"
+#include "scripting/Macros.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -609,6 +610,72 @@ TEST_F(GroupScene, FreeingTheSceneRunsEachChildsBeforeFreeOnce)
     const std::map<std::string, int> once = {{"Box", 1},     {"Group", 1}, {"InBox", 1}, {"InGroup", 1},
                                              {"InInner", 1}, {"Inner", 1}, {"Label", 1}};
     EXPECT_EQ(deleted, once);
+}
+
+// Deleting a group with marked objects inside it, from a script and from a macro in a child's own
+// event that steps the scene while it runs: each object of the tree raises its OnDeleted once.
+TEST_F(GroupScene, DeletingAGroupRunsEachBeforeFreeOnce)
+{
+    struct TStepPlayer : TXQPlayerAbstract {
+        TXQScene* Scene = nullptr;
+        void ProcessLoop() override { Scene->DoAction(nullptr); }
+    };
+    struct TCase {
+        const char* Script;    // run by the scene, or by InGroup's own event
+        bool InChildsOwnEvent;
+    };
+    const TCase cases[] = {
+        {"Bury G|Bury Inner|Bury Box|Bury InBox", false},
+        {"Bury InInner|Bury G|Bury InBox|Bury Box|Bury Label", false},
+        {"Bury THIS|Bury Inner|Bury G|Bury Label|Bury Box|ProcessLoop", true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Script);
+        std::map<std::string, int> deleted;
+        TXQScene scene;
+        scene.SetDibAttr(200, 100);
+        const int pic = scene.AddDib(MakeStrip(1, 10, 10), QString());
+        const auto watch = [&](TXQObjBase* Obj, const char* Name, TXQObjGroup* G) {
+            Obj->SetObjName(QString::fromUtf8(Name));
+            Obj->SetParent(&scene);
+            Obj->SetOnDeleted([&deleted, Name](TObject*) { ++deleted[Name]; });
+            if (G) G->AddObject(Obj);
+            else scene.AddObject(Obj);
+            return Obj;
+        };
+        const auto picture = [&](TXQObjGroup* G, const char* Name) {
+            auto* p = new TXQObjDraw;
+            p->SetID(int16_t(pic));
+            scene.AssignDibToObject(p, pic);
+            return watch(p, Name, G);
+        };
+        auto* g = static_cast<TXQObjGroup*>(watch(new TXQObjGroup, "G", nullptr));
+        TXQObjBase* inGroup = picture(g, "InGroup");
+        auto* inner = static_cast<TXQObjGroup*>(watch(new TXQObjGroup, "Inner", g));
+        picture(inner, "InInner");
+        auto* box = static_cast<TXQObjGroup*>(watch(new TXQObjScrollbox, "Box", nullptr));
+        picture(box, "InBox");
+        watch(new TXQObjLabel, "Label", box);
+        scene.SetSceneReady(true);
+        scene.SetPlaying(true);
+
+        TStepPlayer player;
+        player.Scene = &scene;
+        scene.SetPlayer(&player);
+        if (c.InChildsOwnEvent) {
+            inGroup->macroOnClick = ParseMacroText(QString::fromUtf8(c.Script).replace(u'|', u'\n'));
+            AnalyzeMacroList(&scene, inGroup, inGroup->macroOnClick.get());
+            inGroup->macroOnClick->Execute(inGroup, 1);
+        } else {
+            RunMacroText(&scene, nullptr, QString::fromUtf8(c.Script).replace(u'|', u'\n'));
+        }
+        scene.DoAction(nullptr);
+        scene.SetPlayer(nullptr);
+        EXPECT_EQ(scene.ObjectList()->Count(), 0);
+        const std::map<std::string, int> once = {{"Box", 1},     {"G", 1},     {"InBox", 1}, {"InGroup", 1},
+                                                 {"InInner", 1}, {"Inner", 1}, {"Label", 1}};
+        EXPECT_EQ(deleted, once);
+    }
 }
 
 // Picture bookkeeping through a group: renumbering after a library entry goes, a replaced entry,

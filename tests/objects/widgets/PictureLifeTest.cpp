@@ -6,6 +6,7 @@
 #include "objects/motion/TrackBar.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
+#include "objects/widgets/LabelObj.h"
 #include "objects/widgets/Scrollbar.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,53 @@ TEST_F(PictureLife, HiddenStarFieldLetsAnUnloadedPictureGo)
     stars->SetVisible(true);
     Step(3);
     Render();
+}
+
+// A label given a picture of the library draws only its own text, and each drawing puts its own
+// text picture back in its place. When the entry's picture is replaced or the entry goes before
+// that, the old picture is freed and the label lets it go: it draws the same text, and is not
+// given the new picture (a picture object on the entry is).
+TEST_F(PictureLife, LabelLetsALibraryPictureGoWhenItsEntryChanges)
+{
+    for (bool remove : {false, true}) {
+        SCOPED_TRACE(remove ? "entry removed" : "entry replaced");
+        TXQScene scene;
+        scene.SetDibAttr(200, 100);
+        const int pic = scene.AddDib(MakeStrip(1, 40, 40), QString());
+        auto* label = new TXQObjLabel;
+        label->SetParent(&scene);
+        label->SetSize(120, 40);
+        label->SetInfo(QStringLiteral("Ab"));
+        scene.AddObject(label);
+        label->SetID(int16_t(pic));
+        scene.AssignDibToObject(label, pic);
+        auto* shown = new TXQObjDraw;
+        shown->SetParent(&scene);
+        shown->SetID(int16_t(pic));
+        scene.AssignDibToObject(shown, pic);
+        shown->SetPosition(150, 0);
+        scene.AddObject(shown);
+        ASSERT_EQ(label->DibObject(), scene.GetDib(pic));
+        const auto drawn = [label] {
+            TXQDibContext ctx(200, 100, TCanvasQuality::HighQuality);
+            label->Draw(&ctx);
+            return ctx.Bitmap()->copy();
+        };
+        const QImage before = drawn();
+        ASSERT_NE(before, QImage(before.size(), before.format()));
+        EXPECT_EQ(label->DibObject(), label->TextPicture()) << "drawing puts its own text picture back";
+        scene.AssignDibToObject(label, pic);
+        ASSERT_EQ(label->DibObject(), scene.GetDib(pic));
+
+        if (remove) scene.RemoveDib(pic);
+        else scene.ReplaceDibEntry(pic, MakeStrip(1, 60, 60));
+        EXPECT_EQ(label->DibObject(), nullptr);
+        if (const TDibObject* now = scene.GetDib(pic)) EXPECT_FALSE(label->UseDib(now));
+        EXPECT_EQ(shown->DibObject(), scene.GetDib(pic)) << "the picture kind takes the new one, or none";
+        EXPECT_EQ(drawn(), before);
+        EXPECT_EQ(label->DibObject(), label->TextPicture());
+        EXPECT_EQ(label->AlphaAt(10, 10), 0) << "no hit test reads a picture";
+    }
 }
 
 } // namespace pimoli::test
