@@ -82,7 +82,7 @@ QString OpenStoryMacro() { return QStringLiteral("LoadScene \"Story\""); }
 
 void AddStoryEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintBook(96), QStringLiteral("StoryCard"), 956, 430), OpenStoryMacro());
+    OnTap(PlacePicture(Menu, PaintBook(96), QStringLiteral("StoryCard"), 0, 0), OpenStoryMacro());
 }
 
 bool WriteStoryBook(const QString& DataFolder, QString& Error)
@@ -158,7 +158,7 @@ std::unique_ptr<TXQScene> BuildStoryScene(const QByteArray& Greeting)
     s.AddObject(std::move(story));
 
     AddInstruction(s, QStringLiteral("Vuốt lên xuống hoặc kéo thanh cuộn để đọc hết câu chuyện."), 540);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
     s.SetSceneReady(true);
     return scene;
 }

@@ -32,7 +32,7 @@ TEST_F(DemoEquation, TheCardShowsTheEquationBesideTheNumbers)
     TXQObjBase* card = page->GetObjectName(QStringLiteral("PhuongTrinh"));
     ASSERT_NE(card, nullptr);
     const QRect r = card->ObjRect().toRect();
-    EXPECT_EQ(r, QRect(1096, 315, 190, 110));
+    EXPECT_EQ(r, QRect(BandRight - 200, 315, 190, 110));
     // Clear of the number-words card above it and of the last ball on its left.
     EXPECT_GE(r.top(), page->GetObjectName(QString::fromLatin1(NumberWordsCard))->ObjRect().bottom());
     EXPECT_GE(r.left(), page->GetObjectName(QStringLiteral("Ball3_3"))->ObjRect().right());
