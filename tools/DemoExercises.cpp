@@ -168,13 +168,13 @@ std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
     // The quiz at the left, its pictures beside it, the checker and the typed answer at the right.
     OnTap(PlacePicture(s, PaintCat(110), QStringLiteral("Cat"), PictureLeft, 150), GreetingMacro());
     OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), PictureLeft, 300), GreetingMacro());
-    auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), QuizLeft, 120, QuizWidth, 345);
+    auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), QuizLeft, 140, QuizWidth, 325);
     quiz->QAModel()->SetNumberWidth(40);
     quiz->QAModel()->SetIndent(70);
     quiz->SetDataText(QStringLiteral("Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\\r\n"
                                      "Quả gì màu đỏ?\\1\\Quả táo\r\nQuả chuối\r\nQuả bưởi\\"));
 
-    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), RightLeft, 105, RightWidth, 280);
+    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), RightLeft, 115, RightWidth, 270);
     checker->SetDataText(QStringLiteral("1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n"
                                         "1\\Con mèo có bốn chân.\r\n0\\Quả chuối màu tím.\r\n1\\Bé đánh răng mỗi ngày."));
     // A typed answer: the field checks the word as it changes and the note under it says so.

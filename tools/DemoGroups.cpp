@@ -19,7 +19,7 @@ namespace pimoli::demo {
 
 namespace {
 
-constexpr int BoxLeft = 150, BoxTop = 130, BoxWidth = 1000, BoxHeight = 190;
+constexpr int BoxLeft = BandLeft + 5, BoxTop = 145, BoxWidth = BandRight - BandLeft - 10, BoxHeight = 190;
 constexpr int CardSize = 160;
 constexpr int HouseLeft = 200, HouseTop = 380, StreetEnd = 900;
 

@@ -208,7 +208,7 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
     page->SetObjName(QStringLiteral("Ghep"));
     page->SetParent(&s);
     s.AddObject(std::move(owned));
-    page->SetPosition(float(PageLeft), 130);
+    page->SetPosition(float(PageLeft), 140);
     page->SetSize(PageW, PageH);
     page->SetFontName(QStringLiteral("DejaVu Sans"));
     page->SetFontSize(20);

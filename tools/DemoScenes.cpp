@@ -3,6 +3,7 @@
 
 #include "core/XQDibObj.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "scene/SoundEntry.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
@@ -580,7 +581,7 @@ void BuildMath(TBuilder& b)
     b.Frame(QColor(128, 222, 234), QColor(224, 247, 250), QStringLiteral("Số đếm 1 2 3"), QColor(245, 124, 0),
             PaintStar(64, QColor(255, 112, 67)), 36);
     b.BackButton();
-    AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 455);
+    AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 468);
     AddNumberWords(b.Scene());
     AddEquationCard(b.Scene());
     AddSumQuiz(b.Scene());
@@ -804,7 +805,9 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(67, 160, 71)), 36);
         b.BackButton();
         BuildGroupsPage(b.Scene());
-        AddInstruction(b.Scene(), QStringLiteral("Vuốt dải trái cây, rồi bấm Đi nào! để ngôi nhà đi."), 88);
+        // Between the fruit strip's scroll bar and the street the house walks along.
+        AddInstruction(b.Scene(), QStringLiteral("Vuốt dải trái cây, rồi bấm Đi nào! để ngôi nhà đi."), 338, 640)
+            ->SetSize(640, 40);
         break;
     }
     return b.Finish();

@@ -92,6 +92,26 @@ TEST_F(DemoBand, WhatAChildUsesLiesInsideTheBand)
     }
 }
 
+// Nothing a child uses lies on another: an instruction over a slider or a picture over the way
+// back hides what it covers. What shows later (hidden now) shows over things on purpose; the
+// title's box is wider than its words.
+TEST_F(DemoBand, WhatAChildUsesDoesNotOverlap)
+{
+    for (const TDemoFile& f : DemoFiles) {
+        SCOPED_TRACE(std::string(f.Folder) + "/" + f.FileName);
+        std::unique_ptr<TXQScene> s = BuildDemoScene(f.Part, QByteArray());
+        std::vector<TXQObjBase*> used;
+        for (TXQObjBase* obj : *s->ObjectList())
+            if (ForTheChild(obj) && obj->Visible() && obj->ObjName() != u"Title") used.push_back(obj);
+        for (size_t i = 0; i < used.size(); ++i)
+            for (size_t j = i + 1; j < used.size(); ++j) {
+                const QRectF a = used[i]->ObjRect(), b = used[j]->ObjRect();
+                EXPECT_FALSE(a.intersects(b)) << used[i]->ObjName().toStdString() << " and "
+                                              << used[j]->ObjName().toStdString();
+            }
+    }
+}
+
 // At 1024 x 768 the window shows the page through its layout: the way back is on screen on every
 // page, and a tap where the window shows it goes back.
 TEST_F(DemoBand, At1024x768EveryWayBackShowsAndWorks)
