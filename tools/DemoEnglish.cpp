@@ -130,6 +130,8 @@ std::unique_ptr<TDibObject> PaintStarBadge()
 
 } // namespace
 
+std::unique_ptr<TDibObject> PaintSpeakerButton(const QColor& Colour) { return PaintRoundButton(Colour, PaintSpeaker); }
+
 void AddEnglishSounds(TXQScene& Scene)
 {
     // The dialogue: one chime per thing, its word underlined while it sounds.
@@ -151,7 +153,7 @@ void AddEnglishSounds(TXQScene& Scene)
     }
     dialogue->macroOnEnd = ParseMacroText(QStringLiteral("Show WellDone"));
     Scene.AddObject(dialogue);
-    TXQObjDraw* listen = PlacePicture(Scene, PaintRoundButton(QColor(30, 136, 229), PaintSpeaker), QStringLiteral("Listen"), BandRight - 145, 170);
+    TXQObjDraw* listen = PlacePicture(Scene, PaintSpeakerButton(QColor(30, 136, 229)), QStringLiteral("Listen"), BandRight - 145, 170);
     OnTap(listen, QStringLiteral("Hide WellDone\nActive Dialogue"));
     PlacePicture(Scene, PaintStarBadge(), QStringLiteral("WellDone"), BandRight - 130, 310)->SetVisible(false);
 

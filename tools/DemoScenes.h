@@ -316,6 +316,8 @@ inline constexpr std::array<int, 3> EnglishThingCentres = {430, 650, 870};
 // The English page's sounds (tools/DemoEnglish.cpp): a dialogue that chimes each thing's word in
 // turn, started by the Listen button, and a music box, a sound player whose cues hop its note.
 void AddEnglishSounds(TXQScene& Scene);
+// A round button of that colour with a white speaker, 130 x 130 (tools/DemoEnglish.cpp).
+std::unique_ptr<TDibObject> PaintSpeakerButton(const QColor& Colour);
 
 // The download corner (tools/DemoDownload.cpp), on the motion page: a cloud whose tap has the
 // downloader "Fetcher" ask DownloadDemoUrl, a local address nobody serves, and the note "Note"
