@@ -33,9 +33,9 @@ struct TAnimal {
     int X;
 };
 const TAnimal Animals[] = {
-    {"mèo", QColor(255, 183, 77), 150},
-    {"chó", QColor(161, 136, 127), 450},
-    {"gà", QColor(255, 241, 118), 750},
+    {"mèo", QColor(255, 183, 77), PageW / 6},
+    {"chó", QColor(161, 136, 127), PageW / 2},
+    {"gà", QColor(255, 241, 118), PageW * 5 / 6},
 };
 
 // A round animal face: the body colour, two eyes and a small mouth; ears or a comb tell them apart.
@@ -109,7 +109,7 @@ QByteArray MatchBuffer()
                      TExerComplexItemType::diSpace, 0);
     }
     const int order[] = {2, 0, 1};
-    int x = 250;
+    int x = PageW / 2 - 200; // the row of words under the middle animal
     for (int i : order) {
         TExerPicMatchButton* b = page.AddButton(nullptr, x, 336, QString::fromUtf8(Animals[i].Word));
         b->TextColor = 0x00FFFFFF;
