@@ -133,8 +133,9 @@ QByteArray KidCharacterBytes(int Height, uint32_t Version)
     add("RestPose", 2, {{0, 8, 8, false}}, false, 0, 1);
     add("GoRight", 2, walk, false, step, 2);
     add("GoLeft", 2, walk, true, -step, 2);
-    add("Wave", 0, {{0, 8, 60, false}, {0, 8, 150, false}, {0, 8, 120, false}, {0, 8, 160, false}, {0, 8, 120, false},
-                    {0, 8, 60, false}},
+    // The right arm swings out and up beside the head (negative: away from the body).
+    add("Wave", 0, {{0, 8, -50, false}, {0, 8, -150, false}, {0, 8, -125, false}, {0, 8, -155, false}, {0, 8, -125, false},
+                    {0, 8, -50, false}},
         false, 0, 3);
     return CharacterFileBytes(QStringLiteral("Kid"), QSize(Height * 2 / 3, Height), gestures, Version);
 }

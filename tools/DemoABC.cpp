@@ -20,20 +20,23 @@ QString LetterName(const QString& Letter)
 
 } // namespace
 
-void AddLetterReader(TXQScene& Scene)
+void AddSpeechReader(TXQScene& Scene, const QString& Name, const QString& Language)
 {
     auto reader = std::make_unique<TXQObjSpeech>();
-    reader->SetObjName(QString::fromLatin1(LetterReaderName));
-    reader->SetPropText(QStringLiteral("Lang"), QStringLiteral("vi"));
+    reader->SetObjName(Name);
+    reader->SetPropText(QStringLiteral("Lang"), Language);
     reader->SetParent(&Scene);
     Scene.ObjectList()->Add(std::move(reader));
 }
 
-// Deactivating first makes a tap during speech start the new name instead of ending the old one.
-QString SpeakLetterMacro(const QString& Letter)
+// Deactivating first makes a tap during speech start the new text instead of ending the old one.
+QString SpeakMacro(const QString& Reader, const QString& Text)
 {
-    return QStringLiteral("%1.Active := 0\n%1.Text := \"%2\"\n%1.Active := 1")
-        .arg(QString::fromLatin1(LetterReaderName), LetterName(Letter));
+    return QStringLiteral("%1.Active := 0\n%1.Text := \"%2\"\n%1.Active := 1").arg(Reader, Text);
 }
+
+void AddLetterReader(TXQScene& Scene) { AddSpeechReader(Scene, QString::fromLatin1(LetterReaderName), QStringLiteral("vi")); }
+
+QString SpeakLetterMacro(const QString& Letter) { return SpeakMacro(QString::fromLatin1(LetterReaderName), LetterName(Letter)); }
 
 } // namespace pimoli::demo

@@ -9,41 +9,20 @@
 #include "objects/widgets/LabelObj.h"
 #include "scene/Scene.h"
 
-#include <QPainter>
-#include <QPainterPath>
-#include <QRadialGradient>
 
 namespace pimoli::demo {
 
 namespace {
 
-std::unique_ptr<TDibObject> PaintTick(int Size)
-{
-    return PaintPicture(Size, Size, [Size](QPainter& p) {
-        const double s = Size / 100.0;
-        p.scale(s, s);
-        QRadialGradient shade(QPointF(38, 34), 60);
-        shade.setColorAt(0, QColor(200, 230, 201));
-        shade.setColorAt(1, QColor(67, 160, 71));
-        p.setPen(QPen(QColor(27, 94, 32), 3));
-        p.setBrush(shade);
-        p.drawEllipse(QRectF(6, 6, 88, 88));
-        QPainterPath tick;
-        tick.moveTo(28, 52);
-        tick.lineTo(44, 68);
-        tick.lineTo(74, 34);
-        p.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(tick);
-    });
-}
+// The arranger and its notes right of the word list, the tick right of them, all in the band.
+constexpr int OrderLeft = BandLeft + 380, OrderWidth = 520;
 
 TXQObjLabel* AddNote(TXQScene& Page, const QString& Name, const QString& Text, float Y)
 {
     TXQObjLabel* note = AddInstruction(Page, Text, int(Y));
     note->SetObjName(Name);
-    note->SetSize(540, 44);
-    note->SetPosition(580, Y);
+    note->SetSize(OrderWidth, 44);
+    note->SetPosition(OrderLeft, Y);
     return note;
 }
 
@@ -53,13 +32,8 @@ QString MorningSteps() { return QStringLiteral("Thức dậy\r\nĐánh răng\r\n
 
 QString CheckOrderMacro()
 {
-    return QStringLiteral("Order.Status := \"Done\"\n"
-                          "If Order.ResultMark = 1\n"
-                          "OrderNote.Text := \"Giỏi quá! Bé xếp đúng hết rồi!\"\n"
-                          "Else\n"
-                          "OrderNote.Text := \"Chưa đúng rồi, bé xếp lại nhé!\"\n"
-                          "Order.Status := \"Redo\"\n"
-                          "EndIf");
+    return ScoreMacro({QStringLiteral("Order")}, QStringLiteral("OrderNote"), QStringLiteral("Giỏi quá! Bé xếp đúng hết rồi!"),
+                      QStringLiteral("Chưa đúng rồi, bé xếp lại nhé!"));
 }
 
 void AddArrangerExercise(TXQScene& Page)
@@ -71,8 +45,8 @@ void AddArrangerExercise(TXQScene& Page)
     order->SetObjName(QStringLiteral("Order"));
     order->SetParent(&Page);
     Page.AddObject(std::move(owned));
-    order->SetPosition(580, 204);
-    order->SetSize(540, 232);
+    order->SetPosition(OrderLeft, 204);
+    order->SetSize(OrderWidth, 232);
     order->SetFontName(QStringLiteral("DejaVu Sans"));
     order->SetFontSize(22);
     order->SetFontColor(0x00402A1E);
@@ -81,7 +55,7 @@ void AddArrangerExercise(TXQScene& Page)
     order->SetDataText(MorningSteps()); // shuffled as it loads
 
     AddNote(Page, QStringLiteral("OrderNote"), QStringLiteral(" "), 444);
-    OnTap(PlacePicture(Page, PaintTick(90), QStringLiteral("CheckOrder"), 1140, 276), CheckOrderMacro());
+    OnTap(PlacePicture(Page, PaintCheckButton(90), QStringLiteral("CheckOrder"), OrderLeft + OrderWidth + 10, 276), CheckOrderMacro());
 }
 
 } // namespace pimoli::demo

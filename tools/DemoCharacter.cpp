@@ -102,7 +102,7 @@ QString OpenCharacterMacro() { return QStringLiteral("LoadScene \"Character\"");
 
 void AddCharacterDoor(TXQScene& Scene)
 {
-    OnTap(PlacePicture(Scene, PaintKidDoor(), QStringLiteral("CharacterDoor"), 1165, 22), OpenCharacterMacro());
+    OnTap(PlacePicture(Scene, PaintKidDoor(), QStringLiteral("CharacterDoor"), 0, 0), OpenCharacterMacro());
 }
 
 void BuildCharacterPage(TXQScene& Scene)

@@ -93,7 +93,7 @@ QString OpenEffectsMacro() { return QStringLiteral("LoadScene \"Effects\""); }
 
 void AddEffectsEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintWand(100), QStringLiteral("EffectsCard"), 350, 50), OpenEffectsMacro());
+    OnTap(PlacePicture(Menu, PaintWand(84), QStringLiteral("EffectsCard"), 0, 0), OpenEffectsMacro());
 }
 
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
@@ -116,7 +116,7 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting)
     AddWaveEffects(s);
     AddPartEffects(s);
 
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
     s.SetSceneReady(true);
     return scene;
 }

@@ -130,6 +130,8 @@ std::unique_ptr<TDibObject> PaintStarBadge()
 
 } // namespace
 
+std::unique_ptr<TDibObject> PaintSpeakerButton(const QColor& Colour) { return PaintRoundButton(Colour, PaintSpeaker); }
+
 void AddEnglishSounds(TXQScene& Scene)
 {
     // The dialogue: one chime per thing, its word underlined while it sounds.
@@ -137,7 +139,9 @@ void AddEnglishSounds(TXQScene& Scene)
         const char* Thing;
         std::vector<double> Notes;
         int CentreX;
-    } words[] = {{"Sun", {784, 1047}, 340}, {"Ball", {659, 880}, 650}, {"House", {523, 698}, 960}};
+    } words[] = {{"Sun", {784, 1047}, EnglishThingCentres[0]},
+                   {"Ball", {659, 880}, EnglishThingCentres[1]},
+                   {"House", {523, 698}, EnglishThingCentres[2]}};
     auto* dialogue = new TXQObjDialog;
     dialogue->SetObjName(QStringLiteral("Dialogue"));
     dialogue->SetInterval(8);
@@ -149,21 +153,21 @@ void AddEnglishSounds(TXQScene& Scene)
     }
     dialogue->macroOnEnd = ParseMacroText(QStringLiteral("Show WellDone"));
     Scene.AddObject(dialogue);
-    TXQObjDraw* listen = PlacePicture(Scene, PaintRoundButton(QColor(30, 136, 229), PaintSpeaker), QStringLiteral("Listen"), 1110, 170);
+    TXQObjDraw* listen = PlacePicture(Scene, PaintSpeakerButton(QColor(30, 136, 229)), QStringLiteral("Listen"), BandRight - 145, 170);
     OnTap(listen, QStringLiteral("Hide WellDone\nActive Dialogue"));
-    PlacePicture(Scene, PaintStarBadge(), QStringLiteral("WellDone"), 1125, 310)->SetVisible(false);
+    PlacePicture(Scene, PaintStarBadge(), QStringLiteral("WellDone"), BandRight - 130, 310)->SetVisible(false);
 
     // The music box: a sound player of the table's melody; its cues make the note hop.
     AddSoundEntry(Scene, Chime({523, 659, 784, 659, 523, 784}, 0.4), "Melody");
     TXQObjDraw* button = PlacePicture(Scene, PaintRoundButton(QColor(142, 36, 170), [](QPainter& p) { PaintNoteShape(p, 40, 30, 1.1); }),
-                                      QStringLiteral("MusicButton"), 50, 170);
+                                      QStringLiteral("MusicButton"), BandLeft + 15, 170);
     OnTap(button, QStringLiteral("MusicBox.Active := 1 - MusicBox.Active"));
     PlacePicture(Scene, PaintPicture(50, 70, [](QPainter& p) {
                      p.setPen(Qt::NoPen);
                      p.setBrush(QColor(142, 36, 170));
                      PaintNoteShape(p, 4, 4, 1.0);
                  }),
-                 QStringLiteral("Note"), 90, 320)
+                 QStringLiteral("Note"), BandLeft + 55, 320)
         ->SetVisible(false);
     auto* player = new TXQObjSoundPlayer;
     player->SetObjName(QStringLiteral("MusicBox"));

@@ -13,6 +13,8 @@
 #include "canvas/EQFraction.h"
 #include "canvas/EQRoot.h"
 #include "core/XQDibObj.h"
+#include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "scene/Scene.h"
 
@@ -109,6 +111,19 @@ void AddSumQuiz(TXQScene& Scene)
     quiz->QAModel()->SetNumberWidth(34);
     quiz->QAModel()->SetIndent(60);
     quiz->SetDataText(SumQuizText());
+
+    const int below = SumQuizRect.bottom() + 6;
+    OnTap(PlacePicture(Scene, PaintCheckButton(56), QStringLiteral("CheckSum"), SumQuizRect.left(), below), CheckSumMacro());
+    TXQObjLabel* note = AddInstruction(Scene, QStringLiteral(" "), below + 4);
+    note->SetObjName(QStringLiteral("SumNote"));
+    note->SetSize(SumQuizRect.width() - 60, 48);
+    note->SetPosition(float(SumQuizRect.left() + 60), float(below + 4));
+}
+
+QString CheckSumMacro()
+{
+    return ScoreMacro({QString::fromLatin1(SumQuizName)}, QStringLiteral("SumNote"), QStringLiteral("Đúng rồi!"),
+                      QStringLiteral("Chưa đúng, bé tính lại nhé!"));
 }
 
 void AddEquationCard(TXQScene& Scene)
@@ -120,7 +135,7 @@ void AddEquationCard(TXQScene& Scene)
         p.drawRoundedRect(QRectF(0, 0, CardWidth, CardHeight), 10, 10);
         p.drawImage(0, 0, equation);
     });
-    PlacePicture(Scene, std::move(dib), QStringLiteral("PhuongTrinh"), 1096, 315);
+    PlacePicture(Scene, std::move(dib), QStringLiteral("PhuongTrinh"), BandRight - 10 - CardWidth, 315);
 }
 
 } // namespace pimoli::demo

@@ -20,6 +20,10 @@ namespace pimoli::demo {
 
 namespace {
 
+// The quiz at the left, its pictures beside it, the checker and the typed answer at the right.
+constexpr int QuizLeft = BandLeft + 5, QuizWidth = 380, PictureLeft = QuizLeft + QuizWidth + 5;
+constexpr int RightLeft = PictureLeft + 115, RightWidth = BandRight - 5 - RightLeft;
+
 std::unique_ptr<TDibObject> PaintClassroom()
 {
     return PaintPicture(SceneWidth, SceneHeight, [](QPainter& p) {
@@ -40,8 +44,8 @@ std::unique_ptr<TDibObject> PaintClassroom()
             p.drawEllipse(dot);
         }
         p.setBrush(QColor(255, 255, 255, 230));
-        p.drawRoundedRect(QRectF(30, 140, 620, 380), 24, 24);
-        p.drawRoundedRect(QRectF(670, 95, 600, 300), 24, 24);
+        p.drawRoundedRect(QRectF(QuizLeft - 8, 112, RightLeft - QuizLeft - 2, 430), 24, 24);
+        p.drawRoundedRect(QRectF(RightLeft - 2, 97, RightWidth + 10, 296), 24, 24);
     });
 }
 
@@ -139,11 +143,17 @@ QString TypedAnswerMacro()
                           "EndIf");
 }
 
+QString CheckExercisesMacro()
+{
+    return ScoreMacro({QStringLiteral("Quiz"), QStringLiteral("Checker")}, QStringLiteral("QuizNote"),
+                      QStringLiteral("Giỏi quá! Bé làm đúng hết rồi!"), QStringLiteral("Chưa đúng hết, bé xem lại nhé!"));
+}
+
 QString OpenExercisesMacro() { return QStringLiteral("LoadScene \"Exercises\""); }
 
 void AddExercisesEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintPencil(84), QStringLiteral("ExercisesCard"), 1160, 436), OpenExercisesMacro());
+    OnTap(PlacePicture(Menu, PaintPencil(84), QStringLiteral("ExercisesCard"), 0, 0), OpenExercisesMacro());
 }
 
 std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
@@ -152,33 +162,42 @@ std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
     TXQScene& s = *scene;
     PlacePicture(s, PaintClassroom(), QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Bài tập"), QColor(230, 81, 0));
-    AddInstruction(s, QStringLiteral("Chạm vào ô trước câu trả lời đúng, rồi đánh dấu những câu nói đúng nhé!"), 536);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddInstruction(s, QStringLiteral("Chạm vào ô trước câu trả lời đúng, đánh dấu những câu nói đúng, rồi bấm nút xanh để chấm nhé!"), 536);
+    AddBackButton(s);
 
-    OnTap(PlacePicture(s, PaintCat(110), QStringLiteral("Cat"), 525, 150), GreetingMacro());
-    OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), 525, 330), GreetingMacro());
-    auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), 45, 148, 470, 365);
+    // The quiz at the left, its pictures beside it, the checker and the typed answer at the right.
+    OnTap(PlacePicture(s, PaintCat(110), QStringLiteral("Cat"), PictureLeft, 150), GreetingMacro());
+    OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), PictureLeft, 300), GreetingMacro());
+    auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), QuizLeft, 140, QuizWidth, 325);
     quiz->QAModel()->SetNumberWidth(40);
     quiz->QAModel()->SetIndent(70);
     quiz->SetDataText(QStringLiteral("Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\\r\n"
                                      "Quả gì màu đỏ?\\1\\Quả táo\r\nQuả chuối\r\nQuả bưởi\\"));
 
-    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), 685, 105, 570, 280);
+    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), RightLeft, 115, RightWidth, 270);
     checker->SetDataText(QStringLiteral("1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n"
                                         "1\\Con mèo có bốn chân.\r\n0\\Quả chuối màu tím.\r\n1\\Bé đánh răng mỗi ngày."));
     // A typed answer: the field checks the word as it changes and the note under it says so.
     TXQObjLabel* ask = AddInstruction(s, QStringLiteral("Con vật nào kêu meo meo? Gõ tên nhé:"), 398);
-    ask->SetSize(560, 36);
-    ask->SetPosition(690, 398);
-    auto* field = AddExercise<TXQObjTextfield>(s, QStringLiteral("Answer"), 700, 440, 300, 44);
+    ask->SetObjName(QStringLiteral("Question"));
+    ask->SetSize(RightWidth, 36);
+    ask->SetPosition(RightLeft, 398);
+    auto* field = AddExercise<TXQObjTextfield>(s, QStringLiteral("Answer"), RightLeft + 10, 440, 260, 44);
     field->SetWrapText(false);
     field->SetFontSize(22);
     field->SetInfo(QStringLiteral("con mèo"));
     field->macroChanged = ParseMacroText(TypedAnswerMacro());
     TXQObjLabel* verdict = AddInstruction(s, QStringLiteral(" "), 440);
     verdict->SetObjName(QStringLiteral("Verdict"));
-    verdict->SetSize(240, 44);
-    verdict->SetPosition(1015, 440);
+    verdict->SetSize(RightWidth - 280, 44);
+    verdict->SetPosition(RightLeft + 280, 440);
+
+    // The tick scores the quiz and the checker and says how it went.
+    OnTap(PlacePicture(s, PaintCheckButton(70), QStringLiteral("CheckQuiz"), QuizLeft + 10, 465), CheckExercisesMacro());
+    TXQObjLabel* note = AddInstruction(s, QStringLiteral(" "), 478);
+    note->SetObjName(QStringLiteral("QuizNote"));
+    note->SetSize(QuizWidth + 115 - 90, 44);
+    note->SetPosition(QuizLeft + 90, 478);
 
     s.SetSceneReady(true);
     return scene;

@@ -92,21 +92,19 @@ QString FillingSentence()
 
 QString CheckFillingMacro()
 {
-    return QStringLiteral("DienTu.Status := \"Done\"\n"
-                          "If DienTu.ResultMark = 1\n"
-                          "FillNote.Text := \"Giỏi quá! Bé điền đúng cả hai chỗ trống!\"\n"
-                          "Else\n"
-                          "FillNote.Text := \"Chưa đúng rồi, bé thử lại nhé!\"\n"
-                          "DienTu.Status := \"Redo\"\n"
-                          "EndIf");
+    return ScoreMacro({QStringLiteral("DienTu")}, QStringLiteral("FillNote"),
+                      QStringLiteral("Giỏi quá! Bé điền đúng cả hai chỗ trống!"), QStringLiteral("Chưa đúng rồi, bé thử lại nhé!"));
 }
 
 QString OpenFillingMacro() { return QStringLiteral("LoadScene \"Filling\""); }
 
 void AddFillingEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintSheet(), QStringLiteral("FillingCard"), 268, 436), OpenFillingMacro());
+    OnTap(PlacePicture(Menu, PaintSheet(), QStringLiteral("FillingCard"), 0, 0), OpenFillingMacro());
 }
+
+// The sheet of the sentence between the animals (left) and the star (right), in the band.
+constexpr int SheetLeft = BandLeft + 125, SheetWidth = BandRight - 115 - SheetLeft;
 
 std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting)
 {
@@ -132,20 +130,20 @@ std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting)
                      }
                      p.setPen(QPen(QColor(141, 110, 99), 3));
                      p.setBrush(QColor(255, 253, 240));
-                     p.drawRoundedRect(QRectF(180, 120, 940, 260), 20, 20);
+                     p.drawRoundedRect(QRectF(SheetLeft, 120, SheetWidth, 260), 20, 20);
                  }),
                  QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Điền từ"), QColor(2, 119, 189));
     AddInstruction(s, QStringLiteral("Chạm vào chỗ trống, gõ tên con vật rồi chạm ngôi sao nhé!"), 470);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
 
     auto owned = std::make_unique<TXQObjFilling>();
     TXQObjFilling* fill = owned.get();
     fill->SetObjName(QStringLiteral("DienTu"));
     fill->SetParent(&s);
     s.AddObject(std::move(owned));
-    fill->SetPosition(200, 150);
-    fill->SetSize(900, 210);
+    fill->SetPosition(SheetLeft + 15, 150);
+    fill->SetSize(SheetWidth - 30, 210);
     fill->SetFontName(QStringLiteral("DejaVu Sans"));
     fill->SetFontSize(24);
     fill->SetFontColor(0x00402A1E);
@@ -155,9 +153,9 @@ std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting)
 
     TXQObjLabel* note = AddInstruction(s, QStringLiteral(" "), 400);
     note->SetObjName(QStringLiteral("FillNote"));
-    OnTap(PlacePicture(s, PaintStar(100), QStringLiteral("CheckFill"), 1150, 200), CheckFillingMacro());
-    PlacePicture(s, PaintAnimal(110, QColor(255, 183, 77), true), QStringLiteral("Meo"), 40, 170);
-    PlacePicture(s, PaintAnimal(110, QColor(161, 136, 127), false), QStringLiteral("Cho"), 40, 300);
+    OnTap(PlacePicture(s, PaintStar(100), QStringLiteral("CheckFill"), SheetLeft + SheetWidth + 10, 200), CheckFillingMacro());
+    PlacePicture(s, PaintAnimal(110, QColor(255, 183, 77), true), QStringLiteral("Meo"), BandLeft + 5, 150);
+    PlacePicture(s, PaintAnimal(110, QColor(161, 136, 127), false), QStringLiteral("Cho"), BandLeft + 5, 275);
     s.SetSceneReady(true);
     return scene;
 }

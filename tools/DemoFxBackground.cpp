@@ -37,7 +37,7 @@ void AddBackgroundEffects(TXQScene& Page)
     board->SetParent(&Page);
     Page.AddObject(board);
     board->SetSize(300, 84);
-    board->SetPosition(40, 440);
+    board->SetPosition(BandLeft + 5, 440);
     board->SetColor(0x2E5A3A);       // dark green
     board->SetBorderColor(0x2F5E8D); // wood brown
     board->SetBorderSize(5);

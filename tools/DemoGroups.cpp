@@ -19,7 +19,7 @@ namespace pimoli::demo {
 
 namespace {
 
-constexpr int BoxLeft = 150, BoxTop = 130, BoxWidth = 1000, BoxHeight = 190;
+constexpr int BoxLeft = BandLeft + 5, BoxTop = 145, BoxWidth = BandRight - BandLeft - 10, BoxHeight = 190;
 constexpr int CardSize = 160;
 constexpr int HouseLeft = 200, HouseTop = 380, StreetEnd = 900;
 
@@ -138,7 +138,7 @@ QString WalkHouseMacro()
 
 void AddGroupsDoor(TXQScene& Scene)
 {
-    OnTap(PlacePicture(Scene, PaintGroupsDoor(), QStringLiteral("GroupsDoor"), 170, 200), OpenGroupsMacro());
+    OnTap(PlacePicture(Scene, PaintGroupsDoor(), QStringLiteral("GroupsDoor"), 0, 0), OpenGroupsMacro());
 }
 
 void BuildGroupsPage(TXQScene& Scene)
@@ -175,7 +175,7 @@ void BuildGroupsPage(TXQScene& Scene)
     h->AddObject(MakeChild(Scene, PaintWall(), QStringLiteral("Wall"), HouseLeft + 20, HouseTop + 96));
     h->AddObject(MakeChild(Scene, PaintHouseDoor(), QStringLiteral("HouseDoor"), HouseLeft + 95, HouseTop + 136));
 
-    OnTap(PlacePicture(Scene, PaintWalkButton(), QStringLiteral("Walk"), 1000, 440), WalkHouseMacro());
+    OnTap(PlacePicture(Scene, PaintWalkButton(), QStringLiteral("Walk"), BandRight - 205, 440), WalkHouseMacro());
 }
 
 } // namespace pimoli::demo

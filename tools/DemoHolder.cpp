@@ -32,7 +32,14 @@ struct TPractice {
     uint8_t Kind;
     const char* Text;
     const char* Hint;
+    uint32_t Option = 0; // a connector's: its left column's width, the right one's in the high half
 };
+
+// The holder on its white board, the buttons right of it, all in the band under the way back.
+constexpr int HolderLeft = BandLeft + 5, HolderTop = 145, HolderWidth = 890, HolderHeight = 350;
+constexpr int ButtonLeft = HolderLeft + HolderWidth + 10;
+// A column of words each side of the connector, the dots far apart for the lines between.
+constexpr uint32_t ConnectorColumns = 260u | (260u << 16);
 const TPractice Practices[] = {
     // One question: the choice page numbers its questions only when it holds more than one,
     // in a column too narrow for "1." at this page's font.
@@ -40,7 +47,8 @@ const TPractice Practices[] = {
      "Bài 1: chạm vào ô trước câu trả lời đúng."},
     {3, "1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n1\\Con mèo có bốn chân.",
      "Bài 2: đánh dấu những câu nói đúng."},
-    {5, "Con mèo\r\nCon chó\r\nCon gà\\2,3,1\r\nó ó o\r\nmeo meo\r\ngâu gâu", "Bài 3: nối con vật với tiếng kêu."},
+    {5, "Con mèo\r\nCon chó\r\nCon gà\\2,3,1\r\nó ó o\r\nmeo meo\r\ngâu gâu", "Bài 3: nối con vật với tiếng kêu.",
+     ConnectorColumns},
 };
 
 // A sky over a sunny field with balloons along the bottom, and a white board for the exercises.
@@ -64,7 +72,7 @@ std::unique_ptr<TDibObject> PaintPracticeRoom()
             p.drawEllipse(b);
         }
         p.setBrush(QColor(255, 255, 255, 235));
-        p.drawRoundedRect(QRectF(125, 105, 1030, 400), 24, 24);
+        p.drawRoundedRect(QRectF(HolderLeft - 5, HolderTop - 10, HolderWidth + 10, HolderHeight + 20), 24, 24);
     });
 }
 
@@ -114,7 +122,7 @@ std::unique_ptr<TDibObject> PaintRoundButton(int Size, const QColor& Fill, bool 
 
 QByteArray PackedRecord(const TPractice& P)
 {
-    const QByteArray record = MakeExerRecord(P.Kind, 0, ExerRecordText(QString::fromUtf8(P.Text)));
+    const QByteArray record = MakeExerRecord(P.Kind, P.Option, ExerRecordText(QString::fromUtf8(P.Text)));
     QByteArray packed;
     ZCompressBuffer(record.constData(), record.size(), packed);
     return packed;
@@ -137,18 +145,13 @@ QString NextPracticeMacro()
 
 QString CheckPracticeMacro()
 {
-    return QStringLiteral("Holder.Status := \"Done\"\n"
-                          "If Holder.ResultMark = 1\n"
-                          "Instruction.Text := \"Giỏi quá! Bé làm đúng hết rồi!\"\n"
-                          "Else\n"
-                          "Instruction.Text := \"Chưa đúng hết, bé làm lại nhé!\"\n"
-                          "Holder.Status := \"Redo\"\n"
-                          "EndIf");
+    return ScoreMacro({QStringLiteral("Holder")}, QStringLiteral("Instruction"), QStringLiteral("Giỏi quá! Bé làm đúng hết rồi!"),
+                      QStringLiteral("Chưa đúng hết, bé làm lại nhé!"));
 }
 
 void AddHolderEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintFlag(60), QStringLiteral("PracticeCard"), 876, 446), OpenHolderMacro());
+    OnTap(PlacePicture(Menu, PaintFlag(60), QStringLiteral("PracticeCard"), 0, 0), OpenHolderMacro());
 }
 
 std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting)
@@ -159,7 +162,7 @@ std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting)
     AddTitleLabel(s, QStringLiteral("Luyện tập"), QColor(191, 54, 12));
     // The instruction line shows the hint of the exercise on the board.
     AddInstruction(s, QString::fromUtf8(Practices[0].Hint), 520);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
 
     auto db = std::make_unique<TXQObjODF>();
     db->SetObjName(QStringLiteral("CSDL"));
@@ -173,8 +176,8 @@ std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting)
     holder->SetObjName(QStringLiteral("Holder"));
     holder->SetParent(&s);
     s.AddObject(std::move(owned));
-    holder->SetPosition(145, 120);
-    holder->SetSize(990, 370);
+    holder->SetPosition(HolderLeft, HolderTop);
+    holder->SetSize(HolderWidth, HolderHeight);
     holder->SetMultiple(true);
     holder->SetFontName(QStringLiteral("DejaVu Sans"));
     holder->SetFontSize(24);
@@ -183,9 +186,9 @@ std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting)
     holder->SetFieldname(QString::fromLatin1(RecordField));
     holder->SetHelpname(QString::fromLatin1(HintField));
 
-    OnTap(PlacePicture(s, PaintRoundButton(90, QColor(67, 160, 71), false), QStringLiteral("Check"), 1175, 230),
+    OnTap(PlacePicture(s, PaintRoundButton(90, QColor(67, 160, 71), false), QStringLiteral("Check"), ButtonLeft, 220),
           CheckPracticeMacro());
-    OnTap(PlacePicture(s, PaintRoundButton(90, QColor(30, 136, 229), true), QStringLiteral("Next"), 1175, 350),
+    OnTap(PlacePicture(s, PaintRoundButton(90, QColor(30, 136, 229), true), QStringLiteral("Next"), ButtonLeft, 340),
           NextPracticeMacro());
 
     s.macroOnInit = ParseMacroText(QStringLiteral("Active CSDL\nHolder.AddExercises := \"1,2,3\"\nHolder.Index := 0"));

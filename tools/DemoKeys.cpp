@@ -19,9 +19,10 @@ namespace pimoli::demo {
 namespace {
 
 // Where things stand on the page.
-constexpr int PadLeft = 60, PadTop = 200;
-constexpr int FieldLeft = 420, FieldTop = 130, FieldW = 400, FieldH = 400, BallSize = 80;
-constexpr int TileLeft = 860, TileTop = 200, TileSize = 76, TileStep = 84, PointerTop = TileTop + TileSize + 6;
+constexpr int PadLeft = BandLeft + 5, PadTop = 200;
+constexpr int FieldLeft = PadLeft + 345, FieldTop = 130, FieldW = 300, FieldH = 380, BallSize = 80;
+constexpr int TileLeft = FieldLeft + FieldW + 15, TileTop = 200, TileSize = 60, TileStep = 66, PointerTop = TileTop + TileSize + 6;
+constexpr int BadgeLeft = TileLeft + (4 * TileStep + TileSize - 300) / 2;
 constexpr const char* ExpressionText = "3 + 4 = 7";
 constexpr const char* Tokens[] = {"3", "+", "4", "=", "7"};
 
@@ -100,7 +101,7 @@ std::unique_ptr<TDibObject> PaintTile(const QString& Text)
         p.setPen(QPen(QColor(106, 27, 154), 3));
         p.setBrush(Qt::white);
         p.drawRoundedRect(QRectF(2, 2, TileSize - 4, TileSize - 4), 12, 12);
-        p.setFont(DemoFont(46));
+        p.setFont(DemoFont(38));
         p.setPen(QColor(74, 20, 140));
         p.drawText(QRectF(0, 0, TileSize, TileSize), Qt::AlignCenter, Text);
     });
@@ -177,7 +178,7 @@ QString MoveBallMacro(const char* Axis, int Delta, int Limit)
 
 QString OpenKeysMacro() { return QStringLiteral("LoadScene \"Keys\""); }
 
-void AddKeysDoor(TXQScene& Menu) { OnTap(PlacePicture(Menu, PaintDoor(), QStringLiteral("KeysDoor"), 1135, 200), OpenKeysMacro()); }
+void AddKeysDoor(TXQScene& Menu) { OnTap(PlacePicture(Menu, PaintDoor(), QStringLiteral("KeysDoor"), 0, 0), OpenKeysMacro()); }
 
 void BuildKeysPage(TXQScene& Scene)
 {
@@ -210,8 +211,8 @@ void BuildKeysPage(TXQScene& Scene)
         x += TileStep;
     }
     PlacePicture(Scene, PaintPointer(), QStringLiteral("Pointer"), TileLeft, PointerTop);
-    PlacePicture(Scene, PaintBadge(QStringLiteral("Số"), QColor(67, 160, 71)), QStringLiteral("KindNumber"), 905, 360);
-    PlacePicture(Scene, PaintBadge(QStringLiteral("Dấu"), QColor(229, 57, 53)), QStringLiteral("KindSign"), 905, 360)
+    PlacePicture(Scene, PaintBadge(QStringLiteral("Số"), QColor(67, 160, 71)), QStringLiteral("KindNumber"), BadgeLeft, 360);
+    PlacePicture(Scene, PaintBadge(QStringLiteral("Dấu"), QColor(229, 57, 53)), QStringLiteral("KindSign"), BadgeLeft, 360)
         ->SetVisible(false);
     auto words = std::make_unique<TXQStringList>();
     words->SetObjName(QStringLiteral("Words"));

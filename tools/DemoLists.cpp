@@ -88,7 +88,7 @@ QString ChosenWordMacro() { return QStringLiteral("Chosen.Text := \"Bé chọn: 
 
 void AddListsEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintNotebook(84), QStringLiteral("ListsCard"), 1060, 436), OpenListsMacro());
+    OnTap(PlacePicture(Menu, PaintNotebook(84), QStringLiteral("ListsCard"), 0, 0), OpenListsMacro());
 }
 
 std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting)
@@ -98,7 +98,7 @@ std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting)
     PlacePicture(s, PaintDesk(), QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Danh sách"), QColor(0, 121, 107));
     AddInstruction(s, QStringLiteral("Vuốt để xem thêm từ, chạm vào một từ để chọn nhé!"), 536);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
     PlacePicture(s, PaintNotebook(90), QStringLiteral("Notebook"), 1160, 20);
     OnTap(PlacePicture(s, PaintBalloon(90), QStringLiteral("Balloon"), 1060, 20), GreetingMacro());
 
@@ -107,8 +107,8 @@ std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting)
     words->SetObjName(QStringLiteral("Words"));
     words->SetParent(&s);
     s.AddObject(std::move(owned));
-    words->SetPosition(70, 152);
-    words->SetSize(440, 336);
+    words->SetPosition(BandLeft + 5, 152);
+    words->SetSize(360, 336);
     words->SetFontName(QStringLiteral("DejaVu Sans"));
     words->SetFontSize(22);
     words->SetFontColor(0x00402A1E);
@@ -121,8 +121,8 @@ std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting)
 
     TXQObjLabel* chosen = AddInstruction(s, QStringLiteral("Bé chọn: "), 100);
     chosen->SetObjName(QStringLiteral("Chosen"));
-    chosen->SetSize(440, 40);
-    chosen->SetPosition(70, 494);
+    chosen->SetSize(360, 40);
+    chosen->SetPosition(BandLeft + 5, 494);
 
     s.SetSceneReady(true);
     return scene;

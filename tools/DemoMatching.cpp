@@ -6,6 +6,7 @@
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/MultiCheckerObj.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "scene/Scene.h"
 
 #include <QLinearGradient>
@@ -17,6 +18,10 @@
 namespace pimoli::demo {
 
 namespace {
+
+// The white panels behind the connector and the table, side by side in the band.
+constexpr QRect LeftPanel(BandLeft + 5, 145, 500, 370);
+constexpr QRect RightPanel(BandLeft + 515, 145, BandRight - BandLeft - 520, 370);
 
 std::unique_ptr<TDibObject> PaintMeadow()
 {
@@ -39,8 +44,8 @@ std::unique_ptr<TDibObject> PaintMeadow()
             p.drawEllipse(pebble);
         }
         p.setBrush(QColor(255, 255, 255, 235));
-        p.drawRoundedRect(QRectF(25, 95, 625, 400), 24, 24);
-        p.drawRoundedRect(QRectF(665, 95, 610, 400), 24, 24);
+        p.drawRoundedRect(QRectF(LeftPanel), 24, 24);
+        p.drawRoundedRect(QRectF(RightPanel), 24, 24);
     });
 }
 
@@ -152,7 +157,13 @@ QString OpenMatchingMacro() { return QStringLiteral("LoadScene \"Matching\""); }
 
 void AddMatchingEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintPuzzle(84), QStringLiteral("MatchingCard"), 96, 436), OpenMatchingMacro());
+    OnTap(PlacePicture(Menu, PaintPuzzle(84), QStringLiteral("MatchingCard"), 0, 0), OpenMatchingMacro());
+}
+
+QString CheckMatchingMacro()
+{
+    return ScoreMacro({QStringLiteral("Connector"), QStringLiteral("Table")}, QStringLiteral("PairsNote"),
+                      QStringLiteral("Giỏi quá! Bé nối và chọn đúng hết!"), QStringLiteral("Chưa đúng hết, bé xem lại nhé!"));
 }
 
 std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting)
@@ -161,15 +172,16 @@ std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting)
     TXQScene& s = *scene;
     PlacePicture(s, PaintMeadow(), QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Nối và chọn"), QColor(106, 27, 154));
-    AddInstruction(s, QStringLiteral("Kéo từ chấm cạnh chữ sang chấm cạnh hình, rồi chọn Đúng hay Sai cho mỗi câu nhé!"),
-                   520);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddInstruction(s, QStringLiteral("Nối chữ với hình, chọn Đúng hay Sai cho mỗi câu, rồi bấm nút xanh để chấm nhé!"),
+                   532);
+    AddBackButton(s);
 
     // The right rows are blanks under the pictures, which stand over them: picture 1 the sun,
     // 2 the ball, 3 the fish, 4 the flower.
-    auto* connector = AddExercise<TXQObjConnector>(s, QStringLiteral("Connector"), 45, 120, 585, 360, 30);
-    connector->SetFixedLeftWidth(230);
-    connector->SetFixedRightWidth(120);
+    auto* connector = AddExercise<TXQObjConnector>(s, QStringLiteral("Connector"), LeftPanel.left() + 10, LeftPanel.top() + 10,
+                                                   LeftPanel.width() - 20, LeftPanel.height() - 20, 30);
+    connector->SetFixedLeftWidth(190);
+    connector->SetFixedRightWidth(110);
     connector->SetDataText(QStringLiteral("Con cá\r\nMặt trời\r\nBông hoa\r\nQuả bóng\\3,1,4,2\r\n \r\n \r\n \r\n "));
     connector->RefreshContent(); // lays the rows out in the page's font, so the pictures can follow
     const TExerciseMatcherModel* m = connector->MatcherModel();
@@ -184,13 +196,23 @@ std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting)
         PlacePicture(s, pictures[i](size), QString::fromLatin1(names[i]), x, y);
     }
 
-    auto* table = AddExercise<TXQObjMultiChecker>(s, QStringLiteral("Table"), 680, 115, 580, 370, 18);
+    auto* table = AddExercise<TXQObjMultiChecker>(s, QStringLiteral("Table"), RightPanel.left() + 10, RightPanel.top() + 10,
+                                                   RightPanel.width() - 20, RightPanel.height() - 90, 18);
     table->SetHeaderFontName(QStringLiteral("DejaVu Sans"));
     table->SetHeaderFontSize(16);
     table->MultiCheckModel()->SetHeaderColor(0x009C276A);
     table->MultiCheckModel()->SetItemDistance(10);
     table->SetDataText(QStringLiteral("Câu\tĐúng\tSai\r\n10\\Con cá sống dưới nước.\r\n01\\Mặt trời màu xanh lá.\r\n"
                                       "10\\Bông hoa có nhiều cánh.\r\n01\\Quả bóng biết hót.\r\n10\\Bé tưới cây mỗi sáng."));
+
+    // The tick under the table scores both exercises and says how it went.
+    const int checkTop = RightPanel.bottom() - 72;
+    OnTap(PlacePicture(s, PaintCheckButton(64), QStringLiteral("CheckPairs"), RightPanel.left() + 14, checkTop),
+          CheckMatchingMacro());
+    TXQObjLabel* note = AddInstruction(s, QStringLiteral(" "), checkTop + 10);
+    note->SetObjName(QStringLiteral("PairsNote"));
+    note->SetSize(RightPanel.width() - 100, 44);
+    note->SetPosition(RightPanel.left() + 88, checkTop + 10);
 
     s.SetSceneReady(true);
     return scene;

@@ -27,7 +27,7 @@ namespace {
 // Where things stand on the page.
 constexpr int CarLeft = 150, CarTop = 370, CarStep = 7; // the car's x is CarLeft + value x CarStep
 constexpr int SliderLeft = 250, SliderTop = 470, SliderWidth = 800, SliderHeight = 44;
-constexpr int BalloonLeft = 1150, BalloonHigh = 150, BalloonLow = 230;
+constexpr int BalloonLeft = BandRight - 115, BalloonHigh = 150, BalloonLow = 230;
 constexpr int FinishLeft = 990; // the car's front reaches it near the slider's end
 
 std::unique_ptr<TDibObject> PaintCar()
@@ -150,7 +150,7 @@ std::unique_ptr<TDibObject> PaintDoor()
 
 QString OpenMotionMacro() { return QStringLiteral("LoadScene \"Motion\""); }
 
-void AddMotionDoor(TXQScene& Scene) { OnTap(PlacePicture(Scene, PaintDoor(), QStringLiteral("MotionDoor"), 15, 200), OpenMotionMacro()); }
+void AddMotionDoor(TXQScene& Scene) { OnTap(PlacePicture(Scene, PaintDoor(), QStringLiteral("MotionDoor"), 0, 0), OpenMotionMacro()); }
 
 void BuildMotionPage(TXQScene& Scene)
 {

@@ -58,9 +58,13 @@ std::unique_ptr<TDibObject> PaintBookPage()
 {
     return PaintPicture(PageW, PageH, [](QPainter& p) {
         p.setPen(QPen(QColor(188, 170, 164), 2));
-        // The sheet lets light through, so the highlight of a tapped word shows under it.
+        // The sheet covers the highlight drawn under it, except at the word a child taps: there it
+        // is almost clear, so the highlight shows plainly.
         p.setBrush(QColor(255, 253, 231, 190));
         p.drawRoundedRect(QRectF(1, 1, PageW - 2, PageH - 2), 18, 18);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(CatWord.ToRectF(), QColor(255, 253, 231, 40));
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
         p.setPen(QPen(QColor(239, 154, 154), 2));
         p.drawLine(QPointF(60, 10), QPointF(60, PageH - 10));
         p.setPen(QPen(QColor(187, 222, 251), 1));
@@ -121,7 +125,7 @@ void AddPageEntry(TXQScene& Menu)
             p.drawLine(QPointF(52, y + 2), QPointF(78, y));
         }
     });
-    OnTap(PlacePicture(Menu, std::move(book), QStringLiteral("PageCard"), 182, 436), OpenPageMacro());
+    OnTap(PlacePicture(Menu, std::move(book), QStringLiteral("PageCard"), 0, 0), OpenPageMacro());
 }
 
 std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting)
@@ -148,11 +152,11 @@ std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting)
                  }),
                  QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Trang sách"), QColor(109, 76, 65));
-    AddInstruction(s, QStringLiteral("Chạm chữ \"mèo\", gõ tên con vật và đánh dấu câu đúng nhé!"), 552);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddInstruction(s, QStringLiteral("Chạm chữ \"mèo\", gõ tên con vật và đánh dấu câu đúng nhé!"), 540);
+    AddBackButton(s);
     // A cat and a pencil beside the book; the cat says hello.
-    OnTap(PlacePicture(s, PaintPicture(170, 170, [](QPainter& p) { PaintCatFace(p, QPointF(85, 95), 62); }),
-                       QStringLiteral("Cat"), 60, 260),
+    OnTap(PlacePicture(s, PaintPicture(110, 110, [](QPainter& p) { PaintCatFace(p, QPointF(55, 62), 42); }),
+                       QStringLiteral("Cat"), BandLeft + 5, 290),
           GreetingMacro());
     PlacePicture(s, PaintPicture(120, 200, [](QPainter& p) {
                      p.setRenderHint(QPainter::Antialiasing);
@@ -171,7 +175,7 @@ std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting)
                      tip.closeSubpath();
                      p.drawPath(tip);
                  }),
-                 QStringLiteral("Pencil"), 1090, 250);
+                 QStringLiteral("Pencil"), BandRight - 120, 250);
 
     auto db = std::make_unique<TXQObjODF>();
     db->SetObjName(QStringLiteral("CSDL"));
@@ -185,12 +189,13 @@ std::unique_ptr<TXQScene> BuildPageScene(const QByteArray& Greeting)
     page->SetObjName(QStringLiteral("Trang"));
     page->SetParent(&s);
     s.AddObject(std::move(owned));
-    page->SetPosition(float(SceneWidth - PageW) / 2, 120);
+    page->SetPosition(float(SceneWidth - PageW) / 2, 112);
     page->SetSize(PageW, PageH);
     page->SetFontName(QStringLiteral("DejaVu Sans"));
     page->SetFontSize(22);
     page->SetFontColor(0x00402A1E);
     page->ComplexModel()->DrawDots = true; // the answer cell shows where to type
+    page->ComplexModel()->HighlightColor = 0x0000C0FF; // a tapped word turns a warm yellow
     // Tapping the tracked word plays the greeting.
     page->macroOnUser = ParseMacroText(GreetingMacro());
 

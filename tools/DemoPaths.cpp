@@ -161,7 +161,7 @@ QString ChickWalkMacro() { return QStringLiteral("Chick.Pose := \"Walk\"\r\nActi
 
 void AddPathsEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintCard(), QStringLiteral("PathsCard"), 970, 200), OpenPathsMacro());
+    OnTap(PlacePicture(Menu, PaintCard(), QStringLiteral("PathsCard"), 0, 0), OpenPathsMacro());
 }
 
 std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting)
@@ -200,7 +200,7 @@ std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting)
     chick->macroOnEnd = ParseMacroText(ChickWalkMacro());
 
     // The star's timeline is a dance of places, angles and sizes, back and forth.
-    auto* star = PlaceKind<TXQObjSpriteEx>(s, PaintDancer(), QStringLiteral("Dancer"), 1180, 330);
+    auto* star = PlaceKind<TXQObjSpriteEx>(s, PaintDancer(), QStringLiteral("Dancer"), BandRight - 90, 330);
     const struct {
         int Frame;
         float X, Y, Angle, Scale;

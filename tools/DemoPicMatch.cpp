@@ -21,7 +21,9 @@ namespace pimoli::demo {
 
 namespace {
 
-constexpr int PageW = 900, PageH = 400;
+constexpr int PageW = 790, PageH = 400;
+// The page at the left of the band, the tick and the cat right of it.
+constexpr int PageLeft = BandLeft + 10, SideLeft = PageLeft + PageW + 20;
 constexpr const char* MatchDatabase = "GhepHinh.odf";
 constexpr const char* MatchField = "GHEP";
 
@@ -31,9 +33,9 @@ struct TAnimal {
     int X;
 };
 const TAnimal Animals[] = {
-    {"mèo", QColor(255, 183, 77), 150},
-    {"chó", QColor(161, 136, 127), 450},
-    {"gà", QColor(255, 241, 118), 750},
+    {"mèo", QColor(255, 183, 77), PageW / 6},
+    {"chó", QColor(161, 136, 127), PageW / 2},
+    {"gà", QColor(255, 241, 118), PageW * 5 / 6},
 };
 
 // A round animal face: the body colour, two eyes and a small mouth; ears or a comb tell them apart.
@@ -107,7 +109,7 @@ QByteArray MatchBuffer()
                      TExerComplexItemType::diSpace, 0);
     }
     const int order[] = {2, 0, 1};
-    int x = 250;
+    int x = PageW / 2 - 200; // the row of words under the middle animal
     for (int i : order) {
         TExerPicMatchButton* b = page.AddButton(nullptr, x, 336, QString::fromUtf8(Animals[i].Word));
         b->TextColor = 0x00FFFFFF;
@@ -119,7 +121,7 @@ QByteArray MatchBuffer()
 }
 
 // Scores the page; all right plays the greeting, otherwise the words go back to be tried again.
-QString ScoreMacro()
+QString CheckPicMatchMacro()
 {
     return QStringLiteral("Ghep.Status := \"Done\"\n"
                           "If Ghep.ResultMark = 1\n"
@@ -155,7 +157,7 @@ void AddPicMatchEntry(TXQScene& Menu)
         p.setBrush(QColor(129, 212, 250));
         p.drawRoundedRect(QRectF(36, 26, 50, 40), 8, 8);
     });
-    OnTap(PlacePicture(Menu, std::move(card), QStringLiteral("PicMatchCard"), 354, 436), OpenPicMatchMacro());
+    OnTap(PlacePicture(Menu, std::move(card), QStringLiteral("PicMatchCard"), 0, 0), OpenPicMatchMacro());
 }
 
 std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
@@ -187,11 +189,11 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
                  QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Ghép chữ"), QColor(46, 125, 50));
     AddInstruction(s, QStringLiteral("Kéo mỗi chữ vào ô dưới con vật của nó, rồi chạm dấu tích nhé!"), 540);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
-    OnTap(PlacePicture(s, PaintCheck(90), QStringLiteral("CheckMatch"), 1150, 280), ScoreMacro());
+    AddBackButton(s);
+    OnTap(PlacePicture(s, PaintCheck(90), QStringLiteral("CheckMatch"), SideLeft + 30, 250), CheckPicMatchMacro());
     // The cat beside the page says hello.
     OnTap(PlacePicture(s, PaintPicture(150, 150, [](QPainter& p) { PaintAnimal(p, Animals[0], QPointF(75, 85)); }),
-                       QStringLiteral("Cat"), 1125, 400),
+                       QStringLiteral("Cat"), BandRight - 5 - 150, 370),
           GreetingMacro());
 
     auto db = std::make_unique<TXQObjODF>();
@@ -206,7 +208,7 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
     page->SetObjName(QStringLiteral("Ghep"));
     page->SetParent(&s);
     s.AddObject(std::move(owned));
-    page->SetPosition(float(SceneWidth - PageW) / 2, 130);
+    page->SetPosition(float(PageLeft), 140);
     page->SetSize(PageW, PageH);
     page->SetFontName(QStringLiteral("DejaVu Sans"));
     page->SetFontSize(20);

@@ -3,6 +3,7 @@
 
 #include "core/XQDibObj.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "scene/SoundEntry.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
@@ -412,16 +413,14 @@ public:
         AddTitleLabel(*FScene, Title, TitleColour);
         const int tileW = Tile->Width(), tileH = Tile->Height();
         const int pic = Picture(std::move(Tile), QStringLiteral("tile"));
-        const int count = SceneWidth / (tileW + TileSpacing) + 1;
-        PlaceRow(pic, QStringLiteral("Row"), 10, SceneHeight - tileH - 8, count, TileSpacing);
+        // As many tiles as start inside the scene, the row centred on it.
+        const int step = tileW + TileSpacing;
+        const int count = (SceneWidth - 20 + TileSpacing) / step;
+        PlaceRow(pic, QStringLiteral("Row"), (SceneWidth - (count * step - TileSpacing)) / 2, SceneHeight - tileH - 8, count,
+                 TileSpacing);
     }
 
-    // The back button of a part, top left inside the part of the scene every screen shows.
-    void BackButton()
-    {
-        TXQObjDraw* back = Place(Picture(PaintBackButton(110), QStringLiteral("back")), QStringLiteral("Back"), 150, 24);
-        OnTap(back, BackMacro());
-    }
+    void BackButton() { AddBackButton(*FScene); }
 
     TXQScene& Scene() { return *FScene; }
     std::unique_ptr<TXQScene> Finish()
@@ -434,42 +433,60 @@ private:
     std::unique_ptr<TXQScene> FScene;
 };
 
-// The menu: a greeting sun, a ball, and one card per part.
+// Spreads the objects Names of Menu across the band, equal gaps between them and half a gap at
+// either end, their middles at height MiddleY.
+void SpreadAcrossBand(TXQScene& Menu, const QStringList& Names, int MiddleY)
+{
+    std::vector<TXQObjBase*> objs;
+    float total = 0;
+    for (const QString& name : Names) {
+        TXQObjBase* obj = Menu.GetObjectName(name);
+        if (!obj) continue;
+        objs.push_back(obj);
+        total += float(obj->Width());
+    }
+    if (objs.empty()) return;
+    const float gap = (float(BandRight - BandLeft) - total) / float(objs.size());
+    float x = float(BandLeft) + gap / 2;
+    for (TXQObjBase* obj : objs) {
+        obj->SetPosition(std::round(x), float(MiddleY - obj->Height() / 2));
+        x += float(obj->Width()) + gap;
+    }
+}
+
+// The menu: a greeting sun, a ball, and one card per part. Every entry places its own picture;
+// the menu then lays them out in three rows inside the band.
 void BuildUser(TBuilder& b)
 {
     b.Frame(QColor(100, 181, 246), QColor(225, 245, 254), QStringLiteral("Chào bé!"), QColor(255, 112, 67),
             PaintFlower(70, QColor(236, 64, 122)), 30);
-    TBuilder::OnTap(b.Place(b.Picture(PaintSun(170), QStringLiteral("sun")), QStringLiteral("Sun"), 140, 10), GreetingMacro());
-    TBuilder::OnTap(b.PlaceFrame(b.Picture(PaintBallSheet(130), QStringLiteral("balls")), 3, QStringLiteral("Ball"), 1030, 40),
+    TBuilder::OnTap(b.Place(b.Picture(PaintSun(150), QStringLiteral("sun")), QStringLiteral("Sun"), BandLeft + 5, 10),
+                    GreetingMacro());
+    TBuilder::OnTap(b.PlaceFrame(b.Picture(PaintBallSheet(120), QStringLiteral("balls")), 3, QStringLiteral("Ball"),
+                                 BandRight - 125, 40),
                     GreetingMacro());
     AddMotionDoor(b.Scene());
     AddKeysDoor(b.Scene());
-    // The menu cards of the later pages stand left and right of a narrower band.
-    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để học nhé!"), 448, 420);
+    AddInstruction(b.Scene(), QStringLiteral("Chạm vào một thẻ để học nhé!"), 112, 380);
 
     struct Card {
         const char* Name;
         QRgb Colour;
         const char* Text;
-        int TextSize;
         const char* Caption;
         int Part;
     };
     const Card cards[] = {
-        {"English", 0xFFFFA726, "Hello", 50, "Tiếng Anh", 1},
-        {"ABC", 0xFF42A5F5, "A B C", 50, "Chữ cái", 2},
-        {"Math", 0xFF66BB6A, "1 2 3", 50, "Con số", 3},
+        {"English", 0xFFFFA726, "Hello", "Tiếng Anh", 1},
+        {"ABC", 0xFF42A5F5, "ABC", "Chữ cái", 2},
+        {"Math", 0xFF66BB6A, "123", "Con số", 3},
     };
-    // Between the page doors: two on the left, two on the right.
-    const int w = 200, h = 250, gap = 10;
-    int x = 330;
     for (const Card& c : cards) {
         const QString name = QString::fromLatin1(c.Name);
-        const int pic = b.Picture(PaintCard(w, h, QColor(c.Colour), QString::fromUtf8(c.Text), c.TextSize,
+        const int pic = b.Picture(PaintCard(MenuCardWidth, MenuCardHeight, QColor(c.Colour), QString::fromUtf8(c.Text), 36,
                                             QString::fromUtf8(c.Caption)),
                                   QStringLiteral("card_") + name.toLower());
-        TBuilder::OnTap(b.Place(pic, QStringLiteral("Card") + name, x, 190), OpenPartMacro(c.Part));
-        x += w + gap;
+        TBuilder::OnTap(b.Place(pic, QStringLiteral("Card") + name, 0, 0), OpenPartMacro(c.Part));
     }
     AddCountingEntry(b.Scene());
     AddCharacterDoor(b.Scene());
@@ -486,6 +503,21 @@ void BuildUser(TBuilder& b)
     AddHolderEntry(b.Scene());
     AddFillingEntry(b.Scene());
     AddPicMatchEntry(b.Scene());
+
+    // Top: the sun, the kid and the title, the counting button and the ball (placed above).
+    if (TXQObjBase* kid = b.Scene().GetObjectName(QStringLiteral("CharacterDoor"))) kid->SetPosition(BandLeft + 170, 16);
+    // The doors and the three parts, then the small cards.
+    SpreadAcrossBand(b.Scene(),
+                     {QStringLiteral("MotionDoor"), QStringLiteral("GroupsDoor"), QStringLiteral("CardEnglish"),
+                      QStringLiteral("CardABC"), QStringLiteral("CardMath"), QStringLiteral("PathsCard"),
+                      QStringLiteral("KeysDoor")},
+                     292);
+    SpreadAcrossBand(b.Scene(),
+                     {QStringLiteral("ZoomCard"), QStringLiteral("EffectsCard"), QStringLiteral("ExercisesCard"),
+                      QStringLiteral("ListsCard"), QStringLiteral("MatchingCard"), QStringLiteral("PageCard"),
+                      QStringLiteral("TrackerCard"), QStringLiteral("StoryCard"), QStringLiteral("PracticeCard"),
+                      QStringLiteral("FillingCard"), QStringLiteral("PicMatchCard")},
+                     455);
 }
 
 // Three things and their words.
@@ -500,7 +532,7 @@ void BuildEnglish(TBuilder& b)
         const char* Word;
         int CentreX;
     };
-    const Thing things[] = {{"sun", 340}, {"ball", 650}, {"house", 960}};
+    const Thing things[] = {{"sun", EnglishThingCentres[0]}, {"ball", EnglishThingCentres[1]}, {"house", EnglishThingCentres[2]}};
     const QColor wordColour(229, 57, 53);
     for (const Thing& t : things) {
         const QString word = QString::fromLatin1(t.Word);
@@ -512,11 +544,12 @@ void BuildEnglish(TBuilder& b)
             obj = b.PlaceFrame(balls, 0, name, t.CentreX - 85, 165);
         else
             obj = b.PlaceCentred(b.Picture(PaintHouse(220), word), name, t.CentreX, 130);
-        TBuilder::OnTap(obj, GreetingMacro());
+        TBuilder::OnTap(obj, SpeakMacro(QString::fromLatin1(EnglishReaderName), word));
         b.PlaceCentred(b.Picture(PaintLabel(word, wordColour), QStringLiteral("word_") + word), name + QStringLiteral("Word"),
                        t.CentreX, 365);
     }
     AddEnglishSounds(b.Scene());
+    AddSpeechReader(b.Scene(), QString::fromLatin1(EnglishReaderName), QStringLiteral("en-US"));
 }
 
 // Three big letters.
@@ -548,24 +581,26 @@ void BuildMath(TBuilder& b)
     b.Frame(QColor(128, 222, 234), QColor(224, 247, 250), QStringLiteral("Số đếm 1 2 3"), QColor(245, 124, 0),
             PaintStar(64, QColor(255, 112, 67)), 36);
     b.BackButton();
-    AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 455);
+    AddInstruction(b.Scene(), QStringLiteral("Đếm số quả bóng dưới mỗi con số."), 468);
     AddNumberWords(b.Scene());
     AddEquationCard(b.Scene());
     AddSumQuiz(b.Scene());
-    const int cell = 80;
+    // The numbers between the sum (left) and the number words (right).
+    const int cell = 48;
     const int balls = b.Picture(PaintBallSheet(cell), QStringLiteral("balls"));
     const QRgb colours[] = {0xFFAB47BC, 0xFF29B6F6, 0xFFFFCA28};
-    const int size = 200, gap = 110;
-    int x = (SceneWidth - (3 * size + 2 * gap)) / 2;
+    const int size = 150, gap = 30;
+    const int left = SumQuizRect.right() + 1, right = BandRight - 215;
+    int x = (left + right - (3 * size + 2 * gap)) / 2;
     for (int n = 1; n <= 3; ++n) {
         const QString digit = QString::number(n);
-        const int pic = b.Picture(PaintCard(size, size, QColor(colours[n - 1]), digit, 150), QStringLiteral("number_") + digit);
+        const int pic = b.Picture(PaintCard(size, size, QColor(colours[n - 1]), digit, 110), QStringLiteral("number_") + digit);
         TBuilder::OnTap(b.Place(pic, QStringLiteral("Number") + digit, x, 140), GreetingMacro());
-        const int rowW = n * cell + (n - 1) * 10;
+        const int rowW = n * cell + (n - 1) * 6;
         int bx = x + (size - rowW) / 2;
         for (int i = 0; i < n; ++i) {
-            b.PlaceFrame(balls, (n - 1 + i) % BallFrameCount, QStringLiteral("Ball%1_%2").arg(n).arg(i + 1), bx, 360);
-            bx += cell + 10;
+            b.PlaceFrame(balls, (n - 1 + i) % BallFrameCount, QStringLiteral("Ball%1_%2").arg(n).arg(i + 1), bx, 320);
+            bx += cell + 6;
         }
         x += size + gap;
     }
@@ -602,7 +637,9 @@ void PlaceObject(TXQScene& Scene, std::unique_ptr<TXQObjBase> Obj, std::unique_p
 std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
                                           const std::function<void(QPainter&, const QRectF&)>& Content)
 {
-    return PaintPicture(150, 230, [&](QPainter& p) {
+    // Drawn on the 150 x 230 grid the doors' contents use, scaled to the menu's card size.
+    return PaintPicture(MenuCardWidth, MenuCardHeight, [&](QPainter& p) {
+        p.scale(double(MenuCardWidth) / 150, double(MenuCardHeight) / 230);
         const QRectF card(5, 5, 140, 216);
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(0, 0, 0, 50));
@@ -659,6 +696,50 @@ QString OpenPartMacro(int APart) { return QStringLiteral("RaiseEvent THIS %1, %2
 
 QString BackMacro() { return QStringLiteral("RaiseEvent THIS %1, 0").arg(BackEvent); }
 
+std::unique_ptr<TDibObject> PaintCheckButton(int Size)
+{
+    return PaintPicture(Size, Size, [Size](QPainter& p) {
+        const double s = Size / 100.0;
+        p.scale(s, s);
+        QRadialGradient shade(QPointF(38, 34), 60);
+        shade.setColorAt(0, QColor(200, 230, 201));
+        shade.setColorAt(1, QColor(67, 160, 71));
+        p.setPen(QPen(QColor(27, 94, 32), 3));
+        p.setBrush(shade);
+        p.drawEllipse(QRectF(6, 6, 88, 88));
+        QPainterPath tick;
+        tick.moveTo(28, 52);
+        tick.lineTo(44, 68);
+        tick.lineTo(74, 34);
+        p.setPen(QPen(Qt::white, 10, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(tick);
+    });
+}
+
+QString ScoreMacro(const QStringList& Exercises, const QString& Note, const QString& Right, const QString& Wrong)
+{
+    QString sum, macro;
+    for (const QString& e : Exercises) {
+        macro += e + QStringLiteral(".Status := \"Done\"\n");
+        sum += (sum.isEmpty() ? QString() : QStringLiteral(" + ")) + e + QStringLiteral(".ResultMark");
+    }
+    macro += QStringLiteral("If %1 = %2\n%3.Text := \"%4\"\nElse\n%3.Text := \"%5\"\nEndIf")
+                 .arg(sum)
+                 .arg(Exercises.size())
+                 .arg(Note, Right, Wrong);
+    for (const QString& e : Exercises)
+        macro += QStringLiteral("\nIf %1.ResultMark < 1\n%1.Status := \"Redo\"\nEndIf").arg(e);
+    return macro;
+}
+
+TXQObjDraw* AddBackButton(TXQScene& Scene)
+{
+    TXQObjDraw* back = PlacePicture(Scene, PaintBackButton(BackButtonSize), QStringLiteral("Back"), BandLeft + 5, 24);
+    OnTap(back, BackMacro());
+    return back;
+}
+
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting)
 {
     if (Part == TDemoPart::Counting) return BuildCountingScene(Greeting);
@@ -690,7 +771,7 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
         b.BackButton();
         BuildMotionPage(b.Scene());
         AddDownloadCorner(b.Scene());
-        AddInstruction(b.Scene(), QStringLiteral("Kéo thanh trượt để ô tô chạy về đích."));
+        AddInstruction(b.Scene(), QStringLiteral("Kéo thanh trượt để ô tô chạy về đích."), 290, 520);
         break;
     case TDemoPart::Character:
         b.Frame(QColor(144, 202, 249), QColor(232, 245, 233), QStringLiteral("Bạn nhỏ"), QColor(216, 67, 21),
@@ -724,7 +805,9 @@ std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greet
                 PaintStar(64, QColor(67, 160, 71)), 36);
         b.BackButton();
         BuildGroupsPage(b.Scene());
-        AddInstruction(b.Scene(), QStringLiteral("Vuốt dải trái cây, rồi bấm Đi nào! để ngôi nhà đi."), 88);
+        // Between the fruit strip's scroll bar and the street the house walks along.
+        AddInstruction(b.Scene(), QStringLiteral("Vuốt dải trái cây, rồi bấm Đi nào! để ngôi nhà đi."), 338, 640)
+            ->SetSize(640, 40);
         break;
     }
     return b.Finish();

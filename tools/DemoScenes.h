@@ -3,11 +3,14 @@
 // memory and written as scene files.
 #pragma once
 
+#include "core/ViewerRule.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,6 +30,13 @@ namespace demo {
 // Every demo scene has this size and shows all of it (one view).
 inline constexpr int SceneWidth = 1300;
 inline constexpr int SceneHeight = 600;
+
+// The part of every page any window shows (core/ViewerRule.h): x BandLeft .. BandRight, the whole
+// height. Whatever a child taps, drags, reads or answers lies inside it.
+inline constexpr double BandMargin = (SceneWidth - AlwaysShownSceneWidth(SceneHeight)) / 2;
+inline constexpr int BandLeft = int(BandMargin) + 1;
+inline constexpr int BandRight = SceneWidth - BandLeft;
+static_assert(BandLeft > BandMargin && BandLeft < BandMargin + 1);
 
 // The sound table's one entry, the greeting, by this name.
 inline constexpr const char* GreetingName = "XinChao";
@@ -94,12 +104,22 @@ template <class T> T* PlaceKind(TXQScene& Scene, std::unique_ptr<TDibObject> Dib
 void OnTap(TXQObjBase* Obj, const QString& Macro);
 // The way back: a round green button with a white arrow pointing left, Size x Size.
 std::unique_ptr<TDibObject> PaintBackButton(int Size);
-// A menu card that opens a page: 150 x 230, a shadow, a rounded card shaded from Top to Bottom
+// The back button every page has, top left inside the band, 110 x 110.
+inline constexpr int BackButtonSize = 110;
+TXQObjDraw* AddBackButton(TXQScene& Scene);
+// The button that scores an exercise: a green disc with a white tick, Size x Size.
+std::unique_ptr<TDibObject> PaintCheckButton(int Size);
+// Scores the exercises Exercises: each is marked; the label Note says Right when every one is
+// all right, else Wrong, and those not all right wait for another try.
+QString ScoreMacro(const QStringList& Exercises, const QString& Note, const QString& Right, const QString& Wrong);
+// The menu's doors and part cards, seven of them side by side in the band.
+inline constexpr int MenuCardWidth = 135, MenuCardHeight = 207;
+// A menu card that opens a page: MenuCardWidth x MenuCardHeight (drawn on a 150 x 230 grid), a shadow, a rounded card shaded from Top to Bottom
 // with a white rim, and Content painted over it (the card's rectangle handed in).
 std::unique_ptr<TDibObject> PaintMenuCard(const QColor& Top, const QColor& Bottom,
                                           const std::function<void(QPainter&, const QRectF&)>& Content);
 
-// A menu door: a 150 x 230 rounded card shaded from Top to Bottom with Text in white near its
+// A menu door: a menu card (150 x 230 grid) shaded from Top to Bottom with Text in white near its
 // top, then Extra painted over it.
 std::unique_ptr<TDibObject> PaintDoorCard(const QColor& Top, const QColor& Bottom, const QString& Text,
                                           const std::function<void(QPainter&)>& Extra);
@@ -178,6 +198,8 @@ std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 // The exercise page's typed answer: on every change its verdict label says whether the field holds
 // "con mèo".
 QString TypedAnswerMacro();
+// The tick "CheckQuiz": scores the quiz and the checker into the label "QuizNote".
+QString CheckExercisesMacro();
 QString OpenExercisesMacro(); // the menu's pencil: LoadScene "Exercises"
 void AddExercisesEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting);
@@ -190,6 +212,8 @@ void AddListsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildListsScene(const QByteArray& Greeting);
 // The matching page (tools/DemoMatching.cpp): a connector joining words to pictures and a
 // multi-checker table; a puzzle piece on the menu opens it.
+// The tick "CheckPairs": scores the connector and the table into the label "PairsNote".
+QString CheckMatchingMacro();
 QString OpenMatchingMacro(); // the menu's puzzle piece: LoadScene "Matching"
 void AddMatchingEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildMatchingScene(const QByteArray& Greeting);
@@ -240,7 +264,7 @@ void AddScaleEffects(TXQScene& Page);
 
 
 void AddStarsEffects(TXQScene& Page); // tools/DemoFxStars.cpp: a star field in the sky, squares
-// A chalkboard background at (40, 440) whose own script draws a wave on it (DemoFxBackground.cpp).
+// A chalkboard background at the band's left, y 440, whose own script draws a wave on it (DemoFxBackground.cpp).
 void AddBackgroundEffects(TXQScene& Page);
 
 // Running clouds, falling sparkles and a swallow that grows as it comes (tools/DemoFxRun.cpp), in
@@ -269,19 +293,31 @@ void AddEquationCard(TXQScene& Scene);
 // The Math page's sum (tools/DemoEquation.cpp), left of the numbers: a one-question quiz whose question holds a
 // fraction, a root and a bracketed sum as inline equations; the second answer (3) is right.
 inline constexpr const char* SumQuizName = "PhepTinh";
-inline constexpr QRect SumQuizRect(12, 150, 228, 290);
+inline constexpr QRect SumQuizRect(BandLeft + 5, 150, 228, 250);
 QString SumQuizText();
+// Under it the tick "CheckSum" scores it into the label "SumNote".
+QString CheckSumMacro();
 void AddSumQuiz(TXQScene& Scene);
 
 // The ABC page's reader (tools/DemoABC.cpp): a Vietnamese speech object, and the letter card's
 // tap that has it say the letter's name ("bê" for "B").
 inline constexpr const char* LetterReaderName = "DocChu";
+// A speech object Name of that language, and the tap that has Reader say Text.
+void AddSpeechReader(TXQScene& Scene, const QString& Name, const QString& Language);
+QString SpeakMacro(const QString& Reader, const QString& Text);
 void AddLetterReader(TXQScene& Scene);
 QString SpeakLetterMacro(const QString& Letter);
+
+// The English page's three things (sun, ball, house), centred at these x; each says its word in
+// English through the reader EnglishReaderName.
+inline constexpr const char* EnglishReaderName = "DocTiengAnh";
+inline constexpr std::array<int, 3> EnglishThingCentres = {430, 650, 870};
 
 // The English page's sounds (tools/DemoEnglish.cpp): a dialogue that chimes each thing's word in
 // turn, started by the Listen button, and a music box, a sound player whose cues hop its note.
 void AddEnglishSounds(TXQScene& Scene);
+// A round button of that colour with a white speaker, 130 x 130 (tools/DemoEnglish.cpp).
+std::unique_ptr<TDibObject> PaintSpeakerButton(const QColor& Colour);
 
 // The download corner (tools/DemoDownload.cpp), on the motion page: a cloud whose tap has the
 // downloader "Fetcher" ask DownloadDemoUrl, a local address nobody serves, and the note "Note"

@@ -80,7 +80,7 @@ bool WriteStoryDocument(const QString& DataFolder, const QByteArray& Sound, QStr
                   QStringLiteral("<f0>Mèo con đi học<p0:1><j1><p0:1>"
                                  "Sáng nay mèo con dậy sớm, rửa mặt rồi đi học cùng các bạn.<p0:0>"
                                  "Ở lớp, cô giáo dạy mèo con đếm: <j3> Mèo con đếm đúng rồi!<p0:0>"
-                                 "Chạm vào cái loa để nghe mèo con chào: <j2><e0:0>"));
+                                 "Mèo con chào các bạn: <j2><e0:0>"));
     const QByteArray picture = KittenPicture();
     doc.eiObjects->Add(std::make_unique<TImageObj>(&doc, 1, nullptr, picture.constData(), uint32_t(picture.size())));
     doc.eiObjects->Add(std::make_unique<TSoundObject>(&doc, 2, nullptr, Sound.constData(), uint32_t(Sound.size())));

@@ -82,7 +82,7 @@ QString OpenStoryMacro() { return QStringLiteral("LoadScene \"Story\""); }
 
 void AddStoryEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintBook(96), QStringLiteral("StoryCard"), 956, 430), OpenStoryMacro());
+    OnTap(PlacePicture(Menu, PaintBook(96), QStringLiteral("StoryCard"), 0, 0), OpenStoryMacro());
 }
 
 bool WriteStoryBook(const QString& DataFolder, QString& Error)
@@ -129,7 +129,10 @@ std::unique_ptr<TXQScene> BuildStoryScene(const QByteArray& Greeting)
                  QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Truyện kể"), QColor(191, 54, 12));
     PlacePicture(s, PaintReadingCat(260), QStringLiteral("Cat"), 110, 200);
-    PlacePicture(s, PaintBook(90), QStringLiteral("Cover"), 1080, 150);
+    // The speaker beside the story says the kitten's hello (the story's own sound).
+    OnTap(PlacePicture(s, PaintSpeakerButton(QColor(255, 112, 67)), QStringLiteral("Speaker"), StoryX + StoryW + 56, 110),
+          GreetingMacro());
+    PlacePicture(s, PaintBook(90), QStringLiteral("Cover"), StoryX + StoryW + 76, 260);
 
     auto book = std::make_unique<TXQObjODF>();
     book->SetObjName(QStringLiteral("Book"));
@@ -157,8 +160,8 @@ std::unique_ptr<TXQScene> BuildStoryScene(const QByteArray& Greeting)
     story->SetPropText(QStringLiteral("RecNo"), QStringLiteral("1"));
     s.AddObject(std::move(story));
 
-    AddInstruction(s, QStringLiteral("Vuốt lên xuống hoặc kéo thanh cuộn để đọc hết câu chuyện."), 540);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddInstruction(s, QStringLiteral("Vuốt lên xuống hoặc kéo thanh cuộn để đọc hết câu chuyện, chạm vào cái loa để nghe mèo con chào."), 536);
+    AddBackButton(s);
     s.SetSceneReady(true);
     return scene;
 }

@@ -30,7 +30,7 @@ void AddNumberWords(TXQScene& Scene)
     card->SetObjName(QString::fromLatin1(NumberWordsCard));
     card->SetFontSize(22);
     card->SetSize(210, 96);
-    card->SetPosition(1078, 200);
+    card->SetPosition(BandRight - 215, 200);
     OnTap(card, NumberWordsMacro());
 }
 

@@ -11,6 +11,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <cmath>
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRadialGradient>
@@ -20,7 +21,13 @@ namespace pimoli::demo {
 
 namespace {
 
-constexpr int FarmWidth = 560, FarmHeight = 1000;
+// The farm is drawn on a 560 x 1000 grid and shown at FarmScale of it.
+constexpr int FarmGridWidth = 560, FarmGridHeight = 1000;
+constexpr double FarmScale = 480.0 / FarmGridWidth;
+constexpr int FarmWidth = 480, FarmHeight = int(FarmGridHeight * FarmScale);
+// The farm at the left under the way back, the word and the card at the right, all in the band.
+constexpr int FarmLeft = BandLeft + 5, FarmTop = 145, RightLeft = FarmLeft + FarmWidth + 15;
+constexpr int RightWidth = BandRight - 5 - RightLeft;
 
 void Animal(QPainter& p, const QRectF& Body, const QColor& Fur, bool Ears)
 {
@@ -66,15 +73,16 @@ void Blossom(QPainter& p, QPointF Centre, int Petals, const QColor& Colour, doub
 std::unique_ptr<TDibObject> PaintFarm()
 {
     return PaintPicture(FarmWidth, FarmHeight, [](QPainter& p) {
+        p.scale(FarmScale, FarmScale);
         QLinearGradient sky(0, 0, 0, 300);
         // Sky and grass let a little light through: a tapped region glows from behind the picture.
         sky.setColorAt(0, QColor(100, 181, 246, 170));
         sky.setColorAt(1, QColor(187, 222, 251, 170));
-        p.fillRect(QRectF(0, 0, FarmWidth, 300), sky);
+        p.fillRect(QRectF(0, 0, FarmGridWidth, 300), sky);
         QLinearGradient grass(0, 300, 0, FarmHeight);
         grass.setColorAt(0, QColor(156, 204, 101, 170));
         grass.setColorAt(1, QColor(85, 139, 47, 170));
-        p.fillRect(QRectF(0, 300, FarmWidth, FarmHeight - 300), grass);
+        p.fillRect(QRectF(0, 300, FarmGridWidth, FarmGridHeight - 300), grass);
         p.setPen(Qt::NoPen);
         // The sun and a barn.
         QRadialGradient sun(QPointF(470, 80), 50);
@@ -117,12 +125,12 @@ QImage PaintCard(int W, int H)
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 253, 231));
         p.drawRoundedRect(QRectF(0, 0, W, H), 20, 20);
-        Animal(p, QRectF(40, 90, 130, 70), QColor(255, 183, 77), true);
+        Animal(p, QRectF(20, 90, 130, 70), QColor(255, 183, 77), true);
         p.setPen(QColor(62, 39, 35));
         p.setFont(DemoFont(26));
-        p.drawText(QRectF(220, 95, 170, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Đây là con"));
+        p.drawText(QRectF(165, 95, 170, 40), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Đây là con"));
         p.setPen(QPen(QColor(121, 85, 72), 2, Qt::DashLine));
-        p.drawLine(QPointF(390, 134), QPointF(500, 134));
+        p.drawLine(QPointF(335, 134), QPointF(445, 134));
     });
     return dib->Image() ? dib->Image()->copy() : QImage();
 }
@@ -172,7 +180,7 @@ QString OpenTrackerMacro() { return QStringLiteral("LoadScene \"Tracker\""); }
 
 void AddTrackerEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintFramedPicture(84), QStringLiteral("TrackerCard"), 10, 436), OpenTrackerMacro());
+    OnTap(PlacePicture(Menu, PaintFramedPicture(84), QStringLiteral("TrackerCard"), 0, 0), OpenTrackerMacro());
 }
 
 std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting)
@@ -186,37 +194,39 @@ std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting)
                      p.fillRect(QRectF(0, 0, SceneWidth, SceneHeight), bg);
                      p.setPen(Qt::NoPen);
                      p.setBrush(QColor(255, 255, 255, 200));
-                     p.drawRoundedRect(QRectF(50, 100, 580, 420), 24, 24);
+                     p.drawRoundedRect(QRectF(FarmLeft - 10, FarmTop - 10, FarmWidth + 20, 390), 24, 24);
                  }),
                  QStringLiteral("Background"), 0, 0);
     AddTitleLabel(s, QStringLiteral("Bức tranh"), QColor(191, 54, 12));
     AddInstruction(s, QStringLiteral("Chạm vào con vật trong tranh, kéo tranh để xem thêm. Gõ tên con vật vào ô trống nhé!"),
                    536);
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
 
     // The farm: every region lights up under the finger and says its name below the title.
-    TXQObjTracker* farm = AddTracker(s, QStringLiteral("Farm"), 60, 110, FarmWidth, 400);
+    TXQObjTracker* farm = AddTracker(s, QStringLiteral("Farm"), FarmLeft, FarmTop, FarmWidth, 370);
     farm->TrackerModel()->SetImage(PaintFarm().get());
     const std::pair<TTrackerRect, const char*> regions[] = {
         {{290, 320, 440, 440}, "Con mèo"}, {{50, 470, 230, 615}, "Con chó"}, {{320, 550, 460, 680}, "Con gà"},
         {{115, 775, 230, 830}, "Con cá"},  {{370, 730, 490, 960}, "Bông hoa"}, {{25, 90, 240, 320}, "Nhà kho"},
     };
-    for (const auto& [r, name] : regions) farm->TrackerModel()->AddItem(r, QString::fromUtf8(name));
+    const auto scaled = [](int V) { return int(std::lround(V * FarmScale)); };
+    for (const auto& [r, name] : regions)
+        farm->TrackerModel()->AddItem({scaled(r.Left), scaled(r.Top), scaled(r.Right), scaled(r.Bottom)}, QString::fromUtf8(name));
     farm->TrackerModel()->SetHotColor(0x0000D7FF);
     farm->SetDataBuffer(farm->GetDataBuffer(nullptr));
     farm->macroOnUser = ParseMacroText(TrackerTapMacro());
-    OnTap(PlacePicture(s, PaintFramedPicture(70), QStringLiteral("Frame"), 1190, 20), GreetingMacro());
+    OnTap(PlacePicture(s, PaintFramedPicture(70), QStringLiteral("Frame"), BandRight - 80, 24), GreetingMacro());
     OnTap(PlacePicture(s, PaintPicture(90, 90, [](QPainter& p) { Blossom(p, QPointF(45, 45), 6, QColor(171, 71, 188), 2); }),
-                       QStringLiteral("Flower"), 1180, 470),
+                       QStringLiteral("Flower"), BandRight - 95, 466),
           GreetingMacro());
     TXQObjLabel* said = AddInstruction(s, QStringLiteral("Chạm vào tranh nhé!"), 120);
     said->SetObjName(QStringLiteral("Said"));
-    said->SetSize(560, 50);
-    said->SetPosition(690, 110);
+    said->SetSize(RightWidth, 50);
+    said->SetPosition(RightLeft, 145);
 
     // The card: its label takes an answer in the gap, and shows the word once it is right.
-    constexpr int CardW = 540, CardH = 230;
-    TXQObjTracker* card = AddTracker(s, QStringLiteral("Card"), 700, 230, CardW, CardH);
+    constexpr int CardW = 470, CardH = 230;
+    TXQObjTracker* card = AddTracker(s, QStringLiteral("Card"), RightLeft + (RightWidth - CardW) / 2.0f, 220, CardW, CardH);
     QTemporaryDir dir;
     const QString cardFile = dir.filePath(QStringLiteral("card.png"));
     PaintCard(CardW, CardH).save(cardFile);
@@ -226,7 +236,7 @@ std::unique_ptr<TXQScene> BuildTrackerScene(const QByteArray& Greeting)
     none.AssignBitmap(new QImage(clear), true);
     card->TrackerModel()->SetImage(&none);
     card->TrackerModel()->LoadBackgroundFromFile(cardFile);
-    card->TrackerModel()->AddItem({392, 100, 510, 136}, QStringLiteral("mèo"));
+    card->TrackerModel()->AddItem({337, 100, 455, 136}, QStringLiteral("mèo"));
     card->SetDataBuffer(card->GetDataBuffer(nullptr));
     card->SetPropText(QStringLiteral("EditMode"), QStringLiteral("1"));
 

@@ -116,7 +116,7 @@ QString ToggleLensMacro() { return QStringLiteral("Lens.Active := 1 - Lens.Activ
 
 void AddZoomEntry(TXQScene& Menu)
 {
-    OnTap(PlacePicture(Menu, PaintMagnifier(100), QStringLiteral("ZoomCard"), 16, 60), OpenZoomMacro());
+    OnTap(PlacePicture(Menu, PaintMagnifier(84), QStringLiteral("ZoomCard"), 0, 0), OpenZoomMacro());
 }
 
 std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting)
@@ -126,7 +126,7 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting)
     OnTap(PlacePicture(s, PaintGarden(), QStringLiteral("Background"), 0, 0), ToggleLensMacro());
     AddTitleLabel(s, QStringLiteral("Kính lúp"), QColor(46, 125, 50));
     AddInstruction(s, QStringLiteral("Chạm vào vườn hoa để phóng to bạn bọ rùa, chạm lần nữa để thu nhỏ. Chạm bọ rùa để nghe chào."), 536);
-    OnTap(PlacePicture(s, PaintMagnifier(110), QStringLiteral("Magnifier"), 1150, 24), ToggleLensMacro());
+    OnTap(PlacePicture(s, PaintMagnifier(110), QStringLiteral("Magnifier"), BandRight - 115, 24), ToggleLensMacro());
     OnTap(PlacePicture(s, PaintLadybug(), QStringLiteral("Ladybug"), BugX - 44, BugY - 30), GreetingMacro());
 
     // The zoomer sits on the ladybug and starts switched off; a tap switches it.
@@ -137,7 +137,7 @@ std::unique_ptr<TXQScene> BuildZoomScene(const QByteArray& Greeting)
     lens->SetZoom(2.5f);
     s.AddObject(std::move(lens));
 
-    OnTap(PlacePicture(s, PaintBackButton(110), QStringLiteral("Back"), 40, 24), BackMacro());
+    AddBackButton(s);
 
     s.SetSceneReady(true);
     return scene;

@@ -2,6 +2,7 @@
 #include "app/AppLayout.h"
 
 #include "core/GeneralTypes.h"
+#include "core/ViewerRule.h"
 
 #include <cmath>
 
@@ -15,11 +16,11 @@ TAppLayout ComputeAppLayout(const TAppLayoutInput& In)
 
     float h = L.WorkHeight;
     // Compared as cross products, so a zero work height needs no division.
-    if (!In.PhoneDevice && In.ClientWidth * 19 < 32 * L.WorkHeight)
-        h = float(int(In.ClientWidth) * 380) / 640.0f;
+    if (!In.PhoneDevice && In.ClientWidth * NarrowAspectHeight < NarrowAspectWidth * L.WorkHeight)
+        h = float(int(In.ClientWidth) * NarrowHeightNumerator) / float(NarrowHeightDenominator);
     L.SceneHeight = h;
 
-    const float w = h * 13 / 6;
+    const float w = h * ViewerAspectWidth / ViewerAspectHeight;
     L.Viewer = QRectF((In.ClientWidth - w) / 2, L.TopPos + (L.WorkHeight - h) / 2, w, h);
 
     if (L.WorkHeight > h) {

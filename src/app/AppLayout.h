@@ -1,6 +1,8 @@
 // The main window's arithmetic: where the viewer and the letterbox bands go, how the bands tile.
 #pragma once
 
+#include "core/ViewerRule.h"
+
 #include <QPointF>
 #include <QRectF>
 #include <vector>
@@ -8,7 +10,7 @@
 namespace pimoli {
 
 inline constexpr float CaptionBarHeight = 32;
-inline constexpr float SceneAspect = 13.0f / 6.0f;   // viewer width per scene height
+inline constexpr float SceneAspect = float(ViewerAspectWidth) / ViewerAspectHeight; // viewer width per scene height
 
 struct TAppLayoutInput {
     float ClientWidth = 0;

@@ -71,7 +71,21 @@ TEST_F(DemoCharacter, PlayedTheChildWalksTurnsAndWaves)
     run.AddInput(tap);
     run.RunFrames(3);
     EXPECT_EQ(kid->DibChar()->CurrentCommand(), u"Wave");
-    run.RunFrames(20);
+    // The waving hand shows beside the head, above the shoulder, not behind the head.
+    int handShown = 0;
+    for (int i = 0; i < 20 && kid->DibChar()->CurrentCommand() == u"Wave"; ++i) {
+        const QImage shot = run.Picture();
+        bool seen = false;
+        for (int y = 30; y < 70 && !seen; ++y)
+            for (int px = 92; px < 118 && !seen; ++px) {
+                const QColor c(shot.pixel(int(kid->XPos()) + px, int(kid->YPos()) + y));
+                seen = std::abs(c.red() - 255) < 8 && std::abs(c.green() - 204) < 12 && std::abs(c.blue() - 153) < 12;
+            }
+        handShown += seen;
+        run.RunFrames(1);
+    }
+    EXPECT_GE(handShown, 3);
+    run.RunFrames(5);
     EXPECT_EQ(kid->DibChar()->CurrentCommand(), u"GoRight");
 
     // At the right end of the walk it turns and walks back.

@@ -6,6 +6,7 @@
 
 #include "objects/widgets/Dialog.h"
 #include "objects/widgets/SoundPlayer.h"
+#include "objects/widgets/Speech.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -96,4 +97,30 @@ TEST_F(DemoEnglish, PlayedTheMusicBoxHopsItsNoteUntilTheMelodyEnds)
     EXPECT_TRUE(hopped);
     EXPECT_FALSE(box->Active()) << "the melody's end";
     EXPECT_FALSE(note->Visible());
+}
+
+// The instruction: tap the sun, the ball or the house to hear it read. Each says its own word in
+// English, and a tap while one speaks starts the next; none plays the shared greeting.
+TEST_F(DemoEnglish, EachThingSaysItsOwnWordInEnglish)
+{
+    THeadlessRun run;
+    TXQScene* page = OpenPage(run);
+    ASSERT_TRUE(page);
+    auto* reader = dynamic_cast<TXQObjSpeech*>(page->GetObjectName(QString::fromLatin1(EnglishReaderName)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->Language(), QStringLiteral("en-US"));
+    const struct {
+        const char* Thing;
+        const char* Word;
+    } cases[] = {{"Sun", "sun"}, {"Ball", "ball"}, {"House", "house"}, {"Sun", "sun"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Thing);
+        TXQObjBase* thing = page->GetObjectName(QString::fromLatin1(c.Thing));
+        ASSERT_NE(thing, nullptr);
+        test::TapInPlayer(run, thing);
+        run.RunFrames(1);
+        EXPECT_TRUE(reader->Active());
+        EXPECT_EQ(reader->Info(), QString::fromLatin1(c.Word));
+        EXPECT_EQ(page->QueuedSounds().Count(), 0) << "not the greeting";
+    }
 }

@@ -9,6 +9,8 @@
 #include "canvas/EQRoot.h"
 #include "canvas/Equation.h"
 #include "exercises/objects/ExerQAObj.h"
+#include "objects/widgets/LabelObj.h"
+#include "exercises/objects/ExerQAObj.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -32,7 +34,7 @@ TEST_F(DemoEquation, TheCardShowsTheEquationBesideTheNumbers)
     TXQObjBase* card = page->GetObjectName(QStringLiteral("PhuongTrinh"));
     ASSERT_NE(card, nullptr);
     const QRect r = card->ObjRect().toRect();
-    EXPECT_EQ(r, QRect(1096, 315, 190, 110));
+    EXPECT_EQ(r, QRect(BandRight - 200, 315, 190, 110));
     // Clear of the number-words card above it and of the last ball on its left.
     EXPECT_GE(r.top(), page->GetObjectName(QString::fromLatin1(NumberWordsCard))->ObjRect().bottom());
     EXPECT_GE(r.left(), page->GetObjectName(QStringLiteral("Ball3_3"))->ObjRect().right());
@@ -113,4 +115,28 @@ TEST_F(DemoEquation, TheSumQuizDrawsItsInlineEquations)
     }
     ASSERT_GE(bands.size(), 2u);
     EXPECT_GT(bands[1], bands[0] * 3 / 2);
+}
+
+// The sum's tick: a wrong answer says to count again, the right one (3) says so.
+TEST_F(DemoEquation, TheTickScoresTheSum)
+{
+    THeadlessRun run;
+    const QString user = Dir.filePath(QStringLiteral("User"));
+    ASSERT_TRUE(QDir().mkpath(user));
+    ASSERT_TRUE(run.Open(QStringLiteral("Math/Start.gmf"), Data, user)) << run.LastError().toStdString();
+    run.RunFrames(2);
+    TXQScene* page = run.Player()->MainScene();
+    auto* quiz = dynamic_cast<TXQObjExerQA*>(page->GetObjectName(QString::fromLatin1(SumQuizName)));
+    auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("SumNote")));
+    TXQObjBase* tick = page->GetObjectName(QStringLiteral("CheckSum"));
+    ASSERT_TRUE(quiz && note && tick);
+    test::TapAt(run, quiz, quiz->GetItem(0)->Answers[0]->CheckRegion.center());
+    test::TapInPlayer(run, tick);
+    run.RunFrames(1);
+    EXPECT_EQ(note->ShownText(), QStringLiteral("Chưa đúng, bé tính lại nhé!"));
+    test::TapAt(run, quiz, quiz->GetItem(0)->Answers[1]->CheckRegion.center());
+    EXPECT_EQ(quiz->GetItem(0)->CurrentSelect, 1);
+    test::TapInPlayer(run, tick);
+    run.RunFrames(1);
+    EXPECT_EQ(note->ShownText(), QStringLiteral("Đúng rồi!"));
 }

@@ -87,3 +87,33 @@ TEST_F(DemoExercises, TypedWordIsCheckedAsItChanges)
     run.RunFrames(1);
     EXPECT_EQ(verdict->ShownText().trimmed(), QString());
 }
+
+// The instruction: choose the right answers, tick the true sentences, then tap the green button.
+// Tapped first with nothing done it says to look again; done right it praises.
+TEST_F(DemoExercises, TheTickScoresTheQuizAndTheChecker)
+{
+    THeadlessRun run;
+    TXQScene* page =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("ExercisesCard"));
+    ASSERT_TRUE(page);
+    auto* quiz = dynamic_cast<TXQObjExerQA*>(page->GetObjectName(QStringLiteral("Quiz")));
+    auto* checker = dynamic_cast<TXQObjChecker*>(page->GetObjectName(QStringLiteral("Checker")));
+    auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("QuizNote")));
+    TXQObjBase* tick = page->GetObjectName(QStringLiteral("CheckQuiz"));
+    ASSERT_TRUE(quiz && checker && note && tick);
+    run.RunFrames(2);
+
+    test::TapInPlayer(run, tick);
+    run.RunFrames(1);
+    EXPECT_EQ(note->ShownText(), QStringLiteral("Chưa đúng hết, bé xem lại nhé!"));
+
+    // Con mèo, quả táo; the three true sentences.
+    test::TapAt(run, quiz, quiz->GetItem(0)->Answers[1]->CheckRegion.center());
+    test::TapAt(run, quiz, quiz->GetItem(1)->Answers[0]->CheckRegion.center());
+    for (int i : {0, 2, 4}) test::TapAt(run, checker, checker->CheckerModel()->GetItem(i)->ButtonRng.center());
+    EXPECT_EQ(quiz->GetItem(0)->CurrentSelect, 1);
+    EXPECT_EQ(checker->CheckerModel()->GetItem(2)->Status, 1);
+    test::TapInPlayer(run, tick);
+    run.RunFrames(1);
+    EXPECT_EQ(note->ShownText(), QStringLiteral("Giỏi quá! Bé làm đúng hết rồi!"));
+}

@@ -40,8 +40,8 @@ TEST_F(DemoFxBackground, TheBoardDrawsItsWaveAndTakesChalkDots)
     ASSERT_TRUE(board);
     ASSERT_TRUE(board->UseBitmap());
     ASSERT_TRUE(board->DibCanvas());
-    EXPECT_GE(board->XPos(), 40);
-    EXPECT_LE(board->XPos() + board->Width(), 400);
+    EXPECT_GE(board->XPos(), BandLeft);
+    EXPECT_LE(board->XPos() + board->Width(), BandLeft + 360);
     EXPECT_GE(board->YPos(), 440);
     EXPECT_LE(board->YPos() + board->Height(), 530);
 
@@ -56,8 +56,9 @@ TEST_F(DemoFxBackground, TheBoardDrawsItsWaveAndTakesChalkDots)
     // The wave is on the page's picture, not only on the board.
     const QImage frame = run.Player()->MainScene()->Canvas()->Bitmap()->copy();
     int onPage = 0;
+    const int left = int(board->XPos());
     for (int y = 440; y < 524; ++y)
-        for (int x = 40; x < 340; ++x) onPage += frame.pixel(x, y) == done.pixel(x - 40, y - 440);
+        for (int x = left; x < left + 300; ++x) onPage += frame.pixel(x, y) == done.pixel(x - left, y - 440);
     EXPECT_GT(onPage, 300 * 84 * 9 / 10);
 
     // A tap away from the wave leaves a yellow dot there.

@@ -4,6 +4,7 @@
 #include "DemoRun.h"
 #include "DemoScenes.h"
 
+#include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/Exercises.h"
 #include "exercises/objects/Holder.h"
 #include "objects/widgets/LabelObj.h"
@@ -63,4 +64,29 @@ TEST_F(DemoHolder, HolderStepsThroughItsRecords)
     EXPECT_LT(holder->ResultMark(), 1.0f);
     EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Chưa")));
     EXPECT_EQ(holder->CurrentExer()->Exercise()->Status(), TExerciseState::esDoing);
+}
+
+// Exercise 3 joins animals to their calls: its two columns of words stand far apart, so the lines
+// a child draws between their dots are long enough to tell apart.
+TEST_F(DemoHolder, TheConnectorsColumnsStandApart)
+{
+    THeadlessRun run;
+    TXQScene* page =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PracticeCard"));
+    ASSERT_TRUE(page);
+    auto* holder = dynamic_cast<TXQObjExerHolder*>(page->GetObjectName(QStringLiteral("Holder")));
+    ASSERT_TRUE(holder);
+    run.RunFrames(2);
+    for (int i = 0; i < 2; ++i) {
+        test::TapInPlayer(run, page->GetObjectName(QStringLiteral("Next")));
+        run.RunFrames(1);
+    }
+    ASSERT_EQ(holder->CurrentExerIndex(), 2);
+    auto* connector = dynamic_cast<TXQObjConnector*>(holder->CurrentExer()->Exercise());
+    ASSERT_TRUE(connector);
+    const TExerciseMatcherModel* m = connector->MatcherModel();
+    ASSERT_EQ(m->LeftCount(), 3);
+    const double gap = m->RightItem(0)->Region.left() - m->LeftItem(0)->Region.right();
+    EXPECT_GT(gap, 250) << "the dots' columns";
+    EXPECT_LE(m->RightItem(0)->Region.right(), connector->Width());
 }

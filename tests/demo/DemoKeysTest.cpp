@@ -113,7 +113,11 @@ TEST_F(DemoKeys, PlayedThePadMovesTheBallAndStepsThroughTheTokens)
     for (const Step& st : {Step{1, false}, Step{2, true}, Step{3, false}, Step{4, true}, Step{0, true}}) {
         Hold(run, KeyPoint(pad, 5), 3);
         EXPECT_EQ(words->SelIndex(), st.Index);
-        EXPECT_EQ(pointer->XPos(), tile0 + 84 * st.Index);
+        // Under the token's tile.
+        const TXQObjBase* tile = s->GetObjectName(QStringLiteral("Tile%1").arg(st.Index + 1));
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(pointer->XPos(), tile->XPos());
+        EXPECT_EQ(tile0, s->GetObjectName(QStringLiteral("Tile1"))->XPos());
         EXPECT_EQ(number->Visible(), st.Number) << st.Index;
         EXPECT_EQ(sign->Visible(), !st.Number) << st.Index;
     }

@@ -6,6 +6,7 @@
 
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/MultiCheckerObj.h"
+#include "objects/widgets/LabelObj.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -68,4 +69,21 @@ TEST_F(DemoMatching, ConnectorAndTableLoadAndTakeInput)
     run.RunFrames(1);
     EXPECT_EQ(t->GetItem(1)->Status[1], 1) << "Sai chosen for the second statement";
     EXPECT_TRUE(t->GetItem(1)->Check());
+}
+
+// The tick under the table scores the connector and the table: with nothing joined or chosen it
+// says to look again.
+TEST_F(DemoMatching, TheTickScoresTheLinesAndTheTable)
+{
+    THeadlessRun run;
+    TXQScene* page = test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("MatchingCard"));
+    ASSERT_TRUE(page);
+    auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("PairsNote")));
+    TXQObjBase* tick = page->GetObjectName(QStringLiteral("CheckPairs"));
+    ASSERT_TRUE(note && tick);
+    run.RunFrames(2);
+    EXPECT_EQ(note->ShownText().trimmed(), QString());
+    test::TapInPlayer(run, tick);
+    run.RunFrames(1);
+    EXPECT_EQ(note->ShownText(), QStringLiteral("Chưa đúng hết, bé xem lại nhé!"));
 }

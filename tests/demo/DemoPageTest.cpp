@@ -54,3 +54,33 @@ TEST_F(DemoPage, PageLoadsFromItsMemoAndTakesAnAnswer)
     EXPECT_EQ(page->GetItem(1)->frEditor->Text(), QStringLiteral("mèo"));
     EXPECT_FLOAT_EQ(page->Done(), 1.0f);
 }
+
+// The instruction: tap the word "mèo". The tapped word lights up plainly: its box changes colour
+// by far more than a faint tint, while the words around it stay as they were.
+TEST_F(DemoPage, TheTappedWordLightsUpPlainly)
+{
+    THeadlessRun run;
+    TXQScene* scene = test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PageCard"));
+    ASSERT_TRUE(scene);
+    auto* page = dynamic_cast<TXQObjComplex*>(scene->GetObjectName(QStringLiteral("Trang")));
+    ASSERT_TRUE(page);
+    run.RunFrames(2);
+    const QRect word =
+        page->GetItem(0)->frRegion.ToRectF().translated(page->XPos(), page->YPos()).toAlignedRect().adjusted(2, 2, -2, -2);
+    const QImage before = run.Picture();
+    test::TapAt(run, page, page->GetItem(0)->frRegion.ToRectF().center());
+    run.RunFrames(1);
+    const QImage after = run.Picture();
+    // Mean change of the pixels of a box, summed over red, green and blue.
+    const auto change = [&](const QRect& Box) {
+        double sum = 0;
+        for (int y = Box.top(); y <= Box.bottom(); ++y)
+            for (int x = Box.left(); x <= Box.right(); ++x) {
+                const QColor a(before.pixel(x, y)), b(after.pixel(x, y));
+                sum += std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            }
+        return sum / (Box.width() * Box.height());
+    };
+    EXPECT_GT(change(word), 60) << "a highlight a child sees";
+    EXPECT_LT(change(word.translated(0, 3 * word.height())), 5) << "only the word lights up";
+}

@@ -43,6 +43,11 @@ TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
     ASSERT_EQ(m->ItemCount(), 3);
     ASSERT_EQ(m->ButtonCount(), 3);
     EXPECT_EQ(m->GetButton(0)->Text(), QStringLiteral("gà"));
+    // Every place for a word lies on the page, none cut by its edge.
+    for (int i = 0; i < m->ItemCount(); ++i) {
+        const QRectF r = m->GetItem(i)->frRegion.ToRectF();
+        EXPECT_TRUE(QRectF(0, 0, page->Width(), page->Height()).contains(r)) << m->GetItem(i)->frText.toStdString();
+    }
 
     const QPointF origin(page->XPos(), page->YPos());
     for (int b = 0; b < 3; ++b) {

@@ -42,6 +42,16 @@ inline void TapInPlayer(THeadlessRun& Run, TXQObjBase* Obj)
     Run.Release(mid);
 }
 
+// Taps the point Local of Obj (relative to its top left) through the player, a frame after.
+inline void TapAt(THeadlessRun& Run, TXQObjBase* Obj, const QPointF& Local)
+{
+    const QPointF at = Local + QPointF(Obj->XPos(), Obj->YPos());
+    Run.Press(at);
+    Run.RunFrames(1);
+    Run.Release(at);
+    Run.RunFrames(1);
+}
+
 // Types Text through the player's keys, a frame after each character.
 inline void TypeInPlayer(THeadlessRun& Run, const QString& Text)
 {

@@ -62,8 +62,8 @@ const TTapCase TapCases[] = {
     {TDemoPart::User, "Row", TTap::Nothing, 0},         {TDemoPart::User, "Sun", TTap::Greeting, 0},
     {TDemoPart::User, "Ball", TTap::Greeting, 0},       {TDemoPart::User, "CardEnglish", TTap::Open, 1},
     {TDemoPart::User, "CardABC", TTap::Open, 2},        {TDemoPart::User, "CardMath", TTap::Open, 3},
-    {TDemoPart::English, "Back", TTap::Back, 0},        {TDemoPart::English, "Sun", TTap::Greeting, 0},
-    {TDemoPart::English, "Ball", TTap::Greeting, 0},    {TDemoPart::English, "House", TTap::Greeting, 0},
+    // The English things say their words (DemoEnglishTest).
+    {TDemoPart::English, "Back", TTap::Back, 0},
     {TDemoPart::English, "SunWord", TTap::Nothing, 0},  {TDemoPart::ABC, "Back", TTap::Back, 0},
     {TDemoPart::Math, "Back", TTap::Back, 0},
     {TDemoPart::Math, "Number1", TTap::Greeting, 0},    {TDemoPart::Math, "Number2", TTap::Greeting, 0},

@@ -49,3 +49,26 @@ TEST_F(DemoStoryPage, TheBookShowsTheStoryAndScrolls)
     story->VScroll(-view.Viewport().y()); // as the bar does: back to the top
     EXPECT_EQ(view.Viewport().y(), 0);
 }
+
+// The instruction: tap the speaker to hear the kitten. The tap through the player queues the
+// story's sound, owned by the speaker, and the page's text no longer asks for a tap inside the
+// document, whose objects take no presses.
+TEST_F(DemoStoryPage, TheSpeakerSaysTheKittensHello)
+{
+    THeadlessRun run;
+    TXQScene* page = test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("StoryCard"));
+    ASSERT_TRUE(page);
+    auto* story = dynamic_cast<TXQObjDocument*>(page->GetObjectName(QString::fromLatin1(StoryObjectName)));
+    ASSERT_TRUE(story && story->Document());
+    const QString text(reinterpret_cast<const QChar*>(story->Document()->TextBuffer()), story->Document()->TextLength());
+    EXPECT_FALSE(text.contains(QStringLiteral("Chạm"))) << "the document asks for no tap";
+
+    TXQObjBase* speaker = page->GetObjectName(QStringLiteral("Speaker"));
+    ASSERT_TRUE(speaker);
+    EXPECT_FALSE(speaker->ObjRect().intersects(story->ObjRect()));
+    test::TapInPlayer(run, speaker);
+    ASSERT_EQ(page->QueuedSounds().Count(), 1);
+    EXPECT_EQ(page->QueuedSounds().GetItem(0)->Entry, page->GetSoundEntry(0));
+    EXPECT_EQ(page->QueuedSounds().GetItem(0)->Obj, speaker);
+    run.RunFrames(2);
+}
