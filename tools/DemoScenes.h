@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ViewerRule.h"
+#include "scene/HostParts.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -43,8 +44,8 @@ inline constexpr const char* GreetingName = "XinChao";
 
 // The user events the host answers: 101 opens part N (1 English, 2 ABC, 3 Math), 102 goes back to
 // the start menu.
-inline constexpr int OpenPartEvent = 101;
-inline constexpr int BackEvent = 102;
+inline constexpr int OpenPartEvent = EventOpenPart;
+inline constexpr int BackEvent = EventHomePart;
 
 enum class TDemoPart { User, English, ABC, Math, Motion, Counting, Keys, Character, Groups, Paths, Zoom, Effects, Exercises, Lists, Matching, Page, Tracker, Story, Holder, Filling, PicMatch };
 
