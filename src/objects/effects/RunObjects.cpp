@@ -9,6 +9,7 @@
 
 #include <QRectF>
 #include <algorithm>
+#include <cmath>
 
 namespace pimoli {
 
@@ -108,6 +109,8 @@ void TXQRunningObject::Action(TXQDibContext* /*ADib*/)
 
     int& origin = FVertical ? FOriginY : FOriginX;
     FOrg += FDelta;
+    // A delta that is no number (0 / 0 in a script) leaves the run where it was.
+    if (std::isnan(FOrg)) FOrg = float(origin);
     origin = RoundInt(FOrg);
     if (FDib && !FDib->IsEmpty()) {
         const int length = FVertical ? FDib->Height() : FDib->Width();

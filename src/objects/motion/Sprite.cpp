@@ -157,9 +157,11 @@ void TXQObjSprite::PlayFramesEx(int Start, int Stop)
     // Within a frame set the numbers count from its first frame; a start of 0 or less still
     // plays from the current frame.
     if (FSourceFrame > 0) {
+        // 64-bit, then held to the int range: script numbers may be anywhere in it.
+        const auto counted = [this](int N) { return int(std::min<int64_t>(int64_t(N) + FSourceFrame - 1, std::numeric_limits<int>::max())); };
         if (Stop <= 0) Stop = 1;
-        if (Start > 0) Start += FSourceFrame - 1;
-        Stop += FSourceFrame - 1;
+        if (Start > 0) Start = counted(Start);
+        Stop = counted(Stop);
     }
     PlayFrames(Start, Stop);
 }

@@ -474,3 +474,30 @@ TEST_F(RunObjects, KindsAreRegistered)
         EXPECT_EQ(kind->Create()->Style(), style);
     }
 }
+
+// A script setting the delta to values at the ends (a result of 0 / 0 among them), frames played
+// after each: the run stays within the picture, and the next ordinary delta runs it on and shows it.
+TEST_F(RunObjects, ExtremeDeltasKeepTheRunInThePicture)
+{
+    const int strip = Scene.AddDib(ColumnPicture(8, 1), QStringLiteral("strip"));
+    const int rain = Scene.AddDib(RowPicture(1, 8), QStringLiteral("rain"));
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(KindName(vertical));
+        for (const double d : {1e30, -1e30, inf, -inf, 1e300, -1e300, nan, 2147483648.0, -2147483649.0}) {
+            SCOPED_TRACE(d);
+            auto obj = Place(vertical, vertical ? rain : strip);
+            const uint16_t pn = vertical ? 20 : 19;
+            obj->SetValue(pn, d, QString(), nullptr);
+            Frames(*obj, 3);
+            obj->SetValue(pn, 1, QString(), nullptr);
+            Frames(*obj, 1);
+            const float org = obj->Origin();
+            EXPECT_GE(org, 0);
+            EXPECT_LE(org, 8);
+            const QImage page = vertical ? Render(*obj, 1, 8) : Render(*obj, 8, 1);
+            const std::string shown = vertical ? ColumnLetters(page, 0) : RowLetters(page, 0);
+            EXPECT_NE(shown.find_first_not_of('.'), std::string::npos) << shown;
+        }
+    }
+}

@@ -133,6 +133,11 @@ TEST_F(SpritePlay, PlayFramesCommands)
         {"PlayFramesEx Spr -3, 4", "5", 3, "7 8 7", 7, 8},
         {"PlayFramesEx Spr 0, 3", "0", 3, "7 6 5", 3, 7},   // without a set, as PlayFrames
         {"PlayFrames Spr 2, 99", "0", 2, "2 3", 2, 12},
+        // Numbers at the ends of the range, counted from a frame set, hold to the sheet.
+        {"PlayFramesEx Spr 2147483647, 2147483647", "5", 2, "12 12", 12, 12},
+        {"PlayFramesEx Spr 1, 2147483647", "5", 3, "5 6 7", 5, 12},
+        {"PlayFramesEx Spr -2147483648, -2147483648", "5", 3, "7 6 5", 5, 7},
+        {"PlayFramesEx Spr 99999999999, 3", "12", 2, "12 12", 12, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Command);

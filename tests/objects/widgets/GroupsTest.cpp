@@ -574,6 +574,108 @@ TEST_F(GroupScene, AForeignChildEndsTheReadingButKeepsWhatCameBefore)
     }
 }
 
+// A foreign record three containers deep (group, scroll box, group) imported twice into a playing
+// scene, the containers deleted from the inside out, then a clean object block read in their place.
+TEST_F(GroupScene, AForeignRecordDeepInsideImportedTwiceThenDeleted)
+{
+    TXQScene src;
+    src.SetDibAttr(200, 100);
+    const int pic = src.AddDib(MakeStrip(1, 10, 10), QString());
+    const auto add = [&](TXQObjGroup* G, TXQObjBase* Obj, const char* Name) {
+        Obj->SetObjName(QString::fromUtf8(Name));
+        Obj->SetParent(&src);
+        if (auto* p = dynamic_cast<TXQObjDraw*>(Obj)) {
+            p->SetID(int16_t(pic));
+            src.AssignDibToObject(p, pic);
+        }
+        if (G)
+            G->AddObject(Obj);
+        else
+            src.AddObject(Obj);
+        return dynamic_cast<TXQObjGroup*>(Obj);
+    };
+    add(nullptr, new TXQObjDraw, "A");
+    TXQObjGroup* g = add(nullptr, new TXQObjGroup, "G");
+    add(g, new TXQObjDraw, "X");
+    TXQObjGroup* box = add(g, new TXQObjScrollbox, "B");
+    add(box, new TXQObjDraw, "Y");
+    TXQObjGroup* inner = add(box, new TXQObjGroup, "I");
+    add(inner, new TXQObjDraw, "Z");
+    auto* foreign = new TForeignRecord;
+    foreign->SetParent(&src);
+    inner->AddObject(foreign);
+    add(inner, new TXQObjDraw, "Q");
+    add(box, new TXQObjDraw, "R");
+    add(g, new TXQObjDraw, "S");
+    add(nullptr, new TXQObjDraw, "C");
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("deep.scn"));
+    {
+        const QByteArray file = SceneBytes(src);
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    }
+    const auto names = [](const auto& self, const TXQObjList& List) -> std::string {
+        std::string out;
+        for (const TXQObjBase* child : List) {
+            if (!out.empty()) out += ' ';
+            out += child->ObjName().toStdString();
+            if (const TXQObjList* kids = child->ObjectList()) out += "(" + self(self, *kids) + ")";
+        }
+        return out;
+    };
+
+    Play();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_TRUE(Scene.ImportFromFile(path));
+        EXPECT_TRUE(Scene.ForeignRecordMet());
+        EXPECT_EQ(names(names, *Scene.ObjectList()), "A G(X B(Y I(Z)))");
+        Step();
+    }
+    // Deleted from the inside out while playing, each container going with what it holds.
+    for (const char* n : {"I", "B", "G"}) {
+        SCOPED_TRACE(n);
+        TXQObjBase* obj = Scene.GetObjectName(QString::fromUtf8(n));
+        ASSERT_TRUE(obj);
+        Scene.DeleteThis(obj);
+        Step();
+        EXPECT_FALSE(Scene.GetObjectName(QString::fromUtf8(n)));
+    }
+    EXPECT_EQ(names(names, *Scene.ObjectList()), "A");
+
+    // A clean block read next is read whole: nothing of the foreign record is left to end it.
+    TXQScene clean;
+    clean.SetDibAttr(200, 100);
+    auto* k = new TXQObjGroup;
+    k->SetObjName(QStringLiteral("K"));
+    k->SetParent(&clean);
+    clean.AddObject(k);
+    for (const char* n : {"K1", "K2"}) {
+        auto* d = new TXQObjDraw;
+        d->SetObjName(QString::fromUtf8(n));
+        d->SetParent(&clean);
+        k->AddObject(d);
+    }
+    auto* tail = new TXQObjDraw;
+    tail->SetObjName(QStringLiteral("T"));
+    tail->SetParent(&clean);
+    clean.AddObject(tail);
+    QByteArray block;
+    {
+        QBuffer out(&block);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(clean.SaveObjectsTo(out));
+    }
+    QBuffer in(&block);
+    in.open(QIODevice::ReadOnly);
+    EXPECT_TRUE(Scene.LoadObjectsFrom(in));
+    EXPECT_FALSE(Scene.ForeignRecordMet());
+    EXPECT_EQ(names(names, *Scene.ObjectList()), "K(K1 K2) T");
+    Step();
+}
+
 // Freeing the scene runs every object's BeforeFree once: a child of a group or a scroll box, at
 // any depth, raises its OnDeleted once.
 TEST_F(GroupScene, FreeingTheSceneRunsEachChildsBeforeFreeOnce)
