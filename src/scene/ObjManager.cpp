@@ -18,6 +18,10 @@
 #include <cstring>
 #include <mutex>
 
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
+
 namespace pimoli {
 
 namespace {
@@ -38,7 +42,7 @@ int32_t RoundToInt32(double Value)
     return int32_t(uint32_t(uint64_t(v)));
 }
 
-// The files script handles hold, by canonical path: the number of shared holders, or -1 for a
+// The files script handles hold, by file key: the number of shared holders, or -1 for a
 // file held for writing, which no other handle opens.
 struct TFileHolders {
     std::mutex Lock;
@@ -50,6 +54,20 @@ struct TFileHolders {
         return Exclusive ? n == 0 : n >= 0;
     }
 };
+
+// The key of the file itself, not of one of its names: device and inode where there are inodes, so
+// a hard link or a rename while held reaches the same key; empty for no file.
+QString FileKey(const QString& Path, const QFile* Opened = nullptr)
+{
+#ifdef Q_OS_UNIX
+    struct stat st {};
+    const int r = Opened ? ::fstat(Opened->handle(), &st) : ::stat(QFile::encodeName(Path).constData(), &st);
+    if (r != 0) return QString();
+    return QString::number(qulonglong(st.st_dev)) + u':' + QString::number(qulonglong(st.st_ino));
+#else
+    return QFileInfo(Path).canonicalFilePath();
+#endif
+}
 
 TFileHolders& FileHolders()
 {
@@ -243,12 +261,12 @@ int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode, 
         TFileHolders& holders = FileHolders();
         const std::lock_guard lock(holders.Lock);
         // Asked before opening too: a file another handle holds for writing is not emptied.
-        const QString before = QFileInfo(Path).canonicalFilePath();
+        const QString before = FileKey(Path);
         if (!before.isEmpty() && !holders.MayOpen(before, Exclusive)) return 0;
         stream->File.setFileName(Path);
         // Unbuffered: what a script writes is in the file at once, for its other handles too.
         if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
-        const QString held = QFileInfo(Path).canonicalFilePath();
+        const QString held = FileKey(Path, &stream->File);
         if (held.isEmpty() || !holders.MayOpen(held, Exclusive)) return 0;
         int& n = holders.Count[held];
         n = Exclusive ? -1 : n + 1;

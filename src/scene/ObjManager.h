@@ -70,7 +70,7 @@ public:
 
 private:
     friend class TXQObjectManager;
-    QString FHeld;            // the file's canonical path while this stream holds it
+    QString FHeld;            // the file's key while this stream holds it
     bool FExclusive = false;  // held for writing, not shared
 };
 

@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace pimoli;
 
 namespace {
@@ -217,6 +221,34 @@ TEST_F(ObjManager, AFileOpenForWritingIsNotShared)
     EXPECT_GT(again, 0);
     M.Clear();
     EXPECT_GT(other.OpenFile(QStringLiteral("shared.txt"), true), 0) << "emptying the table lets go";
+}
+
+// The file held for writing reached by a name it gets while held: a hard link, or a rename.
+TEST_F(ObjManager, AFileHeldForWritingIsNotSharedUnderANewName)
+{
+    WriteAll(Data + QStringLiteral("held.txt"), QByteArray("abc"));
+    const int w = M.OpenFile(QStringLiteral("held.txt"), true);
+    ASSERT_GT(w, 0);
+#ifdef Q_OS_UNIX
+    const QByteArray held = QFile::encodeName(Data + QStringLiteral("held.txt"));
+    const QByteArray hard = QFile::encodeName(Data + QStringLiteral("hard.txt"));
+    ASSERT_EQ(::link(held.constData(), hard.constData()), 0);
+    EXPECT_EQ(M.OpenFile(QStringLiteral("hard.txt"), false), 0) << "a hard link is the same file";
+    EXPECT_EQ(M.CreateFile(QStringLiteral("hard.txt")), 0);
+    EXPECT_EQ(ReadAll(Data + QStringLiteral("hard.txt")), QByteArray("abc")) << "not emptied";
+    QFile::remove(Data + QStringLiteral("hard.txt"));
+#endif
+    ASSERT_TRUE(QFile::rename(Data + QStringLiteral("held.txt"), Data + QStringLiteral("moved.txt")));
+    EXPECT_EQ(M.OpenFile(QStringLiteral("moved.txt"), false), 0) << "renamed while held";
+    EXPECT_EQ(M.OpenFile(QStringLiteral("moved.txt"), true), 0);
+    EXPECT_TRUE(M.FileWriteText(w, QStringLiteral("xy"), 2));
+    M.CloseFile(w);
+    const int r = M.OpenFile(QStringLiteral("moved.txt"), false);
+    ASSERT_GT(r, 0);
+    EXPECT_EQ(M.FileReadText(r, 3), QStringLiteral("xyc")) << "written before the close";
+    M.CloseFile(r);
+    EXPECT_EQ(M.Count(), 0);
+    EXPECT_GT(M.OpenFile(QStringLiteral("moved.txt"), true), 0) << "the close let go";
 }
 
 TEST_F(ObjManager, FileNamesStayInTheScriptFolders)
