@@ -193,7 +193,9 @@ TEST_F(ObjManager, AFileOpenForWritingIsNotShared)
     EXPECT_EQ(other.OpenFile(QStringLiteral("shared.txt"), false), 0);
     EXPECT_EQ(M.CreateFile(QStringLiteral("shared.txt")), 0);
     EXPECT_EQ(ReadAll(Data + QStringLiteral("shared.txt")), QByteArray("abc")) << "not emptied";
-    if (linked) EXPECT_EQ(M.OpenFile(QStringLiteral("alias.txt"), false), 0) << "the same file by another name";
+    if (linked) {
+        EXPECT_EQ(M.OpenFile(QStringLiteral("alias.txt"), false), 0) << "the same file by another name";
+    }
     EXPECT_TRUE(M.FileWriteText(w, QStringLiteral("xy"), 2));
     EXPECT_EQ(M.Count(), 1);
     M.CloseFile(w);

@@ -176,7 +176,9 @@ TEST_F(PictureLife, LabelLetsALibraryPictureGoWhenItsEntryChanges)
         if (remove) scene.RemoveDib(pic);
         else scene.ReplaceDibEntry(pic, MakeStrip(1, 60, 60));
         EXPECT_EQ(label->DibObject(), nullptr);
-        if (const TDibObject* now = scene.GetDib(pic)) EXPECT_FALSE(label->UseDib(now));
+        if (const TDibObject* now = scene.GetDib(pic)) {
+            EXPECT_FALSE(label->UseDib(now));
+        }
         EXPECT_EQ(shown->DibObject(), scene.GetDib(pic)) << "the picture kind takes the new one, or none";
         EXPECT_EQ(drawn(), before);
         EXPECT_EQ(label->DibObject(), label->TextPicture());
