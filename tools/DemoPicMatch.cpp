@@ -87,6 +87,17 @@ std::unique_ptr<TDibObject> PaintMeadow()
     });
 }
 
+// A word chip: a green rounded card with a darker edge; the button draws its word on it.
+std::unique_ptr<TDibObject> PaintWordChip(QSize Size)
+{
+    return PaintPicture(Size.width(), Size.height(), [Size](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(27, 94, 32), 3));
+        p.setBrush(QColor(46, 125, 50));
+        p.drawRoundedRect(QRectF(1.5, 1.5, Size.width() - 3, Size.height() - 3), 12, 12);
+    });
+}
+
 // The page buffer: the meadow, one place per animal and the word buttons in a row below them,
 // in a shuffled order.
 QByteArray MatchBuffer()
@@ -111,9 +122,13 @@ QByteArray MatchBuffer()
     const int order[] = {2, 0, 1};
     int x = PageW / 2 - 200; // the row of words under the middle animal
     for (int i : order) {
-        TExerPicMatchButton* b = page.AddButton(nullptr, x, 336, QString::fromUtf8(Animals[i].Word));
+        // A chip the size of a place, so a dropped word fills its place with the word in the middle.
+        std::unique_ptr<TDibObject> chip = PaintWordChip(PlaceOf(Animals[i]).size());
+        TExerPicMatchButton* b = page.AddButton(chip.get(), x, 336, QString::fromUtf8(Animals[i].Word));
+        b->SetOwnPicture(true);
+        chip.release();
+        b->SetFrames(1);
         b->TextColor = 0x00FFFFFF;
-        b->Color = 0x002E7D32;
         x += 160;
     }
     uint32_t size = 0;
@@ -215,6 +230,7 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
     page->SetFontBold(true);
     page->SetButtonColor(0x002E7D32);
     page->SetButtonOutline(0x00FFFFFF);
+    page->SetShowText(true);
 
     s.macroOnInit = ParseMacroText(
         QStringLiteral("Active GhepCSDL\nGhep.Data := GETMEMODATA(GhepCSDL, \"%1\")").arg(QLatin1String(MatchField)));

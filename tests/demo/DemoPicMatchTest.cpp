@@ -6,6 +6,7 @@
 #include "exercises/objects/PicMatcherObj.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
@@ -61,4 +62,45 @@ TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
         EXPECT_EQ(button->BelongTo(), place) << button->Text().toStdString();
     }
     EXPECT_FLOAT_EQ(m->Done(), 1.0f);
+}
+
+// A word dropped on its place sits in the middle of it: the white letters of the played page are
+// centred on the place, and no white edge or bar of the chip shows there.
+TEST_F(DemoPicMatch, DroppedWordsAreCentredOnTheirPlaces)
+{
+    THeadlessRun run;
+    TXQScene* scene =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PicMatchCard"));
+    ASSERT_TRUE(scene);
+    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    ASSERT_TRUE(page);
+    run.RunFrames(2);
+    TExerPicMatchModel* m = page->PicMatchModel();
+    ASSERT_EQ(m->ButtonCount(), 3);
+    const QPointF origin(page->XPos(), page->YPos());
+    for (int b = 0; b < 3; ++b) {
+        const TExerPicMatchButton* button = m->GetButton(b);
+        for (int i = 0; i < m->ItemCount(); ++i)
+            if (m->GetItem(i)->frText == button->Text())
+                Drag(run, origin + button->Region().topLeft() + QPointF(8, 8),
+                     origin + m->GetItem(i)->frRegion.ToRectF().topLeft() + QPointF(12, 12));
+    }
+    run.RunFrames(2);
+    const QImage shot = run.Picture();
+    if (qEnvironmentVariableIsSet("PIMOLI_PICMATCH_PNG")) shot.save(qEnvironmentVariable("PIMOLI_PICMATCH_PNG"));
+    for (int i = 0; i < m->ItemCount(); ++i) {
+        const QRect place = m->GetItem(i)->frRegion.ToRectF().translated(origin).toRect();
+        // Inside the place's dashed frame: the bounds of the pure white pixels.
+        QRect ink;
+        for (int y = place.top() + 4; y <= place.bottom() - 4; ++y)
+            for (int x = place.left() + 4; x <= place.right() - 4; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 245 && c.green() > 245 && c.blue() > 245) ink |= QRect(x, y, 1, 1);
+            }
+        const std::string word = m->GetItem(i)->frText.toStdString();
+        ASSERT_FALSE(ink.isEmpty()) << word;
+        EXPECT_LT(ink.width(), place.width() * 3 / 4) << word;
+        EXPECT_NEAR(ink.center().x(), place.center().x(), 4) << word;
+        EXPECT_NEAR(ink.center().y(), place.center().y(), 4) << word;
+    }
 }
