@@ -28,18 +28,24 @@ void Drag(THeadlessRun& Run, QPointF From, QPointF To)
     Run.RunFrames(2);
 }
 
+// Opens the page from the menu and lets it read its buffer.
+TXQObjPicMatcher* OpenPage(THeadlessRun& Run, const QString& Data, const QString& User)
+{
+    TXQScene* scene = test::OpenFromMenu(Run, Data, User, QStringLiteral("PicMatchCard"));
+    if (!scene) return nullptr;
+    EXPECT_EQ(QFileInfo(scene->SceneFilename).fileName(), QStringLiteral("PicMatch.gmf"));
+    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    Run.RunFrames(2);
+    return page;
+}
+
 } // namespace
 
 TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
 {
     THeadlessRun run;
-    TXQScene* scene =
-        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PicMatchCard"));
-    ASSERT_TRUE(scene);
-    EXPECT_EQ(QFileInfo(scene->SceneFilename).fileName(), QStringLiteral("PicMatch.gmf"));
-    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
     ASSERT_TRUE(page);
-    run.RunFrames(2);
     TExerPicMatchModel* m = page->PicMatchModel();
     ASSERT_EQ(m->ItemCount(), 3);
     ASSERT_EQ(m->ButtonCount(), 3);
@@ -69,12 +75,8 @@ TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
 TEST_F(DemoPicMatch, DroppedWordsAreCentredOnTheirPlaces)
 {
     THeadlessRun run;
-    TXQScene* scene =
-        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PicMatchCard"));
-    ASSERT_TRUE(scene);
-    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
     ASSERT_TRUE(page);
-    run.RunFrames(2);
     TExerPicMatchModel* m = page->PicMatchModel();
     ASSERT_EQ(m->ButtonCount(), 3);
     const QPointF origin(page->XPos(), page->YPos());
@@ -102,5 +104,39 @@ TEST_F(DemoPicMatch, DroppedWordsAreCentredOnTheirPlaces)
         EXPECT_LT(ink.width(), place.width() * 3 / 4) << word;
         EXPECT_NEAR(ink.center().x(), place.center().x(), 4) << word;
         EXPECT_NEAR(ink.center().y(), place.center().y(), 4) << word;
+    }
+}
+
+// Each animal above its place is drawn as its own kind: the cat's pointed ear, the dog's floppy
+// ear and the chicken's beak show on the played page.
+TEST_F(DemoPicMatch, EachAnimalShowsItsOwnKind)
+{
+    THeadlessRun run;
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
+    ASSERT_TRUE(page);
+    TExerPicMatchModel* m = page->PicMatchModel();
+    const QImage shot = run.Picture();
+    // Offsets from the face's centre, which lies 110 above the top of the animal's place; the page's
+    // picture is stored lossy, so colours are near, not exact.
+    const struct {
+        const char* Word;
+        QPoint Offset;
+        QColor Colour;
+    } cases[] = {
+        {"mèo", QPoint(-30, -62), QColor(255, 183, 77)},
+        {"chó", QPoint(-68, -10), QColor(161, 136, 127)},
+        {"gà", QPoint(0, 16), QColor(255, 143, 0)},
+    };
+    for (const auto& c : cases) {
+        const TExerComplexItem* place = nullptr;
+        for (int i = 0; i < m->ItemCount(); ++i)
+            if (m->GetItem(i)->frText == QString::fromUtf8(c.Word)) place = m->GetItem(i);
+        ASSERT_TRUE(place) << c.Word;
+        const QRectF r = place->frRegion.ToRectF();
+        const QPoint at = QPointF(page->XPos() + r.center().x(), page->YPos() + r.top() - 110).toPoint() + c.Offset;
+        const QColor got = shot.pixelColor(at);
+        EXPECT_NEAR(got.red(), c.Colour.red(), 24) << c.Word;
+        EXPECT_NEAR(got.green(), c.Colour.green(), 24) << c.Word;
+        EXPECT_NEAR(got.blue(), c.Colour.blue(), 24) << c.Word;
     }
 }
