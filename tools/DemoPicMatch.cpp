@@ -27,15 +27,18 @@ constexpr int PageLeft = BandLeft + 10, SideLeft = PageLeft + PageW + 20;
 constexpr const char* MatchDatabase = "GhepHinh.odf";
 constexpr const char* MatchField = "GHEP";
 
+enum class TKind { Cat, Dog, Chicken };
+
 struct TAnimal {
+    TKind Kind;
     const char* Word;
     QColor Body;
     int X;
 };
 const TAnimal Animals[] = {
-    {"mèo", QColor(255, 183, 77), PageW / 6},
-    {"chó", QColor(161, 136, 127), PageW / 2},
-    {"gà", QColor(255, 241, 118), PageW * 5 / 6},
+    {TKind::Cat, "mèo", QColor(255, 183, 77), PageW / 6},
+    {TKind::Dog, "chó", QColor(161, 136, 127), PageW / 2},
+    {TKind::Chicken, "gà", QColor(255, 241, 118), PageW * 5 / 6},
 };
 
 // A round animal face: the body colour, two eyes and a small mouth; ears or a comb tell them apart.
@@ -43,10 +46,10 @@ void PaintAnimal(QPainter& p, const TAnimal& A, const QPointF& C)
 {
     p.setPen(QPen(QColor(93, 64, 55), 3));
     p.setBrush(A.Body);
-    if (A.X == 150) { // pointed cat ears
+    if (A.Kind == TKind::Cat) { // pointed cat ears
         p.drawPolygon(QPolygonF({C + QPointF(-50, -20), C + QPointF(-38, -78), C + QPointF(-8, -52)}));
         p.drawPolygon(QPolygonF({C + QPointF(50, -20), C + QPointF(38, -78), C + QPointF(8, -52)}));
-    } else if (A.X == 450) { // floppy dog ears
+    } else if (A.Kind == TKind::Dog) { // floppy dog ears
         p.drawEllipse(C + QPointF(-58, -10), 18, 36);
         p.drawEllipse(C + QPointF(58, -10), 18, 36);
     } else { // a red comb and a beak
@@ -58,7 +61,7 @@ void PaintAnimal(QPainter& p, const TAnimal& A, const QPointF& C)
     p.setBrush(QColor(62, 39, 35));
     p.drawEllipse(C + QPointF(-20, -10), 7, 9);
     p.drawEllipse(C + QPointF(20, -10), 7, 9);
-    if (A.X == 750) {
+    if (A.Kind == TKind::Chicken) {
         p.setBrush(QColor(255, 143, 0));
         p.drawPolygon(QPolygonF({C + QPointF(-10, 8), C + QPointF(10, 8), C + QPointF(0, 26)}));
     } else {
@@ -87,6 +90,17 @@ std::unique_ptr<TDibObject> PaintMeadow()
     });
 }
 
+// A word chip: a green rounded card with a darker edge; the button draws its word on it.
+std::unique_ptr<TDibObject> PaintWordChip(QSize Size)
+{
+    return PaintPicture(Size.width(), Size.height(), [Size](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(27, 94, 32), 3));
+        p.setBrush(QColor(46, 125, 50));
+        p.drawRoundedRect(QRectF(1.5, 1.5, Size.width() - 3, Size.height() - 3), 12, 12);
+    });
+}
+
 // The page buffer: the meadow, one place per animal and the word buttons in a row below them,
 // in a shuffled order.
 QByteArray MatchBuffer()
@@ -111,9 +125,13 @@ QByteArray MatchBuffer()
     const int order[] = {2, 0, 1};
     int x = PageW / 2 - 200; // the row of words under the middle animal
     for (int i : order) {
-        TExerPicMatchButton* b = page.AddButton(nullptr, x, 336, QString::fromUtf8(Animals[i].Word));
+        // A chip the size of a place, so a dropped word fills its place with the word in the middle.
+        std::unique_ptr<TDibObject> chip = PaintWordChip(PlaceOf(Animals[i]).size());
+        TExerPicMatchButton* b = page.AddButton(chip.get(), x, 336, QString::fromUtf8(Animals[i].Word));
+        b->SetOwnPicture(true);
+        chip.release();
+        b->SetFrames(1);
         b->TextColor = 0x00FFFFFF;
-        b->Color = 0x002E7D32;
         x += 160;
     }
     uint32_t size = 0;
@@ -215,6 +233,7 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
     page->SetFontBold(true);
     page->SetButtonColor(0x002E7D32);
     page->SetButtonOutline(0x00FFFFFF);
+    page->SetShowText(true);
 
     s.macroOnInit = ParseMacroText(
         QStringLiteral("Active GhepCSDL\nGhep.Data := GETMEMODATA(GhepCSDL, \"%1\")").arg(QLatin1String(MatchField)));

@@ -6,6 +6,7 @@
 #include "exercises/objects/PicMatcherObj.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
@@ -27,18 +28,24 @@ void Drag(THeadlessRun& Run, QPointF From, QPointF To)
     Run.RunFrames(2);
 }
 
+// Opens the page from the menu and lets it read its buffer.
+TXQObjPicMatcher* OpenPage(THeadlessRun& Run, const QString& Data, const QString& User)
+{
+    TXQScene* scene = test::OpenFromMenu(Run, Data, User, QStringLiteral("PicMatchCard"));
+    if (!scene) return nullptr;
+    EXPECT_EQ(QFileInfo(scene->SceneFilename).fileName(), QStringLiteral("PicMatch.gmf"));
+    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    Run.RunFrames(2);
+    return page;
+}
+
 } // namespace
 
 TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
 {
     THeadlessRun run;
-    TXQScene* scene =
-        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PicMatchCard"));
-    ASSERT_TRUE(scene);
-    EXPECT_EQ(QFileInfo(scene->SceneFilename).fileName(), QStringLiteral("PicMatch.gmf"));
-    auto* page = dynamic_cast<TXQObjPicMatcher*>(scene->GetObjectName(QStringLiteral("Ghep")));
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
     ASSERT_TRUE(page);
-    run.RunFrames(2);
     TExerPicMatchModel* m = page->PicMatchModel();
     ASSERT_EQ(m->ItemCount(), 3);
     ASSERT_EQ(m->ButtonCount(), 3);
@@ -61,4 +68,75 @@ TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
         EXPECT_EQ(button->BelongTo(), place) << button->Text().toStdString();
     }
     EXPECT_FLOAT_EQ(m->Done(), 1.0f);
+}
+
+// A word dropped on its place sits in the middle of it: the white letters of the played page are
+// centred on the place, and no white edge or bar of the chip shows there.
+TEST_F(DemoPicMatch, DroppedWordsAreCentredOnTheirPlaces)
+{
+    THeadlessRun run;
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
+    ASSERT_TRUE(page);
+    TExerPicMatchModel* m = page->PicMatchModel();
+    ASSERT_EQ(m->ButtonCount(), 3);
+    const QPointF origin(page->XPos(), page->YPos());
+    for (int b = 0; b < 3; ++b) {
+        const TExerPicMatchButton* button = m->GetButton(b);
+        for (int i = 0; i < m->ItemCount(); ++i)
+            if (m->GetItem(i)->frText == button->Text())
+                Drag(run, origin + button->Region().topLeft() + QPointF(8, 8),
+                     origin + m->GetItem(i)->frRegion.ToRectF().topLeft() + QPointF(12, 12));
+    }
+    run.RunFrames(2);
+    const QImage shot = run.Picture();
+    if (qEnvironmentVariableIsSet("PIMOLI_PICMATCH_PNG")) shot.save(qEnvironmentVariable("PIMOLI_PICMATCH_PNG"));
+    for (int i = 0; i < m->ItemCount(); ++i) {
+        const QRect place = m->GetItem(i)->frRegion.ToRectF().translated(origin).toRect();
+        // Inside the place's dashed frame: the bounds of the pure white pixels.
+        QRect ink;
+        for (int y = place.top() + 4; y <= place.bottom() - 4; ++y)
+            for (int x = place.left() + 4; x <= place.right() - 4; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 245 && c.green() > 245 && c.blue() > 245) ink |= QRect(x, y, 1, 1);
+            }
+        const std::string word = m->GetItem(i)->frText.toStdString();
+        ASSERT_FALSE(ink.isEmpty()) << word;
+        EXPECT_LT(ink.width(), place.width() * 3 / 4) << word;
+        EXPECT_NEAR(ink.center().x(), place.center().x(), 4) << word;
+        EXPECT_NEAR(ink.center().y(), place.center().y(), 4) << word;
+    }
+}
+
+// Each animal above its place is drawn as its own kind: the cat's pointed ear, the dog's floppy
+// ear and the chicken's beak show on the played page.
+TEST_F(DemoPicMatch, EachAnimalShowsItsOwnKind)
+{
+    THeadlessRun run;
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
+    ASSERT_TRUE(page);
+    TExerPicMatchModel* m = page->PicMatchModel();
+    const QImage shot = run.Picture();
+    // Offsets from the face's centre, which lies 110 above the top of the animal's place; the page's
+    // picture is stored lossy, so colours are near, not exact.
+    const struct {
+        const char* Word;
+        QPoint Offset;
+        QColor Colour;
+    } cases[] = {
+        {"mèo", QPoint(-30, -62), QColor(255, 183, 77)},
+        {"chó", QPoint(-68, -10), QColor(161, 136, 127)},
+        {"gà", QPoint(0, 16), QColor(255, 143, 0)},
+    };
+    for (const auto& c : cases) {
+        const TExerComplexItem* place = nullptr;
+        for (int i = 0; i < m->ItemCount(); ++i)
+            if (m->GetItem(i)->frText == QString::fromUtf8(c.Word)) place = m->GetItem(i);
+        ASSERT_TRUE(place) << c.Word;
+        const QRectF r = place->frRegion.ToRectF();
+        const QPoint at = QPointF(page->XPos() + r.center().x(), page->YPos() + r.top() - 110).toPoint() + c.Offset;
+        const QColor got = shot.pixelColor(at);
+        EXPECT_NEAR(got.red(), c.Colour.red(), 24) << c.Word;
+        EXPECT_NEAR(got.green(), c.Colour.green(), 24) << c.Word;
+        EXPECT_NEAR(got.blue(), c.Colour.blue(), 24) << c.Word;
+    }
 }
