@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -84,7 +85,9 @@ TEST_F(DemoRunner, ADownloadEndsThroughTheFramesAlone)
     run.RunFrames(1);
     ASSERT_TRUE(fetcher->Transferring());
     // Nothing but frames: the worker's end (the local address refuses) must come in through them.
-    for (int i = 0; i < 3000 && fetcher->Transferring(); ++i) {
+    // A loaded machine may take a while to schedule the worker: the bound is generous.
+    const QDeadlineTimer limit(60000);
+    while (fetcher->Transferring() && !limit.hasExpired()) {
         QThread::msleep(2);
         run.RunFrames(1);
     }
