@@ -7,6 +7,7 @@
 #include "scene/ObjBase.h"
 
 #include <QIODevice>
+#include <QRect>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -246,6 +247,15 @@ public:
     virtual bool DatabaseActive() const = 0;     // the object's own active flag
     virtual bool ComponentOpen() const = 0;      // its database component is open
     virtual TODFFile* DatabaseFile() const = 0;  // none while closed
+};
+
+// Fields a desktop input method writes into: the text still being composed and the caret it
+// stands at, in scene coordinates (before rotation and scale).
+class IXQTextInputKind {
+public:
+    virtual ~IXQTextInputKind() = default;
+    virtual void SetPreedit(const QString& Value) = 0;
+    virtual QRect CaretRect() const = 0;
 };
 
 // The font of a text object (labels, type 30; text fields, 31), as the scene's text services

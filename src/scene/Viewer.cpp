@@ -4,11 +4,11 @@
 
 #include "core/GeneralTypes.h"
 #include "core/PathAlias.h"
-#include "exercises/objects/Textfield.h"
 #include "scene/GesRecognizer.h"
 #include "scene/KQZKeyboard.h"
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"
+#include "scene/SceneKinds.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -599,7 +599,7 @@ void TXQViewer::inputMethodEvent(QInputMethodEvent* Event)
         if (const int start = Event->replacementStart(); start < 0 && start + Event->replacementLength() == 0)
             for (int i = start; i < 0; ++i) FPlayer->KeyPress(QChar(vk::Back));
         for (QChar c : Event->commitString()) FPlayer->KeyPress(c);
-        if (auto* field = dynamic_cast<TXQObjTextfield*>(FPlayer->FocusObject())) field->SetPreedit(Event->preeditString());
+        if (auto* field = dynamic_cast<IXQTextInputKind*>(FPlayer->FocusObject())) field->SetPreedit(Event->preeditString());
     }
     Event->accept();
 }
@@ -609,7 +609,7 @@ QVariant TXQViewer::inputMethodQuery(Qt::InputMethodQuery Query) const
     TXQObjBase* focused = FPlayer ? FPlayer->FocusObject() : nullptr;
     if (Query == Qt::ImEnabled) return focused && focused->KeyNeeded();
     if (Query == Qt::ImCursorRectangle) {
-        auto* field = dynamic_cast<TXQObjTextfield*>(focused);
+        auto* field = dynamic_cast<IXQTextInputKind*>(focused);
         if (!field) return QRect();
         const QSizeF scale = FPlayer->SceneScale();
         const QRect r = field->CaretRect();

@@ -37,7 +37,7 @@ using TTextfieldKeyPressedEvent = std::function<void(TObject* Sender, QChar& Ch)
 //   ValidChars, EnableEnterKey, Angle (0), Skew, Orient (0), SkewDis (0), CenterX (0.5),
 //   CenterY (0.5), ScaleX (1), ScaleY (1), Proportional
 // The typed text is never stored. Custom macro 1 is "OnChanged".
-class TXQObjTextfield : public TXQObjBase, public IDibCanvasControl, public IXQTextFontKind {
+class TXQObjTextfield : public TXQObjBase, public IDibCanvasControl, public IXQTextFontKind, public IXQTextInputKind {
 public:
     static constexpr uint8_t TextfieldStyle = 31;
     static constexpr int MaxTypedLength = 255;
@@ -143,7 +143,7 @@ public:
     void SetText(const QString& Value);
     // While a desktop input method composes: shown at the caret, not yet part of the text.
     const QString& Preedit() const { return FPreedit; }
-    void SetPreedit(const QString& Value);
+    void SetPreedit(const QString& Value) override;
     // The input method's finished text: each character typed in turn.
     void CommitText(const QString& Value);
 
@@ -158,7 +158,7 @@ public:
     bool IsValidChar(QChar Ch) const;
     float GetTextLineHeight();
     // The caret's rectangle in scene coordinates (before rotation and scale).
-    QRect CaretRect() const;
+    QRect CaretRect() const override;
 
     // ---- layout and drawing ----
     void RenderText();
