@@ -10,6 +10,7 @@
 #include "scripting/Macros.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -304,3 +305,31 @@ TEST_F(Runner, FastUpwardSwipeJumpsWithAutoNavigate)
 }
 
 } // namespace
+
+TEST_F(Runner, APartWhoseStartIsMissingOrDamagedEndsTheRunWithItsError)
+{
+    WriteStart(1);
+    QDir(DataDir).mkpath(QStringLiteral("English"));
+    QFile damaged(QDir(DataDir).filePath(QStringLiteral("English/Start.gmf")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("\x01\x02not a scene", 13));
+    damaged.close();
+    const struct {
+        int Part;
+        bool Opens;
+    } cases[] = {{1, false}, {2, false}, {0, false}, {99, true}, {-1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Part);
+        THeadlessRun run;
+        ASSERT_TRUE(run.Open(QStringLiteral("Start.gmf"), DataDir, UserDir)) << run.LastError().toStdString();
+        run.RunFrames(1);
+        TXQScene* scene = run.Player()->MainScene();
+        // The macro asks for the part, then deletes what it ran on and another object, in one event.
+        RunMacroText(scene, scene->GetObjectName(QStringLiteral("red")),
+                     QStringLiteral("RaiseEvent THIS 101, %1\nDie THIS\nDie blue").arg(c.Part));
+        run.RunFrames(3);
+        EXPECT_EQ(run.LastError().isEmpty(), c.Opens) << run.LastError().toStdString();
+        EXPECT_EQ(run.Picture().isNull(), !c.Opens);
+        if (c.Opens) EXPECT_NE(run.Player()->MainScene()->GetObjectName(QStringLiteral("blue")), nullptr);
+    }
+}
