@@ -58,6 +58,8 @@ bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Input
         THeadlessInput input;
         input.Frame = parts[0].toInt(&ok);
         if (!ok || input.Frame < 0) return fail(QStringLiteral("the frame is not a number of 0 or more"));
+        if (input.Frame > HeadlessLastFrame)
+            return fail(QStringLiteral("the frame is above %1").arg(HeadlessLastFrame));
         const QString command = parts[1].toLower();
         std::vector<double> numbers;
         auto readNumbers = [&](int From, int Needed, int Optional) {
@@ -79,8 +81,12 @@ bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Input
             input.Kind = THeadlessInput::TKind::Drag;
             input.From = QPointF(numbers[0], numbers[1]);
             input.To = QPointF(numbers[2], numbers[3]);
-            input.Frames = numbers.size() > 4 ? int(numbers[4]) : 10;
-            if (input.Frames < 1) return fail(QStringLiteral("a drag lasts at least 1 frame"));
+            // Checked as a real first: the conversion to int is safe only within the bounds.
+            const double frames = numbers.size() > 4 ? numbers[4] : 10;
+            if (!(frames >= 1)) return fail(QStringLiteral("a drag lasts at least 1 frame"));
+            if (frames > HeadlessDragFrames)
+                return fail(QStringLiteral("a drag lasts at most %1 frames").arg(HeadlessDragFrames));
+            input.Frames = int(frames);
         } else if (command == QLatin1String("key") || command == QLatin1String("keydown")
                    || command == QLatin1String("keyup")) {
             if (parts.size() != 3) return fail(command + QStringLiteral(" takes one key name"));

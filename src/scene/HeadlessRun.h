@@ -44,7 +44,11 @@ struct THeadlessInput {
 //   FRAME text CHARACTERS...               (the rest of the line, blanks included)
 // NAME is Left, Right, Up, Down, Space, Return, Escape, Ctrl, Shift, Alt, Backspace, Tab, Home,
 // End, Delete, a single letter or digit, or a decimal key code.
+// FRAME is at most HeadlessLastFrame and FRAMES 1 to HeadlessDragFrames, so a line never schedules
+// past the frame count or more events than a drag of that length.
 // False, with Error saying which line and why, on the first bad line.
+inline constexpr int HeadlessLastFrame = 100'000'000;
+inline constexpr int HeadlessDragFrames = 10'000;
 bool ParseHeadlessScript(const QString& Text, std::vector<THeadlessInput>& Inputs, QString& Error);
 // A key name as the script spells it; 0 when it names no key.
 uint16_t HeadlessKeyCode(const QString& Name);

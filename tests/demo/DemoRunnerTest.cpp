@@ -12,6 +12,7 @@
 #include "scene/Player.h"
 #include "scene/Scene.h"
 #include "scene/Viewer.h"
+#include "scripting/Macros.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -139,4 +140,40 @@ TEST_F(DemoRunner, TheSymbolDatabaseIsTheOneBesideTheDataFolder)
     EXPECT_EQ(HeadlessSymbolsFile(QString(), Data), own);
     // The option names the file, wherever it is.
     EXPECT_EQ(HeadlessSymbolsFile(QStringLiteral("/elsewhere/S.oda"), Data), QStringLiteral("/elsewhere/S.oda"));
+}
+
+TEST_F(DemoRunner, AMacroAskingForPartsInOneEventOpensTheLastAndSurvivesItsOwnEnd)
+{
+    const auto start = [&](const char* Part) {
+        return QFileInfo(QDir(Data).filePath(QString::fromLatin1(Part))).absoluteFilePath();
+    };
+    const struct {
+        const char* Macro;
+        const char* Opened;
+    } cases[] = {
+        // A part with no start of its own reopens the current start scene.
+        {"RaiseEvent THIS 101, 2147483647", "User.gmf"},
+        {"RaiseEvent THIS 101, -2147483648", "User.gmf"},
+        {"RaiseEvent THIS 101, 99", "User.gmf"},
+        {"RaiseEvent THIS 101, 2", "ABC/Start.gmf"},
+        {"RaiseEvent THIS 101, 1\nRaiseEvent THIS 101, 2", "ABC/Start.gmf"},
+        {"RaiseEvent THIS 101, 3\nDie THIS\nHide THIS", "Math/Start.gmf"},
+        {"RaiseEvent THIS 101, 2\nRaiseEvent THIS 102, 7", "User.gmf"},
+        {"RaiseEvent THIS 102, 0\nRaiseEvent THIS 101, 1", "English/Start.gmf"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Macro);
+        THeadlessRun run;
+        ASSERT_TRUE(run.Open(QStringLiteral("User.gmf"), Data, User)) << run.LastError().toStdString();
+        run.RunFrames(2);
+        TXQScene* home = run.Player()->MainScene();
+        TXQObjBase* card = home->GetObjectName(QStringLiteral("CardEnglish"));
+        ASSERT_NE(card, nullptr);
+        // As the card's own macro would between two frames; the switch comes after the next one.
+        RunMacroText(home, card, QString::fromLatin1(c.Macro));
+        run.RunFrames(2);
+        EXPECT_EQ(SceneFileOf(run).toStdString(), start(c.Opened).toStdString());
+        EXPECT_TRUE(run.LastError().isEmpty()) << run.LastError().toStdString();
+        EXPECT_FALSE(run.Picture().isNull());
+    }
 }

@@ -10,6 +10,7 @@
 #include "scripting/Macros.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -116,6 +117,7 @@ TEST_F(Runner, ScriptLines)
         {"0 tap 10 20", "0 tap 10,20 0,0 1 0 []"},
         {"5 drag 1 2 30 40", "5 drag 1,2 30,40 10 0 []"},
         {"5 DRAG 1 2 30 40 3", "5 drag 1,2 30,40 3 0 []"},
+        {"100000000 drag 1 2 30 40 10000", "100000000 drag 1,2 30,40 10000 0 []"},
         {"7 key Left", "7 key 0,0 0,0 1 37 []"},
         {"7 keydown space", "7 keydown 0,0 0,0 1 32 []"},
         {"8 keyup a", "8 keyup 0,0 0,0 1 65 []"},
@@ -139,6 +141,15 @@ TEST_F(Runner, ScriptLines)
         {"1 tap 1 2 3", "line 1: tap takes X Y"},
         {"1 drag 1 2 3", "line 1: drag takes X1 Y1 X2 Y2 [FRAMES]"},
         {"1 drag 1 2 3 4 0", "line 1: a drag lasts at least 1 frame"},
+        {"1 drag 1 2 3 4 0.5", "line 1: a drag lasts at least 1 frame"},
+        {"1 drag 1 2 3 4 nan", "line 1: a drag lasts at least 1 frame"},
+        {"1 drag 1 2 3 4 -1e30", "line 1: a drag lasts at least 1 frame"},
+        {"1 drag 1 2 3 4 10001", "line 1: a drag lasts at most 10000 frames"},
+        {"1 drag 1 2 3 4 2147483647", "line 1: a drag lasts at most 10000 frames"},
+        {"1 drag 1 2 3 4 1e30", "line 1: a drag lasts at most 10000 frames"},
+        {"1 drag 1 2 3 4 inf", "line 1: a drag lasts at most 10000 frames"},
+        {"100000001 tap 1 2", "line 1: the frame is above 100000000"},
+        {"2147483647 key Left", "line 1: the frame is above 100000000"},
         {"1 key Nope", "line 1: unknown key \"Nope\""},
         {"1 key", "line 1: key takes one key name"},
         {"1 text", "line 1: text takes the characters to type"},
@@ -294,3 +305,31 @@ TEST_F(Runner, FastUpwardSwipeJumpsWithAutoNavigate)
 }
 
 } // namespace
+
+TEST_F(Runner, APartWhoseStartIsMissingOrDamagedEndsTheRunWithItsError)
+{
+    WriteStart(1);
+    QDir(DataDir).mkpath(QStringLiteral("English"));
+    QFile damaged(QDir(DataDir).filePath(QStringLiteral("English/Start.gmf")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray("\x01\x02not a scene", 13));
+    damaged.close();
+    const struct {
+        int Part;
+        bool Opens;
+    } cases[] = {{1, false}, {2, false}, {0, false}, {99, true}, {-1, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Part);
+        THeadlessRun run;
+        ASSERT_TRUE(run.Open(QStringLiteral("Start.gmf"), DataDir, UserDir)) << run.LastError().toStdString();
+        run.RunFrames(1);
+        TXQScene* scene = run.Player()->MainScene();
+        // The macro asks for the part, then deletes what it ran on and another object, in one event.
+        RunMacroText(scene, scene->GetObjectName(QStringLiteral("red")),
+                     QStringLiteral("RaiseEvent THIS 101, %1\nDie THIS\nDie blue").arg(c.Part));
+        run.RunFrames(3);
+        EXPECT_EQ(run.LastError().isEmpty(), c.Opens) << run.LastError().toStdString();
+        EXPECT_EQ(run.Picture().isNull(), !c.Opens);
+        if (c.Opens) EXPECT_NE(run.Player()->MainScene()->GetObjectName(QStringLiteral("blue")), nullptr);
+    }
+}

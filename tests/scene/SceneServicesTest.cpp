@@ -6,6 +6,7 @@
 #include "canvas/DibCanvas.h"
 #include "core/DibFont.h"
 #include "core/DibFontMaker.h"
+#include "core/PictureLimit.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "database/ODFFile.h"
@@ -16,6 +17,7 @@
 #include "scripting/ScriptFolderSet.h"
 
 #include <QStringList>
+#include <limits>
 #include <gtest/gtest.h>
 
 using namespace pimoli;
@@ -450,4 +452,23 @@ TEST_F(SceneText, ALabelWhoseFontObjectIsDeletedMeasuresWithTheNextOne)
     next->SetPropText(QStringLiteral("Filename"), QStringLiteral("big.dfu"));
     EXPECT_GT(scene.VYTextWidth(label, ww), width) << "looked up again on its next use";
     EXPECT_TRUE(next->Active());
+}
+
+TEST_F(SceneText, HostileTextsSizesAndPositionsStayWithinThePictureLimit)
+{
+    const QString huge(20000, QLatin1Char('W'));
+    label->SetFontSize(1000000);
+    field->SetFontSize(-5);
+    for (TXQObjBase* o : std::initializer_list<TXQObjBase*>{label, field, provider, plain}) {
+        SCOPED_TRACE(o->ObjName().toStdString());
+        for (const QString& t : {QString(), huge, QStringLiteral("\n\t\u0000")}) {
+            for (int xy : {std::numeric_limits<int>::min(), -1, std::numeric_limits<int>::max()})
+                EXPECT_EQ(scene.VYTextOut(o, xy, xy, t), 0);
+            std::unique_ptr<TDibObject> dib = scene.CreateDibFromText(o, t, 0xFFFFFFFF);
+            ASSERT_TRUE(dib);
+            EXPECT_LE(dib->Width(), MaxPictureSide);
+            EXPECT_LE(dib->Height(), MaxPictureSide);
+            if (t.size() < 100) EXPECT_GE(scene.VYTextWidth(o, t), 0);
+        }
+    }
 }
