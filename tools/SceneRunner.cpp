@@ -3,6 +3,7 @@
 #include "canvas/Symbols.h"
 #include "scene/HeadlessRun.h"
 
+#include <cmath>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
@@ -55,9 +56,9 @@ bool Numbers(const QString& Value, int Min, int Max, std::vector<double>& Out)
     for (const QString& p : parts) {
         bool ok = false;
         Out.push_back(p.trimmed().toDouble(&ok));
-        if (!ok) return false;
+        if (!ok || !std::isfinite(Out.back())) return false;
     }
-    return Out[0] >= 0;
+    return Out[0] >= 0 && Out[0] <= HeadlessLastFrame;
 }
 
 } // namespace
@@ -143,7 +144,7 @@ int main(int argc, char** argv)
     }
     for (const QString& v : parser.values(dragOpt)) {
         std::vector<double> n;
-        if (!Numbers(v, 5, 6, n) || (n.size() == 6 && n[5] < 1)) {
+        if (!Numbers(v, 5, 6, n) || (n.size() == 6 && (n[5] < 1 || n[5] > HeadlessDragFrames))) {
             Fail(QStringLiteral("--drag %1: F,X1,Y1,X2,Y2[,D] expected").arg(v));
             return 1;
         }
@@ -161,7 +162,7 @@ int main(int argc, char** argv)
         in.Kind = THeadlessInput::TKind::Key;
         in.Frame = comma > 0 ? v.left(comma).toInt(&ok) : -1;
         in.Key = comma > 0 ? HeadlessKeyCode(v.mid(comma + 1).trimmed()) : 0;
-        if (!ok || in.Frame < 0 || in.Key == 0) {
+        if (!ok || in.Frame < 0 || in.Frame > HeadlessLastFrame || in.Key == 0) {
             Fail(QStringLiteral("--key %1: F,NAME expected").arg(v));
             return 1;
         }
@@ -173,7 +174,7 @@ int main(int argc, char** argv)
         in.Kind = THeadlessInput::TKind::Text;
         in.Frame = comma > 0 ? v.left(comma).toInt(&ok) : -1;
         in.Text = v.mid(comma + 1);
-        if (!ok || in.Frame < 0 || in.Text.isEmpty()) {
+        if (!ok || in.Frame < 0 || in.Frame > HeadlessLastFrame || in.Text.isEmpty()) {
             Fail(QStringLiteral("--text %1: F,CHARS expected").arg(v));
             return 1;
         }

@@ -189,16 +189,20 @@ void THeadlessRun::AddInputs(const std::vector<THeadlessInput>& Inputs)
     FInputs.insert(FInputs.end(), Inputs.begin(), Inputs.end());
 }
 
-void THeadlessRun::Schedule(const THeadlessInput& Input)
+void THeadlessRun::Schedule(const THeadlessInput& Given)
 {
     using K = TEvent::TKind;
+    // Held to what a script line may say, whoever built the input.
+    THeadlessInput Input = Given;
+    Input.Frame = std::clamp(Input.Frame, 0, HeadlessLastFrame);
+    Input.Frames = std::clamp(Input.Frames, 1, HeadlessDragFrames);
     switch (Input.Kind) {
     case THeadlessInput::TKind::Tap:
         FEvents.push_back({K::Press, Input.Frame, Input.From, 0, QChar()});
         FEvents.push_back({K::Release, Input.Frame + 1, Input.From, 0, QChar()});
         break;
     case THeadlessInput::TKind::Drag: {
-        const int frames = std::max(1, Input.Frames);
+        const int frames = Input.Frames;
         FEvents.push_back({K::Press, Input.Frame, Input.From, 0, QChar()});
         for (int i = 1; i <= frames; ++i) {
             const double t = double(i) / frames;

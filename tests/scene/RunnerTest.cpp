@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace pimoli;
 using namespace scenetest;
@@ -250,6 +251,29 @@ TEST_F(Runner, TapsReachTheObjectUnderThePointerInSceneUnits)
     EXPECT_EQ(run.Picture().pixel(45, 10), 0xFF00FF00);
 }
 
+// Inputs a caller builds itself are held to what a script line may say: a drag of INT_MAX frames
+// at the last int frame schedules a bounded number of events and leaves the other inputs working.
+TEST_F(Runner, InputsBuiltByTheCallerAreHeldToTheScriptsBounds)
+{
+    WriteStart(0);
+    THeadlessRun run;
+    ASSERT_TRUE(run.Open(QStringLiteral("Start.gmf"), DataDir, UserDir, QSize(128, 80)));
+    THeadlessInput drag;
+    drag.Kind = THeadlessInput::TKind::Drag;
+    drag.Frame = std::numeric_limits<int>::max();
+    drag.Frames = std::numeric_limits<int>::max();
+    drag.From = drag.To = QPointF(10, 10);
+    run.AddInput(drag);
+    THeadlessInput tap;
+    tap.Frame = 2;
+    tap.From = QPointF(90, 20);
+    run.AddInput(tap);
+    run.RunFrames(2);
+    EXPECT_EQ(run.Picture().pixel(45, 10), Blue);
+    run.RunFrames(3);
+    EXPECT_EQ(run.Picture().pixel(45, 10), 0xFF00FF00);
+}
+
 // The run drives the sound output with its frame clock: a sound of 0.15 s started in the first
 // frame plays through five frames, and its end macro runs in the sixth.
 TEST_F(Runner, SoundsEndInFrameTimeAndRunTheirEndMacros)
@@ -330,6 +354,8 @@ TEST_F(Runner, APartWhoseStartIsMissingOrDamagedEndsTheRunWithItsError)
         run.RunFrames(3);
         EXPECT_EQ(run.LastError().isEmpty(), c.Opens) << run.LastError().toStdString();
         EXPECT_EQ(run.Picture().isNull(), !c.Opens);
-        if (c.Opens) EXPECT_NE(run.Player()->MainScene()->GetObjectName(QStringLiteral("blue")), nullptr);
+        if (c.Opens) {
+            EXPECT_NE(run.Player()->MainScene()->GetObjectName(QStringLiteral("blue")), nullptr);
+        }
     }
 }

@@ -468,7 +468,9 @@ TEST_F(SceneText, HostileTextsSizesAndPositionsStayWithinThePictureLimit)
             ASSERT_TRUE(dib);
             EXPECT_LE(dib->Width(), MaxPictureSide);
             EXPECT_LE(dib->Height(), MaxPictureSide);
-            if (t.size() < 100) EXPECT_GE(scene.VYTextWidth(o, t), 0);
+            if (t.size() < 100) {
+                EXPECT_GE(scene.VYTextWidth(o, t), 0);
+            }
         }
     }
 }
