@@ -107,11 +107,13 @@ void TODFObj::SetFilename(const QString& Value)
     else if (FActive) Open();
 }
 
-void TODFObj::SetIndexFilename(const QString& Value)
+bool TODFObj::SetIndexFilename(const QString& Value)
 {
-    if (Value == FIdxFile) return;
-    FIdxFile = Stored(Value);
-    if (FODF && !FIdxFile.isEmpty()) FODF->SetIndex(FullPath(FIdxFile), FIndexInMemory);
+    if (Value == FIdxFile) return true;
+    const QString name = Stored(Value);
+    if (FODF && !name.isEmpty() && !FODF->SetIndex(FullPath(name), FIndexInMemory)) return false;
+    FIdxFile = name;
+    return true;
 }
 
 void TODFObj::SetActive(bool Value)
