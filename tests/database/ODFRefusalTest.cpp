@@ -112,6 +112,31 @@ TEST_F(ODFRefusalTest, RefusedWriteBackBeforeAFilterOrIndexChangeKeepsTheRecord)
     }
 }
 
+// Placing an appended record in the index and seeking move without writing the record back
+// again: with its write-back refused they give their failure and keep it current.
+TEST_F(ODFRefusalTest, IndexPlacingAndSeeksWithARefusedWriteBackKeepTheRecord)
+{
+    {
+        auto f = MakeNumbered("p.odf", {"e", "d", "c", "b", "a"});
+        ASSERT_EQ(f->IndexOn("NAME", Path("names.idx"), 0), 0);
+    }
+    EXPECT_EQ(InChild([&] {
+        TODFFile f(Path("p.odf"), 2);
+        if (!f.SetIndex(Path("names.idx"), true) || !f.AppendBlank()) return 10;
+        f.SetStringValue("NAME", "zz");
+        LimitFileSize(rlim_t(f.FileSize() - f.Header().hdfRecSize));
+        if (f.UpdateStrIndex("zz") != -1) return 1;
+        if (f.Seek("c") != 0 || f.SeekNear("c") > 0) return 2;
+        if (f.Position() != 6 || f.GetStringValue("NAME") != "zz") return 3;
+        if (f.Flush()) return 4;
+        Lift();
+        if (!f.Flush() || f.UpdateStrIndex("zz") != 6) return 5;
+        return f.Seek("c") == 3 ? 0 : 6;
+    }), 0) << "1 not reported, 2 seeks found, 3 record dropped, 4 flush true, 5 not saved after, 6 no seek after";
+    TODFFile g(Path("p.odf"), 0);
+    EXPECT_EQ(Names(g), (QStringList{"e", "d", "c", "b", "a", "zz"}));
+}
+
 // Appending from and copying to another file stop at a refused record and say so.
 TEST_F(ODFRefusalTest, AppendFromAndCopyToReportARefusedRecord)
 {
