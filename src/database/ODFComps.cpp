@@ -39,8 +39,9 @@ QString WideText(const QByteArray& Data)
 bool GoRecord(TODFObj* ODF, int N)
 {
     if (!ODF || !ODF->Active() || !ODF->ODF()) return false;
-    if (N >= 1) ODF->ODF()->Go(uint32_t(N));
-    return true;
+    TODFFile* file = ODF->ODF();
+    // A position beyond the records leaves the current one; a refused write-back reads nothing.
+    return N < 1 || file->Go(uint32_t(N)) || uint32_t(N) > file->Reccount();
 }
 
 } // namespace

@@ -137,6 +137,32 @@ TEST_F(ODFRefusalTest, IndexPlacingAndSeeksWithARefusedWriteBackKeepTheRecord)
     EXPECT_EQ(Names(g), (QStringList{"e", "d", "c", "b", "a", "zz"}));
 }
 
+// The memo readers by record do not read the memo of another record when the move is refused.
+TEST_F(ODFRefusalTest, MemoReadersByRecordReadNothingWhenTheMoveIsRefused)
+{
+    {
+        auto f = MakeNumbered("m.odf", {"a", "b"}, true);
+        for (uint32_t p = 1; p <= 2; ++p) {
+            f->Go(p);
+            const QByteArray memo = "memo " + QByteArray::number(p);
+            ASSERT_EQ(f->SaveToMemo("DATA", memo.constData(), uint32_t(memo.size()), 1), 0);
+        }
+    }
+    EXPECT_EQ(InChild([&] {
+        TODFObj c;
+        c.SetOpenMode(TODFOpenMode::omReadWrite);
+        c.SetFilename(Path("m.odf"));
+        c.SetActive(true);
+        if (!c.ODF() || !c.ODF()->Go(2)) return 10;
+        c.ODF()->SetStringValue("NAME", "edited");
+        LimitFileSize(rlim_t(c.ODF()->FileSize() - c.ODF()->Header().hdfRecSize));
+        if (!ReadRecordMemoText(&c, 1, "DATA").isEmpty()) return 1;
+        if (ReadRecordMemoText(&c, 9, "DATA") != "memo 2") return 2; // beyond the records: the current one
+        Lift();
+        return ReadRecordMemoText(&c, 1, "DATA") == "memo 1" ? 0 : 3;
+    }), 0);
+}
+
 // Appending from and copying to another file stop at a refused record and say so.
 TEST_F(ODFRefusalTest, AppendFromAndCopyToReportARefusedRecord)
 {
