@@ -35,15 +35,6 @@ protected:
         f->Flush();
         return f;
     }
-    static QStringList Names(TODFFile& F)
-    {
-        QStringList out;
-        for (uint32_t p = 1; p <= F.Reccount(); ++p) {
-            F.Go(p);
-            out << F.GetStringValue("NAME");
-        }
-        return out;
-    }
 };
 
 TEST_F(ODFOpsTest, FindNextAfterAReferencedFileClosedReadsItsFieldsAsZero)

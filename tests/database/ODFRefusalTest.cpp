@@ -40,15 +40,6 @@ protected:
         limit.rlim_cur = limit.rlim_max;
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    static QStringList Names(TODFFile& F)
-    {
-        QStringList out;
-        for (uint32_t p = 1; p <= F.FullReccount(); ++p) {
-            F.Go(p);
-            out << F.GetStringValue("NAME");
-        }
-        return out;
-    }
 };
 
 // Changing the filter or the index, building an index or compacting, with the current record
