@@ -291,23 +291,25 @@ private:
     // Runs an operation that writes the current record back before it changes the file's order
     // (under a limit or not). Reported is what the operation gave: whether it reported a failure.
     // A write-back that was needed and did not reach the file must have been reported, and must
-    // leave the record current with its changes; otherwise the buffer reached the file, and Then
-    // sees the model before the record now current is read.
-    void WritingBack(const std::function<bool()>& Do, const std::function<void()>& Then = {})
+    // leave the record current with its changes; otherwise the buffer reached the file. Renumber
+    // is given by an operation that numbers the records anew when it succeeds (a compaction): the
+    // record is not looked up after a success, and Renumber changes the model before the record
+    // now current is read.
+    void WritingBack(const std::function<bool()>& Do, const std::function<void()>& Renumber = {})
     {
         const uint32_t cur = Cur;
         const QByteArray row = Row();
         const bool dirty = cur && OnFile(cur) != row;
         bool failed = false;
         Limited(PathOf("m.odf"), [&] { failed = Do(); }, true);
-        if (dirty && OnFile(cur) != row) {
+        if (dirty && (failed || !Renumber) && OnFile(cur) != row) {
             if (Trace()) std::fprintf(stderr, "  write-back refused\n");
             Expect(failed, "a refused write-back is not reported", long(cur));
             Expect(F->Position() == cur && Row() == row, "a refused write-back lost the record", long(cur));
             return;
         }
         Commit();
-        if (Then) Then();
+        if (Renumber) Renumber();
         Reload();
     }
 
