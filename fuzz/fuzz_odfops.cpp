@@ -3,10 +3,13 @@
 // by number that can follow it, then reads its bytes as a bounded list of steps: appends and
 // inserts, edits of the current record, moves, memo writes (some under a file size limit),
 // flushes, indexes, filters, finds, replaces, compactions, removals, related files, archives
-// and reopening. A model keeps what the file must hold: the record buffer reaches the file at
-// write-back (moves, flushes, appends, inserts, filter and index changes, destruction), memo
-// data at once. After every step the file is opened a second time and every record read back
-// against the model; a mismatch aborts with a message.
+// and reopening; a second object on the same file that edits records while the first holds
+// it; new files, copies and structure copies aimed at the open files. A model keeps what the
+// file must hold: the record buffer reaches the file at write-back (moves, flushes, appends,
+// inserts, filter and index changes, destruction), memo data at once. Filter and index
+// changes, index builds and compactions also run under a file size limit below the current
+// record, where a refused write-back must change nothing. After every step the file is opened
+// a second time and every record read back against the model; a mismatch aborts with a message.
 #include "database/ODFFile.h"
 #include "database/ODFIndex.h"
 #include "database/ODFilter.h"
@@ -103,7 +106,7 @@ class TSession {
 public:
     explicit TSession(TReader& In) : FIn(In)
     {
-        for (const char* name : {"m.odf", "m.odm", "m.idx", "m.flt", "m.oda", "r.odf", "r.odm"})
+        for (const char* name : {"m.odf", "m.odm", "m.idx", "m.flt", "m.oda", "r.odf", "r.odm", "c.odf", "c.odm"})
             QFile::remove(PathOf(name));
         auto s = std::make_unique<TODFStructure>();
         s->Add(ftString, "NAME", NameLength, 0);
@@ -134,17 +137,19 @@ public:
     ~TSession()
     {
         if (F) F->SetRelation(nullptr, QString());
+        G.reset();
     }
 
     void Run()
     {
         for (int step = 0; step < MaxSteps && !FIn.AtEnd(); ++step) {
             FStep = step;
-            const int kind = FIn.Byte() % 26;
+            const int kind = FIn.Byte() % 29;
             Step(kind);
             if (Trace()) std::fprintf(stderr, "step %d kind %d: record %u of %zu\n", step, kind, Cur, Recs.size());
             Check();
         }
+        G.reset();
         F.reset();
         Commit();
         Check();
@@ -154,6 +159,7 @@ private:
     TReader& FIn;
     std::unique_ptr<TODFFile> F;
     std::unique_ptr<TODFFile> Rel;
+    std::unique_ptr<TODFFile> G; // a second object on the data file
     std::vector<int32_t> RelNums;
     bool RelOn = false;
     std::vector<TRec> Recs; // what the data file holds, record by record
@@ -216,14 +222,17 @@ private:
         }
     }
 
-    void Limited(const QString& File, const std::function<void()>& Do)
+    // Runs Do under a file size limit or not, as the next byte says: past the file's end, or
+    // with Below anywhere from its start (so that writes inside it fail too).
+    void Limited(const QString& File, const std::function<void()>& Do, bool Below = false)
     {
         const uint8_t b = FIn.Byte();
         if (b < 128) {
             Do();
             return;
         }
-        const qint64 limit = QFileInfo(File).size() + (b & 63) * 16;
+        const qint64 size = QFileInfo(File).size();
+        const qint64 limit = Below && (b & 64) ? size * (b & 63) / 64 : size + (b & 63) * 16;
         if (Trace()) std::fprintf(stderr, "  file size limit %lld\n", limit);
         TSizeLimit on(limit);
         Do();
@@ -255,7 +264,114 @@ private:
         case 22: Relate(); break;
         case 23: CompactFollower(); break;
         case 24: Archive(); break;
-        default: Reopen(); break;
+        case 25: Reopen(); break;
+        case 26: SecondObject(); break;
+        case 27: SecondEdit(); break;
+        default: OntoOpenFiles(); break;
+        }
+    }
+
+    QByteArray Row() const
+    {
+        uint32_t n = 0;
+        const uint8_t* p = F->GetRowBuffer(&n);
+        return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+    }
+
+    // The bytes of record Rec as the data file holds them; empty when it has no such record.
+    QByteArray OnFile(uint32_t Rec) const
+    {
+        TODFFile s(PathOf("m.odf"), 0);
+        if (s.State() != 0 || Rec == 0 || Rec > s.FullReccount() || !s.Go(Rec)) return {};
+        uint32_t n = 0;
+        const uint8_t* p = s.GetRowBuffer(&n);
+        return QByteArray(reinterpret_cast<const char*>(p), qsizetype(n));
+    }
+
+    // Runs an operation that writes the current record back before it changes the file's order
+    // (under a limit or not). Reported is what the operation gave: whether it reported a failure.
+    // A write-back that was needed and did not reach the file must have been reported, and must
+    // leave the record current with its changes; otherwise the buffer reached the file. Renumber
+    // is given by an operation that numbers the records anew when it succeeds (a compaction): the
+    // record is not looked up after a success, and Renumber changes the model before the record
+    // now current is read.
+    void WritingBack(const std::function<bool()>& Do, const std::function<void()>& Renumber = {})
+    {
+        const uint32_t cur = Cur;
+        const QByteArray row = Row();
+        const bool dirty = cur && OnFile(cur) != row;
+        bool failed = false;
+        Limited(PathOf("m.odf"), [&] { failed = Do(); }, true);
+        if (dirty && (failed || !Renumber) && OnFile(cur) != row) {
+            if (Trace()) std::fprintf(stderr, "  write-back refused\n");
+            Expect(failed, "a refused write-back is not reported", long(cur));
+            Expect(F->Position() == cur && Row() == row, "a refused write-back lost the record", long(cur));
+            return;
+        }
+        Commit();
+        if (Renumber) Renumber();
+        Reload();
+    }
+
+    // Opens or closes the second object on the data file.
+    void SecondObject()
+    {
+        if (G) {
+            G.reset();
+            return;
+        }
+        G = std::make_unique<TODFFile>(PathOf("m.odf"), 2 | 0x40);
+        Expect(G->State() == 0, "a second object does not open the data file");
+    }
+
+    // The second object writes a name into a record that the first does not hold in its buffer.
+    void SecondEdit()
+    {
+        const QByteArray t = Text(FIn, NameLength);
+        const uint32_t rec = 1 + FIn.Byte() % 64;
+        if (!G || rec == Cur || rec > Recs.size() || rec > G->FullReccount()) return;
+        Expect(G->Go(rec), "the second object does not move", long(rec));
+        G->SetFs("NAME", t);
+        if (G->Flush()) Recs[rec - 1].Name = t;
+    }
+
+    // New files, copies and structure copies named like the open files are refused and change
+    // nothing; a copy into a file of its own copies the records.
+    void OntoOpenFiles()
+    {
+        const uint8_t b = FIn.Byte();
+        switch (b % 5) {
+        case 0: {
+            auto s = std::make_unique<TODFStructure>();
+            s->Add(ftLongint, "NUM", 0, 0);
+            s->Add(ftMemo, "M", 0, 0);
+            s->UpdatePosition();
+            const char* name = b & 8 ? "m.odf" : "m.odm";
+            Expect(TODFFile::CreateNew(PathOf(name), std::move(s))->State() == -1, "CreateNew over an open file");
+            break;
+        }
+        case 1: Expect(!Rel->CopyTo(PathOf("m.odf")), "CopyTo over an open file"); break;
+        case 2: Expect(!F->CopyStructureTo(PathOf(b & 8 ? "r.odf" : "m.odm")), "CopyStructureTo over an open file"); break;
+        case 3: Expect(!F->CopyTo(PathOf("m.odf")), "CopyTo over itself"); break;
+        default: {
+            const uint32_t count = F->Reccount();
+            std::vector<uint32_t> order;
+            for (uint32_t p = 1; p <= count; ++p) order.push_back(MapPosition(p));
+            bool copied = false;
+            WritingBack([&] {
+                copied = F->CopyTo(PathOf("c.odf"));
+                return !copied;
+            });
+            if (!copied) break;
+            TODFFile c(PathOf("c.odf"), 0);
+            Expect(c.State() == 0 && c.FullReccount() == count, "the copy does not open", long(c.FullReccount()));
+            for (uint32_t i = 1; i <= count; ++i) {
+                c.Go(i);
+                const TRec blank;
+                Compare(c, order[i - 1] ? Recs[order[i - 1] - 1] : blank, false, false, "a copied record differs", long(i));
+            }
+            break;
+        }
         }
     }
 
@@ -393,9 +509,8 @@ private:
     void IndexOn()
     {
         const char* field = Fields[FIn.Byte() % 6];
-        F->IndexOn(field, PathOf("m.idx"), TIndexOptions(FIn.Byte() & 3));
-        Commit();
-        Reload();
+        const TIndexOptions options = TIndexOptions(FIn.Byte() & 3);
+        WritingBack([&] { return F->IndexOn(field, PathOf("m.idx"), options) != 0; });
     }
 
     void Index()
@@ -405,9 +520,7 @@ private:
             F->RemoveIndex();
             return;
         }
-        F->SetIndex(PathOf("m.idx"), b % 3 == 1);
-        Commit();
-        Reload();
+        WritingBack([&] { return !F->SetIndex(PathOf("m.idx"), b % 3 == 1); });
     }
 
     void Filter()
@@ -418,17 +531,15 @@ private:
             return;
         }
         if (b % 4 == 1) {
-            F->SetFilterTo(QString());
+            WritingBack([&] { return !F->SetFilterTo(QString()); });
         } else {
             {
                 auto filter = TODFFilter::Create(PathOf("m.flt"));
                 const int n = FIn.Byte() % 9;
                 for (int i = 0; i < n; ++i) filter->Write(FIn.Byte() % uint32_t(Recs.size() + 3));
             }
-            F->SetFilterTo(PathOf("m.flt"));
+            WritingBack([&] { return !F->SetFilterTo(PathOf("m.flt")); });
         }
-        Commit();
-        Reload();
     }
 
     QString Expression(int* Number)
@@ -495,19 +606,11 @@ private:
             TRec& r = Recs[phys - 1];
             if (crit == 1 && !(r.Num > k2)) continue;
             if (crit == 2 && !r.Logical) continue;
-            // Only writes that change the field count.
-            bool changed;
-            if (form == 0) {
-                changed = k != 0;
-                r.Num += k;
-            } else if (form == 1) {
-                changed = r.Logical != (r.Num > k);
-                r.Logical = r.Num > k;
-            } else {
-                changed = r.Name != t;
-                r.Name = t;
-            }
-            want += changed;
+            // Every write counts, whether it changes the field or not.
+            if (form == 0) r.Num += k;
+            else if (form == 1) r.Logical = r.Num > k;
+            else r.Name = t;
+            ++want;
         }
         const int written = F->Replace(fields[form], rep, criteria);
         F->Flush();
@@ -517,11 +620,14 @@ private:
 
     void Compact()
     {
-        const int r = F->Compact();
-        if (r != 0 && r != -4) return;
-        Commit();
-        if (r == 0) std::erase_if(Recs, [](const TRec& R) { return R.Deleted; });
-        Reload();
+        int r = 0;
+        const bool shared = G != nullptr;
+        const bool deleted = F->Header().hdfDeleteds != 0;
+        WritingBack([&] { return (r = F->Compact()) != 0; },
+                    [&] {
+                        if (r == 0) std::erase_if(Recs, [](const TRec& R) { return R.Deleted; });
+                    });
+        if (shared && deleted) Expect(r == -4, "Compact while a second object holds the file", r);
     }
 
     void Remove()

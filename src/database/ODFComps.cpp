@@ -39,8 +39,9 @@ QString WideText(const QByteArray& Data)
 bool GoRecord(TODFObj* ODF, int N)
 {
     if (!ODF || !ODF->Active() || !ODF->ODF()) return false;
-    if (N >= 1) ODF->ODF()->Go(uint32_t(N));
-    return true;
+    TODFFile* file = ODF->ODF();
+    // A position beyond the records leaves the current one; a refused write-back reads nothing.
+    return N < 1 || file->Go(uint32_t(N)) || uint32_t(N) > file->Reccount();
 }
 
 } // namespace
@@ -107,11 +108,13 @@ void TODFObj::SetFilename(const QString& Value)
     else if (FActive) Open();
 }
 
-void TODFObj::SetIndexFilename(const QString& Value)
+bool TODFObj::SetIndexFilename(const QString& Value)
 {
-    if (Value == FIdxFile) return;
-    FIdxFile = Stored(Value);
-    if (FODF && !FIdxFile.isEmpty()) FODF->SetIndex(FullPath(FIdxFile), FIndexInMemory);
+    if (Value == FIdxFile) return true;
+    const QString name = Stored(Value);
+    if (FODF && !name.isEmpty() && !FODF->SetIndex(FullPath(name), FIndexInMemory)) return false;
+    FIdxFile = name;
+    return true;
 }
 
 void TODFObj::SetActive(bool Value)

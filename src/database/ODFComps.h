@@ -37,7 +37,9 @@ public:
     const QString& Filename() const { return FFilename; }
     void SetFilename(const QString& Value);
     const QString& IndexFilename() const { return FIdxFile; }
-    void SetIndexFilename(const QString& Value);
+    // False when the open file refused the index (its changed record could not be written
+    // first): the name and the file's index stay as they were.
+    bool SetIndexFilename(const QString& Value);
     bool Active() const { return FActive; }
     void SetActive(bool Value);
     bool IndexInMemory() const { return FIndexInMemory; }

@@ -229,6 +229,32 @@ std::unordered_set<const TODFFile*>& LiveFiles()
 
 } // namespace
 
+bool ODFFileInUse(const QString& Path)
+{
+    struct stat target {};
+    if (Path.isEmpty() || ::stat(QFile::encodeName(Path).constData(), &target) != 0) return false;
+    const auto same = [&target](uint64_t Device, uint64_t Inode) {
+        return Inode != 0 && Inode == uint64_t(target.st_ino) && Device == uint64_t(target.st_dev);
+    };
+    for (const TODFFile* f : LiveFiles()) {
+        if (!f->odfHandle) continue;
+        if (same(f->FDevice, f->FInode)) return true;
+        struct stat memo {};
+        if (!f->FArchived && ::stat(QFile::encodeName(f->odfMemoFile).constData(), &memo) == 0 &&
+            same(uint64_t(memo.st_dev), uint64_t(memo.st_ino)))
+            return true;
+    }
+    return false;
+}
+
+bool TODFFile::OpenElsewhere() const
+{
+    if (!FInode) return false;
+    for (const TODFFile* f : LiveFiles())
+        if (f != this && f->odfHandle && f->FInode == FInode && f->FDevice == FDevice) return true;
+    return false;
+}
+
 bool TODFFile::HoldsAmongAll(const TODFFile* File)
 {
     if (!LiveFiles().count(File)) return false;
@@ -326,6 +352,7 @@ void TODFFile::OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, b
         FIndexFieldType = GetIndexFieldType();
         return;
     }
+    FHeaderOnFile = odfHeader;
     odfHeader.hdfHasMemo = odfStructure->HasMemo() ? 0xFF : 0;
     if (odfStructure->HasMemo() && !QFileInfo::exists(odfMemoFile)) odfState = -2;
     if (odfHeader.hdfRecNum > 0 && odfState == 0) {
@@ -382,9 +409,12 @@ std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_
     file->ClearBuffers();
     file->odfStructure->SetBuffer(file->odfBuffer.data());
 
+    // Replacing a file that an open object holds would leave that object writing over the new one.
+    if (ODFFileInUse(file->odfFileName) || (s->HasMemo() && ODFFileInUse(file->odfMemoFile))) return file;
     auto handle = std::make_unique<QFile>(file->odfFileName);
     if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
     if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
+    file->FHeaderOnFile = h;
     file->odfHandle = std::move(handle);
     std::tie(file->FDevice, file->FInode) = IdentityOf(*file->odfHandle);
     file->DataChanged();
@@ -539,6 +569,16 @@ void TODFFile::FreeUnusedMemos(QFile* Memo)
 bool TODFFile::WriteHeader()
 {
     if (ReadOnly() || !odfHandle) return true;
+    // A header this object did not change is not written: another object of the process may
+    // have counted records since.
+    if (std::memcmp(&odfHeader, &FHeaderOnFile, sizeof odfHeader) == 0) return true;
+    const bool written = WriteHeaderBytes();
+    if (written) FHeaderOnFile = odfHeader;
+    return written;
+}
+
+bool TODFFile::WriteHeaderBytes()
+{
     if (odfVersion == 3) return WriteData(0, &odfHeader, sizeof odfHeader);
     odfOldHeader.hdfRecNum = odfHeader.hdfRecNum;
     if (FQJHeader) {
@@ -662,20 +702,25 @@ bool TODFFile::InsertBlank()
     return true;
 }
 
-void TODFFile::Remove()
+bool TODFFile::Remove()
 {
-    if (!Writable() || CurrentRecord == 0) return;
+    if (!Writable() || CurrentRecord == 0) return false;
+    bool ok = true;
     for (int i = 0; i < odfStructure->Count(); ++i) {
         const TStructItem* f = odfStructure->GetItem(i);
-        if (f->FieldType() == ftMemo) DeleteMemo(f->Fieldname());
+        if (f->FieldType() == ftMemo && !DeleteMemo(f->Fieldname())) ok = false;
     }
     SetDeleted(true);
     if (odfIndexer) {
         // The index entry of this record, reached through the filter when that is in use.
         const uint32_t indexPos = odfFilter && FUseFilter ? odfFilter->RecordAt(FPosition) : FPosition;
-        if (odfIndexer->RemoveAt(indexPos) && odfFilter) odfFilter->NumberRemoved(indexPos);
+        const bool listed = indexPos >= 1 && indexPos <= odfIndexer->Count();
+        const bool removed = odfIndexer->RemoveAt(indexPos);
+        if (removed && odfFilter) odfFilter->NumberRemoved(indexPos);
+        // An index read from its file as needed is not changed, which is no refusal.
+        if (listed && !removed && !odfIndexer->MemoryIndex()) ok = false;
     }
-    Go(1);
+    return Go(1) && ok;
 }
 
 bool TODFFile::Deleted() const
@@ -692,41 +737,42 @@ void TODFFile::SetDeleted(bool Value)
     if (!Value && odfHeader.hdfDeleteds > 0) odfHeader.hdfDeleteds -= 1;
 }
 
-void TODFFile::SetFilterTo(const QString& Pathname)
+bool TODFFile::SetFilterTo(const QString& Pathname)
 {
-    if (odfState != 0) return;
-    WriteBack();
+    if (odfState != 0) return false;
+    if (!WriteBack()) return false;
     odfFilter.reset();
     if (!Pathname.isEmpty() && ODFPathAllowed(Pathname)) {
         odfFilter = TODFFilter::Open(Pathname);
         if (odfFilter->State() != 0) odfFilter.reset();
     }
     MoveFirst();
+    return true;
 }
 
-void TODFFile::SetFilterTo(std::unique_ptr<TODFFilter> AFilter)
+bool TODFFile::SetFilterTo(std::unique_ptr<TODFFilter> AFilter)
 {
-    if (odfState != 0) return;
-    WriteBack();
+    if (odfState != 0 || !WriteBack()) return false;
     odfFilter = std::move(AFilter);
     MoveFirst();
+    return true;
 }
 
-void TODFFile::SetIndex(const QString& AName, bool InMemory)
+bool TODFFile::SetIndex(const QString& AName, bool InMemory)
 {
-    if (odfState != 0) return;
-    WriteBack();
+    if (odfState != 0 || !WriteBack()) return false;
     odfIndexer = InMemory ? TODFIndex::Load(AName) : TODFIndex::Open(AName);
     FIndexFieldType = GetIndexFieldType();
     MoveFirst();
+    return true;
 }
 
-void TODFFile::SetInFileIndex(const QString& AName, qint64 AtPosition)
+bool TODFFile::SetInFileIndex(const QString& AName, qint64 AtPosition)
 {
-    if (odfState != 0) return;
-    WriteBack();
+    if (odfState != 0 || !WriteBack()) return false;
     odfIndexer = TODFIndex::OpenSub(AName, AtPosition);
     MoveFirst();
+    return true;
 }
 
 void TODFFile::RemoveIndex()
@@ -939,7 +985,7 @@ uint32_t TODFFile::ReadMemoToStream(QIODevice* AStream, const QString& AName) co
 
 uint32_t TODFFile::ReadMemoToFile(const QString& AFile, const QString& AName) const
 {
-    if (!MemoField(AName) || !ODFPathAllowed(AFile)) return 0;
+    if (!MemoField(AName) || !ODFPathAllowed(AFile) || ODFFileInUse(AFile)) return 0;
     QFile out(AFile);
     if (!OpenShared(out, QIODevice::WriteOnly | QIODevice::Truncate, fmShareDenyNone)) return 0;
     return ReadMemoToStream(&out, AName);

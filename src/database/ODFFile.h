@@ -23,6 +23,10 @@ class TODFFormula;
 // The memo file that belongs to the data file Path: its name with the extension ".odm".
 QString MemoPathOf(const QString& Path);
 
+// Whether Path names (as the same file) the data or memo file of a database file object open in
+// this process. The writers that create or replace a file by name refuse such a file.
+bool ODFFileInUse(const QString& Path);
+
 // A file object's own copy of the data page it reads most recently, and the count of page
 // changes it was taken at.
 struct TDataPageCopy {
@@ -63,7 +67,8 @@ public:
     // Read-only, a database stored inside a larger file from byte AtPosition on.
     static std::unique_ptr<TODFFile> OpenInFile(const QString& AFile, qint64 AtPosition);
     // A new, empty data file (and memo file) of the given structure, whose positions must be
-    // assigned. The file owns Struct whether or not the creation succeeds.
+    // assigned. The file owns Struct whether or not the creation succeeds. A data or memo file
+    // that a file object of the process has open is not replaced: the new object stays not open.
     static std::unique_ptr<TODFFile> CreateNew(const QString& AFile, std::unique_ptr<TODFStructure> Struct);
     ~TODFFile() override;
     TODFFile(const TODFFile&) = delete;
@@ -120,22 +125,24 @@ public:
 
     bool AppendBlank();
     bool InsertBlank();
-    void Remove();
+    bool Remove(); // false when a part of it was refused: the record stays current, marked
 
-    void SetFilterTo(const QString& Pathname);
-    void SetFilterTo(std::unique_ptr<TODFFilter> AFilter);
+    // Changing the filter or the index writes the current record back first. When that is
+    // refused nothing changes: the record stays current with its changes, and they give false.
+    bool SetFilterTo(const QString& Pathname);
+    bool SetFilterTo(std::unique_ptr<TODFFilter> AFilter);
     void SetMemoFile(const QString& Path) { odfMemoFile = Path; }
 
     // The active index: a file read whole into memory or read as needed, dropped again.
-    void SetIndex(const QString& AName, bool InMemory);
-    void SetInFileIndex(const QString& AName, qint64 AtPosition);
+    bool SetIndex(const QString& AName, bool InMemory);
+    bool SetInFileIndex(const QString& AName, qint64 AtPosition);
     void RemoveIndex();
     bool Indexing() const;
     QString IndexFieldname() const;
     int GetIndexFieldType() const;
 
-    // Building an index (0, or -1 when not open or without the field) and adding the record just
-    // appended to the active text index at the place of its key (the place, or -1).
+    // Building an index (0, or -1 when not open, without the field, refused or failed; a refused
+    // write-back changes nothing) and adding the record just appended to the active text index at the place of its key (the place, or -1).
     int IndexOn(const QString& Field, const QString& AName, TIndexOptions Options);
     int UpdateStrIndex(const QString& ASt);
     // Exact seeks over the current order: the 1-based position found (current), 0 when none.
@@ -158,9 +165,12 @@ public:
     uint32_t FindNext();
     int Replace(const QString& AField, const QString& ARep, const QString& ACriteria);
     bool CopyStructureTo(const QString& AName);
-    int Compact(const TODFProcessingViewProc& viewProcessing = {}); // 0, -1 not open, -3 read-only, -4 failed or
-                                                                     // asked from an event of an operation under way, -5 nothing to do
-    void AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing = {});
+    // 0, -1 not open, -3 read-only, -4 failed, refused (the current record could not be written,
+    // or another file object of the process has the file open) or asked from an event of an
+    // operation under way, -5 nothing to do.
+    int Compact(const TODFProcessingViewProc& viewProcessing = {});
+    // False when a record of aodf could not be appended whole (it stops there) or nothing ran.
+    bool AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing = {});
     bool CopyTo(const QString& AFile, const TODFProcessingViewProc& viewProcessing = {});
     bool CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing = {});
     QByteArray GetMetaData() const;
@@ -231,8 +241,11 @@ public:
     void DataChanged();
 
 private:
+    friend bool ODFFileInUse(const QString& Path);
     TODFFile();
     static bool HoldsAmongAll(const TODFFile* File);
+    // Whether another file object of the process has this data file open.
+    bool OpenElsewhere() const;
     // For the length of an operation that keeps fields it found while it calls out to an event:
     // the structure stays as it is, Compact (which rebuilds it) refusing meanwhile.
     class TStructureHold {
@@ -253,6 +266,7 @@ private:
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
+    bool WriteHeaderBytes();
     // Memo chains that the current record names on file but no longer in its buffer wait in
     // FMemoHeld until the record's write-back is on file; then (or at once, for chains that no
     // saved record names) they go to FMemoUnused, freed at the next write to the memo file. A
@@ -286,6 +300,7 @@ private:
     bool FArchived = false;
     uint16_t odfVersion = 3;
     TODFHeader odfHeader{};
+    TODFHeader FHeaderOnFile{}; // the header as last read from or written to the file
     TODAHeader archivedHeader{};
     TODFHeaderV2 odfOldHeader{};
     bool FQJHeader = false; // the version 2 text that reaches over the deleted count

@@ -42,8 +42,9 @@ void SetNumber(TStructItem* F, double V)
     }
 }
 
-// Fills field D of Dst from field S of Src by the conversion table of appending and copying.
-void ConvertField(TODFFile& Dst, TStructItem* D, const TODFFile& Src, const TStructItem* S)
+// Fills field D of Dst from field S of Src by the conversion table of appending and copying;
+// false when a memo could not be stored.
+bool ConvertField(TODFFile& Dst, TStructItem* D, const TODFFile& Src, const TStructItem* S)
 {
     const uint8_t st = S->FieldType(), dt = D->FieldType();
     switch (st) {
@@ -72,7 +73,7 @@ void ConvertField(TODFFile& Dst, TStructItem* D, const TODFFile& Src, const TStr
             const TMemoField m = S->fm();
             const QByteArray data = Src.ReadFromMemo(S->Fieldname());
             if (m.mfSize != 0 && !data.isEmpty())
-                Dst.SaveToMemo(D->Fieldname(), data.constData(), uint32_t(data.size()), m.mfStyle);
+                return Dst.SaveToMemo(D->Fieldname(), data.constData(), uint32_t(data.size()), m.mfStyle) == 0;
         }
         break;
     case ftUnicode: {
@@ -91,14 +92,18 @@ void ConvertField(TODFFile& Dst, TStructItem* D, const TODFFile& Src, const TStr
         if (dt == ftByte) D->SetFb(S->fb());
         break;
     }
+    return true;
 }
 
-void FillFrom(TODFFile& Dst, const TODFFile& Src)
+// Every field of Dst's current record from Src's; false when a memo could not be stored.
+bool FillFrom(TODFFile& Dst, const TODFFile& Src)
 {
+    bool ok = true;
     for (int i = 0; i < Dst.FieldCount(); ++i) {
         TStructItem* d = Dst.GetField(i);
-        if (const TStructItem* s = Src.GetStructOfName(d->Fieldname())) ConvertField(Dst, d, Src, s);
+        if (const TStructItem* s = Src.GetStructOfName(d->Fieldname())) ok = ConvertField(Dst, d, Src, s) && ok;
     }
+    return ok;
 }
 
 bool SyncFile(const QString& Path)
@@ -188,17 +193,14 @@ int TODFFile::Replace(const QString& AField, const QString& ARep, const QString&
             v = 0;
             s.clear();
             // Each record's value is of the kind the field takes, or the record is left alone;
-            // a record counts when its field changed.
+            // every write counts, whether or not it changed the field.
             const int k = rep->GetValue(v, s);
-            const std::span<const uint8_t> bytes = f->Bytes();
-            const std::vector<uint8_t> before(bytes.begin(), bytes.end());
             if (suits(k)) {
                 if (k == fkText) f->SetDataString(s);
                 else if (k == fkDate) f->SetFd(TODFDate::FromPacked(DateTimeToPackedDate(v)));
                 else SetNumber(f, v);
+                ++written;
             }
-            const std::span<const uint8_t> after = f->Bytes();
-            if (!std::equal(before.begin(), before.end(), after.begin(), after.end())) ++written;
         }
         if (OnProgress) OnProgress(this, p);
     }
@@ -232,11 +234,12 @@ int TODFFile::Compact(const TODFProcessingViewProc& viewProcessing)
     if (odfState != 0) return -1;
     if (ReadOnly() || FArchived) return -3;
     if (odfHeader.hdfDeleteds == 0) return -5;
-    if (FStructureHolds) return -4;
+    // The file is replaced by another: another object of the process that has it open would go
+    // on writing to the old one.
+    if (FStructureHolds || OpenElsewhere()) return -4;
+    // The new file is made from what is on file: the current record's changes must be there.
+    if (!WriteBack() || !WriteHeader() || !odfHandle->flush()) return -4;
     const TStructureHold hold(*this);
-    WriteBack();
-    WriteHeader();
-    odfHandle->flush();
     const QString folder = QFileInfo(odfFileName).absolutePath();
     const QString temp = UniqueName(folder, QStringLiteral("~odf"), QStringLiteral(".odf"));
     const QString tempMemo = temp.left(temp.size() - 4) + QStringLiteral(".odm");
@@ -325,15 +328,17 @@ int TODFFile::Compact(const TODFProcessingViewProc& viewProcessing)
     return moved ? 0 : -4;
 }
 
-void TODFFile::AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing)
+bool TODFFile::AppendFrom(TODFFile* aodf, const TODFProcessingViewProc& viewProcessing)
 {
-    if (!Writable() || FArchived || !aodf || aodf == this || aodf->State() != 0) return;
+    if (!Writable() || FArchived || !aodf || aodf == this || aodf->State() != 0) return false;
     const uint32_t count = aodf->Reccount();
+    // Stops at the first record that could not be appended whole.
     for (uint32_t p = 1; p <= count; ++p) {
-        if (!aodf->Go(p)) break;
-        if (!aodf->Deleted() && AppendBlank()) FillFrom(*this, *aodf);
+        if (!aodf->Go(p)) return false;
+        if (!aodf->Deleted() && !(AppendBlank() && FillFrom(*this, *aodf))) return false;
         if (viewProcessing) viewProcessing(int(p), int(count));
     }
+    return true;
 }
 
 bool TODFFile::CopyTo(const QString& AFile, const TODFProcessingViewProc& viewProcessing)
@@ -344,8 +349,7 @@ bool TODFFile::CopyTo(const QString& AFile, const TODFProcessingViewProc& viewPr
     const uint32_t count = Reccount();
     bool ok = true;
     for (uint32_t p = 1; p <= count && ok; ++p) {
-        ok = Go(p) && copy.AppendBlank();
-        if (ok) FillFrom(copy, *this);
+        ok = Go(p) && copy.AppendBlank() && FillFrom(copy, *this);
         if (viewProcessing) viewProcessing(int(p), int(count));
     }
     return copy.Flush() && ok;
@@ -353,10 +357,11 @@ bool TODFFile::CopyTo(const QString& AFile, const TODFProcessingViewProc& viewPr
 
 bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing)
 {
-    if (odfState != 0 || FArchived || !ODFPathAllowed(AFilename)) return false;
+    if (odfState != 0 || FArchived || !ODFPathAllowed(AFilename) || ODFFileInUse(AFilename)) return false;
+    // The current record's changes go to the file first; refused, they stay in its buffer.
+    if (!WriteBack()) return false;
     QFile out(AFilename);
     if (!OpenShared(out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareExclusive)) return false;
-    WriteBack();
     const TStructureHold hold(*this);
     std::vector<const TStructItem*> used;
     for (int i = 0; i < odfStructure->Count(); ++i)

@@ -71,6 +71,8 @@ bool TODFFile::KeyField(const TStructItem** Field, bool* CaseSensitive, bool* Ad
 
 std::pair<uint32_t, bool> TODFFile::BinarySearch(const std::function<int()>& Cmp)
 {
+    // Written back once here, the record lets every probe move; refused, nothing is searched.
+    if (!WriteBack()) return {0, false};
     int64_t lo = 1, hi = Reccount();
     int c = 1;
     uint32_t probe = 0;
@@ -87,11 +89,11 @@ std::pair<uint32_t, bool> TODFFile::BinarySearch(const std::function<int()>& Cmp
 
 int TODFFile::IndexOn(const QString& Field, const QString& AName, TIndexOptions Options)
 {
-    if (odfState != 0) return -1;
-    WriteBack();
+    // A refused write-back changes nothing: the record stays current with its changes.
+    if (odfState != 0 || !WriteBack()) return -1;
     odfIndexer.reset();
     TStructItem* f = GetStructOfName(Field);
-    if (!f || !ODFPathAllowed(AName)) return -1;
+    if (!f || !ODFPathAllowed(AName) || ODFFileInUse(AName)) return -1;
     const TStructureHold hold(*this);
     const bool advanced = Options & idxo_Advanced;
     int kind;
@@ -178,7 +180,8 @@ int TODFFile::UpdateStrIndex(const QString& ASt)
 {
     if (odfState != 0 || !odfIndexer) return -1;
     const TStructItem* f = GetStructOfName(odfIndexer->FieldName());
-    if (!f) return -1;
+    // The search moves and ends without a write-back: the appended record must be on file first.
+    if (!f || !WriteBack()) return -1;
     const uint32_t rec = odfHeader.hdfRecNum;
     // AppendBlank put the new record at the end of the order: take it out to place it by key.
     if (odfIndexer->Count() > 0 && odfIndexer->RecordAt(odfIndexer->Count()) == rec &&

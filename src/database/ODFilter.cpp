@@ -2,6 +2,7 @@
 #include "database/ODFilter.h"
 
 #include "core/Stream.h"
+#include "database/ODFFile.h"
 #include "database/ODFProcs.h"
 #include <QBuffer>
 #include <QFile>
@@ -18,6 +19,7 @@ std::unique_ptr<TODFFilter> TODFFilter::Create(const QString& Pathname)
 {
     std::unique_ptr<TODFFilter> filter(new TODFFilter);
     filter->FMode = 1;
+    if (ODFFileInUse(Pathname)) return filter;
     auto file = std::make_unique<QFile>(Pathname);
     if (!OpenShared(*file, QIODevice::ReadWrite | QIODevice::Truncate, fmShareCompat)) return filter;
     filter->Handle = std::move(file);
@@ -59,17 +61,19 @@ bool TODFFilter::WriteHeader()
     return Handle && Handle->seek(0) && WriteBytes(*Handle, &Header, FilterHeaderSize);
 }
 
-void TODFFilter::Write(uint32_t i)
+bool TODFFilter::Write(uint32_t i)
 {
-    if (FMode != 1 || FState != 0) return;
-    if (Handle->seek(Handle->size()) && WriteLE(*Handle, i)) ++Count;
+    if (FMode != 1 || FState != 0) return false;
+    if (!Handle->seek(Handle->size()) || !WriteLE(*Handle, i)) return false;
+    ++Count;
+    return true;
 }
 
-void TODFFilter::Finish()
+bool TODFFilter::Finish()
 {
-    if (FMode != 1 || !Handle) return;
+    if (FMode != 1 || !Handle) return false;
     Header.ftiQuantity = Count;
-    WriteHeader();
+    return WriteHeader();
 }
 
 uint32_t TODFFilter::RecordAt(uint32_t i) const

@@ -23,8 +23,8 @@ public:
     static std::unique_ptr<TODFFilter> Open(const QString& Pathname);   // read mode
     ~TODFFilter() override;
 
-    void Write(uint32_t i);
-    void Finish();
+    bool Write(uint32_t i);  // false when refused (not counted)
+    bool Finish();           // false when the header could not be written
     virtual uint32_t RecordAt(uint32_t i) const;
     int State() const { return FState; }
     uint32_t Quantity() const { return Header.ftiQuantity; }

@@ -65,6 +65,17 @@ class DatabaseTest : public ::testing::Test {
 protected:
     QString Path(const QString& Name) const { return FDir.filePath(Name); }
 
+    // The NAME field of every position, in order.
+    static QStringList Names(TODFFile& F)
+    {
+        QStringList out;
+        for (uint32_t p = 1; p <= F.Reccount(); ++p) {
+            F.Go(p);
+            out << F.GetStringValue("NAME");
+        }
+        return out;
+    }
+
     // A file of NAME (string 10) and NUM (longint) records, Names[i] with number i + 1.
     std::unique_ptr<TODFFile> MakeNumbered(const QString& Name, const QStringList& Names, bool WithMemo = false)
     {

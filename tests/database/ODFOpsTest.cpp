@@ -35,15 +35,6 @@ protected:
         f->Flush();
         return f;
     }
-    static QStringList Names(TODFFile& F)
-    {
-        QStringList out;
-        for (uint32_t p = 1; p <= F.Reccount(); ++p) {
-            F.Go(p);
-            out << F.GetStringValue("NAME");
-        }
-        return out;
-    }
 };
 
 TEST_F(ODFOpsTest, FindNextAfterAReferencedFileClosedReadsItsFieldsAsZero)
@@ -242,9 +233,9 @@ TEST_F(ODFOpsTest, UniqueNamesKeepTheirPrefixAndSuffixAsWritten)
     }
 }
 
-// Replace writes each record only with a value of the field's kind, and counts the records
-// whose field changed.
-TEST_F(ODFOpsTest, ReplaceWritesOnlyValuesOfTheFieldsKindAndCountsChanges)
+// Replace writes each record only with a value of the field's kind, and counts every write,
+// also one that leaves the field as it was.
+TEST_F(ODFOpsTest, ReplaceWritesOnlyValuesOfTheFieldsKindAndCountsTheWrites)
 {
     auto f = TODFFile::CreateNew(Path("k.odf"), MakeStructure({{ftString, "NAME", 10, 0}, {ftLongint, "NUM", 0, 0},
                                                                {ftDate, "D", 0, 0}}));
@@ -262,10 +253,10 @@ TEST_F(ODFOpsTest, ReplaceWritesOnlyValuesOfTheFieldsKindAndCountsChanges)
     };
     const Case cases[] = {
         {"NAME", "IIF(NUM=1,'one',TODAY())", 1, {"one", "b", "c"}, {1, 2, 3}},
-        {"NAME", "'one'", 2, {"one", "one", "one"}, {1, 2, 3}},
-        {"NAME", "'one'", 0, {"one", "one", "one"}, {1, 2, 3}},
+        {"NAME", "'one'", 3, {"one", "one", "one"}, {1, 2, 3}},
+        {"NAME", "'one'", 3, {"one", "one", "one"}, {1, 2, 3}},
         {"NUM", "IIF(NUM<3,7,'x')", 2, {"one", "one", "one"}, {7, 7, 3}},
-        {"NUM", "IIF(NUM=7,7,TODAY())", 0, {"one", "one", "one"}, {7, 7, 3}},
+        {"NUM", "IIF(NUM=7,7,TODAY())", 2, {"one", "one", "one"}, {7, 7, 3}},
         {"D", "IIF(NUM=7,TODAY(),5)", 2, {"one", "one", "one"}, {7, 7, 3}},
     };
     for (const Case& c : cases) {

@@ -98,6 +98,7 @@ TEST_F(ODFSeekTest, ExactTextSeeks)
     EXPECT_EQ(f->Seek(""), 0);
     EXPECT_EQ(f->ISeek("ABC"), 1);
 
+    f.reset(); // the file is made anew
     auto g = Texts({"a", "b", "c", "k", "k", "k", "x", "y"});
     ASSERT_EQ(g->IndexOn("KEY", Path("t.idx"), 0), 0);
     EXPECT_EQ(g->Seek("k"), 4); // whichever of 4..6 the search meets first
@@ -131,6 +132,7 @@ TEST_F(ODFSeekTest, PrefixSeeks)
     EXPECT_EQ(f->RecNo(), 1u);
     EXPECT_EQ(f->SeekNear(QStringLiteral("b")), 4);
 
+    f.reset(); // the file is made anew
     auto g = Texts({"a-b1", "ab2", "b"});
     ASSERT_EQ(g->IndexOn("KEY", Path("t.idx"), 0), 0);
     EXPECT_EQ(g->ISeekNear("ab"), 1); // found at 2, then back over a-b1: its punctuation is passed over

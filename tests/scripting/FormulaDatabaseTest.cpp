@@ -213,3 +213,25 @@ TEST_F(DatabaseFunctions, DatabaseRecordsAndMemos)
     });
     EXPECT_EQ(Tracker->Sizes, QList<QSize>{QSize(5, 3)});
 }
+
+// CREATENEWODFFROM naming a file that an open database object holds, its own or another's (or
+// the memo file beside it), gives 0 and leaves the files whole; the objects reopen them as they
+// were. Once nothing holds the name, it is replaced.
+TEST_F(DatabaseFunctions, CreateNewOdfFromRefusesFilesThatOpenObjectsHold)
+{
+    MakeDatabase(Data + QStringLiteral("people.odf"), 5);
+    MakeDatabase(Data + QStringLiteral("other.odf"), 2);
+    PlaceDatabase("Db", QStringLiteral("people.odf"));
+    PlaceDatabase("Db2", QStringLiteral("other.odf"));
+    Run("Db.Active := 1|Db2.Active := 1|Log CREATENEWODFFROM(Db, 'people.odf')|Log Db.Reccount"
+        "|Log CREATENEWODFFROM(Db, 'other.odf')|Log CREATENEWODFFROM(Db2, 'people.odf')"
+        "|Log CREATENEWODFFROM(Db, 'people.dat')|Log CREATENEWODFFROM(Db, 'other.odm')");
+    EXPECT_EQ(Take(), (QStringList{"0.00", "5.00", "0.00", "0.00", "0.00", "0.00"}));
+    EXPECT_FALSE(QFile::exists(Data + QStringLiteral("people.dat")));
+    Run("Db.Active := 0|Db.Active := 1|Log Db.Reccount|Db.Recno := 5|Log Db.$NAME|Db.Recno := 1|Log Db.$M"
+        "|Db2.Active := 0|Db2.Active := 1|Log Db2.Reccount");
+    EXPECT_EQ(Take(), (QStringList{"5.00", "Binh", PropFloatToText(MemoReferenceSize(Data + QStringLiteral("people.odf"), 1)),
+                                   "2.00"}));
+    Run("Db2.Active := 0|Log CREATENEWODFFROM(Db, 'other.odf')|Db2.Active := 1|Log Db2.Active|Log Db2.Reccount");
+    EXPECT_EQ(Take(), (QStringList{"1.00", "1.00", "0.00"}));
+}
