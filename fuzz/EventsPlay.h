@@ -49,8 +49,10 @@ inline constexpr uint8_t EventOf(const char* Name)
 }
 
 // Macro lines: %1 the target's name, %2 a value, %3 an object's name (from the value byte).
-// Target "$c" is the acting object's container (a macro using it starts by taking it).
-inline constexpr std::array<const char*, 52> Commands = {
+// Target "$c" is the acting object's container (a macro using it starts by taking it). The line
+// with $n loads document 2 at the %2-th run only in a play, so a font macro that loads a document
+// does not load again from the fonts of the one it loaded.
+inline constexpr std::array<const char*, 53> Commands = {
     "Hide %1", "Show %1", "Bury %1", "Die %1", "%1.Deleted := 1",
     "%1.Width := 300 - %1.Width", "%1.Height := %1.Height + %2", "%1.XPos := %1.XPos + 7", "MoveTo %1 %2, 20",
     "%1.Path := %2", "%1.Filename := %2", "%1.Data := %2", "%1.Picture := %2",
@@ -67,6 +69,7 @@ inline constexpr std::array<const char*, 52> Commands = {
     "%1.TemplateFile := %2\r\n%1.UseTemplate := 1", "Show %1\r\nDrawObject %3 %1, 0",
     "%1.Opacity := %2", "CallOnEnd %1", "PlaySound %1 0, 1", "%1.Active := %2",
     "If THIS.ItemIndex = %2\r\n%1.Status := 'Done'\r\nEndIf", "If THIS.ItemIndex = %2\r\n%1.Status := 'Redo'\r\nEndIf",
+    "AppVar $n Number\r\n$n := $n + 1\r\nIf $n = %2\r\n%1.Data := 2\r\nEndIf",
 };
 
 // Values of %2; a value byte past the table names an object (%2 quoted, %3 as it is).

@@ -1013,13 +1013,13 @@ void EventsSeeds()
          TScript().Macros({{{kid, ev("OnEnd")}, {L{"%1.Path := %2", "THIS", "\"b.chr\""}, L{"ProcessLoop"}}}})
              .Frames(1).Line({"%1.Pose := %2", kid, "\"Jump\""}).Frames(4).Frames(4));
     // The document's font macro loads another document, then switches to bitmap fonts, while
-    // the fonts are rebuilt; and while the first document's font table is read.
+    // the fonts are rebuilt; and while the first document's font table is read (once a play).
+    const char* once = "AppVar $n Number\r\n$n := $n + 1\r\nIf $n = %2\r\n%1.Data := 2\r\nEndIf";
     seed("document_fonts_rebuilt.bin",
-         TScript().Macros({{{doc, TScript::Custom(3)}, {L{"%1.Data := %2", "THIS", "2"}, L{"%1.UseDibFont := 1 - %1.UseDibFont", "THIS"}}}})
+         TScript().Macros({{{doc, TScript::Custom(3)}, {L{once, "THIS", "7"}, L{"%1.UseDibFont := 1 - %1.UseDibFont", "THIS"}}}})
              .Frames(1).Fonts().Frames(1).Fonts().Frames(1));
     seed("document_fonts_read.bin",
-         TScript().Macros({{{doc, TScript::Custom(3)}, {L{"%1.Data := %2", "THIS", "2"}}}})
-             .Frames(1).Line({"%1.Data := %2", doc, "1"}).Frames(2));
+         TScript().Macros({{{doc, TScript::Custom(3)}, {L{once, "THIS", "1"}}}}).Frames(1).Line({"%1.Data := %2", doc, "1"}).Frames(2));
     // General play: every event busy, containers and the sub scene, keys held over a buried pad,
     // a rename, an application picture across the scene's Empty.
     seed("input.bin", TScript().Macros({{{block, ev("OnClick")}, {L{"Hide %1", "$c"}, L{"Show %1", "THIS"}}},
@@ -1040,8 +1040,9 @@ void EventsSeeds()
                                          .Line({"Bury %1", player}).Frames(3));
     seed("subscene.bin", TScript().Macros({{{block, ev("OnShow")}, {L{"LoadSubScene \"Sub\""}, L{"ProcessLoop"}, L{"ClearSubScene"}}}})
                              .Line({"Hide %1", block}).Line({"Show %1", block}).Frames(2).Tap(20, 20).Frames(2));
-    seed("clean_newfrom.bin", TScript().Macros({{{block, ev("OnDraw")}, {L{"NewFrom %1", "THIS"}}}})
-                                  .Frames(2).Clean().Frames(1).Line({"Bury %1", block}).Frames(2));
+    seed("clean_newfrom.bin", TScript().Macros({{{block, ev("OnEnd")}, {L{"NewFrom %1", "THIS"}, L{"Hide %1", "THIS"}}}})
+                                  .Frames(2).Line({"CallOnEnd %1", block}).Clean().Frames(1).Line({"Bury %1", block})
+                                  .Frames(2));
 }
 
 // Step lists of the database operations target (fuzz_odfops.cpp decodes them): the first byte
