@@ -41,17 +41,8 @@ const std::vector<test::TGestureSpec> Gestures = {
     {.Name = "Wave", .EnableReturn = true, .Durings = {1, 1}},
 };
 
-bool WriteFile(const QString& Path, const QByteArray& Bytes)
-{
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
-
-bool SaveScene(TXQScene& Scene, const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && Scene.SaveToStream(f);
-}
+using fuzz::SaveScene;
+using fuzz::WriteFile;
 
 // A document of Fonts faces (each a size of its own) over Paragraphs lines.
 QByteArray DocumentBlock(int Fonts, int Paragraphs, const QString& Word)
@@ -100,18 +91,7 @@ void BuildScene(TXQScene& Scene)
     const int wallPic = Scene.AddDib(fuzz::Picture(16, 40), QStringLiteral("wall"));
     for (const auto& e : Scene.DibEntries()) e->LoadWhenUsed = true;
     Scene.AddSound(test::MakeWav(test::Pattern(400, 1), 8000, 1))->SoundName = QStringLiteral("beep");
-    int n = 0;
-    for (auto& obj : fuzz::EveryKind()) {
-        TXQObjBase* o = obj.get();
-        const uint8_t style = o->Style();
-        o->SetParent(&Scene);
-        Scene.AddObject(std::move(obj));
-        o->SetPosition(float(n % 10 * 24), float(n / 10 * 24));
-        ++n;
-        if (const TSceneObjectKind* kind = FindSceneObjectKind(style); kind && kind->ReceivesPicture) {
-            o->SetID(int16_t(pic));
-            Scene.AssignDibToObject(o, pic);
-        }
+    fuzz::AddEveryKind(Scene, pic, [&](TXQObjBase* o, uint8_t style) {
         switch (style) {
         case 0: // the background under everything, with a surface to draw on
             o->SetPosition(0, 0);
@@ -153,22 +133,10 @@ void BuildScene(TXQScene& Scene)
             break;
         default: break;
         }
-    }
+    });
     if (TXQObjBase* wall = NewObject(Scene, 1, Wall, wallPic, WallX, CharacterY - 10, 16, 40)) {
         Scene.AddObject(std::unique_ptr<TXQObjBase>(wall));
         SetProperty(wall, "Collision", 1);
-    }
-}
-
-// A small sub scene: a picture that closes it when tapped.
-void BuildSubScene(TXQScene& Scene)
-{
-    Scene.SetDibAttr(120, 80);
-    Scene.SetViewSize(120, 80);
-    const int pic = Scene.AddDib(fuzz::Picture(8, 8), QStringLiteral("pic"));
-    if (TXQObjBase* o = NewObject(Scene, 1, "SubPic", pic, 0, 0, 20, 10)) {
-        Scene.AddObject(std::unique_ptr<TXQObjBase>(o));
-        o->macroOnClick = ParseMacroText(QStringLiteral("ClearSubScene"));
     }
 }
 
@@ -195,7 +163,7 @@ TFolder& Folder()
         for (const char* name : CharacterFiles) ok = ok && WriteFile(d.filePath(QLatin1String(name)), chrBytes);
         ok = ok && WriteFile(d.filePath(QLatin1String(TemplateFile)), DocumentBlock(3, 4, QStringLiteral("Mẫu")));
         TXQScene sub;
-        BuildSubScene(sub);
+        fuzz::BuildClosingSubScene(sub);
         ok = ok && SaveScene(sub, d.filePath(QLatin1String(SubSceneName) + QStringLiteral(".gmf")));
         BuildScene(f->Scene);
         for (const QString& name : f->Objects) f->Slots.push_back(f->Scene.GetObjectName(name));
