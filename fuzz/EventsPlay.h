@@ -86,6 +86,7 @@ inline constexpr int MaxAssigns = 64;  // event slots one input fills
 inline constexpr int MaxLines = 3;     // lines of one macro
 inline constexpr int MaxActions = 40;
 inline constexpr int MaxFrames = 64;
+inline constexpr int MaxObjects = 256; // top-level objects of the playing scene
 
 // The input: an assignment count byte (modulo MaxAssigns + 1), that many assignments, then
 // actions until the input or MaxActions ends.

@@ -255,10 +255,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         RunMacroText(scene, scene->GetObjectName(fuzz::KindObjectName(46)), QStringLiteral("THIS.Data := 1"));
     }
     int frames = 0;
+    // Copies that copy themselves (NewFrom in OnDraw) double the scene each frame: the play ends
+    // once the scene holds more than MaxObjects.
+    auto crowded = [&] {
+        TXQScene* scene = run.Player() ? run.Player()->MainScene() : nullptr;
+        return !scene || scene->ObjectCount() > MaxObjects;
+    };
     auto play = [&](int Count) {
-        Count = std::min(Count, MaxFrames - frames);
-        frames += Count;
-        run.RunFrames(Count);
+        for (; Count > 0 && frames < MaxFrames && !crowded(); --Count, ++frames) run.RunFrames(1);
     };
     auto tap = [&](QPointF Pt) {
         run.Press(Pt);
@@ -269,7 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     auto runLine = [&](TXQScene* Scene, const QString& Target, const QString& Line) {
         RunMacroText(Scene, Target == QLatin1String("NULL") ? nullptr : Scene->GetObjectName(Target), Line);
     };
-    for (int action = 0; action < MaxActions && !in.AtEnd() && frames < MaxFrames; ++action) {
+    for (int action = 0; action < MaxActions && !in.AtEnd() && frames < MaxFrames && !crowded(); ++action) {
         TXQPlayer* player = run.Player();
         TXQScene* scene = player ? player->MainScene() : nullptr;
         if (!scene) break;
@@ -364,6 +368,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         }
         }
     }
-    run.RunFrames(2); // what the last action started is drawn
+    if (!crowded()) run.RunFrames(2); // what the last action started is drawn
     return 0;
 }
