@@ -4,8 +4,12 @@
 
 #include "core/XQDibObj.h"
 #include "scene/ObjBase.h"
+#include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "scripting/Macros.h"
 #include "scripting/PropNames.h"
+
+#include <QFile>
 
 #include <QByteArray>
 #include <QImage>
@@ -51,6 +55,54 @@ inline std::vector<std::unique_ptr<TXQObjBase>> EveryKind()
         objs.push_back(std::move(obj));
     }
     return objs;
+}
+
+inline bool WriteFile(const QString& Path, const QByteArray& Bytes)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
+}
+
+inline bool SaveScene(TXQScene& Scene, const QString& Path)
+{
+    QFile f(Path);
+    return f.open(QIODevice::WriteOnly) && Scene.SaveToStream(f);
+}
+
+// Every kind's object added to Scene on a grid of 24 units, the picture kinds showing picture
+// Pic; Each(object, type byte) then gives it what the target wants.
+template <class F> void AddEveryKind(TXQScene& Scene, int Pic, F&& Each)
+{
+    int n = 0;
+    for (auto& obj : EveryKind()) {
+        TXQObjBase* o = obj.get();
+        const uint8_t style = o->Style();
+        o->SetParent(&Scene);
+        Scene.AddObject(std::move(obj));
+        o->SetPosition(float(n % 10 * 24), float(n / 10 * 24));
+        ++n;
+        if (const TSceneObjectKind* kind = FindSceneObjectKind(style); kind && kind->ReceivesPicture) {
+            o->SetID(int16_t(Pic));
+            Scene.AssignDibToObject(o, Pic);
+        }
+        Each(o, style);
+    }
+}
+
+// A small sub scene: a picture that closes it when tapped.
+inline void BuildClosingSubScene(TXQScene& Scene)
+{
+    Scene.SetDibAttr(120, 80);
+    Scene.SetViewSize(120, 80);
+    const int pic = Scene.AddDib(Picture(8, 8), QStringLiteral("pic"));
+    auto obj = FindSceneObjectKind(1)->Create();
+    TXQObjBase* o = obj.get();
+    o->SetObjName(QStringLiteral("SubPic"));
+    o->SetParent(&Scene);
+    Scene.AddObject(std::move(obj));
+    o->SetID(int16_t(pic));
+    Scene.AssignDibToObject(o, pic);
+    o->macroOnClick = ParseMacroText(QStringLiteral("ClearSubScene"));
 }
 
 namespace play {

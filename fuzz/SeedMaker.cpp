@@ -44,6 +44,7 @@
 #include "scripting/Macros.h"
 #include "scripting/ScriptPaths.h"
 
+#include "EventsPlay.h"
 #include "ScenePlay.h"
 
 // Fixtures the test suites already build with the same writers.
@@ -958,6 +959,92 @@ void ScenePlaySeeds()
                                .Command("NewFrom %1", distort).Command("Bury %1", kid).Frames(2));
 }
 
+// Event sequences of the events target (fuzz/EventsPlay.h): one that reaches each fault of a
+// routine holding what its event's script frees, then general play with busy event slots.
+void EventsSeeds()
+{
+    Folder("events");
+    using fuzz::KindObjectName;
+    using fuzz::events::TScript;
+    using L = TScript::TLine;
+    const QString board = KindObjectName(0), block = KindObjectName(1), group = KindObjectName(36);
+    const QString box = KindObjectName(57), order = KindObjectName(49), kid = KindObjectName(29);
+    const QString doc = KindObjectName(46), pad = KindObjectName(61), wall = QLatin1String(fuzz::events::Wall);
+    const QString player = KindObjectName(45);
+    const QString groupKid = QLatin1String(fuzz::events::GroupKids[0]), boxKid = QLatin1String(fuzz::events::BoxKids[0]);
+    const auto ev = [](const char* Name) { return TScript::Event(Name); };
+    const auto seed = [](const char* Name, const TScript& Script) {
+        if (!Script.Ok()) std::fprintf(stderr, "seedmaker: events/%s names what the events scene lacks\n", Name);
+        Seed("events", Name, Script.Ok() ? Script.Bytes() : QByteArray());
+    };
+    // The background draws a hidden object whose OnShow takes the background's surface away or
+    // resizes it; the same through a group's child.
+    seed("background_show_surface.bin",
+         TScript().Macros({{{block, ev("OnShow")}, {L{"%1.UseAsBitmap := 0", board}}}})
+             .Frames(1).Line({"Hide %1", block}).Draw(board, block).Frames(1));
+    seed("background_show_resize.bin",
+         TScript().Macros({{{block, ev("OnShow")}, {L{"%1.Width := 300 - %1.Width", board}}},
+                           {{block, ev("OnHide")}, {L{"%1.Height := %1.Height + %2", board, "44"}}}})
+             .Frames(1).Line({"Hide %1", block}).Draw(board, block).Line({"Hide %1", block}).Draw(board, block).Frames(1));
+    seed("group_show_surface.bin",
+         TScript().Macros({{{groupKid, ev("OnShow")}, {L{"%1.UseAsBitmap := 0", board}}}})
+             .Frames(1).Line({"Hide %1", groupKid}).Draw(board, group).Frames(1));
+    // A scroll box item resizes its box while the box draws its items.
+    seed("box_item_resize.bin",
+         TScript().Macros({{{boxKid, ev("OnDraw")}, {L{"%1.Width := 300 - %1.Width", box}}},
+                           {{boxKid, ev("OnBeforeDraw")}, {L{"%1.Height := %1.Height + %2", box, "7"}}}})
+             .Frames(3));
+    // The arranger scores when a row is placed: a row chosen, picked up and placed on row 2 ends
+    // (or restarts) the arrangement while the placing runs; and a status on every tap.
+    for (const auto& [name, command] : {std::pair{"arranger_done.bin", "If THIS.ItemIndex = %2\r\n%1.Status := 'Done'\r\nEndIf"},
+                                        std::pair{"arranger_redo.bin", "If THIS.ItemIndex = %2\r\n%1.Status := 'Redo'\r\nEndIf"},
+                                        std::pair{"arranger_answer.bin", "%1.Status := 'Answer'"},
+                                        std::pair{"arranger_hint.bin", "%1.Status := 'Hint'"}})
+        seed(name, TScript().Macros({{{order, ev("OnClick")}, {L{command, "THIS", "2"}}}})
+                       .Frames(1).Tap(208, 19).Frames(1).Tap(208, 19).Frames(1).Tap(208, 94).Frames(2));
+    // The walking character runs into the wall; the wall's and the character's collision
+    // events load another character file.
+    seed("character_collide_path.bin",
+         TScript().Macros({{{wall, ev("OnCollide")}, {L{"%1.Path := %2", kid, "\"b.chr\""}}},
+                           {{kid, ev("OnCollide")}, {L{"%1.Path := %2", "THIS", "\"b.chr\""}}}})
+             .Frames(8).Frames(8).Collide(kid, wall).Frames(4));
+    // The character's end loads another file, then waits for a frame.
+    seed("character_end_processloop.bin",
+         TScript().Macros({{{kid, ev("OnEnd")}, {L{"%1.Path := %2", "THIS", "\"b.chr\""}, L{"ProcessLoop"}}}})
+             .Frames(1).Line({"%1.Pose := %2", kid, "\"Jump\""}).Frames(4).Frames(4));
+    // The document's font macro loads another document, then switches to bitmap fonts, while
+    // the fonts are rebuilt; and while the first document's font table is read (once a play).
+    const char* once = "AppVar $n Number\r\n$n := $n + 1\r\nIf $n = %2\r\n%1.Data := 2\r\nEndIf";
+    seed("document_fonts_rebuilt.bin",
+         TScript().Macros({{{doc, TScript::Custom(3)}, {L{once, "THIS", "7"}, L{"%1.UseDibFont := 1 - %1.UseDibFont", "THIS"}}}})
+             .Frames(1).Fonts().Frames(1).Fonts().Frames(1));
+    seed("document_fonts_read.bin",
+         TScript().Macros({{{doc, TScript::Custom(3)}, {L{once, "THIS", "1"}}}}).Frames(1).Line({"%1.Data := %2", doc, "1"}).Frames(2));
+    // General play: every event busy, containers and the sub scene, keys held over a buried pad,
+    // a rename, an application picture across the scene's Empty.
+    seed("input.bin", TScript().Macros({{{block, ev("OnClick")}, {L{"Hide %1", "$c"}, L{"Show %1", "THIS"}}},
+                                        {{groupKid, ev("OnClick")}, {L{"Bury %1", "$c"}}},
+                                        {{order, ev("OnMouseDown")}, {L{"%1.ItemIndex := %2", "THIS", "1"}}}})
+                          .Frames(1).Tap(10, 10).Tap(140, 150).Pick(1, 0).Drag(20, 20, 200, 120, 6).Key(0).Key(4)
+                          .Frames(3));
+    seed("pad_buried_held.bin", TScript().Frames(1).Hold(5, {"Bury %1", pad}).Frames(2));
+    seed("rename.bin", TScript().Macros({{{block, ev("OnHide")}, {L{"%1.Name := %2", "THIS", "\"Renamed\""}}}})
+                           .Frames(1).Line({"Hide %1", block}).Line({"%1.Name := %2", groupKid, "\"Renamed\""})
+                           .Draw(board, block).Frames(2));
+    // A macro that buries its own object, waits a frame and buries it again; a sound player
+    // buried while it plays, whose stop macro (run as it is freed) buries it again.
+    seed("bury_wait_rebury.bin", TScript().Macro({{block, ev("OnEnd")}, {L{"Bury %1"}, L{"ProcessLoop"}, L{"Bury %1"}}})
+                                     .Frames(1).Line({"CallOnEnd %1", block}).Frames(3));
+    seed("player_freed_playing.bin", TScript().Macros({{{player, TScript::Custom(2)}, {L{"Bury %1"}}}})
+                                         .Frames(1).Line({"%1.Active := %2", player, "1"}).Frames(1)
+                                         .Line({"Bury %1", player}).Frames(3));
+    seed("subscene.bin", TScript().Macros({{{block, ev("OnShow")}, {L{"LoadSubScene \"Sub\""}, L{"ProcessLoop"}, L{"ClearSubScene"}}}})
+                             .Line({"Hide %1", block}).Line({"Show %1", block}).Frames(2).Tap(20, 20).Frames(2));
+    seed("clean_newfrom.bin", TScript().Macros({{{block, ev("OnEnd")}, {L{"NewFrom %1", "THIS"}, L{"Hide %1", "THIS"}}}})
+                                  .Frames(2).Line({"CallOnEnd %1", block}).Clean().Frames(1).Line({"Bury %1", block})
+                                  .Frames(2));
+}
+
 // Step lists of the database operations target (fuzz_odfops.cpp decodes them): the first byte
 // sizes the follower file, then each step is its kind byte and its arguments.
 void OdfOpsSeeds()
@@ -1028,6 +1115,7 @@ int main(int argc, char** argv)
     DocumentSeeds();
     DocViewSeeds();
     ScenePlaySeeds();
+    EventsSeeds();
     VersionReplySeeds();
     AuthoringSeeds();
     OdfOpsSeeds();

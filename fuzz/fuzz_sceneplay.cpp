@@ -31,17 +31,8 @@ const std::vector<test::TGestureSpec> Gestures = {
     {.Name = "Wave", .EnableReturn = true, .Durings = {1, 1}},
 };
 
-bool WriteFile(const QString& Path, const QByteArray& Bytes)
-{
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && f.write(Bytes) == Bytes.size();
-}
-
-bool SaveScene(TXQScene& Scene, const QString& Path)
-{
-    QFile f(Path);
-    return f.open(QIODevice::WriteOnly) && Scene.SaveToStream(f);
-}
+using fuzz::SaveScene;
+using fuzz::WriteFile;
 
 // A child skew of Container with a picture of its own (so hiding it may free the picture).
 void AddSkewChild(TXQScene& Scene, TXQObjBase* Container, const char* Name, int Picture, float X, float Y)
@@ -71,18 +62,7 @@ void BuildPlayScene(TXQScene& Scene)
     const int boxPic = Scene.AddDib(fuzz::Picture(10, 6), QStringLiteral("boxskew"));
     for (const auto& e : Scene.DibEntries()) e->LoadWhenUsed = true;
     Scene.AddSound(test::MakeWav(test::Pattern(400, 1), 8000, 1))->SoundName = QStringLiteral("beep");
-    int n = 0;
-    for (auto& obj : fuzz::EveryKind()) {
-        TXQObjBase* o = obj.get();
-        const uint8_t style = o->Style();
-        o->SetParent(&Scene);
-        Scene.AddObject(std::move(obj));
-        o->SetPosition(float(n % 10 * 24), float(n / 10 * 24));
-        ++n;
-        if (const TSceneObjectKind* kind = FindSceneObjectKind(style); kind && kind->ReceivesPicture) {
-            o->SetID(int16_t(pic));
-            Scene.AssignDibToObject(o, pic);
-        }
+    fuzz::AddEveryKind(Scene, pic, [&](TXQObjBase* o, uint8_t style) {
         o->macroOnClick = ParseMacroText(QStringLiteral("SwapVisible Obj1"));
         switch (style) {
         case 6:
@@ -97,23 +77,7 @@ void BuildPlayScene(TXQScene& Scene)
         case 57: AddSkewChild(Scene, o, BoxSkew, boxPic, 0, 0); break;
         default: break;
         }
-    }
-}
-
-// A small sub scene: a picture that closes it when tapped.
-void BuildSubScene(TXQScene& Scene)
-{
-    Scene.SetDibAttr(120, 80);
-    Scene.SetViewSize(120, 80);
-    const int pic = Scene.AddDib(fuzz::Picture(8, 8), QStringLiteral("pic"));
-    auto obj = FindSceneObjectKind(1)->Create();
-    TXQObjBase* o = obj.get();
-    o->SetObjName(QStringLiteral("SubPic"));
-    o->SetParent(&Scene);
-    Scene.AddObject(std::move(obj));
-    o->SetID(int16_t(pic));
-    Scene.AssignDibToObject(o, pic);
-    o->macroOnClick = ParseMacroText(QStringLiteral("ClearSubScene"));
+    });
 }
 
 // The Data folder, made once per process; empty when it could not be made.
@@ -130,7 +94,7 @@ const QString& DataFolder()
         for (const char* name : CharacterFiles) ok = ok && WriteFile(d.filePath(QLatin1String(name)), chrBytes);
         TXQScene play, sub;
         BuildPlayScene(play);
-        BuildSubScene(sub);
+        fuzz::BuildClosingSubScene(sub);
         ok = ok && SaveScene(play, d.filePath(QLatin1String(SceneFile)))
             && SaveScene(sub, d.filePath(QLatin1String(SubSceneName) + QStringLiteral(".gmf")));
         return ok ? dir.path() : QString();

@@ -600,6 +600,13 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     for (TXQObjBase* o : FObjList) forget(forget, o);
     for (const auto& info : FAddedObjects)
         if (info->newObject) forget(forget, info->newObject);
+    // Code that ran while Obj was on its way out (a macro that buries its own object, waits in
+    // ProcessLoop and buries it again; a stop macro run as the object is freed) may have marked
+    // it or queued a sound for it once more: neither may outlive it (see core/ScriptPin.h).
+    std::erase(FDeleteds, Obj);
+    SoundManager->ObjectInvalid(const_cast<TXQObjBase*>(Obj));
+    for (const auto& item : FSounds.List)
+        if (item->Obj == Obj) item->Obj = nullptr;
 }
 
 void TXQScene::LibraryPictureFreed(const TDibObject* Dib)
@@ -627,12 +634,7 @@ void TXQScene::FreeKeptObjects()
     // the current or a global object, a tag, a sound's owner): forgotten once more before they go.
     std::vector<TXQObjBase*> tree;
     for (const auto& obj : kept) CollectTree(obj.get(), tree);
-    for (TXQObjBase* d : tree) {
-        ForgetObject(d);
-        SoundManager->ObjectInvalid(d);
-    }
-    for (const auto& item : FSounds.List)
-        if (InTree(tree, item->Obj)) item->Obj = nullptr;
+    for (TXQObjBase* d : tree) ForgetObject(d);
     ForgetInVariables(tree);
 }
 

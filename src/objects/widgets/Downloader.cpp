@@ -364,7 +364,11 @@ void TXQObjDownloader::StartTransfer()
 
 void TXQObjDownloader::ProgressStep(uint32_t ASerial, qint64 AMax, qint64 APos)
 {
-    if (!FWorker || ASerial != FSerial || !macroOnProgress) return;
+    if (!FWorker || ASerial != FSerial || !macroOnProgress || !FParent) return;
+    // A queued report runs outside the scene's step: a macro that buries this object and waits in
+    // ProcessLoop would free it when the macro's run ends. The scene keeps it until this report is
+    // over (see core/ScriptPin.h).
+    TXQScene::TKeepFreedObjects keep(*FParent);
     TVariableList vars;
     vars.AddVar(QStringLiteral("$Pos"), vkNumber, double(APos), QString(), nullptr);
     vars.AddVar(QStringLiteral("$Max"), vkNumber, double(AMax), QString(), nullptr);

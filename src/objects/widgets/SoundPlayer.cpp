@@ -107,7 +107,15 @@ TXQObjSoundPlayer::~TXQObjSoundPlayer()
 {
     // While the scene frees its objects no macro may run: the objects it would reach are going.
     if (FParent && FParent->ControlState() == TAnimatorState::anisFreeObjs) FMediaPlaying = false;
+    const bool stopped = FMediaPlaying && macroOnStop;
     Close();
+    // The stop macro ran for an object its scene has let go of already: what it named this
+    // object by (a deletion mark, a variable, the focus) goes again (see core/ScriptPin.h).
+    if (stopped && FParent) {
+        FParent->ForgetObject(this);
+        TObject* self = this;
+        ForgetObjectsInVariables({&self, 1});
+    }
     PosItems.clear();
 }
 

@@ -8,6 +8,9 @@
 #include "objects/ObjectRecords.h"
 #include "objects/motion/MotionTestUtil.h"
 #include "scene/ObjManager.h"
+#include "scene/Player.h"
+#include "scene/SceneKinds.h"
+#include "scripting/Macros.h"
 #include "scripting/ScriptPaths.h"
 
 #include <QDir>
@@ -474,4 +477,54 @@ TEST_F(Downloader, CheckOnlineAnswersWithoutWaiting)
     other.GetValue(346, v, s, o);
     EXPECT_EQ(v, 0);
     EXPECT_FALSE(other.Online());
+}
+
+// A progress report comes from the event queue, outside the scene's step. Its macro buries the
+// downloader, asks to cancel and waits for a frame, which removes the object while the report is
+// still running: the report ends without touching the freed object, and nothing more comes.
+TEST(DownloaderInAPlayer, AProgressMacroThatFreesItsObjectWhileWaitingEndsTheReport)
+{
+    RegisterSceneObjectKinds();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList roots = ScriptRootFolders();
+    SetScriptRootFolders({dir.path()});
+    LoopbackHttp server;
+    ASSERT_TRUE(server.Listen());
+    server.Replies["/big"] = HttpResponse(200, Pattern(4 << 20));
+    for (const char* progress : {"$Cancel := 1\r\nBury THIS\r\nProcessLoop",
+                                 "Bury THIS\r\nProcessLoop\r\n$Cancel := 1\r\nProcessLoop"}) {
+        TXQScene s;
+        s.SetDibAttr(64, 40);
+        s.SetViewSize(64, 40);
+        std::unique_ptr<TXQObjBase> fetch = FindSceneObjectKind(58)->Create();
+        fetch->SetObjName(QStringLiteral("Fetch"));
+        fetch->SetParent(&s);
+        std::unique_ptr<TMacroList> m = ParseMacroText(QString::fromLatin1(progress));
+        ASSERT_TRUE(fetch->SetCustomMacro(1, m));
+        s.AddObject(std::move(fetch));
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("Start.gmf"));
+        ASSERT_TRUE(s.SaveToFile(path));
+
+        TXQPlayer p;
+        int64_t now = 0;
+        p.SetClock([&now] { return now += 1000; }); // every waiting macro gets its frame
+        ASSERT_EQ(p.LoadFromFile(path), 0);
+        p.SetActive(true);
+        TXQScene& scene = *p.MainScene();
+        TXQObjBase* obj = scene.GetObjectName(QStringLiteral("Fetch"));
+        ASSERT_NE(obj, nullptr);
+        auto* downloader = dynamic_cast<TXQObjDownloader*>(obj);
+        ASSERT_NE(downloader, nullptr);
+        downloader->SetURL(server.Base() + QStringLiteral("big"));
+        downloader->SetActive(false);
+        downloader->SetActive(true);
+        ASSERT_TRUE(downloader->Transferring()) << progress;
+        EXPECT_TRUE(WaitFor([&scene] { return scene.GetObjectName(QStringLiteral("Fetch")) == nullptr; }, 10000))
+            << progress;
+        Pump(100);
+        p.RunFrame();
+        EXPECT_EQ(scene.ObjectCount(), 0) << progress;
+    }
+    SetScriptRootFolders(roots);
 }

@@ -321,6 +321,27 @@ TEST_F(SoundPlayers, OneCuePerCheckInPositionOrder)
     EXPECT_EQ(Take(), (QStringList{"stopped", "play", "a"}));
 }
 
+// A player buried while it plays stops as it is freed, and its stop macro runs then: whatever
+// that macro does to its own object (bury it again, take the focus) must not outlive it.
+TEST_F(SoundPlayers, APlayerFreedWhilePlayingLeavesNothingNamingIt)
+{
+    for (const char* stopMacro : {"Log 'stopped'|Bury THIS", "Log 'stopped'|SetFocus THIS|Bury THIS|Bury THIS"}) {
+        SetMacro(2, stopMacro);
+        Start();
+        ASSERT_EQ(Take(), QStringList{"play"}) << stopMacro;
+        const int count = Scene.ObjectCount();
+        Scene.DeleteThis(P);
+        Step();
+        EXPECT_EQ(Take(), QStringList{"stopped"}) << stopMacro;
+        EXPECT_EQ(Scene.ObjectCount(), count - 1) << stopMacro;
+        EXPECT_EQ(Scene.FocusedObj(), nullptr) << stopMacro;
+        Step(3); // the next steps find no mark of the freed player
+        EXPECT_EQ(Scene.ObjectCount(), count - 1) << stopMacro;
+        P = Place<TXQObjSoundPlayer>("P");
+        SetMacro(1, "Log 'play'");
+    }
+}
+
 TEST_F(SoundPlayers, PausingSeekingAndTheScenesCommands)
 {
     Start();
