@@ -9,6 +9,7 @@
 #include "objects/widgets/DrawObj.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QApplication>
 #include <cstdio>

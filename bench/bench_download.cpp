@@ -8,6 +8,7 @@
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

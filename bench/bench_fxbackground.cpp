@@ -6,6 +6,7 @@
 #include "core/XQContext.h"
 #include "objects/effects/Background.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <QPainter>

@@ -8,6 +8,7 @@
 #include "objects/effects/Float.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <QPainter>

@@ -11,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaRandom.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <QPainter>

@@ -9,6 +9,7 @@
 #include "objects/effects/Skew.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <QPainter>

@@ -7,6 +7,7 @@
 #include "objects/effects/Distortion.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <QPainter>

@@ -9,6 +9,7 @@
 #include "objects/widgets/TalvoDibFont.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QGuiApplication>
 #include <QImage>

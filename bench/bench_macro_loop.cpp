@@ -4,6 +4,7 @@
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
+#include "kinds/KindList.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
@@ -183,6 +184,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    RegisterSceneObjectKinds();
     benchmark::Initialize(&argc, argv);
     for (const TPair& p : Pairs) {
         TLoopSides& s = SidesOf(p);

@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaRandom.h"
+#include "kinds/KindList.h"
 
 #include <QGuiApplication>
 #include <QImage>

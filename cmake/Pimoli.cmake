@@ -37,6 +37,11 @@ function(pimoli_test name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock Qt6::Widgets)
   target_compile_definitions(${name} PRIVATE PIMOLI_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  # Suites over scenes register every kind at start, as the program does.
+  if(TARGET pimoli_kinds AND ("pimoli_engine" IN_LIST ARG_DEPS OR "pimoli_appui" IN_LIST ARG_DEPS))
+    target_link_libraries(${name} PRIVATE pimoli_kinds)
+    target_compile_definitions(${name} PRIVATE PIMOLI_TEST_KINDS)
+  endif()
   pimoli_warnings(${name})
   # The discovered tests' properties are one flat list, so an ENVIRONMENT list would keep only
   # its first entry: the listing and every test run under `cmake -E env` with the whole of it.

@@ -1,6 +1,8 @@
-// What every fuzz target shares: one offscreen application for the process, Qt's messages kept
-// quiet, and the input as the byte types the loaders take.
+// What every fuzz target shares: one offscreen application for the process with every scene
+// kind registered, Qt's messages kept quiet, and the input as the byte types the loaders take.
 #pragma once
+
+#include "kinds/KindList.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -24,7 +26,9 @@ inline void EnsureApplication()
         static int argc = 1;
         static char name[] = "fuzz";
         static char* argv[] = {name, nullptr};
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        RegisterSceneObjectKinds();
+        return made;
     }();
     (void)app;
 }

@@ -53,6 +53,7 @@
 #include "exercises/models/SentenceFixture.h"
 #include "exercises/models/Tracker.h"
 #include "platform/SoundFixtures.h"
+#include "kinds/KindList.h"
 
 #include <QApplication>
 #include <QBuffer>

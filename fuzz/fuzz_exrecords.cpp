@@ -9,6 +9,7 @@
 #include "core/XQContext.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <cstdlib>
 

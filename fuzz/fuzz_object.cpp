@@ -6,6 +6,7 @@
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 using namespace pimoli;
 

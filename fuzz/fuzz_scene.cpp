@@ -4,6 +4,7 @@
 
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 using namespace pimoli;
 

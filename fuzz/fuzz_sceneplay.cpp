@@ -14,6 +14,7 @@
 #include "scene/Player.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFile>

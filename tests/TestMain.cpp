@@ -1,4 +1,8 @@
-// Test entry: a Qt application on the offscreen platform, then every GoogleTest case.
+// Test entry: a Qt application on the offscreen platform, the scene kinds for suites over
+// scenes, then every GoogleTest case.
+#ifdef PIMOLI_TEST_KINDS
+#include "kinds/KindList.h"
+#endif
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -7,6 +11,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+#ifdef PIMOLI_TEST_KINDS
+    pimoli::RegisterSceneObjectKinds();
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -38,7 +38,11 @@ QString CheckOrderMacro()
 
 void AddArrangerExercise(TXQScene& Page)
 {
-    AddNote(Page, QStringLiteral("OrderTitle"), QStringLiteral("Xếp các việc buổi sáng theo thứ tự nhé!"), 150);
+    // The order is made by taps, not by dragging: the title says how.
+    TXQObjLabel* title = AddNote(Page, QStringLiteral("OrderTitle"),
+                                 QStringLiteral("Xếp các việc buổi sáng theo thứ tự: chạm một việc hai lần để nhấc lên, rồi chạm vào chỗ đặt nhé!"),
+                                 140);
+    title->SetSize(OrderWidth, 60);
 
     auto owned = std::make_unique<TXQObjArranger>();
     TXQObjArranger* order = owned.get();

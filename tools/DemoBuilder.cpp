@@ -3,6 +3,7 @@
 #include "DemoScenes.h"
 
 #include "canvas/Symbols.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
     // The pictures are painted off screen; no display is needed.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    RegisterSceneObjectKinds();
     const QStringList args = app.arguments();
     if (args.size() != 3) {
         std::fputs(Usage, stderr);

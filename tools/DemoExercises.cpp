@@ -1,13 +1,14 @@
-// The exercise page: a multiple-choice quiz beside two pictures, and a tick-the-sentences checker;
-// the lower right stays free for a text field. A pencil on the menu opens the page.
+// The exercise page: a multiple-choice quiz beside two pictures, a tick-the-sentences checker in a
+// holder, and a typed answer under it. A pencil on the menu opens the page.
 #include "DemoScenes.h"
 
 #include "core/XQDibObj.h"
-#include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/Holder.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/LabelObj.h"
+#include "objects/widgets/ODFObj.h"
 #include "scripting/Macros.h"
 #include "scene/Scene.h"
 
@@ -167,16 +168,38 @@ std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
 
     // The quiz at the left, its pictures beside it, the checker and the typed answer at the right.
     OnTap(PlacePicture(s, PaintCat(110), QStringLiteral("Cat"), PictureLeft, 150), GreetingMacro());
-    OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), PictureLeft, 300), GreetingMacro());
+    OnTap(PlacePicture(s, PaintApple(110), QStringLiteral("Apple"), PictureLeft, 285), GreetingMacro());
     auto* quiz = AddExercise<TXQObjExerQA>(s, QStringLiteral("Quiz"), QuizLeft, 140, QuizWidth, 325);
     quiz->QAModel()->SetNumberWidth(40);
     quiz->QAModel()->SetIndent(70);
     quiz->SetDataText(QStringLiteral("Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\\r\n"
                                      "Quả gì màu đỏ?\\1\\Quả táo\r\nQuả chuối\r\nQuả bưởi\\"));
 
-    auto* checker = AddExercise<TXQObjChecker>(s, QStringLiteral("Checker"), RightLeft, 115, RightWidth, 270);
-    checker->SetDataText(QStringLiteral("1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n"
-                                        "1\\Con mèo có bốn chân.\r\n0\\Quả chuối màu tím.\r\n1\\Bé đánh răng mỗi ngày."));
+    // The tick list comes as a record through a holder, whose record sets the mark cycle in which
+    // a second tap takes a tick back (a saved checker keeps only two- or three-mark cycles, and
+    // in both a ticked box stays ticked on the next tap).
+    auto db = std::make_unique<TXQObjODF>();
+    db->SetObjName(QStringLiteral("CSDL"));
+    db->SetFilename(QString::fromLatin1(PracticeDatabase));
+    db->SetReadOnly(true);
+    db->SetParent(&s);
+    s.AddObject(std::move(db));
+    auto holder = std::make_unique<TXQObjExerHolder>();
+    TXQObjExerHolder* checker = holder.get();
+    checker->SetObjName(QStringLiteral("Checker"));
+    checker->SetParent(&s);
+    s.AddObject(std::move(holder));
+    checker->SetPosition(RightLeft, 115);
+    checker->SetSize(RightWidth, 270);
+    checker->SetFontName(QStringLiteral("DejaVu Sans"));
+    checker->SetFontSize(16);
+    checker->SetTextColor(0x00402A1E);
+    checker->SetMultiple(true); // records are added by number
+    checker->SetODFName(QStringLiteral("CSDL"));
+    checker->SetFieldname(QString::fromLatin1(PracticeRecordField));
+    checker->SetHelpname(QString::fromLatin1(PracticeHintField));
+    s.macroOnInit = ParseMacroText(
+        QStringLiteral("Active CSDL\nChecker.AddExercises := \"%1\"\nChecker.Index := 0").arg(ExercisesTickRecord));
     // A typed answer: the field checks the word as it changes and the note under it says so.
     TXQObjLabel* ask = AddInstruction(s, QStringLiteral("Con vật nào kêu meo meo? Gõ tên nhé:"), 398);
     ask->SetObjName(QStringLiteral("Question"));
@@ -192,8 +215,9 @@ std::unique_ptr<TXQScene> BuildExercisesScene(const QByteArray& Greeting)
     verdict->SetSize(RightWidth - 280, 44);
     verdict->SetPosition(RightLeft + 280, 440);
 
-    // The tick scores the quiz and the checker and says how it went.
-    OnTap(PlacePicture(s, PaintCheckButton(70), QStringLiteral("CheckQuiz"), QuizLeft + 10, 465), CheckExercisesMacro());
+    // The tick scores the quiz and the checker and says how it went. It sits no lower than the
+    // typed answer's bottom, so it stays above the keyboard that moves the page up to that line.
+    OnTap(PlacePicture(s, PaintCheckButton(70), QStringLiteral("CheckQuiz"), PictureLeft + 22, 402), CheckExercisesMacro());
     TXQObjLabel* note = AddInstruction(s, QStringLiteral(" "), 478);
     note->SetObjName(QStringLiteral("QuizNote"));
     note->SetSize(QuizWidth + 115 - 90, 44);

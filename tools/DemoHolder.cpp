@@ -19,20 +19,22 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <iterator>
+#include <vector>
 
 namespace pimoli::demo {
 
 namespace {
 
-constexpr const char* HolderDatabase = "BaiTap.odf";
-constexpr const char* RecordField = "BAI";
-constexpr const char* HintField = "GOI";
+constexpr const char* HolderDatabase = PracticeDatabase;
+constexpr const char* RecordField = PracticeRecordField;
+constexpr const char* HintField = PracticeHintField;
 
 struct TPractice {
     uint8_t Kind;
     const char* Text;
     const char* Hint;
-    uint32_t Option = 0; // a connector's: its left column's width, the right one's in the high half
+    uint32_t Option = 0; // a checker's mark cycle; a connector's: its left column's width, the right one's in the high half
 };
 
 // The holder on its white board, the buttons right of it, all in the band under the way back.
@@ -45,11 +47,20 @@ const TPractice Practices[] = {
     // in a column too narrow for "1." at this page's font.
     {2, "Con gì kêu meo meo?\\2\\Con chó\r\nCon mèo\r\nCon gà\\",
      "Bài 1: chạm vào ô trước câu trả lời đúng."},
-    {3, "1\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n1\\Con mèo có bốn chân.",
-     "Bài 2: đánh dấu những câu nói đúng."},
+    // Option 1: a tap ticks a box and the next tap takes the tick back, so the true sentences
+    // expect the mark that cycle gives (2) and what shows is what is scored.
+    {3, "2\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n2\\Con mèo có bốn chân.",
+     "Bài 2: đánh dấu những câu nói đúng.", 1},
     {5, "Con mèo\r\nCon chó\r\nCon gà\\2,3,1\r\nó ó o\r\nmeo meo\r\ngâu gâu", "Bài 3: nối con vật với tiếng kêu.",
      ConnectorColumns},
 };
+
+// The exercises page's tick list, record ExercisesTickRecord, with the same mark cycle.
+const TPractice ExercisesTicks = {
+    3,
+    "2\\Mặt trời mọc vào buổi sáng.\r\n0\\Con cá biết bay trên trời.\r\n2\\Con mèo có bốn chân.\r\n"
+    "0\\Quả chuối màu tím.\r\n2\\Bé đánh răng mỗi ngày.",
+    "Đánh dấu những câu nói đúng.", 1};
 
 // A sky over a sunny field with balloons along the bottom, and a white board for the exercises.
 std::unique_ptr<TDibObject> PaintPracticeRoom()
@@ -207,8 +218,13 @@ bool WriteHolderData(const QString& DataFolder, QString& Error)
     st->UpdatePosition();
     std::unique_ptr<TODFFile> file = TODFFile::CreateNew(path, std::move(st));
     bool ok = file && file->State() == 0;
-    for (const TPractice& p : Practices) {
+    std::vector<const TPractice*> records;
+    for (const TPractice& p : Practices) records.push_back(&p);
+    records.push_back(&ExercisesTicks);
+    static_assert(std::size(Practices) + 1 == ExercisesTickRecord);
+    for (const TPractice* r : records) {
         if (!ok) break;
+        const TPractice& p = *r;
         const QByteArray record = PackedRecord(p);
         // The hint as a UTF-16 memo, the same form as a record's text.
         const QByteArray wide = ExerRecordText(QString::fromUtf8(p.Hint));

@@ -23,10 +23,11 @@ namespace pimoli::demo {
 
 namespace {
 
-// The bee's path: a wave from left to right.
-constexpr int PathLeft = 230, PathRight = 1150, PathMid = 215, PathWave = 70, PathPoints = 160;
+// The bee's path: a wave from left to right; the bee, hung by its middle, stays in the band.
+constexpr int PathLeft = 230, PathRight = 1100, PathMid = 215, PathWave = 70, PathPoints = 160;
 constexpr int ChickCell = 104, ChickTop = 420;
 constexpr int StarCell = 70;
+constexpr float DanceLeft = BandRight - 155;
 
 QPointF PathPoint(int i)
 {
@@ -200,12 +201,14 @@ std::unique_ptr<TXQScene> BuildPathsScene(const QByteArray& Greeting)
     chick->macroOnEnd = ParseMacroText(ChickWalkMacro());
 
     // The star's timeline is a dance of places, angles and sizes, back and forth.
-    auto* star = PlaceKind<TXQObjSpriteEx>(s, PaintDancer(), QStringLiteral("Dancer"), BandRight - 90, 330);
+    // Its keys keep the turned and grown star inside the band: at 1.4 times its size it reaches
+    // some 70 units from its middle.
+    auto* star = PlaceKind<TXQObjSpriteEx>(s, PaintDancer(), QStringLiteral("Dancer"), DanceLeft, 330);
     const struct {
         int Frame;
         float X, Y, Angle, Scale;
-    } steps[] = {{1, 1180, 330, 0, 1}, {2, 1195, 300, 30, 1.2f}, {1, 1210, 330, 60, 1.4f}, {2, 1195, 360, 90, 1.2f},
-                 {1, 1180, 330, 120, 1}};
+    } steps[] = {{1, DanceLeft, 330, 0, 1},         {2, DanceLeft + 15, 300, 30, 1.2f}, {1, DanceLeft + 30, 330, 60, 1.4f},
+                 {2, DanceLeft + 15, 360, 90, 1.2f}, {1, DanceLeft, 330, 120, 1}};
     for (const auto& st : steps)
         star->SetPropText(QStringLiteral("Item"),
                           QStringLiteral("%1,5,%2,%3,%4,%5,%5,").arg(st.Frame).arg(st.X).arg(st.Y).arg(st.Angle).arg(st.Scale));

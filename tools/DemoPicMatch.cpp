@@ -7,6 +7,7 @@
 #include "database/ODFFile.h"
 #include "exercises/objects/PicMatcherObj.h"
 #include "objects/widgets/DrawObj.h"
+#include "objects/widgets/LabelObj.h"
 #include "objects/widgets/ODFObj.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
@@ -138,16 +139,19 @@ QByteArray MatchBuffer()
     return page.GetDataBuffer(90, &size);
 }
 
-// Scores the page; all right plays the greeting, otherwise the words go back to be tried again.
+// Scores the page and the note beside it says how it went: all right plays the greeting too,
+// otherwise the words go back to be tried again.
 QString CheckPicMatchMacro()
 {
     return QStringLiteral("Ghep.Status := \"Done\"\n"
                           "If Ghep.ResultMark = 1\n"
-                          "%1\n"
+                          "MatchNote.Text := \"%1\"\n"
+                          "%2\n"
                           "Else\n"
+                          "MatchNote.Text := \"%3\"\n"
                           "Ghep.Status := \"Redo\"\n"
                           "EndIf")
-        .arg(GreetingMacro());
+        .arg(PicMatchRightText(), GreetingMacro(), PicMatchWrongText());
 }
 
 std::unique_ptr<TDibObject> PaintCheck(int Size)
@@ -163,6 +167,10 @@ std::unique_ptr<TDibObject> PaintCheck(int Size)
 }
 
 } // namespace
+
+QString PicMatchRightText() { return QStringLiteral("Đúng rồi! Giỏi quá!"); }
+
+QString PicMatchWrongText() { return QStringLiteral("Chưa đúng, bé thử lại nhé!"); }
 
 QString OpenPicMatchMacro() { return QStringLiteral("LoadScene \"PicMatch\""); }
 
@@ -209,6 +217,11 @@ std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting)
     AddInstruction(s, QStringLiteral("Kéo mỗi chữ vào ô dưới con vật của nó, rồi chạm dấu tích nhé!"), 540);
     AddBackButton(s);
     OnTap(PlacePicture(s, PaintCheck(90), QStringLiteral("CheckMatch"), SideLeft + 30, 250), CheckPicMatchMacro());
+    // The verdict of the tick, above it.
+    TXQObjLabel* note = AddInstruction(s, QStringLiteral(" "), 150, BandRight - 5 - SideLeft);
+    note->SetObjName(QStringLiteral("MatchNote"));
+    note->SetSize(BandRight - 5 - SideLeft, 90);
+    note->SetPosition(float(SideLeft), 150);
     // The cat beside the page says hello.
     OnTap(PlacePicture(s, PaintPicture(150, 150, [](QPainter& p) { PaintAnimal(p, Animals[0], QPointF(75, 85)); }),
                        QStringLiteral("Cat"), BandRight - 5 - 150, 370),

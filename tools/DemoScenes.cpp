@@ -834,7 +834,7 @@ bool WriteDemoData(const QString& DataFolder, const QByteArray& Greeting, QStrin
         }
     }
     // The data files the pages read besides their scenes.
-    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Greeting, Error) &&
+    return WriteCharacterData(DataFolder, Error) && WriteStoryDocument(DataFolder, Error) &&
            WritePageData(DataFolder, Error) && WriteStoryBook(DataFolder, Error) &&
            WriteHolderData(DataFolder, Error) &&
            WritePicMatchData(DataFolder, Error);

@@ -194,7 +194,8 @@ QString OpenEffectsMacro(); // the menu's wand: LoadScene "Effects"
 void AddEffectsEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildEffectsScene(const QByteArray& Greeting);
 
-// The exercise page (tools/DemoExercises.cpp): a multiple-choice quiz and a checker; a pencil on
+// The exercise page (tools/DemoExercises.cpp): a multiple-choice quiz and a checker (held by the
+// holder "Checker", read from record ExercisesTickRecord of the practice database); a pencil on
 // the menu opens it.
 // The exercise page's typed answer: on every change its verdict label says whether the field holds
 // "con mèo".
@@ -244,6 +245,12 @@ QString CheckPracticeMacro(); // scores the shown exercise and says how it went 
 void AddHolderEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildHolderScene(const QByteArray& Greeting);
 bool WriteHolderData(const QString& DataFolder, QString& Error);
+// That database (fields: the packed record, its hint) also holds, after the practice page's three
+// records, the exercises page's tick-the-sentences record, which that page's holder loads.
+inline constexpr const char* PracticeDatabase = "BaiTap.odf";
+inline constexpr const char* PracticeRecordField = "BAI";
+inline constexpr const char* PracticeHintField = "GOI";
+inline constexpr int ExercisesTickRecord = 4;
 // The fill-in-the-blanks page (tools/DemoFilling.cpp): the filling exercise "DienTu" of
 // FillingSentence(), a star "CheckFill" that scores it (CheckFillingMacro) into the label
 // "FillNote"; a sheet on the menu opens it.
@@ -257,6 +264,9 @@ std::unique_ptr<TXQScene> BuildFillingScene(const QByteArray& Greeting);
 void AddPicMatchEntry(TXQScene& Menu);
 std::unique_ptr<TXQScene> BuildPicMatchScene(const QByteArray& Greeting);
 bool WritePicMatchData(const QString& DataFolder, QString& Error);
+// What the note beside the tick says after a right and after a wrong answer.
+QString PicMatchRightText();
+QString PicMatchWrongText();
 // Two balloons (float objects) drifting in x 0 .. 420, y 120 .. 440 (tools/DemoFxFloat.cpp).
 void AddFloatEffects(TXQScene& Page);
 
@@ -332,10 +342,11 @@ void AddDownloadCorner(TXQScene& Scene);
 // greeting entry. Needs a QGuiApplication (the titles are drawn with the system's fonts).
 std::unique_ptr<TXQScene> BuildDemoScene(TDemoPart Part, const QByteArray& Greeting);
 
-// The story document (tools/DemoStory.cpp): a Vietnamese story with a picture, a sound (the bytes of
-// Sound) and an equation, written by the document writers into the Data folder.
+// The story document (tools/DemoStory.cpp): a Vietnamese story with a picture and an equation in
+// the face StoryFace, written by the document writers into the Data folder.
 inline constexpr const char* StoryDocumentFile = "Story.kdoc";
-bool WriteStoryDocument(const QString& DataFolder, const QByteArray& Sound, QString& Error);
+inline constexpr const char* StoryFace = "DejaVu Serif";
+bool WriteStoryDocument(const QString& DataFolder, QString& Error);
 
 // The story page (tools/DemoStoryPage.cpp): the story document in the memo StoryBookField of record
 // 1 of the book database StoryBookFile beside the scenes, shown by the document object

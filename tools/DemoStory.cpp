@@ -1,5 +1,6 @@
-// The demo's story document: a short Vietnamese story about a kitten with a picture of her, a
-// sound to tap and a small sum, written with the document writers as Data/Story.kdoc.
+// The demo's story document: a short Vietnamese story about a kitten with a picture of her and a
+// small sum, written with the document writers as Data/Story.kdoc. The kitten's hello is the
+// page's speaker beside the document, whose objects take no taps.
 #include "DemoScenes.h"
 
 #include "canvas/EQScript.h"
@@ -9,7 +10,7 @@
 #include "document/model/FEMarkup.h"
 #include "document/model/FEObjEquation.h"
 #include "document/model/FEObjPicture.h"
-#include "document/model/FEObjSound.h"
+#include "document/model/FEFonts.h"
 #include "document/model/FEObjects.h"
 #include "document/model/FETypes.h"
 
@@ -72,18 +73,22 @@ std::unique_ptr<TEquation> SumEquation()
 
 } // namespace
 
-bool WriteStoryDocument(const QString& DataFolder, const QByteArray& Sound, QString& Error)
+bool WriteStoryDocument(const QString& DataFolder, QString& Error)
 {
     TEditorInfo doc(nullptr, QRectF(0, 0, 600, 400));
+    // A face the project installs that holds every Vietnamese letter, so that no marked letter
+    // falls back to another face.
+    TCharFormat face = doc.eiFonts->GetFormatItem(0)->Format();
+    StringToAnsiField(QString::fromLatin1(StoryFace), face.ftFaceName);
+    doc.eiFonts->SetDefaultFormat(&face);
     // Paragraph bytes: format 0, alignment 1 (centred) for the title and the picture.
     SetFormatText(*doc.eiBuffers,
                   QStringLiteral("<f0>Mèo con đi học<p0:1><j1><p0:1>"
                                  "Sáng nay mèo con dậy sớm, rửa mặt rồi đi học cùng các bạn.<p0:0>"
                                  "Ở lớp, cô giáo dạy mèo con đếm: <j3> Mèo con đếm đúng rồi!<p0:0>"
-                                 "Mèo con chào các bạn: <j2><e0:0>"));
+                                 "Mèo con chào các bạn!<e0:0>"));
     const QByteArray picture = KittenPicture();
     doc.eiObjects->Add(std::make_unique<TImageObj>(&doc, 1, nullptr, picture.constData(), uint32_t(picture.size())));
-    doc.eiObjects->Add(std::make_unique<TSoundObject>(&doc, 2, nullptr, Sound.constData(), uint32_t(Sound.size())));
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPointSize(14);
     doc.eiObjects->Add(std::make_unique<TFEEquationObj>(&doc, 3, SumEquation(), font));

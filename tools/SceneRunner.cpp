@@ -2,6 +2,7 @@
 // scripted taps, drags and keys, and writes the main scene's picture as a PNG file.
 #include "canvas/Symbols.h"
 #include "scene/HeadlessRun.h"
+#include "kinds/KindList.h"
 
 #include <cmath>
 #include <QApplication>
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("pimoli-runner"));
+    RegisterSceneObjectKinds();
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(Description));

@@ -3,6 +3,7 @@
 #include "app/MainData.h"
 #include "core/DibFont.h"
 #include "core/VietCodes.h"
+#include "kinds/KindList.h"
 #include "scene/GesRecognizer.h"
 
 #include <QApplication>
@@ -21,6 +22,7 @@ int main(int, char** argv)
     (void)pimoli::VietCharSetList();
     (void)pimoli::VietCaseList();
     (void)pimoli::GestureRecognizer();
+    pimoli::RegisterSceneObjectKinds();
 
     pimoli::TMainDataObj data;
     pimoli::TMainFrm frm(&data);

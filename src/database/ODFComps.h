@@ -87,12 +87,15 @@ QString ReadRecordMemoWideText(TODFObj* ODF, int N, const QString& AName);
 enum class TMemoDocument { mdUnchanged, mdClear, mdShow };
 TMemoDocument ReadMemoDocument(TODFObj* ODF, int Num, const QString& AName, QByteArray& Data);
 
-// Loads the document into any view with SetData(const uint8_t*) and Clear().
+// Loads the document into any view with SetData(const uint8_t*, size_t) and Clear(). The memo's
+// length is known, so the block goes to the sized load, which checks it against that length.
 template <class TView> void LoadMemoDocument(TODFObj* ODF, int Num, TView* View, const QString& AName)
 {
     QByteArray data;
     switch (ReadMemoDocument(ODF, Num, AName, data)) {
-    case TMemoDocument::mdShow: View->SetData(reinterpret_cast<const uint8_t*>(data.constData())); break;
+    case TMemoDocument::mdShow:
+        View->SetData(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()));
+        break;
     case TMemoDocument::mdClear: View->Clear(); break;
     case TMemoDocument::mdUnchanged: break;
     }

@@ -263,9 +263,9 @@ int TXQObjectManager::OpenStream(const QString& Path, QIODevice::OpenMode Mode, 
         // Asked before opening too: a file another handle holds for writing is not emptied.
         const QString before = FileKey(Path);
         if (!before.isEmpty() && !holders.MayOpen(before, Exclusive)) return 0;
-        stream->File.setFileName(Path);
         // Unbuffered: what a script writes is in the file at once, for its other handles too.
-        if (!stream->File.open(Mode | QIODevice::Unbuffered)) return 0;
+        // Only a regular file opens: a named pipe would hold the frame until someone writes.
+        if (!OpenScriptRegularFile(stream->File, Path, Mode | QIODevice::Unbuffered)) return 0;
         const QString held = FileKey(Path, &stream->File);
         if (held.isEmpty() || !holders.MayOpen(held, Exclusive)) return 0;
         int& n = holders.Count[held];

@@ -60,7 +60,6 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
       SoundManager(std::make_unique<TBassSoundManager>()), FObjManagement(std::make_unique<TXQObjectManager>()),
       FCanvas(std::make_unique<TDibCanvas>(AQuality)), FCaret(std::make_unique<TDibCaret>())
 {
-    RegisterSceneObjectKinds();
     RegisterScriptHandleFunctions();
     RegisterSceneTextFunctions();
     RegisterObjectFormulaFunctions();

@@ -77,9 +77,8 @@ const TSceneObjectKind* FindSceneObjectKind(uint8_t AStyle);
 // The formula functions that read list items (ITEMS, ITEMDATA), installed with the kinds.
 void RegisterItemFormulaFunctions();
 
-// The registration list: one call per kind module, in type-byte order. Runs once per process;
-// every scene's constructor makes sure it has run.
-void RegisterSceneObjectKinds();
+// The list that fills the table, naming every kind, lives above the kinds (kinds/KindList.h):
+// the program, the runner, the tests and the fuzz targets run it at start.
 
 // ---------------------------------------------------------------------------------------------
 // Services of particular kinds. A kind implements the interface beside TXQObjBase; the scene asks

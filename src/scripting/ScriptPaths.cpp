@@ -8,6 +8,12 @@
 #include <QFileInfo>
 #include <mutex>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace pimoli {
 
 namespace {
@@ -115,6 +121,7 @@ QString ResolveScriptPath(const QString& Name, const QString& BaseFolder)
     }
     full = QDir::cleanPath(full);
     if (!InsideScriptFolders(full)) return {};
+    if (const QFileInfo info(full); info.exists() && !info.isFile() && !info.isDir()) return {};
     // Keep a folder's trailing delimiter the way it was written.
     if (name.endsWith(u'/') && !full.endsWith(u'/')) full += u'/';
     return full;
@@ -124,6 +131,42 @@ QString ResolveScriptFile(const QString& Name, const QString& BaseFolder)
 {
     const QString path = ResolveScriptPath(Name, BaseFolder);
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+bool OpenScriptRegularFile(QFile& F, const QString& Path, QIODevice::OpenMode Mode)
+{
+    F.close();
+    if (Path.isEmpty()) return false;
+#ifdef Q_OS_UNIX
+    const bool read = Mode & QIODevice::ReadOnly, write = Mode & QIODevice::WriteOnly;
+    if (!read && !write) return false;
+    int flags = (read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_CLOEXEC;
+    if (write && !(Mode & QIODevice::ExistingOnly)) flags |= O_CREAT;
+    if (Mode & QIODevice::NewOnly) flags |= O_CREAT | O_EXCL;
+    if (Mode & QIODevice::Append) flags |= O_APPEND;
+    const int fd = ::open(QFile::encodeName(Path).constData(), flags, 0666);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    const int now = regular ? ::fcntl(fd, F_GETFL) : -1;
+    if (now < 0 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0 ||
+        ((Mode & QIODevice::Truncate) && write && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return false;
+    }
+    // Truncate, NewOnly and ExistingOnly are done; QFile takes the descriptor and closes it.
+    const QIODevice::OpenMode kept = Mode & ~(QIODevice::Truncate | QIODevice::NewOnly | QIODevice::ExistingOnly);
+    F.setFileName(Path);
+    if (!F.open(fd, kept, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    if (!QFileInfo(Path).isFile() && (Mode & QIODevice::ExistingOnly)) return false;
+    F.setFileName(Path);
+    return F.open(Mode);
+#endif
 }
 
 } // namespace pimoli

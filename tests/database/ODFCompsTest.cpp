@@ -102,7 +102,7 @@ TEST_F(ODFCompsTest, LongEightBitMemoTextsAreReadWhole)
 struct TFakeView {
     QByteArray Data;
     int Clears = 0;
-    void SetData(const uint8_t* P) { Data = QByteArray(reinterpret_cast<const char*>(P), 5); }
+    void SetData(const uint8_t* P, size_t Size) { Data = QByteArray(reinterpret_cast<const char*>(P), qsizetype(Size)); }
     void Clear() { ++Clears; }
 };
 
@@ -161,10 +161,10 @@ TEST_F(ODFCompsTest, MemoReaders)
     EXPECT_EQ(ReadRecordMemoWideText(&obj, 3, "M"), QStringLiteral("Chào"));
     EXPECT_EQ(ReadRecordMemoText(&obj, 3, "M").left(1), "C");
     LoadMemoDocument(&obj, 4, &view, "M");
-    EXPECT_EQ(view.Data, QByteArray("doc12"));
+    EXPECT_EQ(view.Data, QByteArray("doc12345"));
     view.Data.clear();
     LoadMemoDocument(&obj, 5, &view, "M");
-    EXPECT_EQ(view.Data, QByteArray("doc12"));
+    EXPECT_EQ(view.Data, QByteArray("doc12345"));
     LoadMemoDocument(&obj, 4, &view, "NOFIELD");
     EXPECT_EQ(view.Clears, 1);
     LoadMemoDocument(&obj, 2, &view, "M"); // a text memo is no document

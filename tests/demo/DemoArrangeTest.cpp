@@ -66,6 +66,11 @@ TEST_F(DemoArrange, TapsPutTheMorningInOrder)
     for (int k = 0; k < Order->Count(); ++k)
         EXPECT_EQ(steps.indexOf(Order->GetItemText(k)) + 1, Order->GetItemDataIndex(k)) << k;
 
+    // The title tells how a row moves: by taps (twice on a row to pick it up, once where it goes).
+    auto* title = dynamic_cast<TXQObjLabel*>(Page->GetObjectName(QStringLiteral("OrderTitle")));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->ShownText().contains(QStringLiteral("chạm một việc hai lần"))) << title->ShownText().toStdString();
+
     if (InOrder()) MoveRow(0, 1);
     ASSERT_FALSE(InOrder());
     test::TapInPlayer(Run, check);

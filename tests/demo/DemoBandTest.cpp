@@ -4,8 +4,11 @@
 #include "DemoScenes.h"
 
 #include "app/AppLayout.h"
+#include "objects/motion/ScaledObject.h"
 #include "objects/widgets/LabelObj.h"
 #include "objects/widgets/DrawObj.h"
+
+#include <QTransform>
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -41,6 +44,21 @@ std::pair<double, double> ShownRange(float ClientWidth, float ClientHeight)
     const TAppLayout l = ComputeAppLayout(in);
     const double perPixel = SceneWidth / l.Viewer.width();
     return {-l.Viewer.left() * perPixel, (ClientWidth - l.Viewer.left()) * perPixel};
+}
+
+// Where the object shows: its rectangle, turned and sized about its middle as drawn.
+QRectF ShownRect(TXQObjBase* Obj)
+{
+    const QRectF r = Obj->ObjRect();
+    const auto* scaled = dynamic_cast<TXQScaledObject*>(Obj);
+    if (!scaled) return r;
+    const QPointF mid(r.left() + r.width() * scaled->CenterPos().x(), r.top() + r.height() * scaled->CenterPos().y());
+    QTransform t;
+    t.translate(mid.x(), mid.y());
+    t.rotate(scaled->Angle());
+    t.scale(scaled->ScaleX(), scaled->ScaleY());
+    t.translate(-mid.x(), -mid.y());
+    return t.mapRect(r);
 }
 
 class DemoBand : public test::DemoData {};
@@ -88,6 +106,36 @@ TEST_F(DemoBand, WhatAChildUsesLiesInsideTheBand)
             const int step = row->DibObject()->Width() + row->Spacing();
             EXPECT_GE(row->XPos(), 0);
             EXPECT_LT(row->XPos() + (row->RepeatTime() - 1) * step, SceneWidth - row->DibObject()->Width() / 2);
+        }
+    }
+}
+
+// While a page plays, what moves, turns or grows stays in the band as well: every object a child
+// uses, checked every few frames for some seconds of play.
+TEST_F(DemoBand, WhatAChildUsesStaysInsideTheBandWhileThePagePlays)
+{
+    const QString user = Dir.filePath(QStringLiteral("User"));
+    ASSERT_TRUE(QDir().mkpath(user));
+    for (const TDemoFile& f : DemoFiles) {
+        SCOPED_TRACE(std::string(f.Folder) + "/" + f.FileName);
+        const QString file = QString::fromLatin1(f.Folder).isEmpty()
+                                 ? QString::fromLatin1(f.FileName)
+                                 : QString::fromLatin1(f.Folder) + u'/' + QString::fromLatin1(f.FileName);
+        THeadlessRun run;
+        ASSERT_TRUE(run.Open(file, Data, user)) << run.LastError().toStdString();
+        QStringList outside;
+        for (int frame = 0; frame < 240; frame += 4) {
+            run.RunFrames(4);
+            for (TXQObjBase* obj : *run.Player()->MainScene()->ObjectList()) {
+                if (!obj->Visible() || !ForTheChild(obj)) continue;
+                const QRectF r = ShownRect(obj);
+                const bool inside = r.left() >= BandLeft && r.right() <= BandRight && r.top() >= 0 && r.bottom() <= SceneHeight;
+                if (!inside && !outside.contains(obj->ObjName())) {
+                    outside << obj->ObjName();
+                    ADD_FAILURE() << obj->ObjName().toStdString() << " at frame " << frame + 4 << ": x " << r.left()
+                                  << ".." << r.right() << ", y " << r.top() << ".." << r.bottom();
+                }
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 
 #include "exercises/models/ExerChecker.h"
 #include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/Holder.h"
 #include "scene/HeadlessRun.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"
@@ -43,7 +44,9 @@ TEST_F(DemoCheckerMark, AChosenSentenceShowsATick)
     THeadlessRun run;
     ASSERT_TRUE(run.Open(QStringLiteral("Exercises.gmf"), Data, User)) << run.LastError().toStdString();
     run.RunFrames(2);
-    auto* checker = dynamic_cast<TXQObjChecker*>(run.Player()->MainScene()->GetObjectName(QStringLiteral("Checker")));
+    auto* holder = dynamic_cast<TXQObjExerHolder*>(run.Player()->MainScene()->GetObjectName(QStringLiteral("Checker")));
+    ASSERT_TRUE(holder && holder->CurrentExer());
+    auto* checker = dynamic_cast<TXQObjChecker*>(holder->CurrentExer()->Exercise());
     ASSERT_NE(checker, nullptr);
     TExerciseCheckerModel* model = checker->CheckerModel();
     ASSERT_GT(model->Count(), 0);
@@ -53,7 +56,7 @@ TEST_F(DemoCheckerMark, AChosenSentenceShowsATick)
     run.RunFrames(1);
     run.Release(button.center());
     run.RunFrames(2);
-    ASSERT_EQ(model->GetItem(0)->Status, 1) << "the first mark";
+    ASSERT_EQ(model->GetItem(0)->Status, 2) << "the mark of the page's cycle";
     const TInk ink = InkOf(run.Picture(), before, button.toAlignedRect().adjusted(-2, -2, 2, 2));
     EXPECT_GT(ink.Green, 20);
     EXPECT_EQ(ink.Red, 0);

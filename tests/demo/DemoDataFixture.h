@@ -7,6 +7,7 @@
 #include "platform/SoundFixtures.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -4,6 +4,7 @@
 #include "DemoScenes.h"
 
 #include "exercises/objects/CheckerObj.h"
+#include "exercises/objects/Holder.h"
 #include "exercises/objects/ExerQAObj.h"
 #include "exercises/objects/Textfield.h"
 #include "objects/widgets/LabelObj.h"
@@ -18,6 +19,13 @@ namespace {
 
 class DemoExercises : public test::DemoData {};
 
+// The tick list the page's holder "Checker" shows; none before it has loaded its record.
+TXQObjChecker* TickList(TXQScene* Page)
+{
+    auto* holder = dynamic_cast<TXQObjExerHolder*>(Page->GetObjectName(QStringLiteral("Checker")));
+    return holder && holder->CurrentExer() ? dynamic_cast<TXQObjChecker*>(holder->CurrentExer()->Exercise()) : nullptr;
+}
+
 } // namespace
 
 TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
@@ -28,7 +36,7 @@ TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
     ASSERT_TRUE(page);
     EXPECT_EQ(QFileInfo(page->SceneFilename).fileName(), QStringLiteral("Exercises.gmf"));
     auto* quiz = dynamic_cast<TXQObjExerQA*>(page->GetObjectName(QStringLiteral("Quiz")));
-    auto* checker = dynamic_cast<TXQObjChecker*>(page->GetObjectName(QStringLiteral("Checker")));
+    TXQObjChecker* checker = TickList(page);
     ASSERT_TRUE(quiz);
     ASSERT_TRUE(checker);
     // The program hands every page its own check-box and option-mark pictures.
@@ -41,6 +49,7 @@ TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
     EXPECT_EQ(quiz->GetItem(0)->Correct, 2);
     ASSERT_EQ(checker->CheckerModel()->Count(), 5);
     EXPECT_EQ(checker->CheckerModel()->GetItem(1)->Answer, 0);
+    EXPECT_EQ(checker->CheckerModel()->GetItem(0)->Answer, 2) << "the mark a tap gives in its cycle";
 
     // A tap on the first question's second answer row, and on the checker's first box.
     const QRectF row = quiz->GetItem(0)->Answers[1]->CheckRegion;
@@ -58,7 +67,7 @@ TEST_F(DemoExercises, QuizAndCheckerLoadAndTakeTaps)
     run.RunFrames(1);
     run.Release(box);
     run.RunFrames(1);
-    EXPECT_EQ(checker->CheckerModel()->GetItem(0)->Status, 1);
+    EXPECT_EQ(checker->CheckerModel()->GetItem(0)->Status, 2);
 }
 
 // The typed answer: a tap gives the field the focus; typing "con mèo" (its last letter with its
@@ -97,22 +106,24 @@ TEST_F(DemoExercises, TheTickScoresTheQuizAndTheChecker)
         test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("ExercisesCard"));
     ASSERT_TRUE(page);
     auto* quiz = dynamic_cast<TXQObjExerQA*>(page->GetObjectName(QStringLiteral("Quiz")));
-    auto* checker = dynamic_cast<TXQObjChecker*>(page->GetObjectName(QStringLiteral("Checker")));
     auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("QuizNote")));
     TXQObjBase* tick = page->GetObjectName(QStringLiteral("CheckQuiz"));
-    ASSERT_TRUE(quiz && checker && note && tick);
     run.RunFrames(2);
+    TXQObjChecker* checker = TickList(page);
+    ASSERT_TRUE(quiz && checker && note && tick);
 
     test::TapInPlayer(run, tick);
     run.RunFrames(1);
     EXPECT_EQ(note->ShownText(), QStringLiteral("Chưa đúng hết, bé xem lại nhé!"));
 
-    // Con mèo, quả táo; the three true sentences.
+    // Con mèo, quả táo; the three true sentences, the first tapped twice (its tick taken back)
+    // and again; a false one ticked and taken back.
     test::TapAt(run, quiz, quiz->GetItem(0)->Answers[1]->CheckRegion.center());
     test::TapAt(run, quiz, quiz->GetItem(1)->Answers[0]->CheckRegion.center());
-    for (int i : {0, 2, 4}) test::TapAt(run, checker, checker->CheckerModel()->GetItem(i)->ButtonRng.center());
+    const auto tapBox = [&](int Row) { test::TapAt(run, checker, checker->CheckerModel()->GetItem(Row)->ButtonRng.center()); };
+    for (int i : {0, 0, 1, 1, 0, 2, 4}) tapBox(i);
     EXPECT_EQ(quiz->GetItem(0)->CurrentSelect, 1);
-    EXPECT_EQ(checker->CheckerModel()->GetItem(2)->Status, 1);
+    EXPECT_EQ(checker->CheckerModel()->GetItem(1)->Status, 0) << "a second tap takes the tick back";
     test::TapInPlayer(run, tick);
     run.RunFrames(1);
     EXPECT_EQ(note->ShownText(), QStringLiteral("Giỏi quá! Bé làm đúng hết rồi!"));

@@ -4,6 +4,8 @@
 #include "DemoRun.h"
 #include "DemoScenes.h"
 
+#include "exercises/models/ExerChecker.h"
+#include "exercises/objects/CheckerObj.h"
 #include "exercises/objects/ConnectorObj.h"
 #include "exercises/objects/Exercises.h"
 #include "exercises/objects/Holder.h"
@@ -89,4 +91,45 @@ TEST_F(DemoHolder, TheConnectorsColumnsStandApart)
     const double gap = m->RightItem(0)->Region.left() - m->LeftItem(0)->Region.right();
     EXPECT_GT(gap, 250) << "the dots' columns";
     EXPECT_LE(m->RightItem(0)->Region.right(), connector->Width());
+}
+
+// Exercise 2 ticks the true sentences. A second tap on a box takes its tick back; a child who
+// ticks a false sentence, takes it back, then ticks the true ones is told all is right, and the
+// box tapped twice draws as an untouched one.
+TEST_F(DemoHolder, ASecondTapTakesATickBackAndWhatShowsIsScored)
+{
+    THeadlessRun run;
+    TXQScene* page =
+        test::OpenFromMenu(run, Data, Dir.filePath(QStringLiteral("User")), QStringLiteral("PracticeCard"));
+    ASSERT_TRUE(page);
+    auto* holder = dynamic_cast<TXQObjExerHolder*>(page->GetObjectName(QStringLiteral("Holder")));
+    auto* note = dynamic_cast<TXQObjLabel*>(page->GetObjectName(QStringLiteral("Instruction")));
+    ASSERT_TRUE(holder && note);
+    run.RunFrames(2);
+    test::TapInPlayer(run, page->GetObjectName(QStringLiteral("Next")));
+    run.RunFrames(1);
+    auto* checker = dynamic_cast<TXQObjChecker*>(holder->CurrentExer()->Exercise());
+    ASSERT_TRUE(checker);
+    TExerciseCheckerModel* m = checker->CheckerModel();
+    ASSERT_EQ(m->Count(), 3);
+    const auto box = [&](int Row) { return m->GetItem(Row)->ButtonRng.toAlignedRect().adjusted(2, 2, -2, -2); };
+    const auto boxPixels = [&](int Row) {
+        const QRect r = box(Row).translated(int(checker->XPos()), int(checker->YPos()));
+        return run.Picture().copy(r);
+    };
+    const QImage untouched = boxPixels(1);
+
+    // The false sentence: tap, tap again.
+    for (int tap = 0; tap < 2; ++tap) test::TapAt(run, checker, QRectF(box(1)).center());
+    run.RunFrames(1);
+    EXPECT_EQ(boxPixels(1), untouched) << "the tick is gone";
+    // The true ones: one tap each; then the tick scores.
+    test::TapAt(run, checker, QRectF(box(0)).center());
+    test::TapAt(run, checker, QRectF(box(2)).center());
+    run.RunFrames(1);
+    EXPECT_NE(boxPixels(0), untouched) << "a ticked box shows its tick";
+    test::TapInPlayer(run, page->GetObjectName(QStringLiteral("Check")));
+    run.RunFrames(1);
+    EXPECT_FLOAT_EQ(holder->ResultMark(), 1.0f);
+    EXPECT_TRUE(note->ShownText().startsWith(QStringLiteral("Giỏi"))) << note->ShownText().toStdString();
 }

@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/ScriptFolderSet.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFileInfo>

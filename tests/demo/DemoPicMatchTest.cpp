@@ -4,6 +4,7 @@
 #include "DemoScenes.h"
 
 #include "exercises/objects/PicMatcherObj.h"
+#include "objects/widgets/LabelObj.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -68,6 +69,43 @@ TEST_F(DemoPicMatch, WordsDraggedUnderTheirAnimalsScoreOne)
         EXPECT_EQ(button->BelongTo(), place) << button->Text().toStdString();
     }
     EXPECT_FLOAT_EQ(m->Done(), 1.0f);
+}
+
+// The tick says how it went, on the page beside it: a word under the wrong animal is not right
+// (and the words go back), all three under their own animals are.
+TEST_F(DemoPicMatch, TheTickShowsItsVerdict)
+{
+    THeadlessRun run;
+    TXQObjPicMatcher* page = OpenPage(run, Data, Dir.filePath(QStringLiteral("User")));
+    ASSERT_TRUE(page);
+    TXQScene* scene = run.Player()->MainScene();
+    auto* note = dynamic_cast<TXQObjLabel*>(scene->GetObjectName(QStringLiteral("MatchNote")));
+    TXQObjBase* check = scene->GetObjectName(QStringLiteral("CheckMatch"));
+    ASSERT_TRUE(note && check);
+    TExerPicMatchModel* m = page->PicMatchModel();
+    const QPointF origin(page->XPos(), page->YPos());
+    const auto placeOf = [&](const QString& Word, bool Own) {
+        for (int i = 0; i < m->ItemCount(); ++i)
+            if ((m->GetItem(i)->frText == Word) == Own) return m->GetItem(i);
+        return static_cast<TExerComplexItem*>(nullptr);
+    };
+    const auto drop = [&](int Button, bool Own) {
+        const TExerPicMatchButton* b = m->GetButton(Button);
+        const TExerComplexItem* place = placeOf(b->Text(), Own);
+        ASSERT_TRUE(place);
+        Drag(run, origin + b->Region().topLeft() + QPointF(8, 8), origin + place->frRegion.ToRectF().topLeft() + QPointF(12, 12));
+    };
+    const auto tick = [&] {
+        test::TapInPlayer(run, check);
+        run.RunFrames(2);
+        return note->ShownText();
+    };
+    EXPECT_TRUE(note->ShownText().trimmed().isEmpty());
+    drop(0, false);
+    EXPECT_EQ(tick(), PicMatchWrongText());
+    EXPECT_EQ(m->GetButton(0)->BelongTo(), nullptr) << "the words went back";
+    for (int b = 0; b < 3; ++b) drop(b, true);
+    EXPECT_EQ(tick(), PicMatchRightText());
 }
 
 // A word dropped on its place sits in the middle of it: the white letters of the played page are

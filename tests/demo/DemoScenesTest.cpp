@@ -11,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QSet>

@@ -5,6 +5,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/ScriptFolderSet.h"
+#include "kinds/KindList.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -5,6 +5,7 @@
 
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFile>

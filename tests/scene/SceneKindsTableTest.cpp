@@ -2,6 +2,7 @@
 // each kind, as its constructor leaves it, comes back from a saved scene file byte for byte.
 #include "../objects/ObjectRecords.h"
 #include "scene/SceneKinds.h"
+#include "kinds/KindList.h"
 
 #include <QTemporaryDir>
 #include <array>

@@ -15,6 +15,7 @@
 #include "scripting/Variables.h"
 #include "scripting/SceneMacroRun.h"
 #include "scripting/ScriptFolderSet.h"
+#include "kinds/KindList.h"
 
 #include <gtest/gtest.h>
 

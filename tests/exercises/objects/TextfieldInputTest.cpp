@@ -5,6 +5,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scene/Viewer.h"
+#include "kinds/KindList.h"
 
 #include <QCoreApplication>
 #include <QInputMethodEvent>

@@ -10,6 +10,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

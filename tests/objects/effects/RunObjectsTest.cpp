@@ -9,6 +9,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <gtest/gtest.h>
 

@@ -10,6 +10,7 @@
 #include "scene/SceneKinds.h"
 #include "scripting/FormulaRandom.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
 #include "scripting/Variables.h"
+#include "kinds/KindList.h"
 
 #include <QBuffer>
 #include <QStringList>

@@ -12,6 +12,7 @@
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <QBuffer>
 #include <QImage>

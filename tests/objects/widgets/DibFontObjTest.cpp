@@ -10,6 +10,7 @@
 #include "exercises/objects/Textfield.h"
 #include "scripting/Macros.h"
 #include "scripting/ScriptFolderSet.h"
+#include "kinds/KindList.h"
 
 #include <QDir>
 #include <QFile>

@@ -11,6 +11,7 @@
 #include "objects/widgets/Groups.h"
 #include "objects/widgets/Scrollbox.h"
 #include "scripting/Macros.h"
+#include "kinds/KindList.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -7,6 +7,7 @@
 
 #include "scene/Player.h"
 #include "scripting/ScriptPaths.h"
+#include "kinds/KindList.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>

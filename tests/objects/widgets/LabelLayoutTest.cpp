@@ -10,6 +10,7 @@
 #include "core/XQDibObj.h"
 #include "scripting/FormulaTestScene.h"
 #include "scripting/ScriptFolderSet.h"
+#include "kinds/KindList.h"
 
 #include <cmath>
 

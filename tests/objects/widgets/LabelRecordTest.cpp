@@ -4,6 +4,7 @@
 #include "objects/widgets/LabelTestUtil.h"
 
 #include "core/XQDibObj.h"
+#include "kinds/KindList.h"
 
 #include <algorithm>
 
