@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pimoli {
@@ -120,6 +121,29 @@ QString UniqueName(const QString& Folder, const QString& Prefix, const QString& 
         const QString path = QDir(Folder).filePath(name);
         if (!QFileInfo::exists(path)) return path;
     }
+}
+
+TFileReplacement::TFileReplacement(const QString& Path, uint16_t Share)
+    : FPath(QFileInfo(Path).absoluteFilePath()),
+      FTemp(UniqueName(QFileInfo(FPath).absolutePath(), QStringLiteral("~odf"), QStringLiteral(".new"))),
+      FFile(std::make_unique<QFile>(FTemp))
+{
+    if (!OpenShared(*FFile, QIODevice::ReadWrite | QIODevice::NewOnly, Share)) return;
+    // The new file keeps the permissions of the one it replaces.
+    struct stat st {};
+    if (::stat(QFile::encodeName(FPath).constData(), &st) == 0) ::fchmod(FFile->handle(), st.st_mode & 07777);
+}
+
+TFileReplacement::~TFileReplacement()
+{
+    if (!FDone) QFile::remove(FTemp);
+}
+
+bool TFileReplacement::Commit()
+{
+    if (!FFile || !FFile->isOpen() || !FFile->flush()) return false;
+    FDone = ::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FPath).constData()) == 0;
+    return FDone;
 }
 
 uint32_t TODFFile::Find(const QString& AFor)
@@ -354,8 +378,10 @@ bool TODFFile::CopyTo(const QString& AFile, const TODFProcessingViewProc& viewPr
 bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewProc& viewProcessing)
 {
     if (odfState != 0 || FArchived || !ODFPathAllowed(AFilename)) return false;
-    QFile out(AFilename);
-    if (!OpenShared(out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareExclusive)) return false;
+    // Written aside and renamed in: a stop on the way leaves the archive that was there whole.
+    TFileReplacement replacement(AFilename, fmShareExclusive);
+    QFile& out = replacement.File();
+    if (!out.isOpen()) return false;
     WriteBack();
     const TStructureHold hold(*this);
     std::vector<const TStructItem*> used;
@@ -427,8 +453,7 @@ bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewP
         }
         if (viewProcessing) viewProcessing(int(i), int(count));
     }
-    ok = ok && WriteBytes(out, bytes.constData(), bytes.size()) && out.flush();
-    return ok;
+    return ok && WriteBytes(out, bytes.constData(), bytes.size()) && replacement.Commit();
 }
 
 QByteArray TODFFile::GetMetaData() const
