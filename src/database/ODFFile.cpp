@@ -307,7 +307,8 @@ public:
     ~TInsertJournal()
     {
         if (FFd < 0) return;
-        if (FDrop) ::unlink(FName.constData());
+        // A journal that cannot go is emptied, so that no open takes it for a stopped insert.
+        if (FDrop && ::unlink(FName.constData()) != 0 && ::ftruncate(FFd, 0) != 0) {}
         ::close(FFd);
     }
     TInsertJournal(const TInsertJournal&) = delete;
@@ -555,6 +556,7 @@ std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_
 
     auto handle = std::make_unique<QFile>(file->odfFileName);
     if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
+    ::unlink(InsertJournalOf(file->odfFileName).constData()); // an old file's unfinished insert
     if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
     file->odfHandle = std::move(handle);
     std::tie(file->FDevice, file->FInode) = IdentityOf(*file->odfHandle);
