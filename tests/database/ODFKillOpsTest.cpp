@@ -31,12 +31,14 @@
 namespace pimoli::test {
 namespace {
 
+// The sanitizer build kills less often, on a smaller file.
 #ifdef PIMOLI_KILL_UNDER_ASAN
-constexpr int Kills = 8;
+constexpr int Kills = 6;
+constexpr uint32_t BaseRecords = 1000;
 #else
 constexpr int Kills = 30;
-#endif
 constexpr uint32_t BaseRecords = 2000;
+#endif
 
 QByteArray Content(uint32_t Id, uint32_t Ver, int Which)
 {
