@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -187,33 +188,26 @@ std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
     return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
-bool ReadAllAt(int Fd, void* Dst, qint64 N, qint64 At)
+// All N bytes at At: read into Buf, or written from it when it is const.
+template <class T> bool AllAt(int Fd, T* Buf, qint64 N, qint64 At)
 {
-    auto* p = static_cast<uint8_t*>(Dst);
+    constexpr bool writes = std::is_const_v<T>;
+    auto* p = reinterpret_cast<std::conditional_t<writes, const uint8_t, uint8_t>*>(Buf);
     while (N > 0) {
-        const ssize_t got = ::pread(Fd, p, size_t(N), off_t(At));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        p += got;
-        At += got;
-        N -= got;
+        ssize_t done;
+        if constexpr (writes) done = ::pwrite(Fd, p, size_t(N), off_t(At));
+        else done = ::pread(Fd, p, size_t(N), off_t(At));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        At += done;
+        N -= done;
     }
     return true;
 }
 
-bool WriteAllAt(int Fd, const void* Src, qint64 N, qint64 At)
-{
-    const auto* p = static_cast<const uint8_t*>(Src);
-    while (N > 0) {
-        const ssize_t put = ::pwrite(Fd, p, size_t(N), off_t(At));
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        p += put;
-        At += put;
-        N -= put;
-    }
-    return true;
-}
+bool ReadAllAt(int Fd, void* Dst, qint64 N, qint64 At) { return AllAt(Fd, Dst, N, At); }
+bool WriteAllAt(int Fd, const void* Src, qint64 N, qint64 At) { return AllAt(Fd, Src, N, At); }
 
 // N bytes from From in one file to To in another, in pieces.
 bool CopyBetween(int InFd, qint64 From, int OutFd, qint64 To, qint64 N)
