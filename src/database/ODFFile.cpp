@@ -188,6 +188,21 @@ std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
     return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+// The header as a file of version Version has it: its offset and bytes.
+std::pair<qint64, QByteArray> HeaderImage(uint16_t Version, const TODFHeader& Header, TODFHeaderV2 Old, bool QJHeader)
+{
+    if (Version == 3) return {0, QByteArray(reinterpret_cast<const char*>(&Header), sizeof Header)};
+    Old.hdfRecNum = Header.hdfRecNum;
+    if (QJHeader) {
+        // The identification text covers bytes 0..16 and the two words after it: the deleted
+        // count is not kept in this variant.
+        constexpr qint64 from = offsetof(TODFHeaderV2, hdfRecNum);
+        return {from, QByteArray(reinterpret_cast<const char*>(&Old) + from, qsizetype(sizeof Old - from))};
+    }
+    Old.hdfDeleteds = Header.hdfDeleteds;
+    return {0, QByteArray(reinterpret_cast<const char*>(&Old), sizeof Old)};
+}
+
 // All N bytes at At: read into Buf, or written from it when it is const.
 template <class T> bool AllAt(int Fd, T* Buf, qint64 N, qint64 At)
 {
@@ -703,25 +718,10 @@ void TODFFile::FreeUnusedMemos(QFile* Memo)
     FMemoUnused.clear();
 }
 
-std::pair<qint64, QByteArray> TODFFile::HeaderImage() const
-{
-    if (odfVersion == 3) return {0, QByteArray(reinterpret_cast<const char*>(&odfHeader), sizeof odfHeader)};
-    TODFHeaderV2 old = odfOldHeader;
-    old.hdfRecNum = odfHeader.hdfRecNum;
-    if (FQJHeader) {
-        // The identification text covers bytes 0..16 and the two words after it: the deleted
-        // count is not kept in this variant.
-        constexpr qint64 from = offsetof(TODFHeaderV2, hdfRecNum);
-        return {from, QByteArray(reinterpret_cast<const char*>(&old) + from, qsizetype(sizeof old - from))};
-    }
-    old.hdfDeleteds = odfHeader.hdfDeleteds;
-    return {0, QByteArray(reinterpret_cast<const char*>(&old), sizeof old)};
-}
-
 bool TODFFile::WriteHeader()
 {
     if (ReadOnly() || !odfHandle) return true;
-    const auto [at, bytes] = HeaderImage();
+    const auto [at, bytes] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
     return WriteData(at, bytes.constData(), bytes.size());
 }
 
@@ -819,7 +819,7 @@ bool TODFFile::InsertBlank()
     const uint32_t rec = CurrentRecord;
     const qint64 size = odfHandle->size();
     odfHeader.hdfRecNum += 1;
-    const auto [headerAt, header] = HeaderImage();
+    const auto [headerAt, header] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
     odfHeader.hdfRecNum -= 1;
     const TInsertPlan plan{uint64_t(RecordOffset(rec)), odfHeader.hdfRecSize, uint64_t(size), uint32_t(headerAt),
                            uint32_t(header.size())};

@@ -253,7 +253,6 @@ private:
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
-    std::pair<qint64, QByteArray> HeaderImage() const; // the header as written: its offset and bytes
     // Memo chains that the current record names on file but no longer in its buffer wait in
     // FMemoHeld until the record's write-back is on file; then (or at once, for chains that no
     // saved record names) they go to FMemoUnused, freed at the next write to the memo file. A

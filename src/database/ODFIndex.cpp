@@ -4,6 +4,7 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QBuffer>
 #include <QFile>
 #include <cstddef>

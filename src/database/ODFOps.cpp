@@ -5,6 +5,7 @@
 #include "database/ODFFormula.h"
 #include "database/ODFMemo.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -12,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pimoli {
@@ -121,29 +121,6 @@ QString UniqueName(const QString& Folder, const QString& Prefix, const QString& 
         const QString path = QDir(Folder).filePath(name);
         if (!QFileInfo::exists(path)) return path;
     }
-}
-
-TFileReplacement::TFileReplacement(const QString& Path, uint16_t Share)
-    : FPath(QFileInfo(Path).absoluteFilePath()),
-      FTemp(UniqueName(QFileInfo(FPath).absolutePath(), QStringLiteral("~odf"), QStringLiteral(".new"))),
-      FFile(std::make_unique<QFile>(FTemp))
-{
-    if (!OpenShared(*FFile, QIODevice::ReadWrite | QIODevice::NewOnly, Share)) return;
-    // The new file keeps the permissions of the one it replaces.
-    struct stat st {};
-    if (::stat(QFile::encodeName(FPath).constData(), &st) == 0) ::fchmod(FFile->handle(), st.st_mode & 07777);
-}
-
-TFileReplacement::~TFileReplacement()
-{
-    if (!FDone) QFile::remove(FTemp);
-}
-
-bool TFileReplacement::Commit()
-{
-    if (!FFile || !FFile->isOpen() || !FFile->flush()) return false;
-    FDone = ::rename(QFile::encodeName(FTemp).constData(), QFile::encodeName(FPath).constData()) == 0;
-    return FDone;
 }
 
 uint32_t TODFFile::Find(const QString& AFor)

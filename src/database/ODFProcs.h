@@ -9,7 +9,6 @@
 #include <QStringView>
 #include <cstdint>
 #include <functional>
-#include <memory>
 
 namespace pimoli {
 
@@ -57,28 +56,6 @@ bool ODFPathAllowed(const QString& Path);
 // A path in Folder that no file has yet: Prefix, 16 random hexadecimal digits, Suffix (the
 // temporary and aside names of a rewrite).
 QString UniqueName(const QString& Folder, const QString& Prefix, const QString& Suffix);
-
-// A file that replaces Path whole: written under a name of its own beside it and renamed over it
-// by Commit, so that a stop at any moment leaves Path as it was or the new file complete. Without
-// a Commit that worked the new file goes with the object.
-class TFileReplacement {
-public:
-    TFileReplacement(const QString& Path, uint16_t Share);
-    ~TFileReplacement();
-    TFileReplacement(const TFileReplacement&) = delete;
-    TFileReplacement& operator=(const TFileReplacement&) = delete;
-    // The new file, open for reading and writing with the sharing Share; not open when it could
-    // not be made.
-    QFile& File() { return *FFile; }
-    // Gives the file away, still open: after Commit it is the file under Path.
-    std::unique_ptr<QFile> Release() { return std::move(FFile); }
-    bool Commit();
-
-private:
-    QString FPath, FTemp;
-    std::unique_ptr<QFile> FFile;
-    bool FDone = false;
-};
 
 QString IntToHexText(int32_t Value);
 QString ByteToBinText(uint32_t Value);
