@@ -1,7 +1,8 @@
 // Record database against SQLite on the same table in a file: a full scan of 1,000,000 records
 // reading one text and one integer field, 100,000 keyed look-ups through an index, an
-// expression search with two conditions that only the last records meet, and building an index
-// over the text key.
+// expression search with two conditions that only the last records meet, building an index over
+// the text key, and storing memos in a file of 40,000 records that each hold one (SQLite: a blob
+// update).
 #include "database/ODFFile.h"
 #include "database/ODFIndex.h"
 #include <QDir>
@@ -133,6 +134,7 @@ const TTable& Table()
 struct TRates {
     double OdfScan = 0, SqliteScan = 0, OdfLookup = 0, SqliteLookup = 0;
     double OdfFind = 0, SqliteFind = 0, OdfIndex = 0, SqliteIndex = 0; // seconds per run
+    double OdfMemo[2] = {}, SqliteMemo[2] = {};                         // seconds per store
 } Rates;
 
 // Text of a string field up to its NUL.
@@ -339,6 +341,109 @@ void BM_IndexOnSqlite(benchmark::State& State)
     sqlite3_close(db);
 }
 
+// Memos: every record of a file holds one; each store replaces the memo of the next record, its
+// reference written back when the file moves on. Empty memos and memos of 100 bytes.
+constexpr uint32_t MemoRecords = 40000;
+constexpr uint32_t MemoSizes[2] = {0, 100};
+
+struct TMemoTable {
+    QString Odf, Db;
+};
+
+const TMemoTable& MemoTable()
+{
+    static const TMemoTable table = [] {
+        TMemoTable t;
+        const QString folder = QDir::tempPath() + "/pimoli_bench_database_memo";
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        t.Odf = folder + "/memo.odf";
+        t.Db = folder + "/memo.sqlite";
+        const QByteArray data(100, 'm');
+        auto s = std::make_unique<TODFStructure>();
+        s->Add(ftLongint, "NUM", 0, 0);
+        s->Add(ftMemo, "DATA", 0, 0);
+        s->UpdatePosition();
+        auto f = TODFFile::CreateNew(t.Odf, std::move(s));
+        bool ok = f->State() == 0;
+        for (uint32_t r = 1; ok && r <= MemoRecords; ++r) {
+            ok = f->AppendBlank();
+            f->SetFl("NUM", int32_t(r));
+            ok = ok && f->SaveToMemo("DATA", data.constData(), uint32_t(data.size()), 1) == 0;
+        }
+        ok = ok && f->Flush();
+        f.reset();
+        sqlite3* db = nullptr;
+        ok = ok && sqlite3_open(t.Db.toUtf8().constData(), &db) == SQLITE_OK &&
+             Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") &&
+             Exec(db, "CREATE TABLE m(num INTEGER, data BLOB)") && Exec(db, "BEGIN");
+        sqlite3_stmt* insert = nullptr;
+        ok = ok && sqlite3_prepare_v2(db, "INSERT INTO m VALUES(?, ?)", -1, &insert, nullptr) == SQLITE_OK;
+        for (uint32_t r = 1; ok && r <= MemoRecords; ++r) {
+            sqlite3_bind_int(insert, 1, int(r));
+            sqlite3_bind_blob(insert, 2, data.constData(), int(data.size()), SQLITE_STATIC);
+            ok = sqlite3_step(insert) == SQLITE_DONE && sqlite3_reset(insert) == SQLITE_OK;
+        }
+        sqlite3_finalize(insert);
+        ok = ok && Exec(db, "COMMIT");
+        sqlite3_close(db);
+        if (!ok) {
+            std::fprintf(stderr, "could not build the memo table in %s\n", qPrintable(folder));
+            std::exit(1);
+        }
+        return t;
+    }();
+    return table;
+}
+
+void BM_MemoSaveOdf(benchmark::State& State)
+{
+    const int which = int(State.range(0));
+    const TMemoTable& t = MemoTable();
+    TODFFile f(t.Odf, 2);
+    const QByteArray data = QByteArray(qsizetype(MemoSizes[which]), 'n');
+    uint32_t r = 0;
+    bool ok = true;
+    int64_t done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        r = r % MemoRecords + 1;
+        ok = ok && f.Go(r) && f.SaveToMemo("DATA", data.constData(), uint32_t(data.size()), 1) == 0;
+        ++done;
+    }
+    ok = ok && f.Flush();
+    Rates.OdfMemo[which] = Seconds(start) / double(done);
+    if (!ok) State.SkipWithError("a memo was not stored");
+    State.SetItemsProcessed(done);
+}
+
+void BM_MemoSaveSqlite(benchmark::State& State)
+{
+    const int which = int(State.range(0));
+    const TMemoTable& t = MemoTable();
+    sqlite3* db = nullptr;
+    sqlite3_open(t.Db.toUtf8().constData(), &db);
+    bool ok = Exec(db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+    sqlite3_stmt* update = nullptr;
+    ok = ok && sqlite3_prepare_v2(db, "UPDATE m SET data = ? WHERE rowid = ?", -1, &update, nullptr) == SQLITE_OK;
+    const QByteArray data = QByteArray(qsizetype(MemoSizes[which]), 'n');
+    uint32_t r = 0;
+    int64_t done = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : State) {
+        r = r % MemoRecords + 1;
+        sqlite3_bind_blob(update, 1, data.constData(), int(data.size()), SQLITE_STATIC);
+        sqlite3_bind_int(update, 2, int(r));
+        ok = ok && sqlite3_step(update) == SQLITE_DONE && sqlite3_reset(update) == SQLITE_OK;
+        ++done;
+    }
+    Rates.SqliteMemo[which] = Seconds(start) / double(done);
+    if (!ok) State.SkipWithError("a blob was not updated");
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+    State.SetItemsProcessed(done);
+}
+
 BENCHMARK(BM_ScanOdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScanSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LookupOdf)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -347,6 +452,8 @@ BENCHMARK(BM_FindOdf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_FindSqlite)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndexOnOdf)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_IndexOnSqlite)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MemoSaveOdf)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(20000);
+BENCHMARK(BM_MemoSaveSqlite)->Unit(benchmark::kMicrosecond)->Arg(0)->Arg(1)->Iterations(20000);
 
 } // namespace
 
@@ -364,5 +471,9 @@ int main(int argc, char** argv)
                 Rates.OdfFind, Rates.SqliteFind, Rates.OdfFind > 0 ? Rates.SqliteFind / Rates.OdfFind : 0.0);
     std::printf("building an index over %u text keys, s: odf %.3f, sqlite %.3f, ratio %.2f\n", Records, Rates.OdfIndex,
                 Rates.SqliteIndex, Rates.OdfIndex > 0 ? Rates.SqliteIndex / Rates.OdfIndex : 0.0);
+    for (int i = 0; i < 2; ++i)
+        std::printf("storing a memo of %u bytes in a file of %u records with memos, us: odf %.1f, sqlite %.1f, ratio %.2f\n",
+                    MemoSizes[i], MemoRecords, Rates.OdfMemo[i] * 1e6, Rates.SqliteMemo[i] * 1e6,
+                    Rates.OdfMemo[i] > 0 ? Rates.SqliteMemo[i] / Rates.OdfMemo[i] : 0.0);
     return 0;
 }

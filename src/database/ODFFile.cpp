@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <type_traits>
 #include <unordered_set>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <cerrno>
@@ -185,6 +188,183 @@ std::pair<uint64_t, uint64_t> IdentityOf(const QFile& File)
     return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
 }
 
+// The header as a file of version Version has it: its offset and bytes.
+std::pair<qint64, QByteArray> HeaderImage(uint16_t Version, const TODFHeader& Header, TODFHeaderV2 Old, bool QJHeader)
+{
+    if (Version == 3) return {0, QByteArray(reinterpret_cast<const char*>(&Header), sizeof Header)};
+    Old.hdfRecNum = Header.hdfRecNum;
+    if (QJHeader) {
+        // The identification text covers bytes 0..16 and the two words after it: the deleted
+        // count is not kept in this variant.
+        constexpr qint64 from = offsetof(TODFHeaderV2, hdfRecNum);
+        return {from, QByteArray(reinterpret_cast<const char*>(&Old) + from, qsizetype(sizeof Old - from))};
+    }
+    Old.hdfDeleteds = Header.hdfDeleteds;
+    return {0, QByteArray(reinterpret_cast<const char*>(&Old), sizeof Old)};
+}
+
+// All N bytes at At: read into Buf, or written from it when it is const.
+template <class T> bool AllAt(int Fd, T* Buf, qint64 N, qint64 At)
+{
+    constexpr bool writes = std::is_const_v<T>;
+    auto* p = reinterpret_cast<std::conditional_t<writes, const uint8_t, uint8_t>*>(Buf);
+    while (N > 0) {
+        ssize_t done;
+        if constexpr (writes) done = ::pwrite(Fd, p, size_t(N), off_t(At));
+        else done = ::pread(Fd, p, size_t(N), off_t(At));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        p += done;
+        At += done;
+        N -= done;
+    }
+    return true;
+}
+
+bool ReadAllAt(int Fd, void* Dst, qint64 N, qint64 At) { return AllAt(Fd, Dst, N, At); }
+bool WriteAllAt(int Fd, const void* Src, qint64 N, qint64 At) { return AllAt(Fd, Src, N, At); }
+
+// N bytes from From in one file to To in another, in pieces.
+bool CopyBetween(int InFd, qint64 From, int OutFd, qint64 To, qint64 N)
+{
+    std::vector<uint8_t> piece(size_t(std::min<qint64>(std::max<qint64>(N, 1), 1 << 20)));
+    for (qint64 done = 0; done < N;) {
+        const qint64 k = std::min<qint64>(qint64(piece.size()), N - done);
+        if (!ReadAllAt(InFd, piece.data(), k, From + done) || !WriteAllAt(OutFd, piece.data(), k, To + done))
+            return false;
+        done += k;
+    }
+    return true;
+}
+
+// The journal of an insert, beside the data file: the records from the gap on, as they were,
+// written before any of them moves. Until its mark is written it is incomplete and the data file
+// untouched; from then on it holds all the insert needs to be finished again.
+//   0   8  mark "ODFINS01" (zeros while the rest is written)
+//   8   8  gap offset           16  8  gap size           24  8  data file size before
+//   32  4  header offset        36  4  header length H
+//   40  H  the header after the insert
+//   40+H   the bytes from the gap offset to the old end
+// Its writer holds an exclusive lock on it for as long as it exists.
+constexpr char InsertMark[8] = {'O', 'D', 'F', 'I', 'N', 'S', '0', '1'};
+#pragma pack(push, 1)
+struct TInsertPlan {
+    uint64_t Pos, Count, OldSize;
+    uint32_t HeaderAt, HeaderLen;
+};
+#pragma pack(pop)
+static_assert(sizeof(TInsertPlan) == 32);
+constexpr qint64 InsertPlanAt = 8, InsertHeaderAt = 40;
+
+QByteArray InsertJournalOf(const QString& DataPath)
+{
+    return QFile::encodeName(DataPath + QStringLiteral(".ins"));
+}
+
+// An insert stopped after its journal was complete is finished; an incomplete journal is
+// dropped. Nothing happens while the journal's writer still works on it, nor when the data file
+// cannot be written now (the journal waits for an open that can).
+void FinishInterruptedInsert(const QString& DataPath)
+{
+    const QByteArray name = InsertJournalOf(DataPath);
+    const int j = ::open(name.constData(), O_RDWR | O_CLOEXEC);
+    if (j < 0) return;
+    struct stat js {}, ns {};
+    const bool ours = ::flock(j, LOCK_EX | LOCK_NB) == 0 && ::fstat(j, &js) == 0 && ::stat(name.constData(), &ns) == 0 &&
+                      js.st_ino == ns.st_ino && js.st_dev == ns.st_dev;
+    if (!ours) {
+        ::close(j);
+        return;
+    }
+    char mark[8] = {};
+    TInsertPlan plan{};
+    const bool complete = ReadAllAt(j, mark, 8, 0) && std::memcmp(mark, InsertMark, 8) == 0 &&
+                          ReadAllAt(j, &plan, sizeof plan, InsertPlanAt) && plan.HeaderLen <= 4096 &&
+                          plan.Pos <= plan.OldSize && plan.Count > 0 &&
+                          qint64(js.st_size) == InsertHeaderAt + qint64(plan.HeaderLen) + qint64(plan.OldSize - plan.Pos);
+    bool done = !complete;
+    if (complete) {
+        const int d = ::open(QFile::encodeName(DataPath).constData(), O_RDWR | O_CLOEXEC);
+        struct stat ds {};
+        if (d >= 0 && ::fstat(d, &ds) == 0) {
+            const uint64_t size = uint64_t(ds.st_size);
+            if (size != plan.OldSize && size != plan.OldSize + plan.Count) {
+                done = true; // the journal belongs to another file that stood under this name
+            } else {
+                QByteArray header(qsizetype(plan.HeaderLen), '\0');
+                const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(plan.Count, 1 << 20)), 0);
+                bool ok = ReadAllAt(j, header.data(), header.size(), InsertHeaderAt) &&
+                          CopyBetween(j, InsertHeaderAt + plan.HeaderLen, d, qint64(plan.Pos + plan.Count),
+                                      qint64(plan.OldSize - plan.Pos));
+                for (uint64_t at = 0; ok && at < plan.Count; at += zeros.size())
+                    ok = WriteAllAt(d, zeros.data(), qint64(std::min<uint64_t>(zeros.size(), plan.Count - at)),
+                                    qint64(plan.Pos + at));
+                done = ok && WriteAllAt(d, header.constData(), header.size(), plan.HeaderAt);
+            }
+        }
+        if (d >= 0) ::close(d);
+    }
+    if (done) ::unlink(name.constData());
+    ::close(j);
+}
+
+// The journal while an insert runs: written and locked; dropped when the insert is finished or
+// undone, and otherwise left for the next open to finish.
+class TInsertJournal {
+public:
+    explicit TInsertJournal(const QString& DataPath) : FName(InsertJournalOf(DataPath)) {}
+    ~TInsertJournal()
+    {
+        if (FFd < 0) return;
+        // A journal that cannot go is emptied, so that no open takes it for a stopped insert.
+        if (FDrop && ::unlink(FName.constData()) != 0 && ::ftruncate(FFd, 0) != 0) {}
+        ::close(FFd);
+    }
+    TInsertJournal(const TInsertJournal&) = delete;
+    TInsertJournal& operator=(const TInsertJournal&) = delete;
+
+    bool Write(int DataFd, const TInsertPlan& Plan, const QByteArray& Header)
+    {
+        FFd = ::open(FName.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (FFd < 0) return false;
+        char mark[8] = {};
+        // A journal another writer holds, or a complete one that no open could finish yet, stays.
+        if (::flock(FFd, LOCK_EX | LOCK_NB) != 0 ||
+            (ReadAllAt(FFd, mark, 8, 0) && std::memcmp(mark, InsertMark, 8) == 0)) {
+            ::close(FFd);
+            FFd = -1;
+            return false;
+        }
+        FDrop = true;
+        FPlan = Plan;
+        QByteArray head(InsertHeaderAt, '\0');
+        std::memcpy(head.data() + InsertPlanAt, &Plan, sizeof Plan);
+        head.append(Header);
+        // Until it is complete the journal goes with this object; from then on it stays unless
+        // the insert is finished or undone.
+        const bool complete = ::ftruncate(FFd, 0) == 0 && WriteAllAt(FFd, head.constData(), head.size(), 0) &&
+                              CopyBetween(DataFd, qint64(Plan.Pos), FFd, head.size(), qint64(Plan.OldSize - Plan.Pos)) &&
+                              WriteAllAt(FFd, InsertMark, 8, 0);
+        FDrop = !complete;
+        return complete;
+    }
+    // Puts the data file back as it was; the journal goes only when that worked.
+    bool Undo(int DataFd)
+    {
+        const qint64 tail = qint64(FPlan.OldSize - FPlan.Pos);
+        FDrop = CopyBetween(FFd, InsertHeaderAt + FPlan.HeaderLen, DataFd, qint64(FPlan.Pos), tail) &&
+                ::ftruncate(DataFd, off_t(FPlan.OldSize)) == 0;
+        return FDrop;
+    }
+    void Finished() { FDrop = true; }
+
+private:
+    QByteArray FName;
+    int FFd = -1;
+    bool FDrop = false;
+    TInsertPlan FPlan{};
+};
+
 } // namespace
 
 QString MemoPathOf(const QString& Path)
@@ -287,6 +467,7 @@ void TODFFile::OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, b
     odfState = -1;
     odfFileName = QFileInfo(AFile).absoluteFilePath();
     odfMemoFile = MemoPathOf(odfFileName);
+    if (!InFile) FinishInterruptedInsert(odfFileName);
     auto handle = std::make_unique<QFile>(odfFileName);
     const uint16_t share = (AMode & 0x70) ? (AMode & 0x70) : fmShareDenyNone;
     if (AtPosition < 0 || !OpenShared(*handle, AccessOf(AMode) | QIODevice::ExistingOnly, share)) return;
@@ -413,6 +594,7 @@ std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_
     if (ODFFileInUse(file->odfFileName) || (s->HasMemo() && ODFFileInUse(file->odfMemoFile))) return file;
     auto handle = std::make_unique<QFile>(file->odfFileName);
     if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
+    ::unlink(InsertJournalOf(file->odfFileName).constData()); // an old file's unfinished insert
     if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
     file->FHeaderOnFile = h;
     file->odfHandle = std::move(handle);
@@ -579,16 +761,8 @@ bool TODFFile::WriteHeader()
 
 bool TODFFile::WriteHeaderBytes()
 {
-    if (odfVersion == 3) return WriteData(0, &odfHeader, sizeof odfHeader);
-    odfOldHeader.hdfRecNum = odfHeader.hdfRecNum;
-    if (FQJHeader) {
-        // The identification text covers bytes 0..16 and the two words after it: the deleted
-        // count is not kept in this variant.
-        constexpr qint64 from = offsetof(TODFHeaderV2, hdfRecNum);
-        return WriteData(from, reinterpret_cast<const uint8_t*>(&odfOldHeader) + from, sizeof odfOldHeader - from);
-    }
-    odfOldHeader.hdfDeleteds = odfHeader.hdfDeleteds;
-    return WriteData(0, &odfOldHeader, sizeof odfOldHeader);
+    const auto [at, bytes] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
+    return WriteData(at, bytes.constData(), bytes.size());
 }
 
 bool TODFFile::Flush()
@@ -674,25 +848,39 @@ bool TODFFile::AppendBlank()
     return true;
 }
 
+// The records from the gap on are journalled before they move (see TInsertJournal), so that a
+// stop at any moment leaves every saved record once, in the file or in the journal that the next
+// open finishes the insert with.
 bool TODFFile::InsertBlank()
 {
     if (!Writable() || FArchived) return false;
     if (CurrentRecord == 0) return odfHeader.hdfRecNum == 0 && AppendBlank();
     if (!WriteBack()) return false;
     const uint32_t rec = CurrentRecord;
-    const bool moved = StreamInsertGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
-    DataChanged();
-    if (!moved) return false;
-    ClearBuffers();
+    const qint64 size = odfHandle->size();
     odfHeader.hdfRecNum += 1;
-    if (!WriteHeader()) {
+    const auto [headerAt, header] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
+    odfHeader.hdfRecNum -= 1;
+    const TInsertPlan plan{uint64_t(RecordOffset(rec)), odfHeader.hdfRecSize, uint64_t(size), uint32_t(headerAt),
+                           uint32_t(header.size())};
+    TInsertJournal journal(odfFileName);
+    if (!journal.Write(odfHandle->handle(), plan, header)) return false;
+    bool moved = StreamInsertGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
+    if (moved) {
+        odfHeader.hdfRecNum += 1;
+        moved = WriteHeader();
+        if (!moved) odfHeader.hdfRecNum -= 1;
+    }
+    DataChanged();
+    if (!moved) {
         // The file goes back to the records its header counts, the current one among them.
-        odfHeader.hdfRecNum -= 1;
-        StreamDeleteGap(*odfHandle, RecordOffset(rec), odfHeader.hdfRecSize);
+        journal.Undo(odfHandle->handle());
         DataChanged();
         ReadCurrent();
         return false;
     }
+    journal.Finished();
+    ClearBuffers();
     // Every later record's number has grown by one: the index and the filter follow, and the
     // blank record takes the current position, ahead of the record that held it.
     const bool filtered = odfFilter && FUseFilter;

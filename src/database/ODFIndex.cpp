@@ -4,6 +4,7 @@
 #include "core/Stream.h"
 #include "core/VietCodes.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QBuffer>
 #include <QFile>
 #include <cstddef>
@@ -319,11 +320,12 @@ std::unique_ptr<TODFIndex> TODFIndex::FromOrder(const QString& AField, const QSt
     info.idxAdvanced = (RecType == ikAdvancedText || RecType == ikVietWide) ? 1 : 0;
     index->FOffset = sizeof(TIndexInfo);
 
-    auto out = std::make_unique<QFile>(AName);
-    if (!OpenShared(*out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return nullptr;
-    if (!WriteBytes(*out, &info, sizeof info) || !WriteBytes(*out, Entries.data(), qint64(Entries.size()) * 4))
+    // Written aside and renamed in: a stop on the way leaves the index file that was there whole.
+    TFileReplacement out(AName, fmShareDenyNone);
+    if (!out.File().isOpen() || !WriteBytes(out.File(), &info, sizeof info) ||
+        !WriteBytes(out.File(), Entries.data(), qint64(Entries.size()) * 4) || !out.Commit())
         return nullptr;
-    index->FHandle = std::move(out);
+    index->FHandle = out.Release();
     return index;
 }
 

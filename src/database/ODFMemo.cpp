@@ -6,8 +6,12 @@
 #include <QFile>
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <mutex>
 #include <unordered_set>
 #include <vector>
+#include <sys/stat.h>
 
 namespace pimoli {
 
@@ -53,10 +57,10 @@ qint64 AreaEnd(const TMemoHeader& H, qint64 FileSize)
     return H.mhEnd >= MemoHeaderSize && H.mhEnd <= FileSize ? qint64(H.mhEnd) : FileSize;
 }
 
-// First block from offset 58 with more than 12 bytes to spare, or -1.
-qint64 FindFreeBlock(QIODevice& S, qint64 FileSize, qint64 End, TMemoBlock& Found)
+// First block from Start (a block's offset, 58 the first) with more than 12 bytes to spare, or -1.
+qint64 FindFreeBlock(QIODevice& S, qint64 FileSize, qint64 End, TMemoBlock& Found, qint64 Start)
 {
-    for (qint64 p = MemoHeaderSize; p + MemoBlockHeaderSize <= End;) {
+    for (qint64 p = Start; p + MemoBlockHeaderSize <= End;) {
         TMemoBlock b;
         if (!ReadBlock(S, FileSize, p, b) || p + b.mbCapacity > End) return -1;
         if (b.mbCapacity - b.mbUsed > MemoBlockHeaderSize) {
@@ -96,6 +100,86 @@ template <class F> uint32_t WalkChain(QIODevice& S, uint32_t Position, uint32_t 
     return done;
 }
 
+// What this process knows of where a memo file has room, so that first fit need not read
+// every block header on each store: every block below Known that has room is among Roomy (which
+// may also hold blocks that filled since; they are read and dropped). Kept per file with the
+// header and size the file had after the last store or free here, and used only while the file
+// still has them: a file another writer changed is read from its start again. Blocks are only
+// ever split, never joined, so a block's offset stays a block's offset.
+struct TRoomMap {
+    qint64 Known = MemoHeaderSize;
+    std::set<qint64> Roomy;
+    uint32_t Used = 0, End = 0, Count = 0;
+    qint64 Size = -1;
+};
+
+class TRoomMaps {
+public:
+    static TRoomMaps& Instance()
+    {
+        static TRoomMaps maps;
+        return maps;
+    }
+    // The map of the file as it stands; an empty one when none holds.
+    TRoomMap Take(QIODevice& S, const TMemoHeader& H, bool* Held = nullptr)
+    {
+        const auto key = KeyOf(S);
+        std::lock_guard<std::mutex> lock(FLock);
+        const auto it = FMaps.find(key);
+        const bool held = key.second && it != FMaps.end() && it->second.Used == H.mhUsed &&
+                          it->second.End == H.mhEnd && it->second.Count == H.mhCount && it->second.Size == S.size();
+        if (Held) *Held = held;
+        if (!held) return TRoomMap{};
+        TRoomMap map = std::move(it->second);
+        FMaps.erase(it);
+        return map;
+    }
+    // Keeps Map for the file, which now has header H.
+    void Keep(QIODevice& S, const TMemoHeader& H, TRoomMap&& Map)
+    {
+        const auto key = KeyOf(S);
+        if (!key.second) return;
+        Map.Used = H.mhUsed;
+        Map.End = H.mhEnd;
+        Map.Count = H.mhCount;
+        Map.Size = S.size();
+        std::lock_guard<std::mutex> lock(FLock);
+        FMaps[key] = std::move(Map);
+    }
+
+private:
+    static std::pair<uint64_t, uint64_t> KeyOf(QIODevice& S)
+    {
+        auto* file = qobject_cast<QFileDevice*>(&S);
+        struct stat st {};
+        if (!file || file->handle() < 0 || ::fstat(file->handle(), &st) != 0) return {0, 0};
+        return {uint64_t(st.st_dev), uint64_t(st.st_ino)};
+    }
+    std::mutex FLock;
+    std::map<std::pair<uint64_t, uint64_t>, TRoomMap> FMaps;
+};
+
+bool HasRoom(const TMemoBlock& B)
+{
+    return B.mbCapacity - B.mbUsed > MemoBlockHeaderSize;
+}
+
+// First fit through the map: the lowest block with room, -1 when none lies below End.
+qint64 FirstFit(QIODevice& S, qint64 FileSize, qint64 End, TMemoBlock& Found, TRoomMap& Map)
+{
+    while (!Map.Roomy.empty() && *Map.Roomy.begin() < Map.Known) {
+        const qint64 p = *Map.Roomy.begin();
+        if (p + MemoBlockHeaderSize <= End && ReadBlock(S, FileSize, p, Found) && p + Found.mbCapacity <= End &&
+            HasRoom(Found))
+            return p;
+        Map.Roomy.erase(Map.Roomy.begin());
+    }
+    const qint64 at = FindFreeBlock(S, FileSize, End, Found, Map.Known);
+    Map.Known = at < 0 ? End : at;
+    if (at >= 0) Map.Roomy.insert(at);
+    return at;
+}
+
 } // namespace
 
 bool CreateMemoFile(const QString& Path)
@@ -133,6 +217,7 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
         for (const auto& [at, b] : taken) WriteBlock(Stream, at, TMemoBlock{b.mbCapacity, 0, b.mbNext});
         return 0u;
     };
+    TRoomMap map = TRoomMaps::Instance().Take(Stream, h);
 
     if (qint64(h.mhEnd) == qint64(h.mhUsed) + MemoHeaderSize) {
         // Nothing anywhere has room: one block at the end.
@@ -142,13 +227,17 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
         first = uint32_t(end);
         end += w;
         h.mhUsed += w;
+        map.Roomy.clear();
+        map.Known = end;
     } else {
         qint64 prev = 0;
         do {
             const qint64 want = left + MemoBlockHeaderSize;
             TMemoBlock b{};
-            qint64 at = FindFreeBlock(Stream, fileSize, end, b);
+            qint64 at = FirstFit(Stream, fileSize, end, b, map);
             if (at < 0) {
+                // Blocks at the end are taken whole: up to the new end nothing has room.
+                if (map.Known == end) map.Known = end + want;
                 at = end;
                 b = TMemoBlock{uint32_t(want), 0, 0};
                 end += want;
@@ -161,6 +250,7 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
                 if (!WriteBlock(Stream, cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0})) return giveBack();
                 taken.emplace_back(cut, TMemoBlock{b.mbCapacity - b.mbUsed, t, 0});
                 if (!WriteBlock(Stream, at, TMemoBlock{b.mbUsed, b.mbUsed, b.mbNext})) return giveBack();
+                map.Roomy.erase(at);
                 at = cut;
                 b = TMemoBlock{b.mbCapacity - b.mbUsed, t, 0};
             } else {
@@ -168,6 +258,8 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
                 if (!WriteBlock(Stream, at, b)) return giveBack();
                 taken.emplace_back(at, b);
             }
+            if (HasRoom(b)) map.Roomy.insert(at);
+            else map.Roomy.erase(at);
             if (prev) {
                 const uint32_t link = uint32_t(at);
                 if (!WriteAt(Stream, prev + 8, &link, 4)) return giveBack();
@@ -189,6 +281,7 @@ uint32_t WriteMemoChain(QIODevice& Stream, const void* Data, uint32_t& Size)
     h.mhCount += 1;
     h.mhEnd = uint32_t(end);
     if (!WriteHeader(Stream, h)) return giveBack();
+    TRoomMaps::Instance().Keep(Stream, h, std::move(map));
     Size = h.mhUsed - used0;
     return first;
 }
@@ -207,6 +300,8 @@ bool FreeMemoChain(QIODevice& Stream, uint32_t Position)
     TMemoHeader h;
     if (!ReadMemoHeader(Stream, h)) return false;
     const qint64 fileSize = Stream.size();
+    bool held = false;
+    TRoomMap map = TRoomMaps::Instance().Take(Stream, h, &held);
     std::unordered_set<uint32_t> seen;
     for (uint32_t p = Position; p && seen.insert(p).second;) {
         TMemoBlock b;
@@ -214,10 +309,13 @@ bool FreeMemoChain(QIODevice& Stream, uint32_t Position)
         const uint32_t total = h.mhUsed, used = b.mbUsed;
         h.mhUsed = total - std::min(total, used);
         if (b.mbUsed && !WriteBlock(Stream, p, TMemoBlock{b.mbCapacity, 0, b.mbNext})) return false;
+        if (b.mbCapacity > MemoBlockHeaderSize) map.Roomy.insert(p);
         p = b.mbNext;
     }
     if (h.mhCount > 0) h.mhCount -= 1;
-    return WriteHeader(Stream, h);
+    if (!WriteHeader(Stream, h)) return false;
+    if (held) TRoomMaps::Instance().Keep(Stream, h, std::move(map));
+    return true;
 }
 
 uint32_t ReadMemoChain(QIODevice& Stream, QByteArray& Dest, uint32_t Position, uint32_t Size)

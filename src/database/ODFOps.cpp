@@ -5,6 +5,7 @@
 #include "database/ODFFormula.h"
 #include "database/ODFMemo.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -360,8 +361,10 @@ bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewP
     if (odfState != 0 || FArchived || !ODFPathAllowed(AFilename) || ODFFileInUse(AFilename)) return false;
     // The current record's changes go to the file first; refused, they stay in its buffer.
     if (!WriteBack()) return false;
-    QFile out(AFilename);
-    if (!OpenShared(out, QIODevice::ReadWrite | QIODevice::Truncate, fmShareExclusive)) return false;
+    // Written aside and renamed in: a stop on the way leaves the archive that was there whole.
+    TFileReplacement replacement(AFilename, fmShareExclusive);
+    QFile& out = replacement.File();
+    if (!out.isOpen()) return false;
     const TStructureHold hold(*this);
     std::vector<const TStructItem*> used;
     for (int i = 0; i < odfStructure->Count(); ++i)
@@ -432,8 +435,7 @@ bool TODFFile::CreateArchive(const QString& AFilename, const TODFProcessingViewP
         }
         if (viewProcessing) viewProcessing(int(i), int(count));
     }
-    ok = ok && WriteBytes(out, bytes.constData(), bytes.size()) && out.flush();
-    return ok;
+    return ok && WriteBytes(out, bytes.constData(), bytes.size()) && replacement.Commit();
 }
 
 QByteArray TODFFile::GetMetaData() const
