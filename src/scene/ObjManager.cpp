@@ -212,6 +212,9 @@ void TXQObjectManager::Delete(int Idx)
     std::unique_ptr<TObject> obj = std::move(FList[size_t(Idx)]);
     FList.erase(FList.begin() + Idx);
     FIDList.erase(FIDList.begin() + Idx);
+    // Variables (application ones outlive the scene) and macro slots forget it before it goes.
+    TObject* const gone[] = {obj.get()};
+    ForgetScriptObjects(gone);
 }
 
 void TXQObjectManager::Free(int ID) { Delete(IndexOfHandle(ID)); }
@@ -221,6 +224,10 @@ void TXQObjectManager::Clear()
     std::vector<std::unique_ptr<TObject>> objects;
     objects.swap(FList);
     FIDList.clear();
+    std::vector<TObject*> gone;
+    gone.reserve(objects.size());
+    for (const auto& obj : objects) gone.push_back(obj.get());
+    ForgetScriptObjects(gone);
 }
 
 TObject* TXQObjectManager::GetObjects(int ID) const

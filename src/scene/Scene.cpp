@@ -42,12 +42,12 @@ bool InTree(const std::vector<TXQObjBase*>& Tree, const TXQObjRef<TXQObjBase>& R
     return Ref.IsSet() && std::find(Tree.begin(), Tree.end(), Ref.Address()) != Tree.end();
 }
 
-// Every script variable that holds one of these objects lets go of it.
+// Every script variable and macro slot that holds one of these objects lets go of it.
 void ForgetInVariables(const std::vector<TXQObjBase*>& Tree)
 {
     if (Tree.empty()) return;
     const std::vector<TObject*> objects(Tree.begin(), Tree.end());
-    ForgetObjectsInVariables(objects);
+    ForgetScriptObjects(objects);
 }
 
 } // namespace

@@ -117,6 +117,9 @@ enum class TSceneSaveError : uint8_t {
 //                        macro text (TMacroList::Write), for 254 a procedure (TProcedureInfo)
 //   ..      ..           objects: per object a signed 16-bit picture index, the type byte and
 //                        the record of the kind the byte names (no length is stored)
+// The largest zoom factor: a view of the largest picture side zoomed by it is 2^24 pixels wide.
+inline constexpr float MaxSceneZoom = 4096;
+
 class TXQScene : public TObject, public TSceneLibraryHost {
 public:
     static constexpr uint32_t SceneVersion8 = 0x00080000;
@@ -391,7 +394,7 @@ public:
 
     // ---- zoom and fade ----
     float Zoom() const { return FZoom; }
-    void SetZoom(float Value); // at least 1
+    void SetZoom(float Value); // 1 .. MaxSceneZoom
     QPointF ZoomCenter() const { return FZoomCenter; }
     void SetZoomCenter(QPointF Value) { FZoomCenter = Value; }
     QPointF ZoomOrigin() const { return FZoomOrg; }
