@@ -214,10 +214,17 @@ void TXQObjectManager::Delete(int Idx)
     FIDList.erase(FIDList.begin() + Idx);
     // Variables (application ones outlive the scene) and macro slots forget it before it goes.
     TObject* const gone[] = {obj.get()};
-    ForgetScriptObjects(gone);
+    Forget(gone);
 }
 
 void TXQObjectManager::Free(int ID) { Delete(IndexOfHandle(ID)); }
+
+void TXQObjectManager::Forget(std::span<TObject* const> Objs) const
+{
+    if (Objs.empty()) return;
+    ForgetScriptObjects(Objs);
+    if (OnFreeing) OnFreeing(Objs);
+}
 
 void TXQObjectManager::Clear()
 {
@@ -227,7 +234,7 @@ void TXQObjectManager::Clear()
     std::vector<TObject*> gone;
     gone.reserve(objects.size());
     for (const auto& obj : objects) gone.push_back(obj.get());
-    ForgetScriptObjects(gone);
+    Forget(gone);
 }
 
 TObject* TXQObjectManager::GetObjects(int ID) const

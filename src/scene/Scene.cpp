@@ -66,6 +66,9 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
     RegisterObjectFormulaFunctions();
     // Scripts name files relative to the data folder as it stands when they do.
     FObjManagement->BaseFolder = [this] { return DataPath; };
+    FObjManagement->OnFreeing = [this](std::span<TObject* const> Objs) {
+        for (const TObject* o : Objs) ForgetValue(o);
+    };
     FCanvas->SetScaleFactor(1);
     SoundManager->OnStopped = [this](TObject* Sender, TObject* Obj, int ID) { SoundEnded(Sender, Obj, ID); };
     SoundManager->OnPlay = [this](TObject* Sender, TObject* Obj, int ID) { ObjPlayed(Sender, Obj, ID); };
@@ -581,19 +584,36 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     for (TXQObjRef<TXQObjBase>* ref : {&FFocused, &FHotObject, &FHotContainer, &FCaptureMouseObj, &FMouseDownObj})
         if (ref->Address() == Obj) ref->Reset();
     if (CurrentObj == Obj) CurrentObj = nullptr;
-    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
-        if (*ref == Obj) *ref = nullptr;
     if (FCaret->Owner() == Obj) {
         FCaret->SetOwner(nullptr);
         FCaret->HideCaret();
     }
-    // Collide partners, linked children and tags are plain references into the scene: none may
+    ForgetValue(Obj);
+    // Collide partners and linked children are plain references into the scene: none may
     // outlive its object.
     auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
         if (o->FWillCollideObj.Address() == Obj) o->FWillCollideObj.Reset();
+        if (o->FChildren) std::erase(*o->FChildren, Obj);
+        if (const TXQObjList* children = o->ObjectList())
+            for (TXQObjBase* child : *children) self(self, child);
+    };
+    for (TXQObjBase* o : FObjList) forget(forget, o);
+    for (const auto& info : FAddedObjects)
+        if (info->newObject) forget(forget, info->newObject);
+}
+
+void TXQScene::ForgetValue(const TObject* Obj)
+{
+    if (!Obj) return;
+    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
+        if (*ref == Obj) *ref = nullptr;
+    for (const auto& entry : UserFunctionResultList)
+        if (auto* result = static_cast<TUserFunctionResultInfo*>(entry.get()); result->ufObjValue == Obj)
+            result->ufObjValue = nullptr;
+    // Tags and object stores may hold any value a script gives: a scene object or a handle.
+    auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
         for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
             if (*ref == Obj) *ref = nullptr;
-        if (o->FChildren) std::erase(*o->FChildren, Obj);
         if (const TXQObjList* children = o->ObjectList())
             for (TXQObjBase* child : *children) self(self, child);
     };

@@ -273,6 +273,8 @@ public:
     // objects, the caret's owner, the current, event and global objects, collide partners, linked
     // children and object tags), before Obj is freed.
     void ForgetObject(const TXQObjBase* Obj);
+    // The scene's own values that may hold any object (globals, results, tags, stores) let it go.
+    void ForgetValue(const TObject* Obj);
     void ChangePosition(QPointF Pt); // every top-level object shifts unless locked
     void DibFontChanged();           // every object but the font providers looks its font up again
     void ClearAllMacros();

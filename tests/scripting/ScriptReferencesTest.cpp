@@ -6,6 +6,7 @@
 #include "scene/ObjManager.h"
 #include "scene/Scene.h"
 #include "scripting/Macros.h"
+#include "scripting/PropNames.h"
 #include "scripting/Variables.h"
 
 #include <QImage>
@@ -165,8 +166,27 @@ TEST_F(ScriptSlots, APictureInAnApplicationVariableGoesWithItsHandle)
     TObject* block = picture.get();
     const int id = handles->Add(std::move(picture));
     App.GetVar(u"$p")->ObjValue = block;
+    A = Add("A");   // the scene's Empty freed the first ones
+    B = Add("B");
+    TMacroList* keep = Macro("A.Tag := $p|A.Store1 := $p|B.Store2 := $p|@Value2 := $p");
+    AnalyzeMacroList(&Scene, nullptr, keep);
+    keep->Execute(nullptr, 0);
+    const auto valueOf = [](TXQObjBase* O, const char* Prop) {
+        double v = 0;
+        QString s;
+        TObject* o = nullptr;
+        O->GetValue(uint16_t(FindPropertyIndex(QString::fromUtf8(Prop))), v, s, o);
+        return o;
+    };
+    ASSERT_EQ(valueOf(A, "Tag"), block);
+    ASSERT_EQ(valueOf(B, "Store2"), block);
+    ASSERT_EQ(Scene.GlobalObject2, block);
     handles->FreeData(id);
     EXPECT_EQ(App.GetVar(u"$p")->ObjValue, nullptr);
+    EXPECT_EQ(valueOf(A, "Tag"), nullptr);
+    EXPECT_EQ(valueOf(A, "Store1"), nullptr);
+    EXPECT_EQ(valueOf(B, "Store2"), nullptr);
+    EXPECT_EQ(Scene.GlobalObject2, nullptr);
 }
 
 // Parents are linked by the links themselves: a rename leaves the old name behind, and a ring
