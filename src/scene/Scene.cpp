@@ -591,15 +591,22 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     ForgetValue(Obj);
     // Collide partners and linked children are plain references into the scene: none may
     // outlive its object.
-    auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
+    ForEachObjectInTree([Obj](TXQObjBase* o) {
         if (o->FWillCollideObj.Address() == Obj) o->FWillCollideObj.Reset();
         if (o->FChildren) std::erase(*o->FChildren, Obj);
+    });
+}
+
+void TXQScene::ForEachObjectInTree(const std::function<void(TXQObjBase*)>& Fn)
+{
+    auto walk = [&Fn](auto& self, TXQObjBase* o) -> void {
+        Fn(o);
         if (const TXQObjList* children = o->ObjectList())
             for (TXQObjBase* child : *children) self(self, child);
     };
-    for (TXQObjBase* o : FObjList) forget(forget, o);
+    for (TXQObjBase* o : FObjList) walk(walk, o);
     for (const auto& info : FAddedObjects)
-        if (info->newObject) forget(forget, info->newObject);
+        if (info->newObject) walk(walk, info->newObject);
 }
 
 void TXQScene::ForgetValue(const TObject* Obj)
@@ -611,15 +618,10 @@ void TXQScene::ForgetValue(const TObject* Obj)
         if (auto* result = static_cast<TUserFunctionResultInfo*>(entry.get()); result->ufObjValue == Obj)
             result->ufObjValue = nullptr;
     // Tags and object stores may hold any value a script gives: a scene object or a handle.
-    auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
+    ForEachObjectInTree([Obj](TXQObjBase* o) {
         for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
             if (*ref == Obj) *ref = nullptr;
-        if (const TXQObjList* children = o->ObjectList())
-            for (TXQObjBase* child : *children) self(self, child);
-    };
-    for (TXQObjBase* o : FObjList) forget(forget, o);
-    for (const auto& info : FAddedObjects)
-        if (info->newObject) forget(forget, info->newObject);
+    });
 }
 
 void TXQScene::LibraryPictureFreed(const TDibObject* Dib)

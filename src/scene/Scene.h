@@ -275,6 +275,8 @@ public:
     void ForgetObject(const TXQObjBase* Obj);
     // The scene's own values that may hold any object (globals, results, tags, stores) let it go.
     void ForgetValue(const TObject* Obj);
+    // Every object of the lists and the insertion queue, containers' children included.
+    void ForEachObjectInTree(const std::function<void(TXQObjBase*)>& Fn);
     void ChangePosition(QPointF Pt); // every top-level object shifts unless locked
     void DibFontChanged();           // every object but the font providers looks its font up again
     void ClearAllMacros();
