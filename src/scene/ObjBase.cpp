@@ -418,17 +418,26 @@ void TXQObjBase::RemoveChild(TXQObjBase* Obj)
 }
 
 // A child follows every move of its parent, so a link that closes a ring of parents would move
-// the ring forever: such a link is not made.
+// the ring forever: such a link is not made. The ring is looked for in the links themselves (the
+// parents' child lists), not in the names, which a rename leaves behind: Child must not already
+// lead down to Parent.
 static bool LinkMakesRing(const TXQObjBase* Child, const TXQObjBase* Parent)
 {
-    if (!Child->Parent()) return Child == Parent;
-    const TXQObjBase* p = Parent;
-    for (int steps = 0; p && steps <= Child->Parent()->ObjectCount() + 1; ++steps) {
-        if (p == Child) return true;
-        if (p->ParentObjName().isEmpty()) return false;
-        p = Child->Parent()->GetObjectName(p->ParentObjName());
+    if (Child == Parent) return true;
+    std::vector<const TXQObjBase*> todo{Child};
+    std::vector<const TXQObjBase*> seen;
+    while (!todo.empty()) {
+        const TXQObjBase* o = todo.back();
+        todo.pop_back();
+        if (std::find(seen.begin(), seen.end(), o) != seen.end()) continue;
+        seen.push_back(o);
+        if (const std::vector<TXQObjBase*>* children = o->Children())
+            for (const TXQObjBase* c : *children) {
+                if (c == Parent) return true;
+                todo.push_back(c);
+            }
     }
-    return p != nullptr;
+    return false;
 }
 
 void TXQObjBase::UpdateParent()

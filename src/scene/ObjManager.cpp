@@ -212,15 +212,29 @@ void TXQObjectManager::Delete(int Idx)
     std::unique_ptr<TObject> obj = std::move(FList[size_t(Idx)]);
     FList.erase(FList.begin() + Idx);
     FIDList.erase(FIDList.begin() + Idx);
+    // Variables (application ones outlive the scene) and macro slots forget it before it goes.
+    TObject* const gone[] = {obj.get()};
+    Forget(gone);
 }
 
 void TXQObjectManager::Free(int ID) { Delete(IndexOfHandle(ID)); }
+
+void TXQObjectManager::Forget(std::span<TObject* const> Objs) const
+{
+    if (Objs.empty()) return;
+    ForgetScriptObjects(Objs);
+    if (OnFreeing) OnFreeing(Objs);
+}
 
 void TXQObjectManager::Clear()
 {
     std::vector<std::unique_ptr<TObject>> objects;
     objects.swap(FList);
     FIDList.clear();
+    std::vector<TObject*> gone;
+    gone.reserve(objects.size());
+    for (const auto& obj : objects) gone.push_back(obj.get());
+    Forget(gone);
 }
 
 TObject* TXQObjectManager::GetObjects(int ID) const

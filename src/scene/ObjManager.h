@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace pimoli {
@@ -105,6 +106,9 @@ public:
 
     // The folder relative names are taken in; asked at each use.
     std::function<QString()> BaseFolder;
+    // Told of the objects the table is about to free, after the script variables and macro slots
+    // have forgotten them: the owner forgets them in its own values.
+    std::function<void(std::span<TObject* const>)> OnFreeing;
 
     int Count() const { return int(FList.size()); }
     int Add(std::unique_ptr<TObject> Obj);   // the new handle; the table owns Obj
@@ -171,6 +175,7 @@ public:
 
 private:
     int IndexOfHandle(int ID) const;
+    void Forget(std::span<TObject* const> Objs) const;
     void Free(int ID);
     int OpenStream(const QString& Path, QIODevice::OpenMode Mode, bool Exclusive);
     int NewArray(uint8_t AType, int Count);

@@ -42,12 +42,12 @@ bool InTree(const std::vector<TXQObjBase*>& Tree, const TXQObjRef<TXQObjBase>& R
     return Ref.IsSet() && std::find(Tree.begin(), Tree.end(), Ref.Address()) != Tree.end();
 }
 
-// Every script variable that holds one of these objects lets go of it.
+// Every script variable and macro slot that holds one of these objects lets go of it.
 void ForgetInVariables(const std::vector<TXQObjBase*>& Tree)
 {
     if (Tree.empty()) return;
     const std::vector<TObject*> objects(Tree.begin(), Tree.end());
-    ForgetObjectsInVariables(objects);
+    ForgetScriptObjects(objects);
 }
 
 } // namespace
@@ -65,6 +65,9 @@ TXQScene::TXQScene(TCanvasQuality AQuality)
     RegisterObjectFormulaFunctions();
     // Scripts name files relative to the data folder as it stands when they do.
     FObjManagement->BaseFolder = [this] { return DataPath; };
+    FObjManagement->OnFreeing = [this](std::span<TObject* const> Objs) {
+        for (const TObject* o : Objs) ForgetValue(o);
+    };
     FCanvas->SetScaleFactor(1);
     SoundManager->OnStopped = [this](TObject* Sender, TObject* Obj, int ID) { SoundEnded(Sender, Obj, ID); };
     SoundManager->OnPlay = [this](TObject* Sender, TObject* Obj, int ID) { ObjPlayed(Sender, Obj, ID); };
@@ -580,25 +583,17 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     for (TXQObjRef<TXQObjBase>* ref : {&FFocused, &FHotObject, &FHotContainer, &FCaptureMouseObj, &FMouseDownObj})
         if (ref->Address() == Obj) ref->Reset();
     if (CurrentObj == Obj) CurrentObj = nullptr;
-    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
-        if (*ref == Obj) *ref = nullptr;
     if (FCaret->Owner() == Obj) {
         FCaret->SetOwner(nullptr);
         FCaret->HideCaret();
     }
-    // Collide partners, linked children and tags are plain references into the scene: none may
+    ForgetValue(Obj);
+    // Collide partners and linked children are plain references into the scene: none may
     // outlive its object.
-    auto forget = [Obj](auto& self, TXQObjBase* o) -> void {
+    ForEachObjectInTree([Obj](TXQObjBase* o) {
         if (o->FWillCollideObj.Address() == Obj) o->FWillCollideObj.Reset();
-        for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
-            if (*ref == Obj) *ref = nullptr;
         if (o->FChildren) std::erase(*o->FChildren, Obj);
-        if (const TXQObjList* children = o->ObjectList())
-            for (TXQObjBase* child : *children) self(self, child);
-    };
-    for (TXQObjBase* o : FObjList) forget(forget, o);
-    for (const auto& info : FAddedObjects)
-        if (info->newObject) forget(forget, info->newObject);
+    });
     // Code that ran while Obj was on its way out (a macro that buries its own object, waits in
     // ProcessLoop and buries it again; a stop macro run as the object is freed) may have marked
     // it or queued a sound for it once more: neither may outlive it (see core/ScriptPin.h).
@@ -606,6 +601,33 @@ void TXQScene::ForgetObject(const TXQObjBase* Obj)
     SoundManager->ObjectInvalid(const_cast<TXQObjBase*>(Obj));
     for (const auto& item : FSounds.List)
         if (item->Obj == Obj) item->Obj = nullptr;
+}
+
+void TXQScene::ForEachObjectInTree(const std::function<void(TXQObjBase*)>& Fn)
+{
+    auto walk = [&Fn](auto& self, TXQObjBase* o) -> void {
+        Fn(o);
+        if (const TXQObjList* children = o->ObjectList())
+            for (TXQObjBase* child : *children) self(self, child);
+    };
+    for (TXQObjBase* o : FObjList) walk(walk, o);
+    for (const auto& info : FAddedObjects)
+        if (info->newObject) walk(walk, info->newObject);
+}
+
+void TXQScene::ForgetValue(const TObject* Obj)
+{
+    if (!Obj) return;
+    for (TObject** ref : {&EventObject, &GlobalObject1, &GlobalObject2, &GlobalObject3})
+        if (*ref == Obj) *ref = nullptr;
+    for (const auto& entry : UserFunctionResultList)
+        if (auto* result = static_cast<TUserFunctionResultInfo*>(entry.get()); result->ufObjValue == Obj)
+            result->ufObjValue = nullptr;
+    // Tags and object stores may hold any value a script gives: a scene object or a handle.
+    ForEachObjectInTree([Obj](TXQObjBase* o) {
+        for (TObject** ref : {&o->FObjTag, &o->FObjStore1, &o->FObjStore2})
+            if (*ref == Obj) *ref = nullptr;
+    });
 }
 
 void TXQScene::LibraryPictureFreed(const TDibObject* Dib)

@@ -117,6 +117,9 @@ enum class TSceneSaveError : uint8_t {
 //                        macro text (TMacroList::Write), for 254 a procedure (TProcedureInfo)
 //   ..      ..           objects: per object a signed 16-bit picture index, the type byte and
 //                        the record of the kind the byte names (no length is stored)
+// The largest zoom factor: a view of the largest picture side zoomed by it is 2^24 pixels wide.
+inline constexpr float MaxSceneZoom = 4096;
+
 class TXQScene : public TObject, public TSceneLibraryHost {
 public:
     static constexpr uint32_t SceneVersion8 = 0x00080000;
@@ -270,6 +273,10 @@ public:
     // objects, the caret's owner, the current, event and global objects, collide partners, linked
     // children and object tags), before Obj is freed.
     void ForgetObject(const TXQObjBase* Obj);
+    // The scene's own values that may hold any object (globals, results, tags, stores) let it go.
+    void ForgetValue(const TObject* Obj);
+    // Every object of the lists and the insertion queue, containers' children included.
+    void ForEachObjectInTree(const std::function<void(TXQObjBase*)>& Fn);
     void ChangePosition(QPointF Pt); // every top-level object shifts unless locked
     void DibFontChanged();           // every object but the font providers looks its font up again
     void ClearAllMacros();
@@ -391,7 +398,7 @@ public:
 
     // ---- zoom and fade ----
     float Zoom() const { return FZoom; }
-    void SetZoom(float Value); // at least 1
+    void SetZoom(float Value); // 1 .. MaxSceneZoom
     QPointF ZoomCenter() const { return FZoomCenter; }
     void SetZoomCenter(QPointF Value) { FZoomCenter = Value; }
     QPointF ZoomOrigin() const { return FZoomOrg; }

@@ -229,7 +229,9 @@ void TXQScene::FadeOut(int16_t Delta, TColor AColor)
     FCurrentFade = 100;
 }
 
-void TXQScene::SetZoom(float Value) { FZoom = Value < 1 || std::isnan(Value) ? 1 : Value; }
+// Held to MaxSceneZoom: the zoomed picture's side stays below 2^24, where a float still holds every
+// whole pixel, so its rectangle and the mapped input points stay finite and exact.
+void TXQScene::SetZoom(float Value) { FZoom = Value < 1 || std::isnan(Value) ? 1 : std::min(Value, MaxSceneZoom); }
 
 QRectF TXQScene::CalculateDrawRect()
 {
@@ -238,7 +240,10 @@ QRectF TXQScene::CalculateDrawRect()
         FZoomOrg = QPointF();
         return QRectF(0, 0, vw, vh);
     }
-    const float cx = float(FZoomCenter.x()), cy = float(FZoomCenter.y());
+    // A centre outside the view gives the same rectangle as the nearest point of the view once the
+    // rectangle is moved to cover it; held there, no centre (not a number either) overflows.
+    const auto inView = [](double C, float Side) { return C > 0 ? float(std::min(C, double(Side))) : 0.0f; };
+    const float cx = inView(FZoomCenter.x(), vw), cy = inView(FZoomCenter.y(), vh);
     const float w = vw * FZoom, h = vh * FZoom;
     // The centre keeps its place on the screen.
     const float fx = vw > 0 ? cx / vw : 0.0f;

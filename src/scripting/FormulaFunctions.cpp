@@ -418,8 +418,19 @@ uint8_t FnReplace(const TFormulaCall& C, double&, QString& St, TObject*&)
     const QString after = C.Arg(2).TextOf();
     const bool ignoreCase = C.Count() >= 4 && C.Arg(3).NumberOf() != 0;
     // Nothing to look for leaves the text as it is (rather than an insertion between characters).
-    if (!before.isEmpty()) s.replace(before, after, ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive);
-    return Text(St, std::move(s));
+    if (before.isEmpty()) return Text(St, std::move(s));
+    // Built piece by piece, so that a result past the text limit is cut, never made whole.
+    const Qt::CaseSensitivity cs = ignoreCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    QString out;
+    qsizetype from = 0;
+    for (qsizetype at = s.indexOf(before, 0, cs); at >= 0 && out.size() < MaxFormulaTextLength;
+         at = s.indexOf(before, from, cs)) {
+        AppendFormulaText(out, QStringView(s).mid(from, at - from));
+        AppendFormulaText(out, after);
+        from = at + before.size();
+    }
+    AppendFormulaText(out, QStringView(s).mid(from));
+    return Text(St, std::move(out));
 }
 
 // Fixed notation with Decimals decimals and Decimals + 7 significant digits; a number with more

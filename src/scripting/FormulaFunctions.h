@@ -76,8 +76,15 @@ void InstallOtherFormulaFunctions(TFormulaFunctionStore Store);  // of the later
 // Round to the nearest integer, halves to even, held inside the target range; not-a-number gives 0.
 int64_t FormulaRoundInt64(double Value);
 int FormulaRoundInt(double Value);
-// Longest text a built-in builds (SPACE, REPLICATE, LEADSTR, RNDNUMBERS); longer requests are cut.
+// Longest text a formula builds (SPACE, REPLICATE, LEADSTR, RNDNUMBERS, REPLACE, "+"); longer
+// results are cut to it.
 inline constexpr qsizetype MaxFormulaTextLength = qsizetype(1) << 20;
+// Appends what of Piece still fits under MaxFormulaTextLength.
+inline void AppendFormulaText(QString& Out, QStringView Piece)
+{
+    const qsizetype room = MaxFormulaTextLength - Out.size();
+    if (room > 0) Out.append(Piece.left(room));
+}
 
 // ByteToBinText (the low 8 bits as "0"/"1" digits) and IntToHexText (8 upper-case hexadecimal
 // digits) are the database library's, shared with its expressions.

@@ -358,7 +358,7 @@ void Combine(uint8_t Op, uint8_t& Kind, double& Num, QString& Text, TObject*& Ob
         return;
     case foAdd:
         if (K == vkNumber || K == vkDate) Num += V;
-        else if (K == vkString) Text += S;
+        else if (K == vkString) AppendFormulaText(Text, S);
         else if (K == vkObject) {
             Num += V;
             Kind = vkNumber;

@@ -2,11 +2,14 @@
 #include "scripting/Macros.h"
 
 #include "core/VietCodes.h"
+#include "scripting/Variables.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 
 namespace pimoli {
 namespace {
@@ -145,8 +148,54 @@ QString MacroTrim(QStringView Text)
 // ---------------------------------------------------------------------------------------------
 // TMacroItem
 
-TMacroItem::TMacroItem() = default;
-TMacroItem::~TMacroItem() = default;
+namespace {
+
+struct TItemRegistry {
+    std::mutex Lock;
+    TMacroItem* Head = nullptr;
+};
+
+TItemRegistry& ItemRegistry()
+{
+    static TItemRegistry registry;
+    return registry;
+}
+
+} // namespace
+
+TMacroItem::TMacroItem()
+{
+    TItemRegistry& r = ItemRegistry();
+    std::lock_guard guard(r.Lock);
+    FNextItem = r.Head;
+    if (r.Head) r.Head->FPrevItem = this;
+    r.Head = this;
+}
+
+TMacroItem::~TMacroItem()
+{
+    TItemRegistry& r = ItemRegistry();
+    std::lock_guard guard(r.Lock);
+    if (FPrevItem) FPrevItem->FNextItem = FNextItem;
+    else r.Head = FNextItem;
+    if (FNextItem) FNextItem->FPrevItem = FPrevItem;
+}
+
+void ForgetScriptObjects(std::span<TObject* const> Objs)
+{
+    if (Objs.empty()) return;
+    ForgetObjectsInVariables(Objs);
+    std::vector<const TObject*> sorted(Objs.begin(), Objs.end());
+    std::sort(sorted.begin(), sorted.end());
+    const auto held = [&sorted](const TObject* O) { return O && std::binary_search(sorted.begin(), sorted.end(), O); };
+    TItemRegistry& r = ItemRegistry();
+    std::lock_guard guard(r.Lock);
+    for (TMacroItem* item = r.Head; item; item = item->FNextItem) {
+        if (held(item->objPara1)) item->objPara1 = nullptr;
+        if (held(item->objPara2)) item->objPara2 = nullptr;
+        if (held(item->Obj0)) item->Obj0 = nullptr;
+    }
+}
 
 void TMacroItem::CopyFrom(const TMacroItem* ASource)
 {

@@ -170,7 +170,18 @@ private:
     TVariableItem* FTargetItem = nullptr;
     uint64_t FTargetEpoch = 0;
     const TVariableList* FTargetVars = nullptr;
+
+    // Every item is linked into one process-wide list, so that objects leaving a scene or a
+    // handle table are forgotten by the object slots that outlive the run that filled them.
+    friend void ForgetScriptObjects(std::span<TObject* const> Objs);
+    TMacroItem* FPrevItem = nullptr;
+    TMacroItem* FNextItem = nullptr;
 };
+
+// Every script variable and every macro line's object slot that holds one of these objects lets
+// go of it. Whoever frees objects a script may hold (scene objects, handle-table entries) calls
+// it first; a text result then leaves a line's object slot empty, never naming a freed object.
+void ForgetScriptObjects(std::span<TObject* const> Objs);
 
 // A macro: its items in source order, bound to the scene it runs in.
 class TMacroList {

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace pimoli;
 using namespace scenetest;
 
@@ -176,6 +179,12 @@ TEST(SceneZoom, DrawRectangles)
         {3, QPointF(100, 50), QRectF(-200, -100, 1920, 1200)},
         {2, QPointF(-100, 900), QRectF(0, -400, 1280, 800)}, // moved back over the view
         {1.5f, QPointF(640, 0), QRectF(-320, 0, 960, 600)},
+        // held to the largest zoom; a centre far outside, infinite or no number is the nearest
+        // point of the view, which the move over the view gives anyway
+        {3e38f, QPointF(320, 200), QRectF(-1310400, -819000, 2621440, 1638400)},
+        {100, QPointF(1e30, std::numeric_limits<double>::infinity()), QRectF(-63360, -39600, 64000, 40000)},
+        {100, QPointF(-1e30, 200), QRectF(0, -19800, 64000, 40000)},
+        {4, QPointF(std::nan(""), std::nan("")), QRectF(0, 0, 2560, 1600)},
     };
     for (const Case& c : cases) {
         TXQScene s;

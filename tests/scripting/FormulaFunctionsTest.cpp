@@ -414,6 +414,18 @@ TEST_F(FormulaFunctions, BigTextsAreHeld)
     EXPECT_EQ(RunText(u"SPACE(1000000000000000)"_s).size(), MaxFormulaTextLength);
     EXPECT_LE(RunText(u"REPLICATE(\"abc\", 1000000000000000)"_s).size(), MaxFormulaTextLength);
     EXPECT_EQ(RunText(u"LEADSTR(1, 1000000000000000)"_s).size(), MaxFormulaTextLength);
+    // REPLACE and "+" build texts of their own: cut at the limit, never made whole first.
+    const QString replaced = RunText(u"REPLACE(SPACE(999999), \" \", SPACE(99999))"_s);
+    EXPECT_EQ(replaced.size(), MaxFormulaTextLength);
+    EXPECT_EQ(replaced.count(u' '), MaxFormulaTextLength);
+    const QString joined = RunText(u"SPACE(1000000) + \"ab\" + SPACE(1000000) + \"cd\""_s);
+    EXPECT_EQ(joined.size(), MaxFormulaTextLength);
+    EXPECT_EQ(joined.mid(1000000, 2), u"ab"_s);
+    // Below the limit both are as before.
+    EXPECT_EQ(RunText(u"REPLACE(\"a-b-c\", \"-\", \"+=\")"_s), u"a+=b+=c"_s);
+    EXPECT_EQ(RunText(u"REPLACE(\"aXbxc\", \"x\", \"\", 1)"_s), u"abc"_s);
+    EXPECT_EQ(RunText(u"REPLACE(\"abc\", \"\", \"z\")"_s), u"abc"_s);
+    EXPECT_EQ(RunText(u"\"ab\" + \"cd\""_s), u"abcd"_s);
 }
 
 // ---- the function table ----

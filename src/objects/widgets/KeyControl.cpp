@@ -34,6 +34,10 @@ TXQObjKeyControl::TXQObjKeyControl()
     FIgnoreClick = false;
 }
 
+// Freed with its scene's objects (the scene emptied, a sub scene cleared): the key it holds in the
+// target scene goes up. Its scene, and a sub scene's main scene, outlive the objects they free.
+TXQObjKeyControl::~TXQObjKeyControl() { PressKey(FCurrentKey, false); }
+
 std::unique_ptr<TXQObjBase> TXQObjKeyControl::NewInstance() const { return std::make_unique<TXQObjKeyControl>(); }
 
 void TXQObjKeyControl::CopyFrom(const TXQObjBase* AObj)
@@ -115,6 +119,15 @@ void TXQObjKeyControl::SetVisible(bool Value)
 {
     if (FEnabled && !Value) SetCurrentKey(0);
     TXQObjBase::SetVisible(Value);
+}
+
+// A control buried while it holds a key lets go of it at once, before the key step of the scene
+// it holds it in can see it again.
+void TXQObjKeyControl::BeforeFree()
+{
+    SetCurrentKey(0);
+    FNextKey = 0;
+    TXQObjBase::BeforeFree();
 }
 
 // ---------------------------------------------------------------------------------------------

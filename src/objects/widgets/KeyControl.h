@@ -36,6 +36,7 @@ public:
     static constexpr uint8_t KeyControlStyle = 61;
 
     TXQObjKeyControl(); // Create: no regions, no key, takes clicks
+    ~TXQObjKeyControl() override;
 
     const std::vector<TKeyRegionInfo>& Regions() const { return FRegions; }
     void AddRegion(const QRect& Rect, int Key) { FRegions.push_back({Rect, Key}); }
@@ -44,6 +45,7 @@ public:
 
     // ---- overrides ----
     void SetVisible(bool Value) override;
+    void BeforeFree() override;
     QString GetPropText() override;
     void SetPropText(const QString& Key, const QString& Value) override;
     std::unique_ptr<TXQObjBase> NewInstance() const override;

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -332,4 +333,51 @@ TEST_F(KeyPads, ThroughThePlayerAPadInTheSubSceneRunsTheMainScenesKeyMacros)
     p.RunFrame();
     EXPECT_EQ(ran, (std::vector<std::string>{"d2", "d2", "d2", "u2"}));
     SetScriptRootFolders(roots);
+}
+
+// A pad that leaves while a key is held lets it go: buried from a script in either scene, or its
+// sub scene emptied. The main scene's key macros see the key go up once, and no key stays down.
+TEST_F(KeyPads, APadThatLeavesWhileAKeyIsHeldLetsItGo)
+{
+    struct TCase {
+        const char* Name;
+        bool InSub;
+        bool EmptySub;   // else the pad buries itself from its click macro
+    };
+    const TCase cases[] = {
+        {"buried in the main scene", false, false},
+        {"buried in a sub scene", true, false},
+        {"its sub scene emptied", true, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXQScene& in = c.InSub ? Sub : Main;
+        TXQObjKeyControl* pad = PlacePad(in);
+        in.MouseDown(110, 110);
+        Keys.clear();
+        Frame();
+        Frame();
+        ASSERT_TRUE(Main.KeyBuffer(1));
+        if (c.EmptySub) {
+            Sub.Empty();
+        } else {
+            in.SetPlaying(true);   // a script runs only in a playing scene
+            std::unique_ptr<TMacroList> bury = ParseMacroText(QStringLiteral("Bury Pad"));
+            AnalyzeMacroList(&in, nullptr, bury.get());
+            bury->Execute(nullptr, 0);
+            in.SetPlaying(false);
+        }
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(in.GetObjectName(QStringLiteral("Pad")), nullptr);
+        for (int k = 1; k <= 5; ++k) EXPECT_FALSE(Main.KeyBuffer(k)) << k;
+        ASSERT_FALSE(Keys.empty());
+        EXPECT_EQ(Keys.back(), "u1") << "the key goes up when the pad leaves";
+        EXPECT_EQ(std::count(Keys.begin(), Keys.end(), std::string("u1")), 1);
+        Keys.clear();
+        in.MouseUp(110, 110, nullptr);   // the finger lifts where the pad was
+        Frame();
+        Frame();
+        EXPECT_TRUE(Keys.empty()) << "no key macro runs once the pad is gone";
+        Prepare();
+    }
 }
