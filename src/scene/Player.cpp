@@ -416,9 +416,24 @@ int TXQPlayer::LoadFromFile(const QString& AFile)
 void TXQPlayer::ControlResize()
 {
     if (!FViewerControl) return;
+    if (FDrawDepth > 0) {
+        FResizeWaiting = true;
+        return;
+    }
+    if (FDrawDepth > 0) {
+        FResizeWaiting = true;
+        return;
+    }
     ComputeViewSize();
     ComputeScale();
     ResetVisibleBounding();
+}
+
+void TXQPlayer::ResizeIfWaiting()
+{
+    if (FDrawDepth > 0 || !FResizeWaiting) return;
+    FResizeWaiting = false;
+    ControlResize();
 }
 
 void TXQPlayer::ComputeViewSize()
@@ -589,6 +604,7 @@ void TXQPlayer::RunFrame()
         TSceneBusy busy(*this, FMainScene.get());
         FMainScene->DoAction(context);
     }
+    context = FMainScene->Canvas()->Context(); // the main scene's step may have run frames
     {
         TSceneBusy busy(*this, FSubScene.get());
         FSubScene->DoAction(context);
@@ -596,11 +612,21 @@ void TXQPlayer::RunFrame()
 
     context = FMainScene->Canvas()->Context();
     if (context) {
-        context->BeginScene();
-        DrawScenes(context, true);
-        DrawEngineCursor(context);
-        FMainScene->NeedDrawNow = false;
-        context->EndScene();
+        // Both scenes draw into the main scene's picture, and their draw macros may run frames
+        // (ProcessLoop) whose tasks load the main scene or whose events resize the view, either of
+        // which replaces the picture: the load waits and the resize is done after the drawing
+        // (see core/ScriptPin.h).
+        {
+            TSceneBusy picture(*this, FMainScene.get());
+            ++FDrawDepth;
+            context->BeginScene();
+            DrawScenes(context, true);
+            DrawEngineCursor(context);
+            FMainScene->NeedDrawNow = false;
+            context->EndScene();
+            --FDrawDepth;
+        }
+        ResizeIfWaiting();
     } else {
         FMainScene->NeedDrawNow = false;
     }
@@ -651,9 +677,15 @@ void TXQPlayer::DrawEngineCursor(TXQDibContext* Context)
 void TXQPlayer::RedrawScenes()
 {
     if (TXQDibContext* context = FMainScene->Canvas()->Context()) {
-        context->BeginScene();
-        DrawScenes(context, false);
-        context->EndScene();
+        {
+            TSceneBusy picture(*this, FMainScene.get()); // as in RunFrame
+            ++FDrawDepth;
+            context->BeginScene();
+            DrawScenes(context, false);
+            context->EndScene();
+            --FDrawDepth;
+        }
+        ResizeIfWaiting();
     }
     if (FWorking) RequestRepaint();
 }

@@ -251,6 +251,7 @@ private:
     // Resolves the task's scene name in place; a refused one goes to OnError with ErrorCode.
     bool ResolveTaskScene(TXQSceneTaskInfo& Task, int ErrorCode);
     void DrawScenes(TXQDibContext* Context, bool WithZoom);
+    void ResizeIfWaiting(); // the resize asked while drawing, once no drawing runs
     void DrawEngineCursor(TXQDibContext* Context);
     void RequestRepaint();
     void ShowWaiting();
@@ -310,6 +311,8 @@ private:
     TXQViewer* FViewerControl = nullptr;
     TXQSceneLogEvent FOnLog;
     int FFrameDepth = 0; // frames running, nested ones included
+    int FDrawDepth = 0;  // drawings into the main scene's picture running, nested ones included
+    bool FResizeWaiting = false; // a view resize asked while drawing, done when the drawing ends
     int FMainBusy = 0;
     int FSubBusy = 0;
 };

@@ -152,10 +152,14 @@ void TXQScene::DoDraw(TXQDibContext* ADib)
     TKeepFreedObjects keep(*this);
     ADib->BeginScene();
     const QRectF view(0, 0, FViewWidth, FViewHeight);
-    const int count = FObjList.Count();
-    for (int i = 0; i < count; ++i) {
-        TXQObjBase* obj = FObjList.Items(i);
-        if (!obj) continue;
+    // The draw macros may delete, move or reorder objects: the walk goes over the order the step
+    // began with, skips objects that left and looks again after every script (see
+    // core/ScriptPin.h). ADib is the player's or the zoom buffer, neither of which a script frees.
+    const std::vector<TXQObjBase*> order(FObjList.begin(), FObjList.end());
+    const uint32_t since = FObjectGeneration;
+    const auto here = [&](const TXQObjBase* obj) { return !obj->FGroup && StillHere(obj, since); };
+    for (TXQObjBase* obj : order) {
+        if (!here(obj)) continue;
         const uint8_t style = obj->Style();
         // Groups and scroll boxes are drawn wherever they lie: their children may lie elsewhere.
         const bool drawn = obj->FEnabled
@@ -167,14 +171,17 @@ void TXQScene::DoDraw(TXQDibContext* ADib)
             continue;
         }
         RunMacro(obj->macroOnBeforeDraw.get(), obj, 23, false);
+        if (!here(obj)) continue;
         if (style != ObjStyle::External) {
             obj->Draw(ADib);
         } else if (obj->FEnabled && OnTask) {
             const auto* external = dynamic_cast<const IXQExternalKind*>(obj);
             OnTask(this, TAnimatorTask::atDraw, external ? external->NameID() : int16_t(0), obj);
         }
+        if (!here(obj)) continue;
         if (obj->FContainer && obj->FShowHotrack && FHotContainer.Names(obj)) obj->DrawHottrack(ADib);
         RunMacro(obj->macroOnDraw.get(), obj, 14, false);
+        if (!here(obj)) continue;
         if (FFocused.Names(obj) && FCaret->Owner() == obj) FCaret->Draw(ADib);
     }
 

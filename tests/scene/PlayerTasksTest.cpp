@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -402,6 +403,59 @@ TEST_F(PlayerTasks, TasksThatEmptyARunningSceneWaitForIt)
     EXPECT_EQ(calls, 2); // the nested frame ran
     EXPECT_NE(Recorder(p.MainScene(), "n1"), nullptr); // and the outer frame loaded afterwards
     EXPECT_EQ(p.TaskList()->Count(), 0);
+}
+
+// A draw macro of the sub scene runs a frame (ProcessLoop) whose tasks would load the main scene,
+// whose new picture would replace the one the sub scene is still drawing into: the load waits for
+// the drawing to end, and the objects after the macro draw into the picture the frame began with.
+TEST_F(PlayerTasks, AMainSceneLoadAskedWhileTheSubSceneDrawsWaitsForTheDrawing)
+{
+    TXQPlayer p;
+    Open(p, false);
+    {
+        TXQScene big;
+        big.SetDibAttr(128, 80);
+        big.SetViewSize(128, 80); // another size: its load makes the main scene a new picture
+        Add(big, "b1", 0, 0, 64, 40);
+        big.AddDib(Picture(4, 4), QStringLiteral("pic"));
+        ASSERT_TRUE(big.SaveToFile(QDir(Dir.path()).filePath(QStringLiteral("big.gmf"))));
+        TXQScene sub;
+        sub.SetDibAttr(64, 40);
+        sub.SetViewSize(64, 40);
+        Add(sub, "s1", 0, 0, 64, 40)->macroOnDraw = ParseMacroText(QStringLiteral("ProcessLoop"));
+        Add(sub, "s2", 0, 0, 64, 40);
+        sub.AddDib(Picture(4, 4), QStringLiteral("pic"));
+        ASSERT_TRUE(sub.SaveToFile(QDir(Dir.path()).filePath(QStringLiteral("sub.gmf"))));
+    }
+    p.SceneTask(p.MainScene(), 2, 0, 0, QStringLiteral("sub"));
+    p.RunFrame();
+    ASSERT_NE(Recorder(p.SubScene(), "s1"), nullptr);
+    int64_t now = 0;
+    p.SetClock([&] { return now; });
+    int calls = 0;
+    Recorder(p.SubScene(), "s1")->OnAct = [&](TRecorder*) {
+        if (calls++ > 0) return;
+        p.SceneTask(p.MainScene(), 1, 0, 0, QStringLiteral("big"));
+        now += 1000;
+    };
+    Log().clear();
+    p.RunFrame();
+    EXPECT_EQ(calls, 2) << "the draw macro ran a frame";
+    EXPECT_NE(Recorder(p.MainScene(), "b1"), nullptr) << "loaded at the end of the outer frame";
+    EXPECT_EQ(p.MainScene()->Canvas()->CanvasWidth(), 128);
+    const QStringList log = Log();
+    const qsizetype firstLoaded = log.indexOf(QRegularExpression(QStringLiteral(".*\\bb1\\b.*")));
+    ASSERT_GE(firstLoaded, 0) << log.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(log.mid(0, firstLoaded).count(QStringLiteral("draw s2")), 2)
+        << "the nested frame's and the outer frame's drawing ended before the load: "
+        << log.join(QLatin1Char(',')).toStdString();
+
+    // The frames after draw the new main scene and the sub scene as usual.
+    Log().clear();
+    now += 1000;
+    p.RunFrame();
+    EXPECT_TRUE(Log().contains(QStringLiteral("draw b1")));
+    EXPECT_TRUE(Log().contains(QStringLiteral("draw s2")));
 }
 
 TEST_F(PlayerTasks, SubSceneTasksWaitWhileTheSubSceneRunsCode)

@@ -15,7 +15,9 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <numbers>
+#include <optional>
 
 namespace pimoli {
 
@@ -181,7 +183,7 @@ void TXQObjBackground::SetUseBitmap(bool Value)
     if (Value)
         PrepareSurface();
     else
-        FDibCanvas.reset();
+        ReleaseSurface();
     UpdateLocalRect(); // the surface's transform differs from the plain box's
 }
 
@@ -241,14 +243,20 @@ void TXQObjBackground::SetSkewDistance(float Value)
 
 void TXQObjBackground::PrepareSurface()
 {
+    // A box of no size keeps the surface it had.
+    const bool sized = FWidth > 0 && FHeight > 0;
+    // Resizing in place frees the surface's context, which a drawing below may still use:
+    // while pinned, a new surface replaces it (see core/ScriptPin.h).
+    if (FDibCanvas && sized && FSurfaceRelease.Pinned()) ReleaseSurface();
     if (!FDibCanvas) FDibCanvas = std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality);
     FDibCanvas->SetScaleFactor(1);
-    // A box of no size keeps the surface it had.
-    if (FWidth > 0 && FHeight > 0) {
+    if (sized) {
         FDibCanvas->SetCanvasSize(FWidth, FHeight);
         RepaintSurface();
     }
 }
+
+void TXQObjBackground::ReleaseSurface() { FSurfaceRelease.Release(std::move(FDibCanvas)); }
 
 void TXQObjBackground::RepaintSurface()
 {
@@ -475,26 +483,40 @@ void TXQObjBackground::DrawObject(TXQObjBase* Obj, bool UseLocal)
     // Drawing itself, or being asked again (by a show or hide macro of the object it draws,
     // perhaps through other backgrounds) before the first drawing ended, is refused.
     if (!Obj || !FDibCanvas || Obj == this || FDrawingObject) return;
-    TXQDibContext* target = FDibCanvas->Context();
-    if (!target) return;
+    if (!FDibCanvas->Context()) return;
     const QPointF at = UseLocal ? AbsolutePoint(float(FGraphPos.x()) + Fx, float(FGraphPos.y()) + Fy) : FGraphPos;
+    // Scripts run below (show and hide macros, the draw macros of a container's children) may
+    // switch the surface off, resize it or delete either object: the surface is pinned, objects
+    // that leave are kept, and both are taken again after each script (see core/ScriptPin.h).
+    TScriptPin<TDibCanvas> pin(FSurfaceRelease);
+    std::optional<TXQScene::TKeepFreedObjects> keep;
+    if (FParent) keep.emplace(*FParent);
+    const bool tracked = FParent && FParent->ObjectAlive(Obj);
+    const auto objGone = [&] { return tracked && !FParent->ObjectAlive(Obj); };
     FDrawingObject = true;
-    {
+    // One painter pass on the surface as it is now, the object drawn into its context.
+    const auto drawOnSurface = [&](const std::function<void(TXQDibContext*)>& Paint) {
+        if (!FDibCanvas || !FDibCanvas->Context()) return;
         TSurfacePass pass(*FDibCanvas);
-        if (auto* group = dynamic_cast<TXQObjGroup*>(Obj)) {
-            group->DrawGroup(target, float(at.x()), float(at.y()));
-        } else {
-            const float oldX = Obj->Fx, oldY = Obj->Fy;
-            const bool wasVisible = Obj->Visible();
-            Obj->Fx = float(at.x());
-            Obj->Fy = float(at.y());
-            Obj->SetVisible(true);
-            Obj->Draw(target);
-            Obj->SetVisible(wasVisible);
-            Obj->Fx = oldX;
-            Obj->Fy = oldY;
-        }
+        TXQDibContext* target = FDibCanvas ? FDibCanvas->Context() : nullptr;
+        if (!target) return;
+        Paint(target);
         if (QPainter* p = target->Canvas()) p->setWorldTransform(QTransform());
+    };
+    if (auto* group = dynamic_cast<TXQObjGroup*>(Obj)) {
+        drawOnSurface([&](TXQDibContext* target) { group->DrawGroup(target, float(at.x()), float(at.y())); });
+    } else {
+        const float oldX = Obj->Fx, oldY = Obj->Fy;
+        const bool wasVisible = Obj->Visible();
+        Obj->Fx = float(at.x());
+        Obj->Fy = float(at.y());
+        Obj->SetVisible(true);
+        if (!objGone()) {
+            drawOnSurface([&](TXQDibContext* target) { Obj->Draw(target); });
+            if (!objGone()) Obj->SetVisible(wasVisible);
+        }
+        Obj->Fx = oldX;
+        Obj->Fy = oldY;
     }
     FDrawingObject = false;
 }
@@ -626,7 +648,7 @@ void TXQObjBackground::SetPropText(const QString& Key, const QString& Value)
         TXQObjBase::SetPropText(Key, Value);
     UpdateCorners();
     if (FUseBitmap) PrepareSurface();
-    else FDibCanvas.reset();
+    else ReleaseSurface();
 }
 
 void TXQObjBackground::SetValue(uint16_t pn, double IValue, const QString& SValue, TObject* ObjValue)

@@ -5,6 +5,7 @@
 
 #include "canvas/CanvasTypes.h"
 #include "core/GeneralTypes.h"
+#include "core/ScriptPin.h"
 #include "scene/ObjBase.h"
 #include "scene/SceneKinds.h"
 
@@ -103,7 +104,10 @@ public:
     void Clear() override;
     // Obj drawn onto the surface at the pen. A background already drawing an object onto its
     // surface refuses to start again, so an object's show or hide macro cannot draw it back onto
-    // itself, directly or through a chain of backgrounds, without end.
+    // itself, directly or through a chain of backgrounds, without end. The show and hide macros
+    // run outside the painter pass; the object is drawn onto the surface as it is after the show
+    // macro (none when that macro switched it off), and a surface freed or resized while the
+    // object draws is kept until the drawing ends.
     void DrawObject(TXQObjBase* Obj, bool UseLocal) override;
 
     // ---- overrides, in the order of the base's slots ----
@@ -129,6 +133,7 @@ public:
 private:
     void UpdateCorners();
     void PrepareSurface();
+    void ReleaseSurface();
     void RepaintSurface();
     void PaintBox(QPainter& P, float X, float Y);
     bool Transformed() const { return FSkew || !FUseBitmap; } // rotated about the middle, no scale
@@ -137,6 +142,8 @@ private:
     struct TBoxPicture;
     std::unique_ptr<TBoxPicture> FBoxPicture; // the painted box kept while its look stays
 
+    // Surfaces freed or replaced while DrawObject runs are parked here until it returns.
+    TPinnedRelease<TDibCanvas> FSurfaceRelease;
     std::unique_ptr<TDibCanvas> FDibCanvas;
     QBrush FFill;
     QPen FStroke;

@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace pimoli {
 
@@ -69,6 +71,14 @@ void TXQObjGroup::RunChildMacro(TXQObjBase* Child, TMacroList* List, uint8_t Id,
     if (Child->Parent() && Child->Parent()->OnMacroRun) Child->Parent()->OnMacroRun(Child->Parent(), List, Child, Id);
     List->Execute(Child, Id);
 }
+
+bool TXQObjGroup::StillChild(const TXQObjBase* Child, uint32_t Since) const
+{
+    if (Child->FGroup != this) return false;
+    return !FParent || FParent->ObjectGeneration() == Since || FParent->ObjectAlive(Child);
+}
+
+uint32_t TXQObjGroup::Generation() const { return FParent ? FParent->ObjectGeneration() : 0; }
 
 void TXQObjGroup::Renumber()
 {
@@ -204,8 +214,15 @@ void TXQObjGroup::DrawGroup(TXQDibContext* ADib, float ox, float oy)
 {
     const QRectF bounds = GetBoundingRect();
     const float sx = float(bounds.left()) - ox, sy = float(bounds.top()) - oy;
-    for (int i = 0; i < FObjs.Count(); ++i) {
-        TXQObjBase* child = FObjs.Items(i);
+    // The show and hide macros may delete, move or reorder children, or delete the group: the walk
+    // goes over the children as they were, skips those that left and keeps freed ones in memory
+    // until it ends (see core/ScriptPin.h). ADib is the caller's, pinned by it.
+    std::optional<TXQScene::TKeepFreedObjects> keep;
+    if (FParent) keep.emplace(*FParent);
+    const std::vector<TXQObjBase*> order(FObjs.begin(), FObjs.end());
+    const uint32_t since = Generation();
+    for (TXQObjBase* child : order) {
+        if (!StillChild(child, since)) continue;
         if (TXQObjGroup* group = AsGroup(child); group && child->Style() == GroupStyle) {
             const QRectF inner = group->GetBoundingRect();
             group->DrawGroup(ADib, float(inner.left()) - sx, float(inner.top()) - sy);
@@ -215,10 +232,10 @@ void TXQObjGroup::DrawGroup(TXQDibContext* ADib, float ox, float oy)
         child->Fx -= sx;
         child->Fy -= sy;
         child->SetVisible(true);
-        child->Draw(ADib);
+        if (StillChild(child, since)) child->Draw(ADib);
         child->Fx += sx;
         child->Fy += sy;
-        child->SetVisible(wasVisible);
+        if (StillChild(child, since)) child->SetVisible(wasVisible);
     }
 }
 
@@ -345,9 +362,15 @@ bool TXQObjGroup::DrawChildFocusCaret(TXQObjBase* Child, TXQDibContext* ADib)
 void TXQObjGroup::Draw(TXQDibContext* ADib)
 {
     if (!FEnabled || !FParent || FParent->Designing) return;
+    // The children's draw macros may delete, move or reorder children, or delete the group: the
+    // walk goes over the children as they were and takes each again after every script (see
+    // core/ScriptPin.h). ADib is the caller's, pinned by it.
+    TXQScene::TKeepFreedObjects keep(*FParent);
     const QRectF view(0, 0, FParent->ViewWidth(), FParent->ViewHeight());
-    for (int i = 0; i < FObjs.Count(); ++i) {
-        TXQObjBase* child = FObjs.Items(i);
+    const std::vector<TXQObjBase*> order(FObjs.begin(), FObjs.end());
+    const uint32_t since = Generation();
+    for (TXQObjBase* child : order) {
+        if (!StillChild(child, since)) continue;
         const bool drawn = child->Visible()
             && (child->LocalRect().normalized().intersects(view) || IsGroupStyle(child->Style()));
         if (!drawn) {
@@ -355,16 +378,23 @@ void TXQObjGroup::Draw(TXQDibContext* ADib)
                 if (auto* picture = dynamic_cast<IXQDrawKind*>(child)) picture->ReleaseResource();
             continue;
         }
-        RunChildMacro(child, child->macroOnBeforeDraw.get(), 23, false);
-        if (child->Style() != ObjStyle::External) {
-            child->Draw(ADib);
-        } else if (FParent->OnTask) {
-            const auto* external = dynamic_cast<const IXQExternalKind*>(child);
-            FParent->OnTask(this, TAnimatorTask::atDraw, external ? external->NameID() : int16_t(0), child);
-        }
-        RunChildMacro(child, child->macroOnDraw.get(), 14, false);
-        DrawChildFocusCaret(child, ADib);
+        DrawChild(child, ADib, since);
     }
+}
+
+void TXQObjGroup::DrawChild(TXQObjBase* Child, TXQDibContext* ADib, uint32_t Since)
+{
+    RunChildMacro(Child, Child->macroOnBeforeDraw.get(), 23, false);
+    if (!StillChild(Child, Since)) return;
+    if (Child->Style() != ObjStyle::External) {
+        Child->Draw(ADib);
+    } else if (FParent->OnTask) {
+        const auto* external = dynamic_cast<const IXQExternalKind*>(Child);
+        FParent->OnTask(this, TAnimatorTask::atDraw, external ? external->NameID() : int16_t(0), Child);
+    }
+    if (!StillChild(Child, Since)) return;
+    RunChildMacro(Child, Child->macroOnDraw.get(), 14, false);
+    if (StillChild(Child, Since)) DrawChildFocusCaret(Child, ADib);
 }
 
 void TXQObjGroup::BeforePlay()

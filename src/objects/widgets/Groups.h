@@ -96,9 +96,16 @@ protected:
     // Containers (groups and scroll boxes) are not hot objects themselves.
     static bool IsContainer(const TXQObjBase* Obj);
     void Renumber();
+    // Child, one of FObjs when a walk over them began at object generation Since, is a child of
+    // this group in the scene still (the walk's scripts may have deleted or moved it).
+    bool StillChild(const TXQObjBase* Child, uint32_t Since) const;
+    uint32_t Generation() const; // the scene's object generation, 0 without a scene
     bool DrawChildFocusCaret(TXQObjBase* Child, TXQDibContext* ADib);
 
     mutable TXQObjList FObjs{true};
+
+private:
+    void DrawChild(TXQObjBase* Child, TXQDibContext* ADib, uint32_t Since);
 };
 
 // The registration line of the scene's kind list: type byte 36, which receives no picture.

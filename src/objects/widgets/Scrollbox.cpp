@@ -11,6 +11,7 @@
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace pimoli {
 
@@ -33,12 +34,18 @@ TXQObjScrollbox::TXQObjScrollbox()
     FWidth = 640;
     FHeight = 200;
     FIgnoreClick = false;
+    NewCanvas();
+}
+
+TXQObjScrollbox::~TXQObjScrollbox() = default;
+
+void TXQObjScrollbox::NewCanvas()
+{
+    FCanvasRelease.Release(std::move(FDibCanvas));
     FDibCanvas = std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality);
     FDibCanvas->SetScaleFactor(1);
     FDibCanvas->SetCanvasSize(FWidth, FHeight);
 }
-
-TXQObjScrollbox::~TXQObjScrollbox() = default;
 
 std::unique_ptr<TXQObjBase> TXQObjScrollbox::NewInstance() const { return std::make_unique<TXQObjScrollbox>(); }
 
@@ -288,7 +295,12 @@ void TXQObjScrollbox::Moved(float OldX, float OldY, float NewX, float NewY)
 void TXQObjScrollbox::SizeChanged()
 {
     TXQObjGroup::SizeChanged();
-    FDibCanvas->SetCanvasSize(FWidth, FHeight);
+    // Resizing in place frees the context an item may be drawing into: while the box draws, a
+    // new canvas replaces it (see core/ScriptPin.h).
+    if (FCanvasRelease.Pinned())
+        NewCanvas();
+    else
+        FDibCanvas->SetCanvasSize(FWidth, FHeight);
     ArrangeItems();
     PlaceScrollbar();
     UpdateLocalRect();
@@ -354,9 +366,7 @@ void TXQObjScrollbox::CopyFrom(const TXQObjBase* AObj)
     FItemIndex = -1;
     FEnableUpdate = true;
     FScrollbar = nullptr;
-    FDibCanvas = std::make_unique<TDibCanvas>(TCanvasQuality::HighQuality);
-    FDibCanvas->SetScaleFactor(1);
-    FDibCanvas->SetCanvasSize(FWidth, FHeight);
+    NewCanvas();
 }
 
 bool TXQObjScrollbox::ReadFromStream(QIODevice& f, uint32_t Version)
@@ -444,33 +454,63 @@ void TXQObjScrollbox::BeforePlay()
 void TXQObjScrollbox::Draw(TXQDibContext* ADib)
 {
     if (!FEnabled || !FParent || FParent->Designing || !ADib) return;
-    TXQDibContext* own = FDibCanvas->Context();
-    if (!own || !FDibCanvas->BeginScene()) return;
-    FDibCanvas->Clear();
-    for (int i = 0; i < FObjs.Count(); ++i) {
-        TXQObjBase* item = FObjs.Items(i);
-        if (!item->Visible()) continue;
+    // The items' macros (and the items' own drawing, for containers) may resize the box, which
+    // gives it a new canvas, and may delete, move or reorder items or delete the box. The canvas
+    // is pinned for the draw and taken again after each script; the walk goes over the items as
+    // they were and skips those that left (see core/ScriptPin.h). ADib is the caller's.
+    TScriptPin<TDibCanvas> pin(FCanvasRelease);
+    TXQScene::TKeepFreedObjects keep(*FParent);
+    TDibCanvas* surface = nullptr;
+    bool open = false;
+    // The box's canvas as it is now; a new one is begun, cleared and given what was drawn so far.
+    const auto takeSurface = [&] {
+        if (surface == FDibCanvas.get()) return open;
+        TDibCanvas* before = open ? surface : nullptr;
+        if (before) before->EndScene();
+        surface = FDibCanvas.get();
+        open = surface && surface->Context() && surface->BeginScene();
+        if (!open) return false;
+        surface->Clear();
+        if (QPainter* p = before ? surface->Canvas() : nullptr) {
+            p->setWorldTransform(QTransform());
+            before->Draw(*p, 0, 0, 1.0f);
+        }
+        return true;
+    };
+    if (!takeSurface()) return;
+    const std::vector<TXQObjBase*> order(FObjs.begin(), FObjs.end());
+    const uint32_t since = Generation();
+    for (TXQObjBase* item : order) {
+        if (!StillChild(item, since) || !item->Visible()) continue;
         RunChildMacro(item, item->macroOnBeforeDraw.get(), 23, false);
+        if (!StillChild(item, since)) continue;
         if (item->Style() == ObjStyle::External) {
             if (FParent->OnTask) {
                 const auto* external = dynamic_cast<const IXQExternalKind*>(item);
                 FParent->OnTask(this, TAnimatorTask::atDraw, external ? external->NameID() : int16_t(0), item);
             }
-        } else {
-            item->Fx -= Fx;
-            item->Fy -= Fy;
-            item->Draw(own);
-            item->Fx += Fx;
-            item->Fy += Fy;
+        } else if (takeSurface()) {
+            // The item goes back unless the box placed it anew meanwhile (a resize arranges).
+            const float oldX = item->Fx, oldY = item->Fy;
+            const float drawX = oldX - Fx, drawY = oldY - Fy;
+            item->Fx = drawX;
+            item->Fy = drawY;
+            item->Draw(surface->Context());
+            if (item->Fx == drawX) item->Fx = oldX;
+            if (item->Fy == drawY) item->Fy = oldY;
         }
+        if (!StillChild(item, since)) continue;
         RunChildMacro(item, item->macroOnDraw.get(), 14, false);
-        DrawChildFocusCaret(item, own);
+        if (StillChild(item, since) && takeSurface()) DrawChildFocusCaret(item, surface->Context());
     }
-    FDibCanvas->EndScene();
+    takeSurface();
+    if (open) surface->EndScene();
+    // A box that its items' macros hid or deleted is not shown.
+    if (!open || !FEnabled || (Generation() != since && !FParent->ObjectAlive(this))) return;
     ADib->BeginScene();
     if (QPainter* canvas = ADib->Canvas()) {
         canvas->setTransform(QTransform());
-        FDibCanvas->Draw(*canvas, Fx, Fy, 1.0f);
+        surface->Draw(*canvas, Fx, Fy, 1.0f);
     }
     ADib->EndScene();
 }

@@ -3,6 +3,7 @@
 // wheeled or driven by a linked scroll bar, and drawn clipped to the frame.
 #pragma once
 
+#include "core/ScriptPin.h"
 #include "objects/widgets/Groups.h"
 
 #include <QPointF>
@@ -125,7 +126,11 @@ private:
     void ChangeItemIndex(int n);
     void RunItemMacro(TMacroList* List, int Index);
 
+    void NewCanvas(); // a fresh canvas of the box's size; the old one goes through FCanvasRelease
+
     bool FEnableUpdate = true;
+    // The canvas the box draws its items into; while Draw runs, one it replaces is parked here.
+    TPinnedRelease<TDibCanvas> FCanvasRelease;
     std::unique_ptr<TDibCanvas> FDibCanvas;
     int FItemIndex = -1;
     uint8_t FOrient = 0;

@@ -7,6 +7,7 @@
 #include "objects/effects/Background.h"
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Groups.h"
+#include "objects/widgets/Scrollbox.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
 #include "scripting/Macros.h"
@@ -605,6 +606,141 @@ TEST_F(BackgroundScene, SizeChangesAndPlayStartRepaintTheSurface)
     bg->SetUseBitmap(false);
     EXPECT_EQ(bg->DibCanvas(), nullptr);
     EXPECT_TRUE(block->Visible());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scripts run while an object is drawn onto the surface
+
+// The drawn object's show or hide macro switches the surface off or resizes it. The drawing lands
+// on the surface as the show macro left it; a hide macro's resize loses it, like any resize.
+TEST_F(BackgroundScene, ShowAndHideMacrosOfTheDrawnObjectMaySwitchOffOrResizeTheSurface)
+{
+    struct TCase {
+        bool InShow; // the script is the block's OnShow, else its OnHide
+        const char* Script;
+        QSize After; // the surface after the drawing; empty: none
+        QRgb AtPen;  // on the surface, then on the screen, under the pen
+    };
+    const TCase cases[] = {
+        {true, "Board.UseAsBitmap := 0", QSize(), Black},
+        {false, "Board.UseAsBitmap := 0", QSize(), Black},
+        {true, "Board.Width := 140 - Board.Width", QSize(80, 60), Red},
+        {true, "Board.Height := 150 - Board.Height", QSize(60, 90), Red},
+        {false, "Board.Width := 140 - Board.Width", QSize(80, 60), Black},
+        {false, "Board.Height := 150 - Board.Height", QSize(60, 90), Black},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Script);
+        SCOPED_TRACE(c.InShow ? "OnShow" : "OnHide");
+        TXQObjBackground* bg = Place(QStringLiteral("Board"), 0, 0, 60, 60);
+        bg->SetUseBitmap(true);
+        TXQObjDraw* block = PlaceBlock(QStringLiteral("Block"), Red, 150, 150, 10, 10);
+        block->SetVisible(false);
+        Macro(c.InShow ? block->macroOnShow : block->macroOnHide, c.Script);
+        Play();
+        const auto check = [&](const char* When) {
+            SCOPED_TRACE(When);
+            EXPECT_FALSE(block->Visible());
+            EXPECT_EQ(block->XPos(), 150);
+            ASSERT_EQ(bg->DibCanvas() != nullptr, !c.After.isEmpty());
+            if (bg->DibCanvas()) {
+                EXPECT_EQ(Surface(bg).size(), c.After);
+                EXPECT_EQ(Surface(bg).pixel(25, 35), c.AtPen);
+            }
+            EXPECT_EQ(Render().pixel(25, 35), c.AtPen);
+        };
+        Run("MoveTo Board 20, 30|DrawObject Board Block, 0");
+        check("first drawing");
+
+        // Back to the first size and surface, and again: the macro acts the same way.
+        bg->SetSize(60, 60);
+        bg->SetUseBitmap(true);
+        Run("DrawObject Board Block, 0");
+        check("second drawing");
+
+        // Hidden, the block deleted, shown again: nothing left points at what went.
+        Run("Hide Board|Bury Block");
+        Scene.DoAction(&Ctx);
+        Run("DrawObject Board Block, 0|Show Board");
+        EXPECT_EQ(Scene.ObjectByName(QStringLiteral("Block")), nullptr);
+        EXPECT_EQ(Render().pixel(25, 35), c.AtPen);
+        Scene.SetPlaying(false);
+        Scene.Empty();
+    }
+}
+
+// A group drawn onto the surface: a child's show macro switches the surface off or resizes it,
+// directly or from inside a scroll box of the group, whose items draw into the surface too. The
+// drawing that began on a surface ends on it; the board keeps what the script left.
+TEST_F(BackgroundScene, AGroupsChildMaySwitchOffOrResizeTheSurfaceItIsDrawnOnto)
+{
+    struct TCase {
+        const char* Script;
+        bool InScrollbox; // the script is the OnDraw of an item of a scroll box in the group
+        QSize After;
+    };
+    const TCase cases[] = {
+        {"Board.UseAsBitmap := 0", false, QSize()},
+        {"Board.Width := 140 - Board.Width", false, QSize(80, 60)},
+        {"Board.UseAsBitmap := 0", true, QSize()},
+        {"Board.Height := 150 - Board.Height", true, QSize(60, 90)},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Script);
+        SCOPED_TRACE(c.InScrollbox ? "scroll box item" : "child");
+        TXQObjBackground* bg = Place(QStringLiteral("Board"), 0, 0, 60, 60);
+        bg->SetUseBitmap(true);
+        auto* group = new TXQObjGroup;
+        group->SetObjName(QStringLiteral("Pack"));
+        group->SetParent(&Scene);
+        Scene.AddObject(group);
+        TXQObjDraw* first = PlaceBlock(QStringLiteral("First"), Red, 150, 150, 10, 10);
+        TXQObjDraw* second = PlaceBlock(QStringLiteral("Second"), Blue, 160, 150, 10, 10);
+        first->SetVisible(false);
+        group->AddToGroup(first);
+        if (c.InScrollbox) {
+            auto* box = new TXQObjScrollbox;
+            box->SetObjName(QStringLiteral("Box"));
+            box->SetParent(&Scene);
+            Scene.AddObject(box);
+            box->SetSize(30, 30);
+            box->SetPosition(150, 150);
+            box->SetAutoCenter(false);
+            group->AddToGroup(box);
+            box->AddToGroup(second);
+            Macro(second->macroOnDraw, c.Script);
+        } else {
+            group->AddToGroup(second);
+            Macro(first->macroOnShow, c.Script);
+        }
+        Play();
+        const float secondX = second->XPos();
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            bg->SetSize(60, 60);
+            bg->SetUseBitmap(true);
+            Run("MoveTo Board 20, 30|DrawObject Board Pack, 0");
+            ASSERT_EQ(bg->DibCanvas() != nullptr, !c.After.isEmpty());
+            if (bg->DibCanvas()) {
+                EXPECT_EQ(Surface(bg).size(), c.After);
+                EXPECT_EQ(Surface(bg).pixel(25, 35), Black) << "drawn onto the surface that was replaced";
+            }
+            EXPECT_FALSE(first->Visible());
+            EXPECT_EQ(first->XPos(), 150);
+            EXPECT_EQ(second->XPos(), secondX);
+            EXPECT_EQ(Render().pixel(25, 35), Black);
+        }
+        // The replaced surface went when the drawing ended: the board draws as usual.
+        Run("Bury Pack");
+        Scene.DoAction(&Ctx);
+        bg->SetSize(60, 60);
+        bg->SetUseBitmap(true);
+        Run("MoveTo Board 0, 0|DrawObject Board Pack, 0|SetGraph Board 255, 1|BarTo Board 10, 10");
+        EXPECT_EQ(Scene.ObjectByName(QStringLiteral("Pack")), nullptr);
+        EXPECT_EQ(Surface(bg).pixel(5, 5), Red);
+        Scene.SetPlaying(false);
+        Scene.Empty();
+    }
 }
 
 } // namespace

@@ -847,5 +847,62 @@ TEST_F(GroupScene, PictureBookkeepingReachesTheChildrenItNames)
     EXPECT_EQ(alone->DibObject(), nullptr);
 }
 
+// A child's draw macro deletes or moves children or the group and runs a frame at once: the
+// group and the scene draw what is still there, each once, in the order the frame began with.
+TEST_F(GroupScene, DrawMacrosThatDeleteOrMoveChildrenOrTheGroupMidFrame)
+{
+    struct TStepPlayer : TXQPlayerAbstract {
+        TXQScene* Scene = nullptr;
+        void ProcessLoop() override { Scene->DoAction(nullptr); }
+    };
+    struct TCase {
+        const char* Script; // A's OnDraw; A, B and C in G, then T at the top
+        Lines Drawn;        // the first frame
+        Lines Next;         // the frame after
+    };
+    const TCase cases[] = {
+        {"Bury THIS|ProcessLoop", {"draw A", "draw B", "draw C", "draw T"}, {"draw B", "draw C", "draw T"}},
+        {"Bury B|ProcessLoop", {"draw A", "draw C", "draw T"}, {"draw A", "draw C", "draw T"}},
+        {"Bury G|ProcessLoop", {"draw A", "draw T"}, {"draw T"}},
+        {"MoveFront THIS|ProcessLoop", {"draw A", "draw B", "draw C", "draw T"}, {"draw B", "draw C", "draw A", "draw T"}},
+        {"MoveFront G|ProcessLoop", {"draw A", "draw B", "draw C", "draw T"}, {"draw T", "draw A", "draw B", "draw C"}},
+    };
+    TStepPlayer player;
+    player.Scene = &Scene;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Script);
+        TXQObjGroup* g = Group("G");
+        TTraceChild* a = Child(g, "A", 10, 10);
+        Child(g, "B", 40, 10);
+        Child(g, "C", 70, 10);
+        auto* t = new TTraceChild;
+        t->SetObjName(QStringLiteral("T"));
+        t->SetParent(&Scene);
+        Scene.AddObject(t);
+        t->SetSize(20, 20);
+        t->SetPosition(100, 100);
+        t->UpdateLocalRect();
+        a->macroOnDraw = ParseMacroText(QString::fromUtf8(c.Script).replace(u'|', u'\n'));
+        Scene.SetPlayer(&player);
+        Play();
+        const auto drawn = [] {
+            Lines out;
+            for (const std::string& line : TakeTrace())
+                if (line.rfind("draw ", 0) == 0) out.push_back(line);
+            return out;
+        };
+        TakeTrace();
+        Render();
+        EXPECT_EQ(drawn(), c.Drawn);
+        if (Scene.ObjectAlive(a)) a->macroOnDraw.reset();
+        Step();
+        TakeTrace();
+        Render();
+        EXPECT_EQ(drawn(), c.Next);
+        Scene.SetPlayer(nullptr);
+        Reset();
+    }
+}
+
 } // namespace
 } // namespace pimoli::test

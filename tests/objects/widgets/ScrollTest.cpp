@@ -5,6 +5,7 @@
 #include "objects/widgets/DrawObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "objects/widgets/Scrollbox.h"
+#include "scripting/Macros.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -550,6 +551,53 @@ TEST_F(ScrollScene, BoxDrawsItsItemsClippedToTheFrame)
     EXPECT_EQ(qAlpha(img.pixel(99, 50)), 0);
     EXPECT_EQ(qAlpha(img.pixel(300, 50)), 0) << "items beyond the frame are clipped";
     EXPECT_GT(box->Items(2)->XPos(), 300);
+}
+
+// An item's draw macro resizes the box, which gives it a new canvas while the items are drawn:
+// what was drawn so far carries over and the items after it draw onto the new canvas.
+TEST_F(ScrollScene, AnItemsDrawMacroMayResizeTheBoxWhileItDraws)
+{
+    for (const bool before : {false, true}) {
+        SCOPED_TRACE(before ? "OnBeforeDraw of the second item" : "OnDraw of the first item");
+        TXQObjScrollbox* box = Box(3, 30);
+        box->SetSize(200, 100);
+        box->SetAutoCenter(false);
+        TXQObjBase* trigger = box->Items(before ? 1 : 0);
+        Macro(before ? trigger->macroOnBeforeDraw : trigger->macroOnDraw, "Box.Width := 300 - Box.Width");
+        Play();
+        Step(2);
+        const auto frame = [&](const char* When, bool AllShown) {
+            SCOPED_TRACE(When);
+            const int width = box->Width();
+            const QImage img = Render();
+            EXPECT_EQ(box->Width(), 300 - width);
+            // Items 30 wide and 8 apart from the box's left edge, 25 down.
+            EXPECT_EQ(qAlpha(img.pixel(10, 50)), 255) << "drawn before the resize";
+            EXPECT_EQ(qAlpha(img.pixel(50, 50)), 255) << "drawn after it";
+            // A hidden item takes no room: the resize arranges the last one into its place.
+            EXPECT_EQ(qAlpha(img.pixel(85, 50)), AllShown ? 255 : 0);
+            EXPECT_EQ(qAlpha(img.pixel(box->Width() + 1, 50)), 0) << "clipped to the new frame";
+        };
+        frame("first frame", true);
+        frame("second frame", true);
+        Step();
+        frame("after a step", true);
+
+        // Resized from outside, an item hidden, then buried, the box hidden and shown again.
+        box->SetSize(170, 100);
+        frame("after an outside resize", true);
+        box->Items(1)->SetVisible(false);
+        if (!before) frame("the second item hidden", false);
+        RunMacroText(&Scene, nullptr, QStringLiteral("Bury Item1"));
+        Step();
+        EXPECT_EQ(box->Count(), 2);
+        Render();
+        box->SetVisible(false);
+        EXPECT_EQ(qAlpha(Render().pixel(10, 50)), 0);
+        box->SetVisible(true);
+        EXPECT_EQ(qAlpha(Render().pixel(10, 50)), 255);
+        Reset();
+    }
 }
 
 } // namespace
