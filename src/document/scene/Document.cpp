@@ -206,7 +206,11 @@ bool TXQObjDocument::LoadDataBuffer(int Handle)
 {
     if (!FDoc || !FParent || !FParent->ObjectManager()) return false;
     const TXQData* data = FParent->ObjectManager()->GetData(Handle);
-    if (!data || !data->Buffer() || !FDoc->SetData(data->Buffer(), data->Size())) return false;
+    if (!data || !data->Buffer()) return false;
+    // Reading runs the font macro, whose script may free or refill the buffer behind the handle:
+    // the document is read from a (shared) copy (see core/ScriptPin.h).
+    const QByteArray block = data->Bytes();
+    if (!FDoc->SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()))) return false;
     BindSounds();
     return true;
 }
