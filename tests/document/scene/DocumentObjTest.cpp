@@ -759,5 +759,59 @@ TEST_F(DocumentScene, FontMacrosLoadingAnotherDocumentLeaveOneDocumentsFontTable
     EXPECT_TRUE(TextOf(view).startsWith(u"ba 0 ba 1"_qs));
 }
 
+// A playing document with a bound scroll bar whose hide macro shows it again, hidden by a script
+// and then by its own click: each time it ends shown, with its bar and its picture, and draws.
+TEST_F(DocumentScene, AHideMacroShowingTheDocumentAgainLeavesItShownWithItsBarAndPicture)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    TXQObjDocument* d = PlayingStory("Doc", 300, 120, 40);
+    d->SetScrollbarName("Bar");
+    d->SetValue(pnData, Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40)), QString(), nullptr);
+    ASSERT_TRUE(bar->Visible());
+    d->macroOnHide = Macro("Log 'hide'|Show THIS");
+    AnalyzeMacroList(&Scene, d, d->macroOnHide.get());
+    d->macroOnClick = Macro("Hide THIS");
+    AnalyzeMacroList(&Scene, d, d->macroOnClick.get());
+    for (const char* step : {"script", "click"}) {
+        if (std::string(step) == "script") RunMacroText(&Scene, nullptr, QStringLiteral("Hide Doc"));
+        else d->macroOnClick->Execute(d, 1);
+        EXPECT_EQ(Take(), QStringList{"hide"}) << step;
+        EXPECT_TRUE(d->Visible()) << step;
+        EXPECT_TRUE(bar->Visible()) << step;
+        ASSERT_NE(d->Picture(), nullptr) << step;
+        TXQDibContext ctx(400, 200);
+        d->Draw(&ctx);
+        bool ink = false;
+        for (int y = 20; y < 140 && !ink; ++y)
+            for (int x = 10; x < 310 && !ink; ++x) ink = qAlpha(ctx.Bitmap()->pixel(x, y)) > 0;
+        EXPECT_TRUE(ink) << step;
+    }
+}
+
+// A document in fixed-width columns whose bar, hidden when a short document comes, reloads the long
+// one from its hide macro: the long document's scroll range stands, so the columns still scroll.
+TEST_F(DocumentScene, ABarHideMacroReloadingTheDocumentLeavesTheReloadedScrollRange)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    d->SetColumnWidth(200);
+    d->SetViewMode(2);
+    d->BeforePlay();
+    d->SetScrollbarName("Bar");
+    const int story = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(80));
+    const int shortStory = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(1, QStringLiteral("x")));
+    d->SetValue(pnData, story, QString(), nullptr);
+    ASSERT_TRUE(d->Document()->UsingFixColumnWidth());
+    ASSERT_GT(bar->Max(), 0);
+    bar->macroOnHide = Macro(QStringLiteral("Log 'hide'|Doc.Data := %1").arg(story).toUtf8().constData());
+    AnalyzeMacroList(&Scene, bar, bar->macroOnHide.get());
+    d->SetValue(pnData, shortStory, QString(), nullptr);
+    EXPECT_EQ(Take(), QStringList{"hide"});
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Mèo dòng 1"_qs));
+    EXPECT_TRUE(bar->Visible());
+    d->HScroll(50);
+    EXPECT_EQ(d->Document()->Viewport().x(), -50);
+}
+
 } // namespace
 } // namespace pimoli::test
