@@ -408,15 +408,33 @@ void TDibCanvas::SetUseDibFont(bool Value)
     FontChanged();
 }
 
+// A font is shared by its users: it measures and draws with this canvas's justification only
+// inside the canvas's own calls, and is pointed back at the record it had before, so no font keeps
+// a pointer into a canvas and no canvas's justification reaches the font's other users.
+class TDibCanvas::TJustifyScope {
+public:
+    TJustifyScope(TDibFont& AFont, TTextJustificationInfo& AInfo) : FTarget(AFont), FSaved(AFont.JustificationInfo)
+    {
+        FTarget.JustificationInfo = &AInfo;
+    }
+    ~TJustifyScope() { FTarget.JustificationInfo = FSaved; }
+    TJustifyScope(const TJustifyScope&) = delete;
+    TJustifyScope& operator=(const TJustifyScope&) = delete;
+
+private:
+    TDibFont& FTarget;
+    TTextJustificationInfo* FSaved;
+};
+
 void TDibCanvas::SetDibFont(TDibFont* Value)
 {
     FCurrentDibFont = Value ? Value : FDFRegular;
     UsingExternalDibFont = Value != nullptr;
     if (Value) {
         // Line placement (baseline, space width) follows the font the text is drawn with.
-        Value->JustificationInfo = &FJustify;
         Value->SetScripMode(FScriptMode);
         FBaseline = Value->Baseline();
+        const TJustifyScope justify(*Value, FJustify);
         FSpaceWidth = Value->TextWidth(QStringLiteral(" "));
     }
 }
@@ -471,10 +489,10 @@ void TDibCanvas::FontChanged()
         SelectDibFont();
     }
     if (TDibFont* F = FCurrentDibFont) {
-        F->JustificationInfo = &FJustify;
         F->Underline = style & fsUnderline;
         FBaseline = F->Baseline();
         F->SetScripMode(FScriptMode);
+        const TJustifyScope justify(*F, FJustify);
         FSpaceWidth = F->TextWidth(QStringLiteral(" "));
         F->SetFontColor(FTextColor);
     } else {
@@ -538,7 +556,6 @@ void TDibCanvas::PrepareDibFont(TDibFont& F)
     F.SetOutline(Outline);
     F.SetOutlineColor(OutlineColor);
     F.Opacity = FOpacity;
-    F.JustificationInfo = &FJustify;
 }
 
 int TDibCanvas::ScriptShift() const
@@ -597,7 +614,7 @@ float TDibCanvas::TextWidth(const QChar* AText, int ACount)
 {
     if (ACount <= 0) return 0;
     if (UsingDibFontNow()) {
-        FCurrentDibFont->JustificationInfo = &FJustify;
+        const TJustifyScope justify(*FCurrentDibFont, FJustify);
         return FCurrentDibFont->TextWidth(AText, ACount) / FScale;
     }
     if (FJustify.JustifyAdd > 0) return JustifiedTextWidth(AText, ACount) / FScale;
@@ -640,6 +657,7 @@ float TDibCanvas::TextOutOn(QPainter* ACanvas, float X, float Y, const QChar* AT
         if (!ACanvas) return 0;
         TDibFont& F = *FCurrentDibFont;
         PrepareDibFont(F);
+        const TJustifyScope justify(F, FJustify);
         if (FTextAlign.Contains(dtoBaseline)) py -= F.Baseline() * F.Scale();
         if (FTextAlign.Contains(dtoRight)) px -= F.TextWidth(AText, ACount);
         advance = F.WriteText(px, py + shift, AText, ACount, ACanvas);
@@ -671,6 +689,7 @@ float TDibCanvas::AdvTextOut(float X, float Y, const QChar* st, int Count, uint1
         if (!P) return 0;
         TDibFont& F = *FCurrentDibFont;
         PrepareDibFont(F);
+        const TJustifyScope justify(F, FJustify);
         F.Underline = AUStyle != 0;
         F.UnderlineStyle = AUStyle;
         F.UnderlineColor = AUColor;
@@ -727,6 +746,7 @@ float TDibCanvas::DrawTextIn(const QRectF& Rt, const QChar* AText, int ACount, T
     if (UsingDibFontNow()) {
         TDibFont& F = *FCurrentDibFont;
         PrepareDibFont(F);
+        const TJustifyScope justify(F, FJustify);
         if (Flag.Contains(dtoBaseline)) r.translate(0, -F.Baseline() * F.Scale());
         const float h = F.DrawText(P, r, AText, ACount, Flag);
         F.Opacity = 100;
@@ -757,7 +777,10 @@ float TDibCanvas::CalcText(const QRectF& Rt, const QChar* st, uint32_t Len)
 {
     const int count = int(std::min<uint32_t>(Len, uint32_t(std::numeric_limits<int>::max())));
     const QRectF r = ScaleRectF(Rt, FScale);
-    if (UsingDibFontNow()) return float(FCurrentDibFont->CalcText(r, st, count)) / FScale;
+    if (UsingDibFontNow()) {
+        const TJustifyScope justify(*FCurrentDibFont, FJustify);
+        return float(FCurrentDibFont->CalcText(r, st, count)) / FScale;
+    }
     // The layout is at most 500 pixels tall, so taller text measures 500.
     constexpr qreal MaxCalcHeight = 500;
     QTextLayout L;

@@ -184,6 +184,7 @@ public:
     bool UsingExternalDibFont = false;
 
 private:
+    class TJustifyScope;
     struct TFormatLine {
         int Count = 0;
         float Width = 0;  // device pixels

@@ -11,6 +11,8 @@
 #include <QTextLayout>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <vector>
 
 using namespace pimoli;
@@ -836,6 +838,52 @@ TEST(DibCanvasBitmapFont, DrawTextInARectangle)
     EXPECT_EQ(ink, QRect(0, 0, 24, 40));
     const QRect bottom = InkBounds(Render(c, [&] { c.DrawText(box, QStringLiteral("A"), TDibFontDrawTextOptions{dtoBottom}); }));
     EXPECT_EQ(bottom, QRect(0, 160, 8, 20));
+}
+
+// A font is shared: a canvas given one justifies its own text with it, while the font's other
+// users (a label measuring, another canvas) see no trace of that justification, and no step leaves
+// the font pointing into the canvas, so the font outlives it safely.
+TEST(DibCanvasBitmapFont, AHeldFontKeepsItsOwnJustificationForOtherUsers)
+{
+    auto font = BlockFont(20, 16); // "A" 8 pixels, space 4
+    const QString text = QStringLiteral("A A A");
+    ASSERT_FLOAT_EQ(font->TextWidth(text), 32);
+    TTextJustificationInfo* const shared = font->JustificationInfo;
+    {
+        auto c = std::make_unique<TDibCanvas>();
+        c->SetScaleFactor(1);
+        c->SetCanvasSize(300, 100);
+        c->SetUseDibFont(true);
+        c->SetDibFont(font.get());
+        c->SetTextJustification(100, 2); // 50 more pixels for each space
+        const QRectF box(0, 0, 300, 100);
+        const struct {
+            const char* Step;
+            std::function<void()> Run;
+        } steps[] = {
+            {"SetDibFont", [&] { c->SetDibFont(font.get()); }},
+            {"UpdateFont", [&] { c->UpdateFont(); }},
+            {"TextWidth", [&] { EXPECT_FLOAT_EQ(c->TextWidth(text), 132) << "the canvas justifies its own text"; }},
+            {"TextOut", [&] { EXPECT_FLOAT_EQ(c->TextOut(0, 0, text), 132); }},
+            {"AdvTextOut", [&] { EXPECT_FLOAT_EQ(c->AdvTextOut(0, 0, text.constData(), 5, 1, 0, 0, 0), 132); }},
+            {"DrawText", [&] { c->DrawText(box, text, TDibFontDrawTextOptions{dtoLeft}); }},
+            {"CalcText", [&] { c->CalcText(box, text.constData(), uint32_t(text.size())); }},
+        };
+        for (const auto& step : steps) {
+            step.Run();
+            EXPECT_EQ(font->JustificationInfo, shared) << step.Step;
+            EXPECT_FLOAT_EQ(font->TextWidth(text), 32) << step.Step;
+        }
+        // A second canvas without justification measures the font as plain text meanwhile.
+        TDibCanvas other;
+        other.SetScaleFactor(1);
+        other.SetUseDibFont(true);
+        other.SetDibFont(font.get());
+        EXPECT_FLOAT_EQ(other.TextWidth(text), 32);
+        EXPECT_FLOAT_EQ(c->TextWidth(text), 132);
+    }
+    EXPECT_EQ(font->JustificationInfo, shared);
+    EXPECT_FLOAT_EQ(font->TextWidth(text), 32);
 }
 
 namespace {

@@ -236,14 +236,11 @@ void TFontItem::SetScriptPosition()
 void TFontItem::ReCreateFont()
 {
     if (!EditorInfo) return;
-    if (EditorInfo->eiUseDibFont) BuildDibFont();
-    else BuildSystemFont();
-}
-
-void TFontItem::BuildSystemFont()
-{
     RaiseCreateFont();
-    BuildLayoutFont();
+    // The event's script may switch the document between bitmap and system fonts: the kind is
+    // read after it (see core/ScriptPin.h).
+    if (EditorInfo->eiUseDibFont) BuildDibFont();
+    else BuildLayoutFont();
 }
 
 void TFontItem::BuildLayoutFont()
@@ -280,7 +277,6 @@ void TFontItem::BuildLayoutFont()
 
 void TFontItem::BuildDibFont()
 {
-    RaiseCreateFont();
     ReleaseDibFont();
     if (!DibFontManager) return;
     const float scale = Scale();
@@ -465,12 +461,21 @@ void TEditorFonts::CreateDefaultFont()
     List.push_back(std::move(item));
 }
 
+void TEditorFonts::Clear()
+{
+    for (auto& item : List) ReleaseItem(std::move(item));
+    List.clear();
+    ++FGeneration;
+}
+
 void TEditorFonts::SetDefaultFormat(const TCharFormat* fc)
 {
     if (!fc) return;
     if (List.empty()) {
         CreateDefaultFont();
     }
+    // The entry outlives the event's script for its build (see core/ScriptPin.h).
+    TPin pin(FRetired);
     List[0]->SetFormat(*fc);
     List[0]->ReCreateFont();
 }
@@ -519,10 +524,22 @@ uint8_t TEditorFonts::SearchFont(const TCharFormat& f)
     if (Count() >= MaxFontCount) return uint8_t(ClosestEntry(f));
     if (EditorInfo && EditorInfo->eiEditorType == TEditorDocumentType::dtUseTemplate)
         return uint8_t(std::max(0, Count() - 1));
+    TPin pin(FRetired);
+    const uint32_t generation = FGeneration;
     auto item = TFontItem::InitFrom(f);
     item->SetOnCreateFont(FOnCreateFont);
     item->EditorInfo = EditorInfo;
     item->ReCreateFont();
+    // The event's script may have reloaded the table: the search is made again over the entries
+    // it holds now, and the entry just built joins them only where the table still takes one
+    // (see core/ScriptPin.h).
+    if (FGeneration != generation) {
+        const int again = GetCompatibleFont(f);
+        if (again >= 0) return uint8_t(again);
+        if (Count() >= MaxFontCount) return uint8_t(ClosestEntry(f));
+        if (EditorInfo && EditorInfo->eiEditorType == TEditorDocumentType::dtUseTemplate)
+            return uint8_t(std::max(0, Count() - 1));
+    }
     List.push_back(std::move(item));
     return uint8_t(Count() - 1);
 }
@@ -539,7 +556,11 @@ int TEditorFonts::GetFormat(int ItemIndex, const TCharFormat& Format)
     const int found = GetCompatibleFont(Format);
     if (found >= 0) return found;
     if (ItemIndex < 0 || ItemIndex >= Count() || OtherUseFont(ItemIndex)) return SearchFont(Format);
+    TPin pin(FRetired);
+    const uint32_t generation = FGeneration;
     List[size_t(ItemIndex)]->ResetFont(Format);
+    // Reloaded by the event's script: the entry changed was the old table's (see core/ScriptPin.h).
+    if (FGeneration != generation) return AddFontFormat(&Format);
     return ItemIndex;
 }
 
@@ -586,17 +607,28 @@ TColor TEditorFonts::GetFontColor(int Index) const
     return Index >= 0 && Index < Count() ? List[size_t(Index)]->Format().ftColor : 0;
 }
 
+// Rebuilds every entry in order. Each build raises the create-font event, whose script may clear
+// or reload the table: the entry being built stays alive (parked) until the pass ends, and a
+// table replaced meanwhile ends the pass, its new entries having been built by their own load
+// (see core/ScriptPin.h).
+template <class F> void TEditorFonts::RebuildEach(F&& Rebuild)
+{
+    TPin pin(FRetired);
+    const uint32_t generation = FGeneration;
+    for (size_t i = 0; i < List.size() && FGeneration == generation; ++i) Rebuild(*List[i]);
+}
+
 void TEditorFonts::EnlargeReduceSize(int AInc)
 {
-    for (auto& f : List) f->EnlargeReduceSize(AInc);
+    RebuildEach([&](TFontItem& f) { f.EnlargeReduceSize(AInc); });
 }
 void TEditorFonts::ChangeFontSize(int OldSize, int NewSize)
 {
-    for (auto& f : List) f->ChangeFontSize(OldSize, NewSize);
+    RebuildEach([&](TFontItem& f) { f.ChangeFontSize(OldSize, NewSize); });
 }
 void TEditorFonts::ChangeFontName(const TChangeFont* Rec)
 {
-    for (auto& f : List) f->ChangeFontName(Rec);
+    RebuildEach([&](TFontItem& f) { f.ChangeFontName(Rec); });
 }
 void TEditorFonts::Monochrome()
 {
@@ -622,7 +654,9 @@ void TEditorFonts::DeleteFormat(int ID)
         if (low == ID) v = uint8_t(v & 0x80);
         else if (low > ID) v = uint8_t((v & 0x80) | (low - 1));
     });
+    ReleaseItem(std::move(List[size_t(ID)]));
     List.erase(List.begin() + ID);
+    ++FGeneration;
 }
 
 void TEditorFonts::RemoveSames()
@@ -650,37 +684,45 @@ int TEditorFonts::FontIDOfName(const QString& AName) const
 
 void TEditorFonts::RecreateFonts()
 {
-    for (auto& f : List) {
-        f->SetOnCreateFont(FOnCreateFont);
-        f->ReCreateFont();
-    }
+    RebuildEach([&](TFontItem& f) {
+        f.SetOnCreateFont(FOnCreateFont);
+        f.ReCreateFont();
+    });
 }
 
 int64_t TEditorFonts::SaveTo(uint8_t* Buffer, int64_t Index) const { return fe::SaveRecords(List, Buffer, Index); }
 
 bool TEditorFonts::SaveToStream(QIODevice& AStream) const { return fe::WriteRecords(List, AStream); }
 
-void TEditorFonts::TakeRecord(const TCharFormat& f, int i)
+// Loading builds the entries aside and puts them in place together: the create-font event of
+// each build may run a script that loads another document into this table, and the table must
+// end as this load's entries alone, in their order (see core/ScriptPin.h).
+template <class Reader> void TEditorFonts::LoadEntries(Reader&& ReadAll)
 {
-    auto item = TFontItem::InitFrom(f);
-    Attach(*item, i);
-    List.push_back(std::move(item));
+    TPin pin(FRetired);
+    Clear();
+    std::vector<std::unique_ptr<TFontItem>> staged;
+    ReadAll([&](const TCharFormat& f, int i) {
+        auto item = TFontItem::InitFrom(f);
+        Attach(*item, i);
+        staged.push_back(std::move(item));
+    });
+    Clear();
+    List = std::move(staged);
+    if (List.empty()) CreateDefaultFont();
 }
 
 int64_t TEditorFonts::LoadFrom(const uint8_t* Buffer, int64_t Index, uint16_t ACount, int64_t BufferSize)
 {
-    Clear();
-    Index = fe::ReadRecords<TCharFormat>(Buffer, Index, ACount, BufferSize, MaxFontCount,
-                                         [this](const TCharFormat& f, int i) { TakeRecord(f, i); });
-    if (List.empty()) CreateDefaultFont();
+    LoadEntries([&](auto&& Take) {
+        Index = fe::ReadRecords<TCharFormat>(Buffer, Index, ACount, BufferSize, MaxFontCount, Take);
+    });
     return Index;
 }
 
 void TEditorFonts::Read(QIODevice& f, uint16_t ACount, uint8_t)
 {
-    Clear();
-    fe::ReadRecords<TCharFormat>(f, ACount, MaxFontCount, [this](const TCharFormat& r, int i) { TakeRecord(r, i); });
-    if (List.empty()) CreateDefaultFont();
+    LoadEntries([&](auto&& Take) { fe::ReadRecords<TCharFormat>(f, ACount, MaxFontCount, Take); });
 }
 
 } // namespace pimoli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/GeneralTypes.h"
+#include "core/ScriptPin.h"
 #include <QFont>
 #include <QIODevice>
 #include <QString>
@@ -169,7 +170,6 @@ private:
     void TakeFormat(const TCharFormat& AF);
     void ReleaseDibFont();
     void RaiseCreateFont();
-    void BuildSystemFont();
     void BuildLayoutFont(); // the system font and its metrics, without the event
     void BuildDibFont();
     void SetScriptPosition();
@@ -205,7 +205,10 @@ public:
 
     int Count() const { return int(List.size()); }
     uint32_t Size() const { return uint32_t(List.size() * CharFormatSize); }
-    void Clear() { List.clear(); }
+    // Frees every entry, or parks them while a font build that raises the create-font event runs.
+    void Clear();
+    // Changes whenever the entries are cleared, replaced or deleted.
+    uint32_t Generation() const { return FGeneration; }
 
     void CreateDefaultFont();
     void SetDefaultFormat(const TCharFormat* fc);
@@ -243,13 +246,20 @@ public:
     TEditorInfo* EditorInfo = nullptr;
 
 private:
+    using TPin = TScriptPin<TFontItem>;
     void Attach(TFontItem& Item, int Index) const;
-    void TakeRecord(const TCharFormat& f, int i);
+    template <class F> void RebuildEach(F&& Rebuild);
+    template <class Reader> void LoadEntries(Reader&& ReadAll);
+    void ReleaseItem(std::unique_ptr<TFontItem> Item) { FRetired.Release(std::move(Item)); }
     int ClosestEntry(const TCharFormat& f) const;
     template <class F> void ForEachCharByte(F&& Visit) const;
     bool UsedByText(int ID) const;
 
     TFEFontCreateFontEvent FOnCreateFont;
+    // The create-font event runs scripts, which may clear or reload the table while an entry
+    // is being built: entries freed meanwhile are parked until the build returns.
+    TPinnedRelease<TFontItem> FRetired;
+    uint32_t FGeneration = 0;
 };
 
 } // namespace pimoli

@@ -206,7 +206,11 @@ bool TXQObjDocument::LoadDataBuffer(int Handle)
 {
     if (!FDoc || !FParent || !FParent->ObjectManager()) return false;
     const TXQData* data = FParent->ObjectManager()->GetData(Handle);
-    if (!data || !data->Buffer() || !FDoc->SetData(data->Buffer(), data->Size())) return false;
+    if (!data || !data->Buffer()) return false;
+    // Reading runs the font macro, whose script may free or refill the buffer behind the handle:
+    // the document is read from a (shared) copy (see core/ScriptPin.h).
+    const QByteArray block = data->Bytes();
+    if (!FDoc->SetData(reinterpret_cast<const uint8_t*>(block.constData()), size_t(block.size()))) return false;
     BindSounds();
     return true;
 }
@@ -344,8 +348,11 @@ bool TXQObjDocument::IsSolidAt(float X, float Y) { return PtInObject(X + Fx, Y +
 void TXQObjDocument::SetVisible(bool Value)
 {
     TXQObjBase::SetVisible(Value);
-    if (TXQObjScrollbar* bar = Scrollbar()) bar->SetVisible(Value);
-    if (!Value) {
+    // The show or hide macro may have shown or hidden the object again: what follows goes by
+    // the state it left (see core/ScriptPin.h).
+    const bool shown = Visible();
+    if (TXQObjScrollbar* bar = Scrollbar()) bar->SetVisible(shown);
+    if (!shown) {
         FDib = nullptr;
         FDocDib.reset();
     }
@@ -428,12 +435,14 @@ void TXQObjDocument::HScroll(int Dx)
 
 void TXQObjDocument::DocUpdateScrollbar(int aMax, int aPos, bool)
 {
+    // Stored first: the bar's show or hide macro may reload the document, whose own report then
+    // stands (see core/ScriptPin.h).
+    FMaxScroll = aMax;
     if (TXQObjScrollbar* bar = Scrollbar()) {
         bar->SetMax(aMax);
         bar->SetPosition(float(aPos));
         bar->SetVisible(aMax > 0);
     }
-    FMaxScroll = aMax;
 }
 
 void TXQObjDocument::StartSwipe(double VX, double VY)

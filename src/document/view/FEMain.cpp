@@ -210,9 +210,16 @@ void TEditorProcessor::SetDefaultParaFormat(const TParaFormat& Value)
     if (TParagraphItem* item = eiParas->GetFormatItem(0)) item->SetFormat(Value);
 }
 
+namespace {
+// Set while a create-font handler runs. A handler's script may load a document or switch its font
+// kind, which builds fonts again: those builds keep their stored formats instead of raising the
+// handler inside itself, so a script that reloads on every font ends.
+bool GInFontHook = false;
+} // namespace
+
 void TEditorProcessor::CreateFontHook(TCharFormat* AFormat, TFontItem* AFontItem)
 {
-    if (!FEditor || !FEditor->OnCreateFont() || !AFormat) return;
+    if (!FEditor || !FEditor->OnCreateFont() || !AFormat || GInFontHook) return;
     TCharFormatHelper h;
     h.ftFaceName = AnsiBufferToString(AFormat->ftFaceName);
     h.ftHeight = AFormat->ftHeight;
@@ -230,7 +237,15 @@ void TEditorProcessor::CreateFontHook(TCharFormat* AFormat, TFontItem* AFontItem
     h.ftIndex = AFormat->ftReserved;
     h.ftEmSize = AFontItem ? AFontItem->EmSize() : AFormat->ftHeight;
     h.ftEmFontname = AFontItem ? AFontItem->EmFontname() : h.ftFaceName;
-    FEditor->OnCreateFont()(FEditor, h);
+    {
+        // AFormat and AFontItem stay alive through the script: the font table parks what the
+        // script frees (see core/ScriptPin.h).
+        GInFontHook = true;
+        struct TEnd {
+            ~TEnd() { GInFontHook = false; }
+        } end;
+        FEditor->OnCreateFont()(FEditor, h);
+    }
     StringToAnsiField(h.ftFaceName.left(50), AFormat->ftFaceName);
     AFormat->ftHeight = h.ftHeight;
     AFormat->ftAttr = uint8_t((h.ftBold ? faBold : 0) | (h.ftItalic ? faItalic : 0));

@@ -10,13 +10,18 @@
 #include "objects/widgets/Scrollbar.h"
 
 #include <QFile>
+#include <QStringList>
 #include <cmath>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
 namespace {
 
-enum : uint16_t { pnData = 115, pnText = 131, pnPageCount = 275, pnDocumentHeight = 391, pnScaleParagraph = 406 };
+enum : uint16_t {
+    pnUseDibFont = 98, pnData = 115, pnText = 131, pnPageCount = 275, pnDocumentHeight = 391,
+    pnScaleParagraph = 406
+};
 
 // A document of Paragraphs numbered lines, as its stored block; its paragraph format is indented
 // by Indent inches.
@@ -28,6 +33,36 @@ QByteArray StoryBlock(int Paragraphs, const QString& Word = QStringLiteral("Mèo
     SetFormatText(*doc.eiBuffers, markup);
     if (Indent != 0) doc.eiParas->GetFormatItem(0)->SetIndent({0, Indent, 0});
     return GetData(doc);
+}
+
+// A document whose font table holds one entry per face, in order, its text one word in each.
+QByteArray FacesBlock(const QStringList& Faces, const QString& Word)
+{
+    TEditorInfo doc(nullptr, QRectF(0, 0, 600, 400));
+    QString markup;
+    for (int i = 0; i < Faces.size(); ++i) {
+        TCharFormat f = doc.eiFonts->GetFormatItem(0)->Format();
+        std::memset(f.ftFaceName, 0, sizeof f.ftFaceName);
+        StringToAnsiField(Faces[i], f.ftFaceName);
+        const int index = i == 0 ? (doc.eiFonts->SetDefaultFormat(&f), 0) : doc.eiFonts->SearchFont(f);
+        EXPECT_EQ(index, i);
+        markup += QStringLiteral("<f%1>%2 %1 ").arg(index).arg(Word);
+    }
+    SetFormatText(*doc.eiBuffers, markup + QStringLiteral("<p0:0>"));
+    return GetData(doc);
+}
+
+// The faces of a view's font table in order; each entry must carry its own index.
+QStringList FacesOf(const TDocumentView& View)
+{
+    QStringList out;
+    const TEditorFonts& fonts = *View.Engine()->eiFonts;
+    for (int i = 0; i < fonts.Count(); ++i) {
+        const TCharFormat& f = fonts.GetFormatItem(i)->Format();
+        EXPECT_EQ(f.ftReserved, i);
+        out << AnsiBufferToString(f.ftFaceName);
+    }
+    return out;
 }
 
 QString TextOf(const TDocumentView& View)
@@ -659,6 +694,123 @@ TEST_F(DocumentScene, AFontMacroResizingItsDocumentWhileItIsReadLeavesTheLastDoc
         ASSERT_TRUE(d->Picture() && d->Picture()->Image());
         EXPECT_EQ(d->Picture()->Image()->size(), QSize(d->Width(), d->Height())) << int(mode);
     }
+}
+
+// Font macros that load another document into their own object while its fonts are read or
+// rebuilt, through what a page does in a row: a document read, the font kind switched, the
+// fonts rebuilt again. Each time the table ends as one document's own entries, in their order,
+// and the text shown is that document's; a macro that loads on every font still ends.
+TEST_F(DocumentScene, FontMacrosLoadingAnotherDocumentLeaveOneDocumentsFontTable)
+{
+    const QStringList five{"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
+    const QStringList three{"Rho", "Sigma", "Tau"};
+    const int fiveData = Scene.ObjectManager()->AddDataFromBuffer(FacesBlock(five, QStringLiteral("năm")));
+    const int threeData = Scene.ObjectManager()->AddDataFromBuffer(FacesBlock(three, QStringLiteral("ba")));
+    Scene.GlobalVarList->AddVar(QStringLiteral("$reload"), vkNumber, 0, QString(), nullptr);
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    const QString text = QStringLiteral("Log $Name|If $reload > 0|$reload := $reload - 1|THIS.Data := %1|"
+                                        "THIS.UseDibFont := 1|EndIf")
+                             .arg(threeData);
+    std::unique_ptr<TMacroList> m = Macro(text.toUtf8().constData());
+    ASSERT_TRUE(d->SetCustomMacro(3, m));
+    Scene.SetPlaying(false);
+    Scene.BeforePlay();
+    Scene.SetPlaying(true);
+    TDocumentView& view = *d->Document();
+    auto reload = [&](int Times) { Scene.GlobalVarList->GetVar(u"$reload")->Value = Times; };
+
+    // Read with no reload asked: the macro sees every face once, in order.
+    d->SetValue(pnData, fiveData, QString(), nullptr);
+    EXPECT_EQ(FacesOf(view), five);
+    EXPECT_EQ(Take(), five);
+
+    // Read while the macro loads the other document at the first font.
+    Take();
+    reload(1);
+    d->SetValue(pnData, fiveData, QString(), nullptr);
+    EXPECT_EQ(FacesOf(view), five) << "the table is the document read, nothing of the one loaded inside";
+    EXPECT_TRUE(TextOf(view).startsWith(u"năm 0 năm 1"_qs));
+    EXPECT_TRUE(view.UseDibFont());
+
+    // Rebuilt (the font kind switched) while the macro loads the other document: the rebuild ends
+    // with the loaded document, its fonts built by its load; rebuilt again, the macro sees those.
+    d->SetValue(pnUseDibFont, 0, QString(), nullptr);
+    reload(1);
+    Take();
+    d->SetValue(pnUseDibFont, 1, QString(), nullptr);
+    EXPECT_EQ(Take(), QStringList{"Alpha"});
+    EXPECT_EQ(FacesOf(view), three);
+    EXPECT_TRUE(TextOf(view).startsWith(u"ba 0 ba 1"_qs));
+    d->SetValue(pnUseDibFont, 0, QString(), nullptr);
+    EXPECT_EQ(Take(), three);
+    EXPECT_EQ(FacesOf(view), three);
+
+    // A macro that reloads at every font, on a read and on a rebuild.
+    reload(1000);
+    d->SetValue(pnData, fiveData, QString(), nullptr);
+    EXPECT_EQ(FacesOf(view), five);
+    EXPECT_EQ(Take(), five);
+    EXPECT_EQ(ReadNumber(d, pnUseDibFont), 1) << "set by the macro";
+    d->SetValue(pnUseDibFont, 0, QString(), nullptr);
+    EXPECT_EQ(FacesOf(view), three);
+    EXPECT_EQ(ReadNumber(d, pnUseDibFont), 1) << "set again by the macro";
+    d->SetValue(pnUseDibFont, 0, QString(), nullptr);
+    EXPECT_EQ(FacesOf(view), three);
+    EXPECT_TRUE(TextOf(view).startsWith(u"ba 0 ba 1"_qs));
+}
+
+// A playing document with a bound scroll bar whose hide macro shows it again, hidden by a script
+// and then by its own click: each time it ends shown, with its bar and its picture, and draws.
+TEST_F(DocumentScene, AHideMacroShowingTheDocumentAgainLeavesItShownWithItsBarAndPicture)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    TXQObjDocument* d = PlayingStory("Doc", 300, 120, 40);
+    d->SetScrollbarName("Bar");
+    d->SetValue(pnData, Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(40)), QString(), nullptr);
+    ASSERT_TRUE(bar->Visible());
+    d->macroOnHide = Macro("Log 'hide'|Show THIS");
+    AnalyzeMacroList(&Scene, d, d->macroOnHide.get());
+    d->macroOnClick = Macro("Hide THIS");
+    AnalyzeMacroList(&Scene, d, d->macroOnClick.get());
+    for (const char* step : {"script", "click"}) {
+        if (std::string(step) == "script") RunMacroText(&Scene, nullptr, QStringLiteral("Hide Doc"));
+        else d->macroOnClick->Execute(d, 1);
+        EXPECT_EQ(Take(), QStringList{"hide"}) << step;
+        EXPECT_TRUE(d->Visible()) << step;
+        EXPECT_TRUE(bar->Visible()) << step;
+        ASSERT_NE(d->Picture(), nullptr) << step;
+        TXQDibContext ctx(400, 200);
+        d->Draw(&ctx);
+        bool ink = false;
+        for (int y = 20; y < 140 && !ink; ++y)
+            for (int x = 10; x < 310 && !ink; ++x) ink = qAlpha(ctx.Bitmap()->pixel(x, y)) > 0;
+        EXPECT_TRUE(ink) << step;
+    }
+}
+
+// A document in fixed-width columns whose bar, hidden when a short document comes, reloads the long
+// one from its hide macro: the long document's scroll range stands, so the columns still scroll.
+TEST_F(DocumentScene, ABarHideMacroReloadingTheDocumentLeavesTheReloadedScrollRange)
+{
+    auto* bar = Place<TXQObjScrollbar>("Bar");
+    TXQObjDocument* d = PlaceDocument("Doc", 300, 200);
+    d->SetColumnWidth(200);
+    d->SetViewMode(2);
+    d->BeforePlay();
+    d->SetScrollbarName("Bar");
+    const int story = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(80));
+    const int shortStory = Scene.ObjectManager()->AddDataFromBuffer(StoryBlock(1, QStringLiteral("x")));
+    d->SetValue(pnData, story, QString(), nullptr);
+    ASSERT_TRUE(d->Document()->UsingFixColumnWidth());
+    ASSERT_GT(bar->Max(), 0);
+    bar->macroOnHide = Macro(QStringLiteral("Log 'hide'|Doc.Data := %1").arg(story).toUtf8().constData());
+    AnalyzeMacroList(&Scene, bar, bar->macroOnHide.get());
+    d->SetValue(pnData, shortStory, QString(), nullptr);
+    EXPECT_EQ(Take(), QStringList{"hide"});
+    EXPECT_TRUE(TextOf(*d->Document()).startsWith(u"Mèo dòng 1"_qs));
+    EXPECT_TRUE(bar->Visible());
+    d->HScroll(50);
+    EXPECT_EQ(d->Document()->Viewport().x(), -50);
 }
 
 } // namespace
