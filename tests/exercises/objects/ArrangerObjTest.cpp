@@ -272,21 +272,24 @@ TEST_F(Arrangers, DeletedDraggerIsForgotten)
 // The tap that places a picked-up item first makes the tapped row current, which runs OnClick.
 // A status command there ends the arrangement: its outcome stands and nothing is placed; the
 // taps after it go on from the state it left. Data appended by the macro leaves the picked item
-// where it was, so the tap still places it.
+// where it was, so the tap still places it; an item deleted before it, or a cleared list, drops
+// it unplaced.
 TEST_F(Arrangers, ClickMacroThatEndsTheArrangementWhileAnItemIsPlaced)
 {
     struct Case {
         const char* Macro;
         const char* Status;  // after the placing tap
-        const char* Order;   // after it; empty: any order of the same items
+        const char* Order;   // after it; "*": any order of the same items
         int Count;
     };
     const Case cases[] = {
         {"Order.Status := 'Done'", "Done", "ABCD", 4},
         {"Order.Status := 'Answer'", "Answered", "ABCD", 4},
         {"Order.Status := 'Hint'", "Doing", "ABCD", 4},
-        {"Order.Status := 'Redo'", "Doing", "", 4},
+        {"Order.Status := 'Redo'", "Doing", "*", 4},
         {"Order.DataText := 'E'", "Doing", "ACDBE", 5},
+        {"DeleteItem Order 0", "Doing", "BCD", 3},
+        {"Clear Order", "Doing", "", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Macro);
@@ -304,7 +307,7 @@ TEST_F(Arrangers, ClickMacroThatEndsTheArrangementWhileAnItemIsPlaced)
         EXPECT_EQ(ReadText(Arr, 312), QString::fromLatin1(c.Status));
         EXPECT_EQ(Arr->Count(), c.Count);
         QString order = Order(*Arr);
-        if (*c.Order) {
+        if (*c.Order != '*') {
             EXPECT_EQ(order, QString::fromLatin1(c.Order));
         } else {
             std::sort(order.begin(), order.end());
@@ -319,7 +322,10 @@ TEST_F(Arrangers, ClickMacroThatEndsTheArrangementWhileAnItemIsPlaced)
         // next tap on another row runs the macro again.
         const QString before = Order(*Arr);
         const int current = Arr->ArrangerModel()->ItemIndex();
-        ASSERT_GE(current, 0);
+        if (current < 0) {
+            EXPECT_LT(c.Count, 4) << "only a shortened list loses its current item";
+            continue;
+        }
         TapRow(current);
         const bool doing = ReadText(Arr, 312) == u"Doing";
         EXPECT_EQ(Arr->ArrangerModel()->CurrentDrag(), doing ? current : -1);
