@@ -749,8 +749,10 @@ float TXQObjExerHolder::DoneAll()
 {
     float sum = 0;
     int n = 0;
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get()); ex && ex->Editable()) {
+    // The exercises' commands lay them out, which runs their scroll bar's macros; these may add or
+    // drop exercises: by index, the list as it is now (see core/ScriptPin.h).
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get()); ex && ex->Editable()) {
             sum += ex->Done();
             ++n;
         }
@@ -764,8 +766,9 @@ void TXQObjExerHolder::Answer()
 
 void TXQObjExerHolder::AnswerAll()
 {
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get())) ex->Answer();
+    // By index, as in DoneAll.
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get())) ex->Answer();
 }
 
 void TXQObjExerHolder::HintMe()
@@ -780,8 +783,9 @@ void TXQObjExerHolder::Redo()
 
 void TXQObjExerHolder::RedoAll()
 {
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get())) ex->ReDo();
+    // By index, as in DoneAll.
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get())) ex->ReDo();
 }
 
 bool TXQObjExerHolder::ButtonsNeeded() const

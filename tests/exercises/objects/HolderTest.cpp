@@ -769,5 +769,40 @@ TEST_F(HolderScene, ABarMacroThatLoadsAnotherRecordWhileTheHolderSteps)
     EXPECT_EQ(Scene.ObjectCount(), 2) << "the bar and the holder are left";
 }
 
+// Answering or redoing every exercise lays each one out, which shows or hides the shared scroll
+// bar; a bar macro that adds an exercise makes the list grow while the command walks it: the
+// command goes on over the list as it is now, the added exercise included.
+TEST_F(HolderScene, ABarMacroThatAddsAnExerciseWhileEveryExerciseIsAnswered)
+{
+    auto* bar = Add<TXQObjScrollbar>(430, 30, 16, 300);
+    bar->SetObjName("Bar");
+    TXQObjExerHolder* h = AddHolder();
+    Write(h, 311, 1);
+    h->SetScrollbarName(QStringLiteral("Bar"));
+    for (int i = 0; i < 4; ++i) AddRecord(h, TextRecord(4, OrderText));
+    Step();
+    ASSERT_EQ(Num(h, 169), 4);
+    for (const char* command : {"AnswerAll", "RedoAll", "AnswerAll"}) {
+        SCOPED_TRACE(command);
+        const int before = int(Num(h, 169));
+        const int data = Scene.ObjectManager()->Add(std::make_unique<TXQData>(TextRecord(4, OrderText)));
+        bar->macroOnHide =
+            ParseMacroText(QStringLiteral("AppVar $r Number\n$r := ADDEXERCISE(Holder, %1, 'x')").arg(data));
+        ASSERT_TRUE(bar->macroOnHide);
+        AnalyzeMacroList(&Scene, bar, bar->macroOnHide.get());
+        bar->SetVisible(true);
+        Write(h, 312, 0, QString::fromLatin1(command));
+        Step();
+        EXPECT_EQ(Num(h, 169), before + 1) << "the bar hid once, and its macro added one exercise";
+        EXPECT_EQ(Scene.ObjectManager()->GetData(data), nullptr);
+    }
+    ASSERT_EQ(Num(h, 169), 7);
+    for (int i = 0; i < 7; ++i) {
+        TXQObjExercise* ex = h->Item(i) ? h->Item(i)->Exercise() : nullptr;
+        ASSERT_NE(ex, nullptr) << i;
+        EXPECT_EQ(Text(ex, 312), QStringLiteral("Answered")) << i << ": the one the last command added too";
+    }
+}
+
 } // namespace
 } // namespace pimoli::test
