@@ -174,8 +174,16 @@ void TExerciseArrangerModel::DoTapped(Qt::KeyboardModifiers Shift, float X, floa
             TKQZListModel::DoTapped(Shift, X, Y);
         return;
     }
+    // The list's tap handling runs the OnClick macro: a status command there ends the arrangement,
+    // new data, a shuffle or a reload moves or frees the picked item. The picked item is taken
+    // again afterwards; when the macro ended the arrangement its outcome stands (see
+    // core/ScriptPin.h).
+    const uint64_t picked = FCurrentDrag < Count() ? FList[size_t(FCurrentDrag)]->Serial() : 0;
     TKQZListModel::DoTapped(Shift, X, Y);
-    if (i >= 0 && i != FCurrentDrag && FCurrentDrag < Count()) {
+    if (FCurrentDrag < 0) return;
+    const bool kept = FState == TExerciseState::esDoing && FCurrentDrag < Count()
+                      && FList[size_t(FCurrentDrag)]->Serial() == picked;
+    if (kept && i >= 0 && i != FCurrentDrag && i < Count()) {
         PlaceItem(FCurrentDrag, i);
         // The placed item, now at the tapped position, carries the selection.
         DeselectAll();

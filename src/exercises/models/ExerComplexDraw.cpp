@@ -245,7 +245,13 @@ bool TExerComplexModel::MouseUp(Qt::KeyboardModifiers Shift, float X, float Y)
     if (FChildren->MouseUp(Shift, X, py)) return true;
     TExerComplexItem* item = FindItemAt(X, py);
     if (item && item->frStyle == TExerComplexItemType::diTrack) {
-        if (EnableTracking && item == FMouseDownItem && OnHottrack) OnHottrack(this, item->frRegion, item->frText);
+        if (EnableTracking && item == FMouseDownItem && OnHottrack) {
+            // The handler runs the user macro, which may load another page and free the item: it
+            // gets copies (see core/ScriptPin.h).
+            const TComplexRect region = item->frRegion;
+            const QString text = item->frText;
+            OnHottrack(this, region, text);
+        }
     } else if (FState == TExerciseState::esDoing && item && CurrentConnect && FIsLeftDown) {
         const auto from = CurrentConnect->frStyle;
         if (from == TExerComplexItemType::diLeftConnect && item->frStyle == TExerComplexItemType::diRightConnect)

@@ -2,6 +2,7 @@
 // once into a cached picture, with a current item, selection flags, sort and prefix search.
 #pragma once
 
+#include "core/CheckedRef.h"
 #include "exercises/models/ExerciseModel.h"
 #include "exercises/models/GenResources.h"
 #include <QImage>
@@ -40,7 +41,7 @@ struct TKQZListItemRec {
 };
 
 // One entry; "---" as its text makes a separator row. Layout fields are written by the layout.
-class TKQZListItem : public TObject, public TKQZListItemRec {
+class TKQZListItem : public TObject, public TKQZListItemRec, public TSerialed {
 public:
     const QImage* Bitmap() const { return FBitmap.get(); }
     bool Selected() const { return FSelected; }

@@ -265,8 +265,12 @@ void TXQObjExerHolder::SizeChanged()
 void TXQObjExerHolder::SetVisible(bool Value)
 {
     TXQObjBase::SetVisible(Value);
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get()); ex && item.get() != FCurrentExer) ex->SetVisible(false);
+    // Hiding an exercise runs its scroll bar's macros, which may load other exercises: by index,
+    // the list as it is now (see core/ScriptPin.h).
+    for (size_t i = 0; i < FExers.size(); ++i) {
+        const TXQExerciseItem* item = FExers[i].get();
+        if (TXQObjExercise* ex = LiveExercise(item); ex && item != FCurrentExer) ex->SetVisible(false);
+    }
     if (TXQObjExercise* ex = Shown()) ex->SetVisible(Visible());
 }
 
@@ -654,13 +658,19 @@ void TXQObjExerHolder::ShowExerise(int Index)
 {
     if (!FMultiple) Index = 0;
     if (Index == FCurrentExerIndex || Index < 0 || Index >= Count()) return;
+    // Showing and hiding run the macros of the exercises' scroll bar, which may load other
+    // exercises: the list is looked at again after each (see core/ScriptPin.h).
+    const uint32_t loaded = FExersLoaded;
     if (TXQObjExercise* ex = Shown()) ex->SetVisible(false);
+    if (loaded != FExersLoaded || Index >= Count()) return;
     FCurrentExerIndex = Index;
     FCurrentExer = FExers[size_t(Index)].get();
     TXQObjExercise* ex = Shown();
     if (ex) ex->SetVisible(Visible());
+    if (loaded != FExersLoaded) return;
+    ex = Shown();
     if (TXQObjScrollbar* bar = Scrollbar(); bar && ex) bar->SetRelObject(ex);
-    if (!FMergeRequest) {
+    if (!FMergeRequest && FCurrentExer) {
         const TRequestItemInfo& r = FCurrentExer->Request;
         if (r.riRequestSize == 0 || r.riData.isEmpty()) {
             if (TXQObjBase* doc = Resolve(FReqDoc)) doc->SetVisible(false);
@@ -713,6 +723,7 @@ void TXQObjExerHolder::DropExercises()
     for (const auto& item : FExers)
         if (TXQObjExercise* ex = LiveExercise(item.get())) FParent->DeleteThis(ex);
     FExers.clear();
+    ++FExersLoaded;
     FCurrentExer = nullptr;
     FCurrentExerIndex = -1;
 }
@@ -738,8 +749,10 @@ float TXQObjExerHolder::DoneAll()
 {
     float sum = 0;
     int n = 0;
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get()); ex && ex->Editable()) {
+    // The exercises' commands lay them out, which runs their scroll bar's macros; these may add or
+    // drop exercises: by index, the list as it is now (see core/ScriptPin.h).
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get()); ex && ex->Editable()) {
             sum += ex->Done();
             ++n;
         }
@@ -753,8 +766,9 @@ void TXQObjExerHolder::Answer()
 
 void TXQObjExerHolder::AnswerAll()
 {
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get())) ex->Answer();
+    // By index, as in DoneAll.
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get())) ex->Answer();
 }
 
 void TXQObjExerHolder::HintMe()
@@ -769,8 +783,9 @@ void TXQObjExerHolder::Redo()
 
 void TXQObjExerHolder::RedoAll()
 {
-    for (const auto& item : FExers)
-        if (TXQObjExercise* ex = LiveExercise(item.get())) ex->ReDo();
+    // By index, as in DoneAll.
+    for (size_t i = 0; i < FExers.size(); ++i)
+        if (TXQObjExercise* ex = LiveExercise(FExers[i].get())) ex->ReDo();
 }
 
 bool TXQObjExerHolder::ButtonsNeeded() const

@@ -248,6 +248,7 @@ private:
     float FSkewDistance = 0;
     std::vector<std::unique_ptr<TXQExerciseItem>> FExers;
     TXQExerciseItem* FCurrentExer = nullptr;
+    uint32_t FExersLoaded = 0; // counts the times the exercises were dropped
     int FCurrentExerIndex = -1;
     bool FMultiple = false;
     float FMark = 0;

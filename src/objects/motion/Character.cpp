@@ -143,11 +143,10 @@ void TXQObjCharacter::CopyFrom(const TXQObjBase* AObj)
 
 bool TXQObjCharacter::LoadCharacter()
 {
-    // The old player may be the one whose step is running right now: it goes at the next step.
-    if (FDibChar && FDibChar.get() == FSteppingChar)
-        FRetiredChar = std::move(FDibChar);
-    else
-        FDibChar.reset();
+    // The old player may be the one whose step is running right now (its events load another
+    // character, also from inside a frame run by a waiting script): it is parked until that step
+    // ends (see core/ScriptPin.h).
+    FRetiredChars.Release(std::move(FDibChar));
     FPath.replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QString file = FParent ? CharacterFile(FPath, FParent->ScenePath, FParent->CharacterPath)
                                  : CharacterFile(FPath, QString(), QString());
@@ -648,39 +647,41 @@ uint8_t TXQObjCharacter::GetValue(uint16_t pn, double& Value, QString& SValue, T
 
 void TXQObjCharacter::Action(TXQDibContext* /*ADib*/)
 {
-    FRetiredChar.reset();
     if (!FEnabled || !FActive) return;
     if (FEnableIdle && !FIsSpeaking) IdleStep();
     if (FEnableGuide && !FIsSpeaking && ++FGuideCount >= FGuideInterval) GuideStep();
     if (!FDibChar) return;
-    TDibCharacter* player = FDibChar.get();
-    const float x0 = player->XPos(), y0 = player->YPos();
-    FSteppingChar = player;
-    player->DoAction();
-    FSteppingChar = nullptr;
-    // A macro run by the player's events may have loaded another character.
-    player = FDibChar.get();
-    if (!player) return;
+    const float x0 = FDibChar->XPos(), y0 = FDibChar->YPos();
+    {
+        // The player's events run macros that may load another character: the stepping player
+        // stays alive until its step is done (see core/ScriptPin.h).
+        TScriptPin<TDibCharacter> pin(FRetiredChars);
+        FDibChar->DoAction();
+    }
+    // The player is taken again after every call that can run a macro: the player's events, and
+    // the collision tests that run the OnCollide macros of both objects (see core/ScriptPin.h).
+    if (!FDibChar) return;
     if (FCollide) {
-        float dx = player->XPos() - x0, dy = player->YPos() - y0;
-        player->SetXPos(x0);
-        player->SetYPos(y0);
+        float dx = FDibChar->XPos() - x0, dy = FDibChar->YPos() - y0;
+        FDibChar->SetXPos(x0);
+        FDibChar->SetYPos(y0);
         if (FGravity > 0) {
             if (dy == 0) dy = FGravity;
             std::vector<QRectF> obstacles;
             if (FParent) CollectObstacles(FParent->ObjectList(), obstacles);
             const QPointF box = ResolveMove(Fx + FCollideRegion.left(), Fy + FCollideRegion.top(), FCollideRegion.width(),
                                             FCollideRegion.height(), dx, dy, obstacles, FOnGround);
-            player->SetXPos(float(box.x() - FCollideRegion.left()));
-            player->SetYPos(float(box.y() - FCollideRegion.top()));
+            FDibChar->SetXPos(float(box.x() - FCollideRegion.left()));
+            FDibChar->SetYPos(float(box.y() - FCollideRegion.top()));
             TXQObjBase* other = nullptr;
             const TCollideEdges edges = CheckCollision(RoundInt(dx), 0, other);
             if (!edges.Empty()) CollideAction(other, edges);
         } else if (dx != 0 || dy != 0) {
             TXQObjBase* other = nullptr;
             const TCollideEdges edges = Collide(dx, dy, other);
-            player->SetXPos(x0 + dx);
-            player->SetYPos(y0 + dy);
+            if (!FDibChar) return;
+            FDibChar->SetXPos(x0 + dx);
+            FDibChar->SetYPos(y0 + dy);
             if (!edges.Empty()) CollideAction(other, edges);
         }
     }

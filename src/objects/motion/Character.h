@@ -3,6 +3,7 @@
 // falls with gravity and slides along solid pictures, with clickable hot regions.
 #pragma once
 
+#include "core/ScriptPin.h"
 #include "objects/motion/DibChar.h"
 #include "scene/ObjBase.h"
 
@@ -210,11 +211,8 @@ private:
     int16_t FGravity = 0;
     bool FNotReturn = false;
     std::unique_ptr<TDibCharacter> FDibChar;
-    // The player replaced while its own step runs (its events load another character) is kept
-    // until the next step; any other replaced player is freed at once.
-    std::unique_ptr<TDibCharacter> FRetiredChar;
-    // While the player steps: that player, compared with, never used.
-    const void* FSteppingChar = nullptr;
+    // Replaced players: freed at once, or kept while a step of this object runs.
+    TPinnedRelease<TDibCharacter> FRetiredChars;
     bool FEnableIdle = false;
     bool FEnableGoing = false;
     bool FEnableGuide = false;

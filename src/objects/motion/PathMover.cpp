@@ -196,6 +196,8 @@ void TXQObjPathMover::MoveObject(TPathObjectInfo& I, TXQObjBase& O)
     const int max = Maximum();
     const TPathItem* first = FPath.GetItem(0);
     const QPointF p0 = first ? QPointF(first->X, first->Y) : QPointF();
+    // Placing the object runs its macros (OnMove, collisions, OnTransform), which may clear this
+    // mover's path: the point is copied before (see core/ScriptPin.h).
     auto turn = [this, &O](const TPathItem* p) {
         if (FEnableRotate) O.SetValue(pnAngle, p->Angle, QString(), nullptr);
     };
@@ -204,7 +206,8 @@ void TXQObjPathMover::MoveObject(TPathObjectInfo& I, TXQObjBase& O)
         // An index a script or an emptied path left outside the path reads the nearest point.
         if (max > 0) {
             I.Current = std::clamp(I.Current, 0, max - 1);
-            const TPathItem* p = FPath.GetItem(I.Current);
+            const TPathItem point = *FPath.GetItem(I.Current);
+            const TPathItem* p = &point;
             if (I.PosStyle == 1) {
                 O.SetXPos(float(FOrg.x() + I.OrgX + (p->X - p0.x())));
                 O.SetYPos(float(FOrg.y() + I.OrgY + (p->Y - p0.y())));
@@ -232,7 +235,8 @@ void TXQObjPathMover::MoveObject(TPathObjectInfo& I, TXQObjBase& O)
         // The first and the last point never match. The key lists are those of play start: a
         // point index they hold may be gone since.
         if (k > 0 && k < max - 1) {
-            const TPathItem* p = FPath.GetItem(k);
+            const TPathItem point = *FPath.GetItem(k);
+            const TPathItem* p = &point;
             if (horizontal)
                 O.SetYPos(float(I.PosStyle == 0 ? p->Y - VAlignOffset(I, O) : I.OrgY + (p->Y - p0.y())));
             else

@@ -79,13 +79,15 @@ void TXQObjSpriteEx::SetItemIndex(int Value)
         }
         RunEventMacro(macroOnUser.get(), 17);
     }
-    // The macro may have changed the timeline: the item is looked up afterwards.
-    const TFrameItem* item = Item(FCount);
-    if (!item) return;
-    ApplyItemLook(*item);
+    // The macro may have changed the timeline: the item is looked up afterwards, and copied, as
+    // placing the children runs their macros, which may change it again (see core/ScriptPin.h).
+    const TFrameItem* found = Item(FCount);
+    if (!found) return;
+    const TFrameItem item = *found;
+    ApplyItemLook(item);
     if (FLocated) {
         if (FRelativePos) {
-            StepByItem(*item);
+            StepByItem(item);
         } else {
             Fx = FrameX;
             Fy = FrameY;
@@ -123,9 +125,11 @@ void TXQObjSpriteEx::ApplyStartItem()
 {
     if (FFrames.empty()) return;
     FCount = std::min(std::max(FStartFrame, 1), int(FFrames.size()));
-    if (const TFrameItem* item = Item(FCount)) {
-        ApplyItemLook(*item);
-        if (FLocated && FRelativePos) StepByItem(*item);
+    if (const TFrameItem* found = Item(FCount)) {
+        // A copy: placing the children runs their macros (see core/ScriptPin.h).
+        const TFrameItem item = *found;
+        ApplyItemLook(item);
+        if (FLocated && FRelativePos) StepByItem(item);
     }
     UpdateLocalRect();
 }

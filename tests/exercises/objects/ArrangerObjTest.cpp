@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace pimoli::test {
 namespace {
 
@@ -263,6 +265,76 @@ TEST_F(Arrangers, DeletedDraggerIsForgotten)
     EXPECT_EQ(Arr->Dragger(), nullptr);
     TapRow(1); // placed without a dragger to hide
     EXPECT_EQ(Order(*Arr), QStringLiteral("BA"));
+}
+
+// ---- macros run by a tap that places ----
+
+// The tap that places a picked-up item first makes the tapped row current, which runs OnClick.
+// A status command there ends the arrangement: its outcome stands and nothing is placed; the
+// taps after it go on from the state it left. Data appended by the macro leaves the picked item
+// where it was, so the tap still places it; an item deleted before it, or a cleared list, drops
+// it unplaced.
+TEST_F(Arrangers, ClickMacroThatEndsTheArrangementWhileAnItemIsPlaced)
+{
+    struct Case {
+        const char* Macro;
+        const char* Status;  // after the placing tap
+        const char* Order;   // after it; "*": any order of the same items
+        int Count;
+    };
+    const Case cases[] = {
+        {"Order.Status := 'Done'", "Done", "ABCD", 4},
+        {"Order.Status := 'Answer'", "Answered", "ABCD", 4},
+        {"Order.Status := 'Hint'", "Doing", "ABCD", 4},
+        {"Order.Status := 'Redo'", "Doing", "*", 4},
+        {"Order.DataText := 'E'", "Doing", "ACDBE", 5},
+        {"DeleteItem Order 0", "Doing", "BCD", 3},
+        {"Clear Order", "Doing", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Macro);
+        Scene.Empty();
+        Arr = Place<TXQObjArranger>("Order");
+        Arr->SetPosition(100, 50);
+        Arr->SetSize(300, 220);
+        Arr->SetAutoShuffle(false);
+        ASSERT_NE(PickUp("A\r\nB\r\nC\r\nD\\1,2,3,4", 1), nullptr);
+        ASSERT_EQ(Arr->ArrangerModel()->CurrentDrag(), 1);
+        Arr->macroOnClick = Macro(c.Macro);
+        AnalyzeMacroList(&Scene, Arr, Arr->macroOnClick.get());
+
+        TapRow(3);
+        EXPECT_EQ(ReadText(Arr, 312), QString::fromLatin1(c.Status));
+        EXPECT_EQ(Arr->Count(), c.Count);
+        QString order = Order(*Arr);
+        if (*c.Order != '*') {
+            EXPECT_EQ(order, QString::fromLatin1(c.Order));
+        } else {
+            std::sort(order.begin(), order.end());
+            EXPECT_EQ(order, QStringLiteral("ABCD"));
+        }
+        EXPECT_EQ(Arr->ArrangerModel()->CurrentDrag(), -1);
+        EXPECT_FALSE(Arr->ArrangerModel()->Arranging());
+        ASSERT_NE(Arr->Dragger(), nullptr);
+        EXPECT_FALSE(Arr->Dragger()->Visible());
+
+        // Taps go on: the current row is picked up again while the arranger is doing, and the
+        // next tap on another row runs the macro again.
+        const QString before = Order(*Arr);
+        const int current = Arr->ArrangerModel()->ItemIndex();
+        if (current < 0) {
+            EXPECT_LT(c.Count, 4) << "only a shortened list loses its current item";
+            continue;
+        }
+        TapRow(current);
+        const bool doing = ReadText(Arr, 312) == u"Doing";
+        EXPECT_EQ(Arr->ArrangerModel()->CurrentDrag(), doing ? current : -1);
+        TapRow(current == 0 ? 2 : 0);
+        EXPECT_EQ(Arr->ArrangerModel()->CurrentDrag(), -1);
+        EXPECT_FALSE(Arr->ArrangerModel()->Arranging());
+        if (!doing) EXPECT_EQ(Order(*Arr), before);
+        Step();
+    }
 }
 
 } // namespace

@@ -308,5 +308,36 @@ TEST_F(ComplexScene, PressOnAConnectorDoesNotPan)
     Scene.MouseUp(150, 110, &info);
 }
 
+// A tracking macro that loads another page frees the tapped item before the object reports the
+// tap: the report carries the region and text that were tapped, and the new page tracks next.
+TEST_F(ComplexScene, TrackingMacroThatLoadsAnotherPage)
+{
+    TXQObjComplex* other = Add(0, 300, 300, 200);
+    other->ComplexModel()->SetPicture(PagePicture(300, 400));
+    other->AddItem({100, 10, 160, 40}, QStringLiteral("cat"), T::diTrack, 0);
+    other->AddItem({10, 100, 60, 130}, QStringLiteral("dog"), T::diTrack, 0);
+    const int page = int(ReadNumber(other, 115));
+    ASSERT_NE(page, 0);
+
+    TXQObjComplex* e = Add(20, 20, 300, 200);
+    e->ComplexModel()->SetPicture(PagePicture(300, 400));
+    e->AddItem({10, 10, 60, 40}, QStringLiteral("12"), T::diTrack, 0);
+    e->macroOnUser = ParseMacroText(QStringLiteral("THIS.Data := %1").arg(page));
+    ASSERT_TRUE(e->macroOnUser);
+    AnalyzeMacroList(&Scene, e, e->macroOnUser.get());
+    std::vector<std::pair<QString, int>> seen;
+    e->OnHottrack = [&](TObject*, const TComplexRect& R, const QString& ID) { seen.emplace_back(ID, R.Left); };
+
+    Tap(40, 40);
+    EXPECT_EQ(e->ItemCount(), 2) << "the other page is loaded";
+    Tap(140, 40); // the new page's "cat"
+    Tap(40, 130); // and its "dog"
+    const std::vector<std::pair<QString, int>> expected = {
+        {QStringLiteral("12"), 10}, {QStringLiteral("cat"), 100}, {QStringLiteral("dog"), 10}};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(e->ItemCount(), 2);
+    Step();
+}
+
 } // namespace
 } // namespace pimoli::test

@@ -21,6 +21,7 @@
 #include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/PicMatcherObj.h"
 #include "exercises/objects/Questioner.h"
+#include "objects/widgets/Scrollbar.h"
 #include "scene/ObjManager.h"
 
 #include <gtest/gtest.h>
@@ -723,6 +724,84 @@ TEST_F(HolderScene, AddExerciseFromAScript)
     EXPECT_EQ(Scene.ObjectManager()->GetData(data), nullptr) << "the formula frees the handle";
     EXPECT_EQ(h->AddExerciseFromID(data, QString()), nullptr);
     EXPECT_EQ(h->AddExerciseFromID(-3, QString()), nullptr);
+}
+
+// The exercises share the holder's scroll bar, which each one shows and hides with itself. A bar
+// whose OnHide macro loads another record empties the holder while it steps to another exercise:
+// the step ends there, and the holder fills and steps again afterwards.
+TEST_F(HolderScene, ABarMacroThatLoadsAnotherRecordWhileTheHolderSteps)
+{
+    auto* bar = Add<TXQObjScrollbar>(430, 30, 16, 300);
+    bar->SetObjName("Bar");
+    TXQObjExerHolder* h = AddHolder();
+    Write(h, 311, 1);
+    h->SetScrollbarName(QStringLiteral("Bar"));
+    AddRecord(h, TextRecord(2, QAText));
+    AddRecord(h, TextRecord(3, CheckText));
+    AddRecord(h, TextRecord(5, MatchText));
+    Step();
+    ASSERT_EQ(Num(h, 169), 3);
+    ASSERT_EQ(Num(h, 313), 2);
+    bar->macroOnHide = ParseMacroText(QStringLiteral("Holder.Recno := Holder.Recno + 1"));
+    ASSERT_TRUE(bar->macroOnHide);
+    AnalyzeMacroList(&Scene, bar, bar->macroOnHide.get());
+
+    bar->SetVisible(true);
+    Write(h, 313, 0);
+    EXPECT_TRUE(h->IsEmpty());
+    EXPECT_EQ(Num(h, 313), -1);
+    EXPECT_EQ(h->CurrentExer(), nullptr);
+    Step(2);
+
+    // Filled again (the bar's macro put aside meanwhile, as adding hides the shown exercise),
+    // then hidden with the macro back.
+    std::unique_ptr<TMacroList> macro = std::move(bar->macroOnHide);
+    AddRecord(h, TextRecord(2, QAText));
+    AddRecord(h, TextRecord(3, CheckText));
+    Step();
+    ASSERT_EQ(Num(h, 169), 2);
+    bar->macroOnHide = std::move(macro);
+    bar->SetVisible(true);
+    h->SetVisible(false);
+    EXPECT_TRUE(h->IsEmpty());
+    h->SetVisible(true);
+    Step();
+    EXPECT_EQ(Scene.ObjectCount(), 2) << "the bar and the holder are left";
+}
+
+// Answering or redoing every exercise lays each one out, which shows or hides the shared scroll
+// bar; a bar macro that adds an exercise makes the list grow while the command walks it: the
+// command goes on over the list as it is now, the added exercise included.
+TEST_F(HolderScene, ABarMacroThatAddsAnExerciseWhileEveryExerciseIsAnswered)
+{
+    auto* bar = Add<TXQObjScrollbar>(430, 30, 16, 300);
+    bar->SetObjName("Bar");
+    TXQObjExerHolder* h = AddHolder();
+    Write(h, 311, 1);
+    h->SetScrollbarName(QStringLiteral("Bar"));
+    for (int i = 0; i < 4; ++i) AddRecord(h, TextRecord(4, OrderText));
+    Step();
+    ASSERT_EQ(Num(h, 169), 4);
+    for (const char* command : {"AnswerAll", "RedoAll", "AnswerAll"}) {
+        SCOPED_TRACE(command);
+        const int before = int(Num(h, 169));
+        const int data = Scene.ObjectManager()->Add(std::make_unique<TXQData>(TextRecord(4, OrderText)));
+        bar->macroOnHide =
+            ParseMacroText(QStringLiteral("AppVar $r Number\n$r := ADDEXERCISE(Holder, %1, 'x')").arg(data));
+        ASSERT_TRUE(bar->macroOnHide);
+        AnalyzeMacroList(&Scene, bar, bar->macroOnHide.get());
+        bar->SetVisible(true);
+        Write(h, 312, 0, QString::fromLatin1(command));
+        Step();
+        EXPECT_EQ(Num(h, 169), before + 1) << "the bar hid once, and its macro added one exercise";
+        EXPECT_EQ(Scene.ObjectManager()->GetData(data), nullptr);
+    }
+    ASSERT_EQ(Num(h, 169), 7);
+    for (int i = 0; i < 7; ++i) {
+        TXQObjExercise* ex = h->Item(i) ? h->Item(i)->Exercise() : nullptr;
+        ASSERT_NE(ex, nullptr) << i;
+        EXPECT_EQ(Text(ex, 312), QStringLiteral("Answered")) << i << ": the one the last command added too";
+    }
 }
 
 } // namespace

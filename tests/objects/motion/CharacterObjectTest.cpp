@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace pimoli::test {
@@ -621,6 +622,79 @@ TEST_F(CharacterObject, AJustCollidedCharacterSkipsTheNextTest)
     Start();
     Step(6);
     EXPECT_EQ(Take().size(), 3);
+}
+
+// A walking character runs into an object whose OnCollide loads another character for it: the
+// step hands its move to the new player, which walks on (a new player starts with its own
+// boundary, so the macro hands it the object's again).
+TEST_F(CharacterObject, ACollisionMacroLoadingAnotherCharacterLetsTheNewOneWalkOn)
+{
+    TCharacterBuilder elf;
+    elf.W = 20;
+    elf.H = 30;
+    ASSERT_TRUE(WriteFile(Data + QStringLiteral("elf.chr"), elf.Build(KidGestures)));
+    TXQObjCharacter* kid = Kid(100, 100);
+    kid->SetCollision(true);
+    TXQObjCharacter* post = Kid(150, 100, "Post");
+    post->SetCollision(true);
+    post->macroOnCollide = Macro("Log 'hit'|Kid.Path := 'elf.chr'|Kid.Boundary := 640|Kid.Pose := 'GoRight'");
+    Start();
+    kid->SetPose(QStringLiteral("GoRight"));
+    float x = kid->XPos();
+    for (int i = 0; i < 8; ++i) {
+        Step();
+        ASSERT_TRUE(kid->DibChar());
+        EXPECT_EQ(kid->DibChar()->XPos(), kid->XPos()) << i;
+        EXPECT_GE(kid->XPos(), x) << i;
+        x = kid->XPos();
+    }
+    EXPECT_FALSE(Take().isEmpty());
+    EXPECT_EQ(kid->Width(), 20);
+    EXPECT_EQ(Command(kid), QStringLiteral("GoRight"));
+    EXPECT_GT(kid->XPos(), 100 + 40);
+}
+
+// OnEnd loads another character and waits a frame: the frame steps the object again while the
+// ending player's step is still running; that player lives until its step is done, and the new
+// one plays on in the frames after.
+TEST_F(CharacterObject, AnEndMacroLoadingACharacterAndWaitingAFrame)
+{
+    struct TStepPlayer : TXQPlayerAbstract {
+        std::function<void()> Frame;
+        void ProcessLoop() override { Frame(); }
+    } player;
+    player.Frame = [this] { Step(); };
+    Scene.SetPlayer(&player);
+    TCharacterBuilder elf, owl;
+    elf.W = 20;
+    elf.H = 30;
+    owl.W = 12;
+    owl.H = 16;
+    ASSERT_TRUE(WriteFile(Data + QStringLiteral("elf.chr"), elf.Build(KidGestures)));
+    ASSERT_TRUE(WriteFile(Data + QStringLiteral("owl.chr"), owl.Build(KidGestures)));
+    const char* macros[] = {
+        "Log 'end'|THIS.Path := 'elf.chr'|ProcessLoop",
+        "Log 'end'|THIS.Path := 'owl.chr'|ProcessLoop|THIS.Path := 'elf.chr'|ProcessLoop|ProcessLoop",
+    };
+    for (const char* m : macros) {
+        SCOPED_TRACE(m);
+        Scene.ObjectList()->Clear();
+        TXQObjCharacter* kid = Kid(100, 100);
+        kid->macroOnEnd = Macro(m);
+        Start();
+        kid->SetPose(QStringLiteral("Jump"));
+        Step(3);
+        EXPECT_EQ(Take(), QStringList({QStringLiteral("end")}));
+        ASSERT_TRUE(kid->DibChar());
+        Step(4);
+        ASSERT_TRUE(kid->DibChar());
+        EXPECT_EQ(kid->Width(), 20);
+        TXQDibContext ctx(200, 200);
+        kid->Draw(&ctx);
+        EXPECT_EQ(qAlpha(ctx.Bitmap()->pixel(100 + kid->Width() / 2, 105)), 255);
+        EXPECT_EQ(kid->XPos(), 100);
+    }
+    Scene.SetPlayer(nullptr);
 }
 
 } // namespace

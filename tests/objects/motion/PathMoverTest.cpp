@@ -484,3 +484,44 @@ TEST_F(PathMoverPlay, ObjectThatLeftTheSceneWithoutNoticeIsLetGo)
     ASSERT_TRUE(bool(gone->OnDeleted()));
     gone->OnDeleted()(gone.get());
 }
+
+// Placing an object runs its OnMove macro between the two coordinates, and its OnTransform when
+// the mover turns it: a macro that clears the mover's path leaves the step the point it began
+// with; the steps after it have no path to follow until a new one is made.
+TEST_F(PathMoverPlay, AnObjectMacroThatClearsThePathWhileItIsPlaced)
+{
+    struct Case {
+        const char* Source;
+        float X, Y;
+        std::initializer_list<QPointF> Points;
+        const char* Places; // after each of three steps
+    };
+    const Case cases[] = {
+        {"S,0,0,0,0", 40, 60, {{100, 100}, {110, 105}, {130, 90}}, "110,105 110,105 110,105"},
+        {"S,0,1,0,0", 14, 0, {{0, 100}, {10, 110}, {20, 120}, {30, 130}}, "14,110 14,110 14,110"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Source);
+        auto* s = Place<TXQObjSprite>("S");
+        s->SetSize(20, 10);
+        s->SetPosition(c.X, c.Y);
+        s->macroOnMove = Macro("Clear Mover");
+        TXQObjPathMover* m = Mover(c.Points, {c.Source}, nullptr);
+        m->SetEnableRotate(true);
+        Start();
+        EXPECT_EQ(Walk(s, 3), c.Places);
+        EXPECT_EQ(s->Angle(), 20) << "the angle of point 1, as it was before the path was cleared";
+        EXPECT_EQ(m->Maximum(), 0);
+        // A new path is followed again, from the point the step had reached.
+        s->macroOnMove.reset();
+        m->Path().Add(std::make_unique<TPathItem>(0.f, 0.f, 0.f));
+        m->Path().Add(std::make_unique<TPathItem>(60.f, 70.f, 45.f));
+        m->Path().Add(std::make_unique<TPathItem>(80.f, 90.f, 50.f));
+        if (c.Source[4] == '0') {
+            Step();
+            EXPECT_EQ(s->XPos(), 80);
+            EXPECT_EQ(s->YPos(), 90);
+        }
+        Scene.Empty();
+    }
+}

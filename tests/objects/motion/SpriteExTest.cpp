@@ -543,3 +543,30 @@ TEST_F(SpriteExPlay, RelativeRangeFromALaterItemTakesItsStepTwiceAtPlayStart)
     EXPECT_EQ(s->XPos(), 40);
     EXPECT_EQ(s->YPos(), 5);
 }
+
+// A located item turns the children; a child's OnTransform macro that shortens the parent's
+// timeline frees the item being applied: the step finishes with the item as it was taken, and
+// the next steps play the timeline that is left.
+TEST_F(SpriteExPlay, ChildMacroThatShortensTheTimelineWhileAnItemIsApplied)
+{
+    TXQObjSpriteEx* s = Posed(4, {}, {{"EndFrame", "3"}, {"Return", "0"}, {"Located", "1"}, {"Relative", "1"},
+                                     {"TransChilds", "1"}, {"Region", "-1000,-1000,1000,1000"}});
+    for (const char* item : {"1,1,100,0,0.00,1.00,1.00,", "2,1,110,0,20.00,1.00,1.00,", "3,1,130,0,30.00,1.00,1.00,"})
+        s->SetPropText(QStringLiteral("Item"), QString::fromLatin1(item));
+    s->SetPropText(QStringLiteral("MaxItems"), QStringLiteral("3"));
+    s->Fx = 0;
+    auto* kid = Place<TXQObjSprite>(Picture(MakeSheet(1, 10, 10)), QStringLiteral("Kid"), 20, 0);
+    kid->SetParentObjName(QStringLiteral("Posed"));
+    Macro(kid->macroOnTransform, "Posed.Count := 1");
+    Play();
+    ASSERT_EQ(s->ItemIndex(), 1);
+    EXPECT_EQ(kid->Angle(), 0);
+    Step(); // item 2 turns the kid, whose macro leaves one item
+    EXPECT_EQ(s->Angle(), 20);
+    EXPECT_EQ(kid->Angle(), 20);
+    EXPECT_EQ(s->XPos(), 10) << "the step of the item taken";
+    Step(3);
+    EXPECT_EQ(s->ItemIndex(), 1);
+    EXPECT_EQ(s->Angle(), 0);
+    EXPECT_EQ(kid->Angle(), 0);
+}
