@@ -159,10 +159,22 @@ public:
     qreal Ascent() const { return FCurrent->Ascent; }
     qreal SpaceWidth() const { return FCurrent->SpaceWidth; }
 
-    // Width of one unwrapped line of text.
+    // Width of one unwrapped line of text. The platform adds advances in 26.6 fixed point, which
+    // wraps past 2^25 pixels; a text long enough to come near that in the font in use is measured
+    // in pieces far below it, added in floating point, so a width never wraps negative.
     qreal Advance(const QString& Text)
     {
         if (Text.isEmpty()) return 0;
+        if (Text.size() > FCurrent->SafePiece) {
+            qreal w = 0;
+            for (qsizetype i = 0; i < Text.size();) {
+                qsizetype n = std::min(FCurrent->SafePiece, Text.size() - i);
+                if (n > 1 && i + n < Text.size() && Text[i + n - 1].isHighSurrogate()) --n; // pairs stay whole
+                w += FCurrent->Metrics.horizontalAdvance(Text.mid(i, n));
+                i += n;
+            }
+            return w;
+        }
         if (Text.size() > MaxCachedLength) return FCurrent->Metrics.horizontalAdvance(Text);
         QHash<QString, qreal>& widths = FCurrent->Widths;
         auto it = widths.constFind(Text);
@@ -244,6 +256,10 @@ private:
             LineHeight = line.height();
             Ascent = Metrics.ascent();
             SpaceWidth = Metrics.horizontalAdvance(QStringLiteral("  ")) / 2;
+            // Characters of a piece measured at once: at most 2^22 pixels at four times the
+            // widest glyph, room for fallback glyphs wider than the font's own.
+            const qreal widest = std::max({Metrics.maxWidth(), Metrics.height(), qreal(1)});
+            SafePiece = std::max<qsizetype>(1, qsizetype(qreal(1 << 22) / (4 * widest)));
         }
         QFont Requested; // the font last asked for that resolved to this one
         QFont Font;
@@ -253,6 +269,7 @@ private:
         qreal LineHeight = 0;
         qreal Ascent = 0;
         qreal SpaceWidth = 0;
+        qsizetype SafePiece = 1;
     };
 
     std::vector<std::unique_ptr<TFontState>> FFonts;

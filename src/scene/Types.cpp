@@ -220,18 +220,37 @@ QRect PropTextToRect(const QString& Text)
     return QRect(QPoint(v[0], v[1]), QPoint(inclusive(v[2]), inclusive(v[3])));
 }
 
-QString RectFToPropText(const QRectF& R)
+QString RectFToPropText(const QRectF& R) { return RectFToPropText(TRectSides(R)); }
+
+TRectSides PropTextToRectSides(const QString& Text)
+{
+    const QStringList parts = SplitRectParts(Text);
+    double v[4] = {0, 0, 0, 0};
+    for (int i = 0; i < 4 && i < parts.size(); ++i) v[i] = PropTextToFloat(parts[i], 0.0);
+    return TRectSides(v[0], v[1], v[2], v[3]);
+}
+
+QRectF PropTextToRectF(const QString& Text) { return PropTextToRectSides(Text).toRectF(); }
+
+QString RectFToPropText(const TRectSides& R)
 {
     return PropFloatToText(R.left()) + QLatin1Char(',') + PropFloatToText(R.top()) + QLatin1Char(',')
         + PropFloatToText(R.right()) + QLatin1Char(',') + PropFloatToText(R.bottom());
 }
 
-QRectF PropTextToRectF(const QString& Text)
+void TRectSides::translate(const QPointF& P)
 {
-    const QStringList parts = SplitRectParts(Text);
-    double v[4] = {0, 0, 0, 0};
-    for (int i = 0; i < 4 && i < parts.size(); ++i) v[i] = PropTextToFloat(parts[i], 0.0);
-    return QRectF(QPointF(v[0], v[1]), QPointF(v[2], v[3]));
+    FSides[0] += P.x();
+    FSides[1] += P.y();
+    FSides[2] += P.x();
+    FSides[3] += P.y();
+}
+
+bool TRectSides::SetSide(int Side, double Value)
+{
+    if (Side < 0 || Side > 3 || !std::isfinite(Value)) return false;
+    FSides[Side] = Value;
+    return true;
 }
 
 QString ByteToHex(int Value)

@@ -62,6 +62,37 @@ QRect PropTextToRect(const QString& Text);   // parts split at "," and line brea
 QString RectFToPropText(const QRectF& R);
 QRectF PropTextToRectF(const QString& Text);
 
+// A region kept as its four sides. A QRectF keeps a width, so there writing one side far from the
+// other loses the other to rounding, and a NaN side spoils its partner for good; here each side is
+// its own number. SetSide is the script's write: a value that is no finite number leaves the side
+// as it was. The reading names follow QRectF, so code written for one reads the other.
+class TRectSides {
+public:
+    TRectSides() = default;
+    TRectSides(double L, double T, double R, double B) : FSides{L, T, R, B} {}
+    TRectSides(const QRectF& R) : FSides{R.left(), R.top(), R.right(), R.bottom()} {}
+
+    double left() const { return FSides[0]; }
+    double top() const { return FSides[1]; }
+    double right() const { return FSides[2]; }
+    double bottom() const { return FSides[3]; }
+    double width() const { return right() - left(); }
+    double height() const { return bottom() - top(); }
+    QRectF toRectF() const { return QRectF(QPointF(left(), top()), QPointF(right(), bottom())); }
+    void translate(const QPointF& P);
+
+    // Side 0 left, 1 top, 2 right, 3 bottom; false (and nothing changed) for another side or a
+    // value that is not finite.
+    bool SetSide(int Side, double Value);
+    double Side(int Side) const { return Side >= 0 && Side < 4 ? FSides[Side] : 0; }
+    bool operator==(const TRectSides&) const = default;
+
+private:
+    double FSides[4] = {0, 0, 0, 0};
+};
+QString RectFToPropText(const TRectSides& R);
+TRectSides PropTextToRectSides(const QString& Text); // the sides as read, as PropTextToRectF reads them
+
 QString ColorToPropText(TColor Color);
 TColor PropTextToColor(const QString& Text); // shorter than nine characters: 0 (black)
 QString ByteToHex(int Value);                // the low 8 bits, two upper-case digits

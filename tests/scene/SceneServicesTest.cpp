@@ -333,6 +333,22 @@ TEST_F(SceneText, SystemFontsMeasureOnTheSceneCanvas)
     EXPECT_EQ(scene.VYTextWidth(nullptr, ww), 0);
 }
 
+TEST_F(SceneText, ALongTextInAHugeFontMeasuresItsWholeWidth)
+{
+    label->SetFontSize(2000);
+    const double one = scene.VYTextWidth(label, QStringLiteral("W"));
+    ASSERT_GT(one, 1000);
+    for (int n : {100, 20000, 60000}) {
+        SCOPED_TRACE(n);
+        const int w = scene.VYTextWidth(label, QString(n, u'W'));
+        EXPECT_NEAR(w, one * n, one * n / 100);
+    }
+    const std::unique_ptr<TDibObject> pic = scene.CreateDibFromText(label, QString(20000, u'W'), 0);
+    ASSERT_TRUE(pic);
+    EXPECT_EQ(pic->Width(), MaxPictureSide);
+    EXPECT_GT(pic->Height(), 1000);
+}
+
 TEST_F(SceneText, BitmapFontsMeasureWithTheFontObjectsFont)
 {
     const QString ww = QStringLiteral("WWiW");

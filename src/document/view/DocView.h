@@ -248,8 +248,10 @@ public:
     void RelayoutFixedColumns();
     void BuildFixedColumns();
     int32_t GetMaxColumnScroll() const;
-    void FixColumnWidthScrollTo(int32_t fx);
+    void FixColumnWidthScrollTo(int64_t fx);
     int32_t FixedColumnAt(int32_t X) const;
+    // Widest fixed column: its lines' regions are 16-bit.
+    static constexpr int32_t MaxFixColumnWidth = INT16_MAX;
     void RelayoutAfterResize();
 
     // ---- painting and caches
@@ -550,6 +552,11 @@ private:
     Qt::CursorShape CursorFor(bool Flag) const;
     int32_t ScrollX() const { return FViewPortOrg.x() < 0 ? -FViewPortOrg.x() : FViewPortOrg.x(); }
     int32_t ColumnOfX(int32_t X) const { return (FColumnWidth > 0 ? X / FColumnWidth : 0) + 1; }
+    // Left edge of column Index (from 0), and X's offset inside its column.
+    int32_t ColumnLeft(int64_t Index) const { return ClampToInt(Index * FColumnWidth); }
+    int32_t XInColumn(int32_t X) const { return FColumnWidth > 0 ? X % FColumnWidth : X; }
+    // View x ViewX in the scrolled columns.
+    int32_t DocXAt(int64_t ViewX) const { return ClampToInt(ViewX + ScrollX()); }
     bool ColumnExistsAt(int32_t X) { return FirstLineOfColumn(ColumnOfX(X)) != -1; }
     bool Fixed() const { return FUseFixColumnWidth; }
     bool Paged() const { return FPageMode; }

@@ -12,6 +12,7 @@
 #include "document/model/FEParas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace pimoli {
@@ -379,7 +380,7 @@ QString TDocumentView::RangeText(int32_t AStart, int32_t AEnd) const
 
 int32_t TDocumentView::CharIndexAt(const QPointF& Pt)
 {
-    const int32_t x = int32_t(Pt.x()) + std::abs(FViewPortOrg.x()), y = int32_t(Pt.y());
+    const int32_t x = DocXAt(RoundBounded<int32_t>(std::trunc(Pt.x()))), y = RoundBounded<int32_t>(std::trunc(Pt.y()));
     if (FirstLineOfColumn(ColumnOfX(x)) == -1) return -1;
     return CharIndexAtPoint(x, y);
 }
@@ -387,7 +388,7 @@ int32_t TDocumentView::CharIndexAt(const QPointF& Pt)
 QString TDocumentView::WordAtPos(const QPointF& Pt, int32_t* Index)
 {
     if (Index) *Index = -1;
-    const int32_t x = int32_t(Pt.x()) + std::abs(FViewPortOrg.x());
+    const int32_t x = DocXAt(RoundBounded<int32_t>(std::trunc(Pt.x())));
     if (FirstLineOfColumn(ColumnOfX(x)) == -1) return QString();
     const int32_t idx = CharIndexAtPoint(x, int32_t(Pt.y()));
     if (Index) *Index = idx;
@@ -396,7 +397,7 @@ QString TDocumentView::WordAtPos(const QPointF& Pt, int32_t* Index)
 
 QString TDocumentView::SentenceAtPos(const QPointF& Pt, QPoint* ARange)
 {
-    const int32_t x = int32_t(Pt.x()) + std::abs(FViewPortOrg.x());
+    const int32_t x = DocXAt(RoundBounded<int32_t>(std::trunc(Pt.x())));
     if (FirstLineOfColumn(ColumnOfX(x)) == -1) return QString();
     int32_t s = 0, e = 0;
     const QString r = SentenceAtIndex(CharIndexAtPoint(x, int32_t(Pt.y())), &s, &e);

@@ -158,7 +158,7 @@ void TDocumentView::MouseDown(TDocMouseButton Button, bool IsDoubleClick, float 
     FTapTimer->stop();
     Gestures().MouseDown(X, Y, [this](TObject*) { DoLongPress(); });
     FBouncingOrg = QPointF(-ScrollX(), FViewPortOrg.y());
-    PressAt(Button, Whole(X) + ScrollX(), Whole(Y));
+    PressAt(Button, DocXAt(Whole(X)), Whole(Y));
 }
 
 void TDocumentView::PressAt(TDocMouseButton Button, int32_t X, int32_t Y)
@@ -336,7 +336,7 @@ bool TDocumentView::MouseWheel(int WheelDelta)
     switch (Mode()) {
     case TDocViewMode::vmFixedColumns: {
         const int32_t half = FColumnWidth / 2;
-        FixColumnWidthScrollTo(ScrollX() + (away ? -half : half));
+        FixColumnWidthScrollTo(int64_t(ScrollX()) + (away ? -half : half));
         return true;
     }
     case TDocViewMode::vmScroll:
@@ -372,8 +372,8 @@ void TDocumentView::KeyDown(int Key, bool Control)
     if (mode == TDocViewMode::vmFixedColumns) {
         const int32_t x = ScrollX();
         switch (Key) {
-        case Qt::Key_PageUp: FixColumnWidthScrollTo(x - FColumnWidth); break;
-        case Qt::Key_PageDown: FixColumnWidthScrollTo(x + FColumnWidth); break;
+        case Qt::Key_PageUp: FixColumnWidthScrollTo(int64_t(x) - FColumnWidth); break;
+        case Qt::Key_PageDown: FixColumnWidthScrollTo(int64_t(x) + FColumnWidth); break;
         case Qt::Key_End: FixColumnWidthScrollTo(GetMaxColumnScroll()); break;
         case Qt::Key_Home: FixColumnWidthScrollTo(0); break;
         case Qt::Key_Left: case Qt::Key_Up: FixColumnWidthScrollTo(x - ColumnKeyStep); break;
@@ -431,7 +431,7 @@ void TDocumentView::SwipeTimerTick()
         bool moved;
         if (Fixed()) {
             const int32_t before = ScrollX();
-            FixColumnWidthScrollTo(before + step);
+            FixColumnWidthScrollTo(int64_t(before) + step);
             moved = ScrollX() != before;
         } else {
             const int32_t before = FViewPortOrg.y();

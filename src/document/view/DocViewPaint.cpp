@@ -265,10 +265,10 @@ void TDocumentView::PaintColumns(QPainter& ACanvas)
     const int32_t f = std::abs(FViewPortOrg.x()) / FColumnWidth;
     const int32_t l = std::min(f + Nearest(ViewWidth()) / FColumnWidth + 1, FColumnList->Count() - 1);
     for (int32_t c = f; c <= l; ++c) {
-        if (c == l && l * FColumnWidth + FViewPortOrg.x() > ViewWidth()) break;
+        if (c == l && int64_t(l) * FColumnWidth + FViewPortOrg.x() > ViewWidth()) break;
         TDocViewColumn* col = FColumnList->GetItems(c);
         if (!col->Bitmap()) BuildFixedColumnBitmap(c);
-        const double x = FViewPortOrg.x() + FInfo->eiBoundRect.Left + c * FColumnWidth + FBouncingPos.x();
+        const double x = double(FViewPortOrg.x()) + FInfo->eiBoundRect.Left + double(c) * FColumnWidth + FBouncingPos.x();
         col->Draw(ACanvas, QRectF(x, 0, FColumnWidth - 1, ViewHeight() - 1), FOpacity);
     }
 }
@@ -283,7 +283,7 @@ void TDocumentView::BuildFixedColumnBitmap(int32_t Index)
     const int32_t highStart = FInfo->eiHighStart, highEnd = FInfo->eiHighEnd;
     FInfo->eiSelStart = FInfo->eiSelEnd = 0;
     FInfo->eiHighStart = FInfo->eiHighEnd = 0;
-    FInfo->eiViewportOrigin = QPoint(Index * FColumnWidth, 0);
+    FInfo->eiViewportOrigin = QPoint(ColumnLeft(Index), 0);
     FInfo->eiLines->SetLinesVisible(true);
     auto bitmap = NewBitmap(w, h);
     QPainter p;
@@ -314,7 +314,7 @@ void TDocumentView::DrawFixedColumn(QPainter& ACanvas, int32_t Index)
     lines.SetTopLine(0);
     const bool last = Index == FColumnList->Count() - 1;
     FInfo->eiObjects->PrintFloatedObjectAt(&ACanvas, lines.GetItems(start)->YPosInDoc(), !last,
-                                           Index * FColumnWidth + FInfo->eiBoundRect.Left, 0);
+                                           ClampToInt(int64_t(ColumnLeft(Index)) + FInfo->eiBoundRect.Left), 0);
     if (!last && FLineBetween) DrawColumnSeparator(ACanvas, (FColumnWidth - FSpacing / 2.0f) * FInfo->eiScale);
 }
 

@@ -82,7 +82,7 @@ QPoint TDocumentView::LineOrigin(int32_t Line)
         if (Line < first || (next >= 0 && Line >= next && c < FColumns)) continue;
         int32_t y = 0;
         for (int32_t i = first; i < Line; ++i) y += lines.GetItems(i)->Height();
-        return QPoint((c - 1) * FColumnWidth, y);
+        return QPoint(ColumnLeft(c - 1), y);
     }
     // A line above the top line: its distance above it.
     return QPoint(0, lines.GetItems(Line)->YPosInDoc() - lines.GetItems(top)->YPosInDoc());
@@ -149,7 +149,7 @@ int32_t TDocumentView::NearestCharIndexAt(int32_t X, int32_t Y)
     const int32_t line = LineAtColumnY(k + 1, Y);
     if (line < 0) return int32_t(FInfo->eiIndex);
     FInfo->SetCurrentLine(line);
-    return int32_t(FInfo->eiLines->GetItems(line)->At) + CharOffsetInLine(line, X - k * FColumnWidth);
+    return int32_t(FInfo->eiLines->GetItems(line)->At) + CharOffsetInLine(line, XInColumn(X));
 }
 
 int32_t TDocumentView::CharIndexAtPoint(int32_t X, int32_t Y)
@@ -158,7 +158,7 @@ int32_t TDocumentView::CharIndexAtPoint(int32_t X, int32_t Y)
     const int32_t line = LineAtColumnY(k + 1, Y);
     if (line < 0) return -1;
     const TLineItem* item = FInfo->eiLines->GetItems(line);
-    const int32_t x = X - k * FColumnWidth;
+    const int32_t x = XInColumn(X);
     if (x < item->xLeft() || x > item->xRight()) return -1;
     FInfo->SetCurrentLine(line);
     return int32_t(item->At) + CharOffsetInLine(line, x);
@@ -169,7 +169,7 @@ int32_t TDocumentView::CharIndexAndLineAt(int32_t X, int32_t Y, int32_t& Line)
     const int32_t k = FColumnWidth > 0 ? X / FColumnWidth : 0;
     Line = LineAtColumnY(k + 1, Y);
     if (Line < 0) return -1;
-    return int32_t(FInfo->eiLines->GetItems(Line)->At) + CharOffsetInLine(Line, X - k * FColumnWidth);
+    return int32_t(FInfo->eiLines->GetItems(Line)->At) + CharOffsetInLine(Line, XInColumn(X));
 }
 
 TObjectItem* TDocumentView::ObjectAtPoint(int32_t X, int32_t Y)
@@ -287,7 +287,7 @@ void TDocumentView::SetTopPosIndex(int32_t Value)
         for (int32_t k = 0; k < FColumnList->Count(); ++k) {
             const TDocViewColumn* c = FColumnList->GetItems(k);
             if (c->startIndex >= Value && c->endIndex >= Value) {
-                FixColumnWidthScrollTo(k * FColumnWidth);
+                FixColumnWidthScrollTo(int64_t(k) * FColumnWidth);
                 return;
             }
         }
@@ -308,7 +308,7 @@ void TDocumentView::ScrollToIndex(int32_t Idx)
             const TLineItem* a = lines.GetItems(c->startIndex);
             const TLineItem* b = lines.GetItems(c->endIndex);
             if (a && b && int64_t(a->At) <= Idx && int64_t(b->At) >= Idx) {
-                FixColumnWidthScrollTo(k * FColumnWidth);
+                FixColumnWidthScrollTo(int64_t(k) * FColumnWidth);
                 return;
             }
         }
@@ -433,6 +433,7 @@ void TDocumentView::SetPageHighlight(uint32_t A, uint32_t B)
 void TDocumentView::SetFixColumnWidth(int32_t awidth)
 {
     if (awidth >= 200) {
+        awidth = std::min(awidth, MaxFixColumnWidth);
         if (awidth == FColumnWidth && FUseFixColumnWidth) return;
         FColumnWidth = awidth;
         FUseFixColumnWidth = true;
@@ -478,16 +479,15 @@ void TDocumentView::BuildFixedColumns()
 int32_t TDocumentView::GetMaxColumnScroll() const
 {
     if (!FColumnList || FDestroying) return 0;
-    return FColumnList->Count() * FColumnWidth - Nearest(ViewWidth());
+    return ClampToInt(int64_t(FColumnList->Count()) * FColumnWidth - Nearest(ViewWidth()));
 }
 
-void TDocumentView::FixColumnWidthScrollTo(int32_t fx)
+void TDocumentView::FixColumnWidthScrollTo(int64_t fx)
 {
     if (!FColumnList) return;
-    fx = std::max(fx, 0);
     const int32_t range = GetMaxColumnScroll();
     if (range <= 0) return;
-    fx = std::min(fx, range);
+    fx = std::clamp<int64_t>(fx, 0, range);
     if (-fx != FViewPortOrg.x()) {
         FViewPortOrg.setX(-fx);
         Repaint();

@@ -92,6 +92,15 @@ void TLineLayout::GetLineParaInfo(uint32_t Idx, TParagraphItem*& Para)
     line.tmFirstLine = false;
 }
 
+int32_t TLineLayout::LineHeightBound() const
+{
+    // A pass makes at most one line per character plus the terminator's, so lines no taller than
+    // this sum to at most INT32_MAX: every line's document position stays in the integer range
+    // and within the scroll range, however many lines the text makes.
+    const int64_t lines = int64_t(FInfo->TextLength()) + 2;
+    return int32_t(std::clamp<int64_t>(INT32_MAX / lines, 1, 65535));
+}
+
 void TLineLayout::LayoutLine(int32_t AbsY, uint32_t Idx, TParagraphItem* Para)
 {
     const TLineInfo saved = FInfo->eiCurrentLine;
@@ -102,6 +111,11 @@ void TLineLayout::LayoutLine(int32_t AbsY, uint32_t Idx, TParagraphItem* Para)
         FInfo->eiCurrentLine.tmLineRegion = narrowed;
         CalcLine(Idx, Para);
     }
+    TLineInfo& line = FInfo->eiCurrentLine;
+    const int32_t bound = LineHeightBound();
+    line.tmHeight = uint16_t(std::min<int32_t>(line.tmHeight, bound));
+    line.tmLineRegion.MoreHeight = int16_t(std::min<int32_t>(line.tmLineRegion.MoreHeight, bound - line.tmHeight));
+    line.tmBaseline = std::min(line.tmBaseline, line.tmHeight);
 }
 
 uint32_t TLineLayout::RelayoutLine(int32_t AbsY, uint32_t Idx, TParagraphItem* Para)
@@ -137,7 +151,7 @@ bool TLineLayout::WrapAroundFloats(int32_t AbsY, int32_t AHeight)
             line.tmLineRegion.Right = int16_t(right);
         }
     }
-    line.tmLineRegion.MoreHeight = int16_t(int64_t(y) - AbsY);
+    line.tmLineRegion.MoreHeight = int16_t(std::clamp<int64_t>(int64_t(y) - AbsY, 0, INT16_MAX));
     return wrapped;
 }
 

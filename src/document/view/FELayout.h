@@ -57,7 +57,9 @@ public:
     void SetObjects(TLayoutObjects* Value) { FObjects = Value; }
 
     void GetLineParaInfo(uint32_t Idx, TParagraphItem*& Para);
+    // Lays out the line at Idx; its height with the room below floats is held to LineHeightBound.
     void LayoutLine(int32_t AbsY, uint32_t Idx, TParagraphItem* Para);
+    int32_t LineHeightBound() const;
     uint32_t RelayoutLine(int32_t AbsY, uint32_t Idx, TParagraphItem* Para);
     int32_t CalcLine(uint32_t Start, TParagraphItem* Para);
     bool WrapAroundFloats(int32_t AbsY, int32_t AHeight);

@@ -35,6 +35,20 @@ bool BreakAt(const QString& S, int P) { return P + 1 < S.size() && S[P] == u'\r'
 
 QChar AsciiUpperChar(QChar C) { return C >= u'a' && C <= u'z' ? QChar(C.unicode() - 32) : C; }
 
+// The longest start of S, in characters, for which Fits(length) holds; 0 when no start does. A
+// start grows no narrower with each character, so this is where cutting one character at a time
+// from the end stops, found with a search over the length: a few dozen measures for any text.
+template <class TFits> int LongestFittingStart(const QString& S, TFits Fits)
+{
+    int lo = 0, hi = int(S.size());
+    if (hi == 0 || Fits(hi)) return hi;
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (Fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -102,8 +116,9 @@ void TXQObjTextfield::Changed()
     const float s = MeasureText(QStringLiteral(" "));
     FLines->Clear();
     if (!FWrapText) {
-        while (!FBuffer.isEmpty() && MeasureText(FBuffer) > FWidth - 4) FBuffer.chop(1);
-        if (BreakBefore(FBuffer, int(FBuffer.size()) + 1)) FBuffer.chop(1); // never half a line break
+        const int keep = LongestFittingStart(FBuffer, [&](int n) { return MeasureText(FBuffer.left(n)) <= FWidth - 4; });
+        // Never half a line break: a CR whose LF is cut goes too.
+        if (keep < FBuffer.size()) FBuffer.truncate(keep > 0 && BreakAt(FBuffer, keep - 1) ? keep - 1 : keep);
         FLines->AddData(FBuffer, 0);
         FCharPos = std::min(FCharPos, int(FBuffer.size()));
         RenderText();
@@ -124,11 +139,9 @@ void TXQObjTextfield::Changed()
                 if (fits()) {
                     FLines->AddData(W, i - int(W.size()));
                 } else {
-                    int removed = 0;
-                    while (!W.isEmpty() && x + MeasureText(W) > A) {
-                        W.chop(1);
-                        ++removed;
-                    }
+                    const int kept = LongestFittingStart(W, [&](int n) { return x + MeasureText(W.left(n)) <= A; });
+                    const int removed = int(W.size()) - kept;
+                    W.truncate(kept);
                     setLast(L + W);
                     FBuffer.truncate(i - removed);
                 }

@@ -5,7 +5,7 @@ namespace pimoli {
 
 using namespace effectprop;
 
-TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y)
+TCollideEdges EffectRegionEdges(const TRectSides& Region, double X, double Y)
 {
     TCollideEdges edges;
     if (Region.left() > X) edges = {TCollideEdge::ceLeft};
@@ -16,21 +16,21 @@ TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y)
 }
 
 template <class TStep>
-bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, QRectF& Region)
+bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, TRectSides& Region)
 {
     if (Key == u"DX")
         Dx = TStep(PropTextToFloat(Value, 0));
     else if (Key == u"DY")
         Dy = TStep(PropTextToFloat(Value, 0));
     else if (Key == u"Region")
-        Region = PropTextToRectF(Value);
+        Region = PropTextToRectSides(Value);
     else
         return false;
     return true;
 }
 
-template bool ReadStepRegionKey<float>(const QString&, const QString&, float&, float&, QRectF&);
-template bool ReadStepRegionKey<double>(const QString&, const QString&, double&, double&, QRectF&);
+template bool ReadStepRegionKey<float>(const QString&, const QString&, float&, float&, TRectSides&);
+template bool ReadStepRegionKey<double>(const QString&, const QString&, double&, double&, TRectSides&);
 
 bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& EnableFlipX, bool& EnableFlipY)
 {
@@ -45,27 +45,17 @@ bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& Ena
     return true;
 }
 
-bool SetEffectRegionValue(QRectF& Region, uint16_t pn, double Value)
+bool SetEffectRegionValue(TRectSides& Region, uint16_t pn, double Value)
 {
-    switch (pn) {
-    case pnRegionLeft: Region.setLeft(Value); break;
-    case pnRegionTop: Region.setTop(Value); break;
-    case pnRegionRight: Region.setRight(Value); break;
-    case pnRegionBottom: Region.setBottom(Value); break;
-    default: return false;
-    }
+    if (pn < pnRegionLeft || pn > pnRegionBottom) return false;
+    Region.SetSide(pn - pnRegionLeft, Value);
     return true;
 }
 
-bool GetEffectRegionValue(const QRectF& Region, uint16_t pn, double& Value)
+bool GetEffectRegionValue(const TRectSides& Region, uint16_t pn, double& Value)
 {
-    switch (pn) {
-    case pnRegionLeft: Value = Region.left(); break;
-    case pnRegionTop: Value = Region.top(); break;
-    case pnRegionRight: Value = Region.right(); break;
-    case pnRegionBottom: Value = Region.bottom(); break;
-    default: return false;
-    }
+    if (pn < pnRegionLeft || pn > pnRegionBottom) return false;
+    Value = Region.Side(pn - pnRegionLeft);
     return true;
 }
 

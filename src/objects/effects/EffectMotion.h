@@ -22,20 +22,21 @@ enum : uint16_t { pnDX = 19, pnDY = 20, pnRegionLeft = 21, pnRegionTop = 22, pnR
 // The region edges a top-left corner at (X, Y) lies beyond. Comparisons are strict, so a corner
 // exactly on an edge is inside; a right hit replaces a left one (both only in an inverted region).
 // An empty region gets no special case: (0, 0, 0, 0) reports right for every X above 0.
-TCollideEdges EffectRegionEdges(const QRectF& Region, double X, double Y);
+TCollideEdges EffectRegionEdges(const TRectSides& Region, double X, double Y);
 
 // The property-text keys "DX", "DY" (default 0) and "Region" (missing parts 0) into the given
 // fields; false for any other key. TStep is float or double.
 template <class TStep>
-bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, QRectF& Region);
+bool ReadStepRegionKey(const QString& Key, const QString& Value, TStep& Dx, TStep& Dy, TRectSides& Region);
 
 // The mirroring of a bounce: "Flip", "EnableFlipX" and "EnableFlipY" ("1" / "0") into the given
 // flags; false for any other key.
 bool ReadFlipKey(const QString& Key, const QString& Value, bool& Flip, bool& EnableFlipX, bool& EnableFlipY);
 
-// Script properties 21 .. 24, read and written directly; false for any other id.
-bool SetEffectRegionValue(QRectF& Region, uint16_t pn, double Value);
-bool GetEffectRegionValue(const QRectF& Region, uint16_t pn, double& Value);
+// Script properties 21 .. 24, each side its own number; a value that is no finite number leaves
+// the side as it was. False for any other id.
+bool SetEffectRegionValue(TRectSides& Region, uint16_t pn, double Value);
+bool GetEffectRegionValue(const TRectSides& Region, uint16_t pn, double& Value);
 
 // Property-text lines (each kind places them in its own order among its lines):
 //   DX, DY    number                                 read default 0
@@ -47,14 +48,14 @@ template <class Base, class TStep = float>
 class TXQEffectMover : public Base {
 public:
     template <class... TArgs>
-    explicit TXQEffectMover(const QRectF& ARegion, TArgs&&... Args) : Base(std::forward<TArgs>(Args)...), FRegion(ARegion)
+    explicit TXQEffectMover(const TRectSides& ARegion, TArgs&&... Args) : Base(std::forward<TArgs>(Args)...), FRegion(ARegion)
     {
     }
 
     TStep Dx() const { return FDx; }
     TStep Dy() const { return FDy; }
-    const QRectF& Region() const { return FRegion; }
-    void SetRegion(const QRectF& Value) { FRegion = Value; }
+    const TRectSides& Region() const { return FRegion; }
+    void SetRegion(const TRectSides& Value) { FRegion = Value; }
 
     // The scene scrolled by Pt: the base shift, and the region keeps its place relative to the
     // object; a Locked object keeps both.
@@ -114,7 +115,7 @@ protected:
 
     TStep FDx = 0;
     TStep FDy = 0;
-    QRectF FRegion;
+    TRectSides FRegion;
 };
 
 } // namespace pimoli

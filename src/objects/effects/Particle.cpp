@@ -194,7 +194,7 @@ void TXQObjParticle::SetPropText(const QString& Key, const QString& Value)
     } else if (Key == u"LifeTime") {
         FLifeTime = ToInt16(PropTextToInt(Value, 0));
     } else if (Key == u"Region") {
-        FRegion = PropTextToRectF(Value);
+        FRegion = PropTextToRectSides(Value);
     } else if (Key == u"Fade") {
         FFade = PropTextToBool(Value);
     } else {

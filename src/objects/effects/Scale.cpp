@@ -132,7 +132,7 @@ void TXQObjScale::SetPropText(const QString& Key, const QString& Value)
     else if (Key == u"DS")
         FDs = float(PropTextToFloat(Value, 0));
     else if (Key == u"Region")
-        FRegion = PropTextToRectF(Value);
+        FRegion = PropTextToRectSides(Value);
     else if (Key == u"Rebirth")
         FRebirth = PropTextToBool(Value);
     else if (Key == u"Random")

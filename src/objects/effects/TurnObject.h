@@ -22,7 +22,7 @@ class TDibObject;
 //   TransChilds          "1" / "0"
 class TXQTurnObject : public TXQEffectMover<TXQObjBase> {
 public:
-    explicit TXQTurnObject(const QRectF& ARegion) : TXQEffectMover(ARegion) {}
+    explicit TXQTurnObject(const TRectSides& ARegion) : TXQEffectMover(ARegion) {}
 
     void SetDx(float Value) { FDx = Value; }
     void SetDy(float Value) { FDy = Value; }

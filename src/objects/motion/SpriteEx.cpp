@@ -564,7 +564,7 @@ void TXQObjSpriteEx::SetPropText(const QString& Key, const QString& Value)
     else if (Key == u"DY")
         FDy = f(0);
     else if (Key == u"Region")
-        FRegion = PropTextToRectF(Value);
+        FRegion = PropTextToRectSides(Value);
     else if (Key == u"Flip")
         FFlip = b;
     else if (Key == u"Return")
@@ -632,10 +632,10 @@ void TXQObjSpriteEx::SetValue(uint16_t pn, double IValue, const QString& SValue,
     switch (pn) {
     case pnDX: FDx = v; break;
     case pnDY: FDy = v; break;
-    case pnRegionLeft: FRegion.setLeft(IValue); break;
-    case pnRegionTop: FRegion.setTop(IValue); break;
-    case pnRegionRight: FRegion.setRight(IValue); break;
-    case pnRegionBottom: FRegion.setBottom(IValue); break;
+    case pnRegionLeft:
+    case pnRegionTop:
+    case pnRegionRight:
+    case pnRegionBottom: FRegion.SetSide(pn - pnRegionLeft, IValue); break;
     case pnFlip: SetFlip(on); break;
     case pnReturn: SetReturn(on); break;
     case pnMaxFrames: SetMaxFrames(RoundInt(IValue)); break;

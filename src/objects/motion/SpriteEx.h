@@ -128,8 +128,8 @@ public:
     void SetDx(float Value) { FDx = Value; }
     float Dy() const { return FDy; }
     void SetDy(float Value) { FDy = Value; }
-    const QRectF& Region() const { return FRegion; }
-    void SetRegion(const QRectF& Value) { FRegion = Value; }
+    const TRectSides& Region() const { return FRegion; }
+    void SetRegion(const TRectSides& Value) { FRegion = Value; }
     bool AutoMove() const { return FAutoMove; }
     void SetAutoMove(bool Value); // switching off ends the trip
     bool AutoMoving() const { return FAutoMoving; }
@@ -205,7 +205,7 @@ private:
     std::vector<std::unique_ptr<TXQSpritePose>> FPoses;
     float FDx = 0;
     float FDy = 0;
-    QRectF FRegion{0, 0, 320, 200};
+    TRectSides FRegion{0, 0, 320, 200};
     bool FFlip = false;
     bool FReturn = true;
     bool FLocated = true;

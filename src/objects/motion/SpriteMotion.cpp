@@ -20,7 +20,7 @@ constexpr int TurnSteps = 5;
 
 } // namespace
 
-TCollideEdges RegionEdges(const QRectF& Region, const QRectF& Rect, float Dx, float Dy)
+TCollideEdges RegionEdges(const TRectSides& Region, const QRectF& Rect, float Dx, float Dy)
 {
     TCollideEdges edges;
     const float x = float(Rect.x()), y = float(Rect.y());
@@ -321,10 +321,10 @@ template <class Base> bool TXQMotion<Base>::SetMotionValue(uint16_t pn, double I
     switch (pn) {
     case pnDX: FDx = float(IValue); break;
     case pnDY: FDy = float(IValue); break;
-    case pnRegionLeft: FRegion.setLeft(IValue); break;
-    case pnRegionTop: FRegion.setTop(IValue); break;
-    case pnRegionRight: FRegion.setRight(IValue); break;
-    case pnRegionBottom: FRegion.setBottom(IValue); break;
+    case pnRegionLeft:
+    case pnRegionTop:
+    case pnRegionRight:
+    case pnRegionBottom: FRegion.SetSide(pn - pnRegionLeft, IValue); break;
     case pnFlip: FFlip = on; break;
     case pnEnableFlipX: FEnableFlipX = on; break;
     case pnEnableFlipY: FEnableFlipY = on; break;

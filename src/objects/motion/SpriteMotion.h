@@ -15,7 +15,7 @@ namespace pimoli {
 
 // The edges of Region that an object at Rect, moving by (Dx, Dy), has reached or passed: left or
 // right, top or bottom, each only in the direction of the move (unscaled size).
-TCollideEdges RegionEdges(const QRectF& Region, const QRectF& Rect, float Dx, float Dy);
+TCollideEdges RegionEdges(const TRectSides& Region, const QRectF& Rect, float Dx, float Dy);
 
 // Positions: XPos and YPos are view positions that include the scene's scroll offset S (none for a
 // Locked object); the Region moves with the view, while path points and move targets are content
@@ -50,8 +50,8 @@ public:
     void SetDx(float Value) { FDx = Value; }
     float Dy() const { return FDy; }
     void SetDy(float Value) { FDy = Value; }
-    const QRectF& Region() const { return FRegion; }
-    void SetRegion(const QRectF& Value) { FRegion = Value; }
+    const TRectSides& Region() const { return FRegion; }
+    void SetRegion(const TRectSides& Value) { FRegion = Value; }
     bool Flip() const { return FFlip; }
     void SetFlip(bool Value) { FFlip = Value; }
     bool AutoMove() const { return FAutoMove; }
@@ -103,7 +103,7 @@ protected:
 
     float FDx = 0;
     float FDy = 0;
-    QRectF FRegion;
+    TRectSides FRegion;
     bool FFlip = false;
     bool FEnableFlipX = true;
     bool FEnableFlipY = true;

@@ -543,7 +543,7 @@ void TXQObjLabel::SetPropText(const QString& Key, const QString& Value)
     else if (Key == u"DecimalSepChar") FDecimalSepChar = Value;
     else if (Key == u"DX") FDx = f(0);
     else if (Key == u"DY") FDy = f(0);
-    else if (Key == u"Region") FRegion = PropTextToRectF(Value);
+    else if (Key == u"Region") FRegion = PropTextToRectSides(Value);
     else if (Key == u"CenterX") FCenter.setX(f(0.5));
     else if (Key == u"CenterY") FCenter.setY(f(0.5));
     // Stored scenes rely on these two defaults of 1.
@@ -582,10 +582,10 @@ void TXQObjLabel::SetValue(uint16_t pn, double IValue, const QString& SValue, TO
     switch (pn) {
     case pnDX: FDx = v; break;
     case pnDY: FDy = v; break;
-    case pnRegionLeft: FRegion.setLeft(v); break;
-    case pnRegionTop: FRegion.setTop(v); break;
-    case pnRegionRight: FRegion.setRight(v); break;
-    case pnRegionBottom: FRegion.setBottom(v); break;
+    case pnRegionLeft:
+    case pnRegionTop:
+    case pnRegionRight:
+    case pnRegionBottom: FRegion.SetSide(pn - pnRegionLeft, v); break;
     case pnAngleIncrease:
     case pnDAngle: FDelta = v; break;
     case pnFontName: SetFontName(SValue); break;

@@ -93,7 +93,7 @@ public:
     void SetLineWidth(int AValue);
     float Dx() const { return FDx; }
     float Dy() const { return FDy; }
-    const QRectF& Region() const { return FRegion; }
+    const TRectSides& Region() const { return FRegion; }
     QPointF CenterPos() const { return FCenter; }
     void SetCenterX(float AValue);
     void SetCenterY(float AValue);
@@ -218,7 +218,7 @@ private:
     int FLineWidth = 2;
     float FDx = 0;
     float FDy = 0;
-    QRectF FRegion{0, 0, 640, 400};
+    TRectSides FRegion{0, 0, 640, 400};
     QPointF FCenter{0.5, 0.5};
     float FAngle = 0;
     bool FSkew = false;

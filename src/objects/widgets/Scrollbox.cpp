@@ -165,6 +165,7 @@ float TXQObjScrollbox::MinOrigin() const
 
 void TXQObjScrollbox::SetOrigin(float X)
 {
+    if (std::isnan(X)) return; // no number: the origin stays, or every step after it is NaN too
     X = std::max(X, MinOrigin());
     X = std::min(X, FMaxScroll);
     if (X == FOrg) return;

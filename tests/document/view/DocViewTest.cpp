@@ -95,6 +95,45 @@ TEST(DocViewScroll, ScrollbarSizeClamped)
     }
 }
 
+TEST(DocViewScroll, TallLinesOfALongDocumentStayInOrderAndReachable)
+{
+    // 40,000 paragraphs at the tallest exact spacing: 65535 units a line would sum past the
+    // integer range.
+    TViewDoc d(300, 400);
+    TEditorInfo& info = *d.V().Engine();
+    TParaFormat f = TParagraphItem::DefaultFormat();
+    f.ptLineSpacing = (uint32_t(65535) << 16) | 4;
+    auto item = TParagraphItem::InitFrom(f);
+    item->EditorInfo = &info;
+    info.eiParas->List.push_back(std::move(item));
+    const uint8_t id = uint8_t(info.eiParas->Count() - 1);
+    QString text;
+    for (int i = 0; i < 40000; ++i) text += (i ? QStringLiteral("\r\nab") : QStringLiteral("ab"));
+    Append(*info.eiBuffers, text);
+    TEditorBuffer& b = *info.eiBuffers;
+    for (uint32_t i = 0; i <= b.TextLength(); ++i)
+        if (b.TextBuffer()[i] == chCR || b.TextBuffer()[i] == chNull) b.FormatData()[i] = id;
+    d.V().Refresh();
+
+    const TEditorLines& lines = d.Lines();
+    ASSERT_EQ(lines.Count(), 40000);
+    int64_t sum = 0;
+    for (int32_t i = 0; i < lines.Count(); ++i) {
+        ASSERT_EQ(lines.GetItems(i)->YPosInDoc(), sum) << i;
+        ASSERT_GT(lines.GetItems(i)->Height(), 100) << i;
+        sum += lines.GetItems(i)->Height();
+    }
+    EXPECT_EQ(d.V().DocumentHeight(), sum);
+    EXPECT_EQ(d.V().MaxVScroll(), sum - d.V().Engine()->eiBoundRect.Height() + 16);
+    for (int32_t line : {20000, 32769, 39999}) {
+        d.V().ScrollToLine(line);
+        EXPECT_EQ(d.V().TopIndex(), line);
+        EXPECT_EQ(d.V().Viewport().y(), lines.GetItems(line)->YPosInDoc());
+    }
+    d.V().SetOriginY(INT32_MAX);
+    EXPECT_EQ(d.V().TopIndex(), 39999);
+}
+
 TEST(DocViewMapping, LinesAndPointsInScrollMode)
 {
     TViewDoc d(300, 400);
@@ -648,6 +687,29 @@ TEST(DocViewFixed, PaintedColumnsFollowTheScroll)
     d.V().FixColumnWidthScrollTo(0);
     d.V().SetTopPosIndex(10);
     EXPECT_EQ(d.V().Viewport().x(), -150);
+}
+
+TEST(DocViewFixed, AHugeColumnWidthKeepsEveryColumnReachable)
+{
+    TViewDoc d(600, 200);
+    d.SetLines(300); // 30 columns of 10 lines; 30 columns of 1e8 units pass the integer range
+    d.V().SetFixColumnWidth(100000000);
+    ASSERT_TRUE(d.V().UsingFixColumnWidth());
+    const int32_t w = d.V().ColumnWidth();
+    EXPECT_EQ(w, TDocumentView::MaxFixColumnWidth);
+    const int32_t n = d.V().ColumnList()->Count();
+    ASSERT_EQ(n, 30);
+    EXPECT_EQ(d.V().GetMaxColumnScroll(), int64_t(n) * w - 600);
+    for (int32_t k : {1, 15, 29}) {
+        d.V().FixColumnWidthScrollTo(int64_t(k) * w);
+        EXPECT_EQ(d.V().Viewport().x(), -k * w) << k;
+        EXPECT_EQ(d.V().TopPosIndex(), d.V().ColumnList()->GetItems(k)->startIndex) << k;
+    }
+    d.V().FixColumnWidthScrollTo(0);
+    d.V().KeyDown(Qt::Key_End, false);
+    EXPECT_EQ(d.V().Viewport().x(), -(int64_t(n) * w - 600));
+    d.V().KeyDown(Qt::Key_PageDown, false); // past the end stays at the end
+    EXPECT_EQ(d.V().Viewport().x(), -(int64_t(n) * w - 600));
 }
 
 // ---- loading, templates and properties -------------------------------------------------------

@@ -21,6 +21,8 @@
 #include "exercises/objects/MultiCheckerObj.h"
 #include "exercises/objects/PicMatcherObj.h"
 #include "exercises/objects/Questioner.h"
+#include "exercises/models/Tracker.h"
+#include "exercises/objects/TrackerObj.h"
 #include "objects/widgets/Scrollbar.h"
 #include "scene/ObjManager.h"
 
@@ -77,6 +79,15 @@ QByteArray QuestionBuffer()
     return page.GetDataBuffer(size);
 }
 
+// A picture tracker's data buffer with one region.
+QByteArray TrackerBuffer()
+{
+    TTrackerModel m(QRectF(0, 0, 10, 10));
+    m.SetImage(DibOf(StripImage(2, 60, 120)).get());
+    m.AddItem({5, 5, 40, 40}, QStringLiteral("Mèo"));
+    return m.GetDataBuffer(nullptr, 100);
+}
+
 uint8_t ReadNum(TXQObjBase* Obj, uint16_t Id, double& V)
 {
     QString s;
@@ -127,6 +138,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         QByteArray Record;
         uint8_t Type;
         float Mark; // of the untouched exercise, unshuffled
+        QSize Size = QSize(400, 300); // the holder's, or the tracker's picture
     } cases[] = {
         {1, TextRecord(1, FillText), 48, 0},
         {2, TextRecord(2, QAText), TXQObjExerQA::ExerQAStyle, 0},
@@ -135,6 +147,7 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         {5, TextRecord(5, MatchText), TXQObjConnector::ConnectorStyle, 0},
         {6, TextRecord(6, TableText), 52, 0},
         {7, Packed(MakeExerRecord(7, 0, PageBuffer())), TXQObjComplex::ComplexStyle, 0},
+        {8, Packed(MakeExerRecord(8, 0, TrackerBuffer())), TXQObjTracker::TrackerStyle, 0, QSize(120, 300)},
         {9, Packed(MakeExerRecord(9, 0, QuestionBuffer())), 55, 0},
         {10, Packed(MakeExerRecord(10, 0, PicMatchBuffer())), 54, 0},
     };
@@ -155,8 +168,8 @@ TEST_F(HolderScene, EveryBuiltKindBecomesItsObjectRightAboveTheHolder)
         EXPECT_EQ(ex->ParentObjName(), u"Holder");
         EXPECT_EQ(ex->XPos(), 20);
         EXPECT_EQ(ex->YPos(), 30);
-        EXPECT_EQ(ex->Width(), 400);
-        EXPECT_EQ(ex->Height(), 300);
+        EXPECT_EQ(ex->Width(), c.Size.width());
+        EXPECT_EQ(ex->Height(), c.Size.height());
         EXPECT_TRUE(ex->Visible());
         EXPECT_TRUE(ex->EnableUpdate());
         EXPECT_EQ(Text(h, 320), u"Giúp bé");

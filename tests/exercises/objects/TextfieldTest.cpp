@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace pimoli::test {
 namespace {
 
@@ -196,6 +198,74 @@ TEST_F(Textfield, SingleLineDropsWhatDoesNotFit)
     Type(f, QStringLiteral("zz"));
     EXPECT_EQ(f->Text(), kept);
     EXPECT_EQ(f->Lines().Count(), 1);
+}
+
+TEST_F(Textfield, ACutKeepsWhatCuttingOneCharacterAtATimeKeeps)
+{
+    constexpr uint16_t pnTextWidth = 170;
+    TXQObjTextfield* wide = Field(1000000, 30);
+    auto width = [&](const QString& S) {
+        wide->SetText(S);
+        return ReadNumber(wide, pnTextWidth);
+    };
+    // The rule the cut follows: the last character goes while the text measures more than Limit.
+    auto byOne = [&](QString S, double Limit) {
+        while (!S.isEmpty() && width(S) > Limit) S.chop(1);
+        return S;
+    };
+    auto setByScript = [](TXQObjTextfield* F, const QString& S) { F->SetValue(pnText, 0, S, nullptr); };
+    const QString texts[] = {QStringLiteral("abcdefghijklmnopqrstuvwxyz"), QStringLiteral("WWWWiiiiWWWWiiii"),
+                             QString::fromUtf8("mèoconănđượccá"), QStringLiteral("a"), QString()};
+
+    for (int w : {3, 20, 61, 130}) {
+        for (const QString& t : texts) {
+            SCOPED_TRACE(w);
+            SCOPED_TRACE(t.toStdString());
+            TXQObjTextfield* line = Field(w, 30);
+            setByScript(line, t);
+            EXPECT_EQ(line->Text(), byOne(t, w - 4));
+            // Wrapped, with room for one line: the last word is cut to what fits after the
+            // words before it.
+            TXQObjTextfield* wrapped = Field(w, 30, true);
+            wrapped->SetSize(w, int(wrapped->GetTextLineHeight()) + 4);
+            setByScript(wrapped, t);
+            EXPECT_EQ(wrapped->Text(), byOne(t, w - 6));
+            const QString twoWords = QStringLiteral("ab ") + t;
+            setByScript(wrapped, twoWords);
+            const double x = width(QStringLiteral("ab")) + width(QStringLiteral(" "));
+            if (x <= w - 6) {
+                EXPECT_EQ(wrapped->Text(), QStringLiteral("ab ") + byOne(t, w - 6 - x));
+            }
+        }
+    }
+
+    // A long text a script sets is cut the same way.
+    const QString longText = QString(16000, u'W');
+    TXQObjTextfield* line = Field(120, 30);
+    setByScript(line, longText);
+    const QString expected = byOne(longText.left(40), 116);
+    ASSERT_LT(expected.size(), 40);
+    EXPECT_EQ(line->Text(), expected);
+    TXQObjTextfield* wrapped = Field(120, 30, true);
+    wrapped->SetSize(120, int(wrapped->GetTextLineHeight()) + 4);
+    setByScript(wrapped, longText);
+    EXPECT_EQ(wrapped->Text(), byOne(longText.left(40), 114));
+}
+
+TEST_F(Textfield, ACutNeverKeepsHalfALineBreak)
+{
+    TXQObjTextfield* wide = Field(1000000, 30);
+    wide->SetText(QStringLiteral("ab\r"));
+    const double withCr = ReadNumber(wide, 170);
+    wide->SetText(QStringLiteral("ab\r\n"));
+    const double withPair = ReadNumber(wide, 170);
+    ASSERT_GT(withPair, withCr) << "the LF takes room, so a cut can fall between CR and LF";
+    const int w = int(std::ceil(withCr)) + 4;
+    ASSERT_LT(w - 4, withPair);
+    TXQObjTextfield* f = Field(w, 30);
+    f->SetValue(pnText, 0, QStringLiteral("ab\r\ncd"), nullptr);
+    EXPECT_EQ(f->Text(), QStringLiteral("ab"));
+    EXPECT_EQ(f->Lines().GetItems(0), QStringLiteral("ab"));
 }
 
 TEST_F(Textfield, WrappedLinesBreakAfterBlanksAndHardBreaks)

@@ -4,6 +4,10 @@
 #include "objects/effects/Merge.h"
 #include "objects/effects/Skew.h"
 #include "objects/motion/SpriteFixture.h"
+#include "ScriptValues.h"
+#include "scene/SceneKinds.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +195,36 @@ TEST_F(EffectMotion, CollideEventsOffRunNoMacroButTheReactionStays)
     Step();
     EXPECT_TRUE(TakeEvents().empty());
     EXPECT_FLOAT_EQ(m->Dx(), -2);
+}
+
+TEST_F(EffectMotion, EachRegionSideIsItsOwnNumberAndNoNumberLeavesIt)
+{
+    // Every kind whose script writes its region side by side: the effects, the label, the sprites.
+    const double inf = std::numeric_limits<double>::infinity(), nan = inf - inf;
+    for (uint8_t style : {2, 6, 7, 8, 9, 13, 21, 32, 41, 30, 12, 26, 27}) {
+        SCOPED_TRACE(int(style));
+        std::unique_ptr<TXQObjBase> made = FindSceneObjectKind(style)->Create();
+        ASSERT_TRUE(made);
+        TXQObjBase& obj = *made;
+        obj.SetParent(&Scene);
+        for (auto [pn, v] : {std::pair<uint16_t, double>{21, 0}, {22, 0}, {23, 640}, {24, 400}}) SetNumber(obj, pn, v);
+
+        SetNumber(obj, 21, 1e20); // far beyond the right side, then back
+        EXPECT_NEAR(GetNumber(obj, 21), 1e20, 1e13);
+        EXPECT_EQ(GetNumber(obj, 23), 640);
+        SetNumber(obj, 21, 0);
+        SetNumber(obj, 24, -1e20);
+        SetNumber(obj, 24, 400);
+        SetNumber(obj, 22, nan);
+        SetNumber(obj, 23, inf);
+        SetNumber(obj, 24, -inf);
+        for (auto [pn, v] : {std::pair<uint16_t, double>{21, 0}, {22, 0}, {23, 640}, {24, 400}}) EXPECT_EQ(GetNumber(obj, pn), v) << pn;
+        EXPECT_TRUE(obj.GetPropText().contains(QStringLiteral("Region:0.00,0.00,640.00,400.00\r"))) << obj.GetPropText().toStdString();
+
+        SetNumber(obj, 22, 12.5); // a number after them is taken
+        EXPECT_EQ(GetNumber(obj, 22), 12.5);
+        EXPECT_EQ(GetNumber(obj, 24), 400);
+    }
 }
 
 TEST_F(EffectMotion, StepAndRegionStoredAndScripted)

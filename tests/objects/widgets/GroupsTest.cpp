@@ -783,6 +783,32 @@ TEST_F(GroupScene, DeletingAGroupRunsEachBeforeFreeOnce)
 
 // Picture bookkeeping through a group: renumbering after a library entry goes, a replaced entry,
 // the use test and the clean-up reach the children the kinds name, nested groups included.
+TEST_F(GroupScene, ASkewChildFollowsItsPictureWhenAnEntryBeforeItGoes)
+{
+    for (const uint8_t kind : {ObjStyle::Group, ObjStyle::Scrollbox}) {
+        SCOPED_TRACE(int(kind));
+        const int first = SpriteScene::Picture(MakeStrip(1, 10, 10));
+        const int second = SpriteScene::Picture(MakeStrip(1, 14, 12));
+        TXQObjGroup* box = kind == ObjStyle::Group ? new TXQObjGroup : new TXQObjScrollbox;
+        box->SetObjName(QStringLiteral("Box"));
+        box->SetParent(&Scene);
+        Scene.AddObject(box);
+        auto* skew = new TXQObjSkew;
+        skew->SetParent(&Scene);
+        skew->SetObjName(QStringLiteral("Skew"));
+        skew->SetID(int16_t(second));
+        Scene.AssignDibToObject(skew, second);
+        box->AddObject(skew);
+        TDibObject* shown = Scene.GetDib(second);
+        ASSERT_EQ(skew->DibObject(), shown);
+
+        Scene.RemoveDib(first);
+        EXPECT_EQ(skew->ID(), second - 1) << "the skew names its picture by its new index";
+        EXPECT_EQ(Scene.GetDib(skew->ID()), shown);
+        Reset();
+    }
+}
+
 TEST_F(GroupScene, PictureBookkeepingReachesTheChildrenItNames)
 {
     const int first = SpriteScene::Picture(MakeStrip(1, 10, 10));

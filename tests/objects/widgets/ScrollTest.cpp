@@ -476,6 +476,43 @@ TEST_F(ScrollScene, DragsAndTapsReachItemsOnlyWhenTheyShould)
     EXPECT_TRUE(TakeEvents().empty());
 }
 
+TEST_F(ScrollScene, APositionThatIsNoNumberLeavesTheOriginAndEveryLaterStepWorks)
+{
+    constexpr uint16_t pnPosition = 102, pnItemIndex = 165;
+    const double inf = std::numeric_limits<double>::infinity();
+    TXQObjScrollbox* box = Box(10, 100);
+    box->SetAutoCenter(false);
+    box->SetSize(400, 50);
+    Play();
+    Step();
+    Set(box, pnPosition, 150);
+    ASSERT_FLOAT_EQ(box->Origin(), 150);
+    const float second = box->Items(2)->XPos();
+    Set(box, pnPosition, inf - inf); // what a script gets from $z - $z with $z infinite
+    EXPECT_FLOAT_EQ(box->Origin(), 150);
+    EXPECT_FLOAT_EQ(Get(box, pnPosition), 150);
+    EXPECT_FLOAT_EQ(box->Items(2)->XPos(), second);
+
+    // Wheel, drag and ItemIndex go on from there.
+    EXPECT_TRUE(box->MouseWheel(-120, 10, 10));
+    EXPECT_FLOAT_EQ(box->Origin(), 160);
+    EXPECT_TRUE(box->MouseDown(300, 10));
+    box->MouseMove(270, 10);
+    EXPECT_FLOAT_EQ(box->Origin(), 190);
+    TMouseGestureInfo drag;
+    box->MouseUp(270, 10, &drag);
+    const float fourth = box->Items(4)->XPos();
+    Set(box, pnItemIndex, 4);
+    EXPECT_FLOAT_EQ(box->Origin(), fourth);
+
+    // Infinities are numbers: held to the ends.
+    Set(box, pnPosition, inf);
+    EXPECT_FLOAT_EQ(box->Origin(), box->MaxScroll());
+    Set(box, pnPosition, -inf);
+    EXPECT_FLOAT_EQ(box->Origin(), box->MinOrigin());
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(std::isfinite(box->Items(i)->XPos())) << i;
+}
+
 TEST_F(ScrollScene, LinkedBarFollowsTheBoxAndDrivesIt)
 {
     TXQObjScrollbar* bar = Bar("Bar", 0, 0);
