@@ -42,7 +42,7 @@ TEST_F(DemoFxScale, StarPulsesFlowerRegrowsGlowStays)
         most = std::max(most, star->Scale());
         if (flower->Scale() < lastFlower) {
             ++restarts;
-            const QRectF region = flower->Region();
+            const QRectF region = flower->Region().toRectF();
             EXPECT_GE(flower->XPos(), region.left());
             EXPECT_LE(flower->XPos(), region.right());
             EXPECT_GE(flower->YPos(), region.top());

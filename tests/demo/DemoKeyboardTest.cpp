@@ -69,7 +69,9 @@ TEST_F(DemoKeyboard, TheCheckButtonShowsAboveTheKeyboardWhileAChildTypes)
             // A tap there gives it the keys (and brings the keyboard).
             test::TapInPlayer(run, field);
             run.RunFrames(1);
-            if (TXQObjBase* focused = run.Player()->FocusObject()) EXPECT_EQ(focused, field);
+            if (TXQObjBase* focused = run.Player()->FocusObject()) {
+                EXPECT_EQ(focused, field);
+            }
             // The viewer's rule: a field the keyboard covers moves up until its bottom meets it.
             const auto onScreen = [&](const QRectF& r) {
                 return QRectF(layout.Viewer.left() + r.left() * scale, layout.Viewer.top() + r.top() * scale,

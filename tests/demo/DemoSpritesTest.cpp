@@ -69,7 +69,7 @@ TEST_F(DemoCounting, ThePageHoldsSpritesAndButtonsWithTheirMacros)
     EXPECT_EQ(MacroText(star->macroOnClick.get()), GreetingMacro());
     EXPECT_TRUE(star->AutoMove());
     // Wherever the star wanders it never covers what the page's taps aim at.
-    const QRectF reach = star->Region().adjusted(0, 0, star->Width(), star->Height());
+    const QRectF reach = star->Region().toRectF().adjusted(0, 0, star->Width(), star->Height());
     for (TXQObjBase* obj : {static_cast<TXQObjBase*>(tap), static_cast<TXQObjBase*>(counter), static_cast<TXQObjBase*>(back)})
         EXPECT_FALSE(reach.intersects(obj->ObjRect())) << obj->ObjName().toStdString();
     EXPECT_EQ(tap->HotStart(), 2);

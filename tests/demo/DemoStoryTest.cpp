@@ -62,7 +62,9 @@ TEST_F(DemoStoryTest, TheStoryIsSetInOneFaceThatHoldsEveryLetter)
         ASSERT_TRUE(raw.isValid());
         const QString text = GetMarkupText(*doc.eiBuffers);
         for (QChar c : text)
-            if (c.isLetter()) EXPECT_TRUE(raw.supportsCharacter(c)) << QString(c).toStdString();
+            if (c.isLetter()) {
+                EXPECT_TRUE(raw.supportsCharacter(c)) << QString(c).toStdString();
+            }
     }
 }
 

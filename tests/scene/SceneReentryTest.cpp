@@ -1,5 +1,6 @@
 // Scripts that run frames while they wait (ProcessLoop) on a playing scene of real object kinds:
 // what they do to an object that leaves the scene under them never outlives the object.
+#include "kinds/KindList.h"
 #include "scene/Player.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
@@ -85,7 +86,9 @@ TEST_F(SceneReentry, AnObjectRemovedUnderItsWaitingMacroIsNotMarkedAgain)
         for (int i = 0; i < 3; ++i) Frame();
         const int left = QByteArray(text).contains("Bury B") ? 0 : 1;
         EXPECT_EQ(Scene().ObjectCount(), left) << text;
-        if (left) EXPECT_NE(Scene().GetObjectName(QStringLiteral("B")), nullptr) << text;
+        if (left) {
+            EXPECT_NE(Scene().GetObjectName(QStringLiteral("B")), nullptr) << text;
+        }
     }
 }
 

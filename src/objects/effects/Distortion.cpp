@@ -189,6 +189,7 @@ void TXQObjDistort::NormalizeLineRange()
 
 void TXQObjDistort::ReleaseLinkImage()
 {
+    ++FLinkChanges;
     FContext.reset(); // gives the bitmap back before the image goes
     FLinkDib.reset();
 }
@@ -245,15 +246,24 @@ const TDibObject* TXQObjDistort::FramePicture()
         }
         FShift = QPointF(double(link->XPos()) - r.left(), double(link->YPos()) - r.top());
         if (!FLinkDib->IsEmpty()) {
-            FContext->BeginScene();
-            FContext->Clear();
+            // A linked container runs its children's draw scripts, which may link this object
+            // anew or let the link go: the picture and its context are held here for the call and
+            // kept only when no script replaced them (see core/ScriptPin.h).
+            std::unique_ptr<TXQDibContext> context = std::move(FContext);
+            std::unique_ptr<TDibObject> picture = std::move(FLinkDib);
+            const uint64_t links = FLinkChanges;
+            context->BeginScene();
+            context->Clear();
             const float x = link->XPos(), y = link->YPos();
             link->SetValue(pnFX, FShift.x(), QString(), nullptr);
             link->SetValue(pnFY, FShift.y(), QString(), nullptr);
-            link->Draw(FContext.get());
+            link->Draw(context.get());
             link->SetValue(pnFX, x, QString(), nullptr);
             link->SetValue(pnFY, y, QString(), nullptr);
-            FContext->EndScene();
+            context->EndScene();
+            if (links != FLinkChanges) return nullptr; // drawn again from the new link next time
+            FContext = std::move(context);
+            FLinkDib = std::move(picture);
         }
         if (w != FWidth || h != FHeight) {
             FWidth = w;

@@ -164,6 +164,7 @@ private:
     TXQObjRef<TXQObjBase> FLinkObj;
     std::unique_ptr<TDibObject> FLinkDib;
     std::unique_ptr<TXQDibContext> FContext;
+    uint64_t FLinkChanges = 0;   // counts releases of the link's picture
     QPointF FShift;
     QImage FStripBuffer;     // reused by DrawStripBuffer
     TColumnCopy FColumnCopy;

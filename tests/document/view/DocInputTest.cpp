@@ -435,7 +435,9 @@ TEST_F(DocInput, AGrabbedDoubleTapSelectsTheWord)
         Click(View, QPointF(10, 10), t);
         Click(View, c.at, t + c.second);
         EXPECT_EQ(View.Engine()->eiSelecting, c.selects) << c.second << " ms, " << c.at.x() << " px";
-        if (c.selects) EXPECT_EQ(View.SelText().trimmed(), "Line");
+        if (c.selects) {
+            EXPECT_EQ(View.SelText().trimmed(), "Line");
+        }
         t += 10000;
     }
 }

@@ -332,7 +332,9 @@ TEST_F(Arrangers, ClickMacroThatEndsTheArrangementWhileAnItemIsPlaced)
         TapRow(current == 0 ? 2 : 0);
         EXPECT_EQ(Arr->ArrangerModel()->CurrentDrag(), -1);
         EXPECT_FALSE(Arr->ArrangerModel()->Arranging());
-        if (!doing) EXPECT_EQ(Order(*Arr), before);
+        if (!doing) {
+            EXPECT_EQ(Order(*Arr), before);
+        }
         Step();
     }
 }

@@ -836,5 +836,51 @@ TEST_F(DistortionTest, HitTestsFollowTheTurnButNotTheWave)
     EXPECT_NEAR(obj->LocalRect().width(), 10, 1e-3);
 }
 
+// A linked group whose child's draw macro links the distortion anew or lets the link go, while
+// the distortion draws the group into its own picture: the picture the draw goes on with is the
+// one it began with, and the next frame draws from the new link.
+TEST_F(DistortionTest, AChildsDrawMacroThatRelinksTheDistortionWhileItDrawsTheGroup)
+{
+    for (const char* relink : {"wave.LinkWith := 'other'", "wave.LinkWith := ''"}) {
+        SCOPED_TRACE(relink);
+        Reset();
+        auto* group = new TXQObjGroup;
+        group->SetObjName(QStringLiteral("box"));
+        group->SetParent(&Scene);
+        Scene.AddObject(group);
+        group->SetPosition(300, 200);
+        auto* child = new TXQObjDraw;
+        child->SetObjName(QStringLiteral("inside"));
+        child->SetParent(&Scene);
+        group->AddObject(child);
+        const int pic = Picture(MakeProbePicture(6, 5));
+        child->SetID(int16_t(pic));
+        Scene.AssignDibToObject(child, pic);
+        child->SetPosition(300, 200);
+        child->SetSize(6, 5);
+        child->UpdateLocalRect();
+        group->SetSize(6, 5);
+        group->UpdateLocalRect();
+        auto* other = Place<TXQObjDraw>(Picture(MakeProbePicture(4, 4)), QStringLiteral("other"), 400, 300);
+        other->SetSize(4, 4);
+        other->UpdateLocalRect();
+        auto* obj = PlaceProbe<TXQObjDistortX>(3, 3, 50, 60, Table({0, 0}), 1);
+        obj->SetLinkObject(QStringLiteral("box"));
+        ASSERT_EQ(obj->LinkedObject(), group);
+        child->macroOnDraw = ParseMacroText(QString::fromUtf8(relink).replace(u'\'', u'"'));
+        Play();
+        for (int frame = 0; frame < 4; ++frame) {
+            Step();
+            Render();
+        }
+        if (QByteArray(relink).contains("other")) {
+            EXPECT_EQ(obj->LinkedObject(), other);
+            EXPECT_EQ(obj->Width(), 4) << "drawn from the new link";
+        } else {
+            EXPECT_EQ(obj->LinkedObject(), nullptr);
+        }
+    }
+}
+
 } // namespace
 } // namespace pimoli::test

@@ -352,7 +352,7 @@ TEST_F(KeyPads, APadThatLeavesWhileAKeyIsHeldLetsItGo)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         TXQScene& in = c.InSub ? Sub : Main;
-        TXQObjKeyControl* pad = PlacePad(in);
+        PlacePad(in);
         in.MouseDown(110, 110);
         Keys.clear();
         Frame();

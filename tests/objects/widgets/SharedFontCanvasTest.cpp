@@ -6,6 +6,7 @@
 #include "core/DibFont.h"
 #include "core/XQContext.h"
 #include "exercises/objects/Textfield.h"
+#include "kinds/KindList.h"
 #include "scripting/Macros.h"
 #include "scripting/ScriptFolderSet.h"
 
