@@ -1,0 +1,22 @@
+// Bounds on the work and memory that a number from a file or a script can ask for, beside the
+// picture limit.
+#pragma once
+
+#include <QByteArray>
+#include <cstdint>
+
+namespace pimoli {
+
+// Bytes an old packed picture's bitmap may inflate to beyond what its own header needs.
+inline constexpr int64_t DibInflateSlack = 4096;
+// The largest info header an old packed picture's bitmap may have (the largest known is 124).
+inline constexpr uint32_t DibMaxInfoHeader = 1024;
+// Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
+// MaxInflatedSize); empty when it fails or would inflate past Limit.
+QByteArray ZDecompressWithin(const void* Buffer, qsizetype Size, qsizetype Limit);
+
+// The first bytes (at most Count) that the zlib stream at Buffer inflates to; fewer when the stream
+// is shorter, empty when it is damaged before them.
+QByteArray ZInflatePrefix(const void* Buffer, qsizetype Size, qsizetype Count);
+
+} // namespace pimoli
