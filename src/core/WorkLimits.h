@@ -11,6 +11,9 @@ namespace pimoli {
 inline constexpr int64_t DibInflateSlack = 4096;
 // The largest info header an old packed picture's bitmap may have (the largest known is 124).
 inline constexpr uint32_t DibMaxInfoHeader = 1024;
+// The pixels all tiles of a tiled large image may hold together (8192 x 4096, 128 MB).
+inline constexpr int64_t MaxLargeImagePixels = int64_t(1) << 25;
+
 // Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
 // MaxInflatedSize); empty when it fails or would inflate past Limit.
 QByteArray ZDecompressWithin(const void* Buffer, qsizetype Size, qsizetype Limit);
