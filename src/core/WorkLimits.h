@@ -13,7 +13,9 @@ inline constexpr int64_t DibInflateSlack = 4096;
 inline constexpr uint32_t DibMaxInfoHeader = 1024;
 // The pixels all tiles of a tiled large image may hold together (8192 x 4096, 128 MB).
 inline constexpr int64_t MaxLargeImagePixels = int64_t(1) << 25;
-
+// Items of one motion path; a longer line is sampled with a larger step, so it still ends where
+// it was aimed and is walked in at most this many frames.
+inline constexpr int64_t MaxPathItems = int64_t(1) << 16;
 // Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
 // MaxInflatedSize); empty when it fails or would inflate past Limit.
 QByteArray ZDecompressWithin(const void* Buffer, qsizetype Size, qsizetype Limit);
