@@ -16,6 +16,10 @@ inline constexpr int64_t MaxLargeImagePixels = int64_t(1) << 25;
 // Items of one motion path; a longer line is sampled with a larger step, so it still ends where
 // it was aimed and is walked in at most this many frames.
 inline constexpr int64_t MaxPathItems = int64_t(1) << 16;
+// Leader dots one tab gap draws, over the visible span or, on a canvas of no known size, from
+// the gap's start.
+inline constexpr int64_t MaxLeaderDots = int64_t(1) << 16;
+
 // Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
 // MaxInflatedSize); empty when it fails or would inflate past Limit.
 QByteArray ZDecompressWithin(const void* Buffer, qsizetype Size, qsizetype Limit);
