@@ -19,6 +19,8 @@ inline constexpr int64_t MaxPathItems = int64_t(1) << 16;
 // Leader dots one tab gap draws, over the visible span or, on a canvas of no known size, from
 // the gap's start.
 inline constexpr int64_t MaxLeaderDots = int64_t(1) << 16;
+// Pixels a drop test looks at in the overlap of two objects; a larger overlap is sampled.
+inline constexpr int64_t MaxDropScanPixels = int64_t(1) << 20;
 
 // Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
 // MaxInflatedSize); empty when it fails or would inflate past Limit.
