@@ -322,8 +322,22 @@ void ConvertOldHeader(TFontKind Kind, const uint8_t* B, TDibFontFileHeader& H)
     }
 }
 
-// A mask strip of the 4.0 form; false when it is cut short or damaged. No strip for P = 0.
-bool ReadMaskStrip(QIODevice& f, std::unique_ptr<QImage>& Out)
+// The strip size a header's glyphs can address: the furthest a 16-bit left reaches with the widest
+// glyph, and the lowest glyph's top plus the font's height.
+QSize AddressedStrip(const TDibFontFileHeader& H)
+{
+    int widest = 0, bottom = 0;
+    for (const auto& g : H.dfTable) {
+        if (g.Width == 0) continue;
+        widest = std::max(widest, int(g.Width));
+        bottom = std::max(bottom, int(g.Top) + std::max(0, int(H.dfHeight)));
+    }
+    return QSize(widest ? 0xFFFF + widest : 0, bottom);
+}
+
+// A mask strip of the 4.0 form; false when it is cut short or damaged, or larger than the glyphs of
+// the header can address. No strip for P = 0.
+bool ReadMaskStrip(QIODevice& f, const TDibFontFileHeader& H, std::unique_ptr<QImage>& Out)
 {
     Out.reset();
     uint32_t packed = 0;
@@ -332,6 +346,8 @@ bool ReadMaskStrip(QIODevice& f, std::unique_ptr<QImage>& Out)
     int32_t w = 0, h = 0;
     if (!ReadValue(f, w) || !ReadValue(f, h)) return false;
     if (w <= 0 || h <= 0 || int64_t(w) * h > MaxStripPixels) return false;
+    const QSize addressed = AddressedStrip(H);
+    if (w > addressed.width() || h > addressed.height()) return false;
     if (int64_t(w) * h > int64_t(packed) * MaxDeflateRatio + 1024) return false;
     if (Remaining(f) < qint64(packed)) return false;
     const QByteArray bytes = f.read(packed);
@@ -562,8 +578,10 @@ bool TDibFont::LoadInternal(QIODevice& f, bool AReload)
         ok = ReadOldStrip(f, p.Header, p.Glyph) && (!(ch & dfcOutline) || ReadOldStrip(f, p.Header, p.Outline))
             && (!(ch & dfcShadow) || ReadOldStrip(f, p.Header, p.Shadow));
     } else {
-        ok = ((ch & dfcColorStrip) ? ReadColorStrip(f, p.Glyph) : ReadMaskStrip(f, p.Glyph))
-            && (!(ch & dfcOutline) || ReadMaskStrip(f, p.Outline)) && (!(ch & dfcShadow) || ReadMaskStrip(f, p.Shadow));
+        const TDibFontFileHeader& h = p.Header;
+        ok = ((ch & dfcColorStrip) ? ReadColorStrip(f, p.Glyph) : ReadMaskStrip(f, h, p.Glyph))
+            && (!(ch & dfcOutline) || ReadMaskStrip(f, h, p.Outline))
+            && (!(ch & dfcShadow) || ReadMaskStrip(f, h, p.Shadow));
     }
     if (!ok) {
         // Cut short or damaged: no strip of it is trusted.

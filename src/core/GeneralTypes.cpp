@@ -1,5 +1,6 @@
 // Shared helper routines.
 #include "core/GeneralTypes.h"
+#include "core/WorkLimits.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -8,6 +9,7 @@
 #include <QStyleHints>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <zlib.h>
 
 namespace pimoli {
@@ -300,13 +302,41 @@ int ZCompressBuffer(const void* Buffer, qsizetype Size, QByteArray& Packed)
 
 QByteArray ZDecompress(const void* Buffer, qsizetype Size)
 {
-    if (!Buffer || Size <= 0) return {};
+    return ZDecompressWithin(Buffer, Size, MaxInflatedSize);
+}
+
+QByteArray ZInflatePrefix(const void* Buffer, qsizetype Size, qsizetype Count)
+{
+    if (!Buffer || Size <= 0 || Count <= 0 || Size > qsizetype(std::numeric_limits<uInt>::max())) return {};
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) return {};
+    QByteArray out(std::min(Count, MaxInflatedSize), Qt::Uninitialized);
+    zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Buffer));
+    zs.avail_in = uInt(Size);
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = uInt(out.size());
+    int rc = Z_OK;
+    while (rc == Z_OK && zs.avail_out != 0 && zs.avail_in != 0)
+        rc = inflate(&zs, Z_NO_FLUSH);
+    const qsizetype total = qsizetype(zs.total_out);
+    inflateEnd(&zs);
+    if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR) return {};
+    out.resize(total);
+    return out;
+}
+
+QByteArray ZDecompressWithin(const void* Buffer, qsizetype Size, qsizetype Limit)
+{
+    Limit = std::min(Limit, MaxInflatedSize);
+    if (!Buffer || Size <= 0 || Limit <= 0) return {};
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK) return {};
     zs.next_in = const_cast<Bytef*>(static_cast<const Bytef*>(Buffer));
     zs.avail_in = uInt(Size);
     QByteArray out;
-    out.resize(std::min<qsizetype>(std::max<qsizetype>(Size * 4, 4096), MaxInflatedSize));
+    // One byte past the limit shows a stream that would inflate beyond it.
+    const qsizetype room = Limit < MaxInflatedSize ? Limit + 1 : Limit;
+    out.resize(std::min<qsizetype>(std::max<qsizetype>(Size * 4, 4096), room));
     int rc = Z_OK;
     while (true) {
         zs.next_out = reinterpret_cast<Bytef*>(out.data()) + zs.total_out;
@@ -315,8 +345,8 @@ QByteArray ZDecompress(const void* Buffer, qsizetype Size)
         if (rc == Z_STREAM_END) break;
         if (rc != Z_OK && rc != Z_BUF_ERROR) break;
         if (zs.avail_out == 0) {
-            if (out.size() >= MaxInflatedSize) { rc = Z_MEM_ERROR; break; }
-            out.resize(std::min<qsizetype>(out.size() * 2, MaxInflatedSize));
+            if (out.size() >= room) { rc = Z_MEM_ERROR; break; }
+            out.resize(std::min<qsizetype>(out.size() * 2, room));
         } else if (zs.avail_in == 0) {
             rc = Z_DATA_ERROR; // the input ended inside the stream
             break;
@@ -324,7 +354,7 @@ QByteArray ZDecompress(const void* Buffer, qsizetype Size)
     }
     const qsizetype total = qsizetype(zs.total_out);
     inflateEnd(&zs);
-    if (rc != Z_STREAM_END) return {};
+    if (rc != Z_STREAM_END || total > Limit) return {};
     out.resize(total);
     return out;
 }

@@ -1,6 +1,7 @@
 // Image object: construction, alpha plane, and the DEX readers and writers (layout in XQDibObj.h).
 #include "core/XQDibObj.h"
 #include "core/GeneralTypes.h"
+#include "core/WorkLimits.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <emmintrin.h>
 #endif
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -106,6 +108,58 @@ QImage DecodeHeaderlessDib(const uint8_t* p, size_t n)
     std::memcpy(f, head, sizeof head);
     std::memcpy(f + BmpFileHeaderSize, p, n);
     return DecodeImage(f, file.size(), "BMP");
+}
+
+// Bytes a headerless DIB needs by its info header: the header, the colour table and the rows
+// (twice the 8-bit rows for run-length coding); 0 for a header that gives no size.
+uint64_t DibBytesNeeded(const QByteArray& Head)
+{
+    const auto* p = reinterpret_cast<const uint8_t*>(Head.constData());
+    const size_t n = size_t(Head.size());
+    if (n < 16)
+        return 0;
+    const uint32_t infoSize = ReadU32(p);
+    if (infoSize < 12 || infoSize > DibMaxInfoHeader || (infoSize > 12 && n < 36))
+        return 0;
+    uint64_t w, h, bits, table, compression = 0;
+    if (infoSize == 12) {
+        w = ReadU16(p + 4);
+        h = ReadU16(p + 6);
+        bits = ReadU16(p + 10);
+        table = bits <= 8 ? uint64_t(3) << bits : 0;
+    } else {
+        const int32_t sw = int32_t(ReadU32(p + 4)), sh = int32_t(ReadU32(p + 8));
+        w = uint64_t(std::abs(int64_t(sw)));
+        h = uint64_t(std::abs(int64_t(sh)));
+        bits = ReadU16(p + 14);
+        compression = infoSize >= 20 ? ReadU32(p + 16) : 0;
+        const uint64_t most = bits <= 8 ? uint64_t(1) << bits : 256;
+        const uint64_t used = ReadU32(p + 32);
+        table = 4 * (used == 0 || used > most ? most : used) + 12; // room for the bitfield masks
+    }
+    if (bits == 0 || bits > 32)
+        return 0;
+    uint64_t rows;
+    if (compression == 1 || compression == 2) // RLE8, RLE4: at worst two bytes a pixel and a row end
+        rows = (2 * w + 2) * h + 2;
+    else if (compression == 0 || compression == 3 || compression == 6)
+        rows = uint64_t(DibRowStride(int64_t(w * bits))) * h;
+    else
+        return 0;
+    return std::min<uint64_t>(infoSize + table + rows + uint64_t(DibInflateSlack), uint64_t(MaxInflatedSize));
+}
+
+// A packed headerless DIB inflated no further than its info header needs; empty when it would
+// inflate past that or fails.
+QByteArray InflateDib(const uint8_t* src, size_t srcLen)
+{
+    if (srcLen == 0 || srcLen > size_t(std::numeric_limits<int>::max()))
+        return {};
+    const QByteArray head = ZInflatePrefix(src, qsizetype(srcLen), 36);
+    const uint64_t limit = DibBytesNeeded(head);
+    if (limit == 0)
+        return {};
+    return ZDecompressWithin(src, qsizetype(srcLen), qsizetype(limit));
 }
 
 // Inflates a zlib stream that must yield exactly Expected bytes; false for anything else.
@@ -495,7 +549,7 @@ bool TDibObject::ReadOldBody(const TDexHeader& H, TByteReader& Body)
     const uint8_t* p = pic;
     size_t n = H.ImageSize;
     if (packed) {
-        unpacked = ZDecompress(pic, H.ImageSize);
+        unpacked = InflateDib(pic, H.ImageSize);
         if (unpacked.isEmpty())
             return false;
         p = reinterpret_cast<const uint8_t*>(unpacked.constData());
@@ -509,7 +563,7 @@ bool TDibObject::ReadOldBody(const TDexHeader& H, TByteReader& Body)
         const uint8_t* a = alpha;
         size_t an = H.AlphaSize;
         if (packed) {
-            alphaUnpacked = ZDecompress(alpha, H.AlphaSize);
+            alphaUnpacked = InflateDib(alpha, H.AlphaSize);
             if (alphaUnpacked.isEmpty())
                 return false;
             a = reinterpret_cast<const uint8_t*>(alphaUnpacked.constData());

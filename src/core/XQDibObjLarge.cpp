@@ -1,6 +1,7 @@
 // Tiled large image: cutting, laying out, drawing and the stored form drawn in XQDibObj.h.
 #include "core/XQDibObj.h"
 #include "core/GeneralTypes.h"
+#include "core/WorkLimits.h"
 
 #include <QFile>
 #include <QImageReader>
@@ -157,6 +158,23 @@ int TLargeImageItem::LoadFromStream(QIODevice& f)
 }
 
 // ---- TLargeImage ------------------------------------------------------------------------------
+
+namespace {
+
+// Adds a read tile's pixels to Pixels; a tile that would take the whole past MaxLargeImagePixels
+// loses its bitmap and is refused like a damaged one.
+bool KeepWithinBound(TLargeImageItem& Item, int64_t& Pixels)
+{
+    if (!Item.Image)
+        return false;
+    Pixels += int64_t(Item.Image->width()) * Item.Image->height();
+    if (Pixels <= MaxLargeImagePixels)
+        return true;
+    Item.Image.reset();
+    return false;
+}
+
+} // namespace
 
 TLargeImage::TLargeImage(int AMax) : FMaxDimension(AMax) {}
 
@@ -321,11 +339,13 @@ uint32_t TLargeImage::LoadFromBuffer(TByteReader& Buf)
     const uint16_t count = Buf.Get<uint16_t>();
     FSourceDimension = QSize(w, h);
     uint32_t total = 0;
+    int64_t pixels = 0;
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<TLargeImageItem>();
         const int n = item->LoadFromBuffer(Buf);
+        const bool kept = n && KeepWithinBound(*item, pixels);
         List.push_back(std::move(item));
-        if (!n)
+        if (!kept)
             break;
         total += uint32_t(n);
     }
@@ -341,10 +361,11 @@ uint32_t TLargeImage::LoadFromStream(QIODevice& f)
         return 0;
     FSourceDimension = QSize(w, h);
     uint32_t total = 0;
+    int64_t pixels = 0;
     for (int i = 0; i < count; ++i) {
         auto item = std::make_unique<TLargeImageItem>();
         const int n = item->LoadFromStream(f);
-        const bool rejected = !item->Image;
+        const bool rejected = !item->Image || !KeepWithinBound(*item, pixels);
         List.push_back(std::move(item));
         total += uint32_t(n);
         if (rejected)

@@ -1,11 +1,13 @@
 // The scene object's pointer input: presses and releases, dragging and drops, wheel, hot tracking.
 #include "scene/ObjBase.h"
 #include "scene/ObjBaseInternal.h"
+#include "core/WorkLimits.h"
 
 #include "core/XQContext.h"
 #include "scene/Scene.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace pimoli {
 
@@ -161,8 +163,19 @@ TXQObjBase* TXQObjBase::IntersectWith(TXQObjBase* Obj, const QRect& Rt1)
     const TIntRect i = Intersect(probe, RoundRect(ObjRect()));
     if (i.Empty()) return nullptr;
     if (i.Right - i.Left < Obj->FWidth / 2 && i.Bottom - i.Top < Obj->FHeight / 2) return nullptr;
-    for (int y = i.Top; y <= i.Bottom; ++y)
-        for (int x = i.Left; x <= i.Right; ++x)
+    // An overlap of up to MaxDropScanPixels pixels is scanned whole; a larger one on an even grid
+    // of at most that many pixels, its columns and rows in the overlap's proportions.
+    const int64_t w = int64_t(i.Right) - i.Left + 1, h = int64_t(i.Bottom) - i.Top + 1;
+    int64_t sx = 1, sy = 1;
+    if (w * h > MaxDropScanPixels) {
+        const int64_t cols = std::clamp<int64_t>(int64_t(std::sqrt(double(MaxDropScanPixels) * double(w) / double(h))), 1,
+                                                 std::min<int64_t>(w, MaxDropScanPixels));
+        const int64_t rows = std::clamp<int64_t>(MaxDropScanPixels / cols, 1, h);
+        sx = (w + cols - 1) / cols;
+        sy = (h + rows - 1) / rows;
+    }
+    for (int64_t y = i.Top; y <= i.Bottom; y += sy)
+        for (int64_t x = i.Left; x <= i.Right; x += sx)
             if (Obj->IsSolidAt(float(x - double(Obj->Fx)), float(y - double(Obj->Fy)))
                 && IsSolidAt(float(x - double(Fx)), float(y - double(Fy))))
                 return this;

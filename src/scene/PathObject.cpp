@@ -2,6 +2,7 @@
 #include "scene/PathObject.h"
 
 #include "canvas/KQZGraphs.h"
+#include "core/WorkLimits.h"
 #include "scene/Types.h"
 
 #include <QStringList>
@@ -231,6 +232,36 @@ void TXQPathObject::BresenhamLine(int x1, int y1, int x2, int y2)
     }
 }
 
+// The pixels a line walk keeps, computed at each kept pixel alone: the minor-axis offset of pixel k
+// of the walk is floor((2k * minor + major) / (2 * major)), as the walk's error term gives. Lines
+// longer than MaxPathItems pixels are sampled so that at most MaxPathItems items are kept.
+void TXQPathObject::SampledLine(int x1, int y1, int x2, int y2, int AStep)
+{
+    const int64_t dx = std::llabs(int64_t(x2) - x1) + 1, dy = std::llabs(int64_t(y2) - y1) + 1;
+    const bool xMajor = dx >= dy;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t sx = x1, sy = y1, majorStep, minorStep;
+    bool reverse = false;
+    if (y1 == y2 || x1 == x2) { // straight: from (x1, y1)
+        majorStep = xMajor ? (x2 >= x1 ? 1 : -1) : (y2 >= y1 ? 1 : -1);
+        minorStep = 0;
+    } else {
+        // Generated along the major axis increasing, from whichever end that starts at.
+        reverse = xMajor ? x1 > x2 : y1 > y2;
+        if (reverse) { sx = x2; sy = y2; }
+        majorStep = 1;
+        minorStep = xMajor ? ((y2 > y1) != reverse ? 1 : -1) : ((x2 > x1) != reverse ? 1 : -1);
+    }
+    const int64_t step = std::max<int64_t>({int64_t(AStep), 1, (major + MaxPathItems - 1) / MaxPathItems});
+    FTempPath.reserve(size_t((major + step - 1) / step));
+    for (int64_t k = 0; k < major; k += step) {
+        const int64_t off = int64_t((__int128(2) * k * minor + major) / (__int128(2) * major));
+        const int64_t a = k * majorStep, b = off * minorStep;
+        FTempPath.emplace_back(float(xMajor ? sx + a : sx + b), float(xMajor ? sy + b : sy + a), 0.0f);
+    }
+    FNeedReverse = reverse;
+}
+
 void TXQPathObject::CreateLinear(int x1, int y1, int x2, int y2, int AStep)
 {
     Clear();
@@ -238,7 +269,11 @@ void TXQPathObject::CreateLinear(int x1, int y1, int x2, int y2, int AStep)
     FStep = std::max(AStep, 1);
     FCount = 0;
     FNeedReverse = false;
-    BresenhamLine(x1, y1, x2, y2);
+    const int64_t pixels = std::max(std::llabs(int64_t(x2) - x1), std::llabs(int64_t(y2) - y1)) + 1;
+    if (pixels <= MaxPathItems)
+        BresenhamLine(x1, y1, x2, y2);
+    else
+        SampledLine(x1, y1, x2, y2, FStep);
     if (FNeedReverse)
         FPath.assign(FTempPath.rbegin(), FTempPath.rend());
     else
@@ -250,12 +285,12 @@ void TXQPathObject::CreateLinear(int x1, int y1, int x2, int y2, int AStep)
 void TXQPathObject::CreateSineLine(float x1, float y1, float x2, float y2, float AAmp, float AFreq, int AStep)
 {
     Clear();
-    const int step = std::max(AStep, 1);
-    const float theta = float(PointAngle(x1, y1, x2, y2) * 0.017453292519943295);
     const int n = RoundInt(PointDistance(x1, y1, x2, y2));
+    // At most MaxPathItems items: a longer line is sampled with a larger step.
+    const int64_t step = std::max<int64_t>({int64_t(AStep), 1, (int64_t(n) + MaxPathItems) / MaxPathItems});
+    const float theta = float(PointAngle(x1, y1, x2, y2) * 0.017453292519943295);
     const double c = std::cos(double(theta)), s = std::sin(double(theta));
-    for (int i = 0; i <= n; ++i) {
-        if (i % step != 0) continue;
+    for (int64_t i = 0; i <= n; i += step) {
         const double lx = AFreq != 0 ? double(AAmp) * std::sin(double(i) / double(AFreq)) : 0.0;
         const double ly = -double(i);
         const double rx = lx * c - ly * s;

@@ -115,6 +115,7 @@ public:
 
 private:
     void BresenhamLine(int x1, int y1, int x2, int y2);
+    void SampledLine(int x1, int y1, int x2, int y2, int AStep);
     void HorizontalLine(int x1, int x2, int y);
     void VerticalLine(int x, int y1, int y2);
     void AddPathPixel(int x, int y);

@@ -123,6 +123,44 @@ TEST(DibFontFile, SavesAndLoadsBackByteForByte)
     }
 }
 
+// A mask strip is no larger than the glyphs of its header address: as wide as a 16-bit left
+// reaches with the widest glyph, as tall as the lowest glyph's top plus the font's height. A taller
+// or wider stored strip is refused rather than allocated.
+TEST(DibFontFile, StripsLargerThanTheGlyphsAddressAreRefused)
+{
+    TTestFontSpec spec;
+    spec.Height = 16;
+    spec.Outline = true;
+    const int W = StripWidth(spec), widest = 10;
+    const QSize sizes[] = {{W, 2048}, {W, 17}, {0xFFFF + widest + 1, 16}, {16384, 512}};
+    for (const QSize size : sizes) {
+        for (int which : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " strip " << which);
+            auto made = MakeFont(spec);
+            auto big = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
+            big->fill(0);
+            if (which == 0) made->SetFontImage(std::move(big));
+            else made->SetOutlineBitmap(std::move(big));
+            const QByteArray bytes = SaveFontBytes(*made);
+            ASSERT_FALSE(bytes.isEmpty());
+            TDibFont f;
+            EXPECT_FALSE(LoadFontBytes(f, bytes));
+            const qint64 pixels = (f.FontBitmap() ? f.FontBitmap()->width() * qint64(f.FontBitmap()->height()) : 0)
+                + (f.OutlineBitmap() ? f.OutlineBitmap()->width() * qint64(f.OutlineBitmap()->height()) : 0);
+            EXPECT_LE(pixels, 2 * qint64(0xFFFF + widest) * spec.Height);
+        }
+    }
+    // The largest strips the glyphs address, with a glyph moved down a row band, load.
+    auto made = MakeFont(spec);
+    made->Header().dfTable[40].Top = 16;
+    made->SetFontImage(std::make_unique<QImage>(0xFFFF + widest, 32, QImage::Format_ARGB32_Premultiplied));
+    made->FontBitmap()->fill(0);
+    TDibFont f;
+    ASSERT_TRUE(LoadFontBytes(f, SaveFontBytes(*made)));
+    ASSERT_NE(f.FontBitmap(), nullptr);
+    EXPECT_EQ(f.FontBitmap()->size(), QSize(0xFFFF + widest, 32));
+}
+
 TEST(DibFontFile, SaveToFileAddsExtensionAndRefusesWithoutStrip)
 {
     QTemporaryDir dir;

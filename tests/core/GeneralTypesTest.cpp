@@ -1,5 +1,6 @@
 // Shared helper routines: version words, colour tables, ANSI fields, zlib blocks, encoders.
 #include "core/GeneralTypes.h"
+#include "core/WorkLimits.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -159,6 +160,20 @@ TEST(GeneralTypes, ZlibBlocks)
     QByteArray none;
     ZDecompressBuffer(none);
     EXPECT_TRUE(none.isEmpty());
+}
+
+// A limited inflate refuses a stream that inflates one byte past its limit; a prefix stops early.
+TEST(GeneralTypes, ZlibBlocksWithinALimit)
+{
+    const QByteArray data(100000, 'x');
+    QByteArray packed;
+    ZCompressBuffer(data.constData(), data.size(), packed);
+    EXPECT_EQ(ZDecompressWithin(packed.constData(), packed.size(), data.size()), data);
+    EXPECT_TRUE(ZDecompressWithin(packed.constData(), packed.size(), data.size() - 1).isEmpty());
+    EXPECT_TRUE(ZDecompressWithin(packed.constData(), packed.size(), 0).isEmpty());
+    EXPECT_EQ(ZInflatePrefix(packed.constData(), packed.size(), 36), data.left(36));
+    EXPECT_EQ(ZInflatePrefix(packed.constData(), packed.size(), 200000), data);
+    EXPECT_TRUE(ZInflatePrefix("not a zlib stream", 17, 36).isEmpty());
 }
 
 TEST(GeneralTypes, PictureEncoders)

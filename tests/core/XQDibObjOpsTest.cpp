@@ -1,5 +1,6 @@
 // Image object operations and tiled large images: hit tests, sizing, frames, drawing, tiling.
 #include "core/XQDibObj.h"
+#include "core/WorkLimits.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -560,6 +561,49 @@ TEST(XQDibObjLarge, StoredFormRoundTrip)
             in.open(QIODevice::ReadOnly);
             back.LoadFromStream(in);
         }
+    }
+}
+
+// The tiles of a large image hold at most MaxLargeImagePixels together: a file of eight
+// 4096 x 2048 tiles (each within the picture limit) keeps the first four and stops reading there.
+TEST(XQDibObjLarge, WholeImageIsBounded)
+{
+    QImage tile(4096, 2048, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(qRgba(10, 20, 30, 255));
+    TLargeImage one(4096);
+    one.SplitFromBitmap(tile);
+    ASSERT_EQ(one.SubImageCount(), 1);
+    QByteArray single;
+    TByteWriter w(single);
+    ASSERT_GT(one.SaveToBuffer(w, 100), 10u);
+    const QByteArray tileBytes = single.mid(10);
+    QByteArray file;
+    TByteWriter fw(file);
+    fw.Put<int32_t>(4096 * 8);
+    fw.Put<int32_t>(2048);
+    fw.Put<uint16_t>(8);
+    for (int i = 0; i < 8; ++i)
+        fw.Write(tileBytes);
+    for (bool stream : {false, true}) {
+        SCOPED_TRACE(stream);
+        TLargeImage back(4096);
+        if (stream) {
+            QBuffer in(&file);
+            in.open(QIODevice::ReadOnly);
+            back.LoadFromStream(in);
+        } else {
+            TByteReader r(file);
+            back.LoadFromBuffer(r);
+        }
+        int64_t pixels = 0;
+        int kept = 0;
+        for (int t = 0; t < back.SubImageCount(); ++t)
+            if (const auto& img = back.Item(t)->Image) {
+                pixels += int64_t(img->width()) * img->height();
+                ++kept;
+            }
+        EXPECT_LE(pixels, MaxLargeImagePixels);
+        EXPECT_EQ(kept, 4);
     }
 }
 

@@ -413,6 +413,32 @@ uint8_t OldAlpha(int x, int y) { return x == 4 && y == 2 ? 255 : uint8_t((x + 1)
 
 } // namespace
 
+// A packed old picture inflates no further than its bitmap's info header needs: 64 MB of padding
+// behind a 1 x 1 bitmap (a 64 KB stream) is refused, for the picture and for the plane alike.
+TEST(XQDibObjOld, PackedBitmapInflatesOnlyWhatItsHeaderNeeds)
+{
+    const QByteArray pic = Dib24(1, 1, OldColour), plane = Dib8(1, 1, 256, OldAlpha);
+    const QByteArray bomb(64 << 20, '\0');
+    const QByteArray packedBomb = Packed(pic + bomb);
+    ASSERT_LT(packedBomb.size(), 1 << 20);
+    EXPECT_EQ(ZDecompress(packedBomb.constData(), packedBomb.size()).size(), pic.size() + bomb.size());
+    const std::pair<const char*, QByteArray> refused[] = {
+        {"picture", OldDex(0x00020000u, packedBomb, {}, {})},
+        {"plane", OldDex(0x00020000u, Packed(pic), Packed(plane + bomb), {})},
+    };
+    for (const auto& [name, file] : refused) {
+        SCOPED_TRACE(name);
+        TDibObject dib(true);
+        EXPECT_FALSE(dib.LoadFromBytes(file));
+        EXPECT_TRUE(dib.IsEmpty());
+    }
+    // A little padding within the slack still loads.
+    TDibObject dib(true);
+    ASSERT_TRUE(dib.LoadFromBytes(OldDex(0x00020000u, Packed(pic + QByteArray(100, '\0')), Packed(plane), {})));
+    EXPECT_EQ(dib.Width(), 1);
+    EXPECT_EQ(dib.Height(), 1);
+}
+
 TEST(XQDibObjOld, HeaderlessBitmapsOfEveryOldVersion)
 {
     const int w = 5, h = 3; // 5 columns: both DIBs carry row padding

@@ -4,7 +4,10 @@
 
 #include "document/model/FEText.h"
 
+#include "core/WorkLimits.h"
+
 #include <QFontMetricsF>
+#include <QPicture>
 #include <gtest/gtest.h>
 
 namespace pimoli {
@@ -255,6 +258,45 @@ TEST_F(BitmapFontText, LeadersFillTheGapWithWholeCharacters)
     const QRect b = PaintBounds(img, 1);
     EXPECT_EQ(b.left(), 26);
     EXPECT_EQ(b.right(), 55);
+}
+
+// A leader draws only the dots over the visible span: a gap of a million units on a 200-pixel
+// canvas records no more than a gap that just crosses the canvas, and one far to the left or
+// right of the canvas records nothing.
+TEST_F(BitmapFontText, LeadersDrawOnlyTheVisibleSpan)
+{
+    auto recorded = [&](int x1, int x2, bool clip) {
+        QPicture pic;
+        {
+            QPainter p(&pic);
+            if (clip) p.setClipRect(0, 0, 200, 60);
+            Item->DrawLeader(p, x1, x2, 20, 1);
+        }
+        return pic.size();
+    };
+    const uint32_t across = recorded(10, 200, true);
+    EXPECT_GT(across, recorded(10, 30, true));
+    EXPECT_LE(recorded(10, 1000000, true), across);
+    EXPECT_LE(recorded(-1000000, 1000000, true), recorded(-1000, 1000, true));
+    EXPECT_LE(recorded(100000, 1000000, true), recorded(10, 11, true));
+    // The dots drawn on an image are the same whichever gap runs past its edge.
+    QImage shortGap = BlankImage(200, 60), longGap = BlankImage(200, 60);
+    {
+        QPainter p(&shortGap);
+        Item->DrawLeader(p, 10, 106, 20, 1);
+    }
+    {
+        QPainter p(&longGap);
+        Item->DrawLeader(p, 10, 1000000, 20, 1);
+    }
+    EXPECT_EQ(PaintBounds(shortGap, 1), PaintBounds(longGap, 1));
+    EXPECT_EQ(shortGap, longGap);
+    // Without a clip or a device size the dots are bounded by count (dots here are 3 units wide).
+    const QChar period(u'.');
+    const double dot = Item->TextWidth(&period, 1);
+    ASSERT_GT(dot, 0);
+    const uint32_t most = recorded(10, 10 + int((double(MaxLeaderDots) + 4) * dot), false);
+    EXPECT_LE(recorded(10, 1000000, false), most);
 }
 
 TEST_F(BitmapFontText, ShadowAppearsOnlyWithAShadowSize)

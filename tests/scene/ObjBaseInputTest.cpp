@@ -3,6 +3,7 @@
 // double click, and the pulsing hot-track frame.
 #include "scene/ObjBase.h"
 
+#include "core/WorkLimits.h"
 #include "core/XQContext.h"
 #include "core/XQDibObj.h"
 #include "scene/Scene.h"
@@ -364,6 +365,45 @@ TEST(ObjBaseInput, ContainersNeedEnoughOverlapAndSolidPixels)
     ring->SetContainer(true);
     obj->SetPosition(210, 210);
     EXPECT_EQ(ring->IntersectWith(obj, QRect(210, 210, 20, 20)), nullptr);
+}
+
+namespace {
+
+// A dragged object solid nowhere, counting the pixels it is asked about.
+class TCountingObj : public TTestObj {
+public:
+    int64_t Asked = 0;
+    bool IsSolidAt(float, float) override
+    {
+        ++Asked;
+        return false;
+    }
+};
+
+} // namespace
+
+// The drop test looks at no more than MaxDropScanPixels pixels of an overlap, whatever its size;
+// an overlap within that is scanned whole.
+TEST(ObjBaseInput, DropTestScansABoundedNumberOfPixels)
+{
+    TFixture f;
+    TTestObj* box = f.Add("Box", 0, 0, 1, 1);
+    box->SetContainer(true);
+    auto* obj = new TCountingObj;
+    obj->SetObjName(QStringLiteral("Obj"));
+    f.scene.AddObject(obj);
+    obj->SetParent(&f.scene);
+    const QRect sizes[] = {{0, 0, 6000, 6000}, {0, 0, 2000000, 3}, {0, 0, 2, 3000000}, {0, 0, 999, 999}};
+    for (const QRect& r : sizes) {
+        SCOPED_TRACE(testing::Message() << r.width() << "x" << r.height());
+        box->RectOverride = QRectF(r);
+        obj->Asked = 0;
+        EXPECT_EQ(box->IntersectWith(obj, r), nullptr);
+        const int64_t pixels = int64_t(r.width() + 1) * (r.height() + 1);
+        EXPECT_LE(obj->Asked, MaxDropScanPixels);
+        if (pixels <= MaxDropScanPixels) EXPECT_EQ(obj->Asked, pixels);
+        else EXPECT_GE(obj->Asked, MaxDropScanPixels / 4);
+    }
 }
 
 TEST(ObjBaseInput, HotTrackOpacityPulses)

@@ -1,10 +1,13 @@
 // Motion paths: Bresenham and sine builders, copies from point lists, and the point list's text
 // and old buffer forms.
 #include "scene/PathObject.h"
+#include "core/WorkLimits.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 using namespace pimoli;
@@ -81,6 +84,66 @@ TEST(PathObject, LinearPathCountIsPixelsOverStepRoundedUp)
         EXPECT_EQ(path.MaxPoint(), (29 + step - 1) / step) << "step " << step;
         EXPECT_EQ(path.GetPoint(0), QPointF(-3, 7));
     }
+}
+
+namespace {
+
+// The pixels a line walk visits, in the order of the path: the reference for long lines.
+std::vector<Pt> WalkedLine(int x1, int y1, int x2, int y2, int Step)
+{
+    const int64_t dx = std::llabs(int64_t(x2) - x1) + 1, dy = std::llabs(int64_t(y2) - y1) + 1;
+    const bool xMajor = dx >= dy, reverse = xMajor ? x1 > x2 : y1 > y2;
+    int64_t a = reverse ? (xMajor ? x2 : y2) : (xMajor ? x1 : y1), b = reverse ? (xMajor ? y2 : x2) : (xMajor ? y1 : x1);
+    const int64_t aEnd = reverse ? (xMajor ? x1 : y1) : (xMajor ? x2 : y2);
+    const int64_t bStep = (xMajor ? (y2 > y1) : (x2 > x1)) != reverse ? 1 : -1;
+    const int64_t major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
+    int64_t e = 2 * minor - major, n = 0;
+    std::vector<Pt> out;
+    while (true) {
+        if (n++ % Step == 0) out.push_back(xMajor ? Pt{float(a), float(b)} : Pt{float(b), float(a)});
+        if (a == aEnd) break;
+        ++a;
+        if (e < 0) e += 2 * minor;
+        else { e += 2 * (minor - major); b += bStep; }
+    }
+    if (reverse) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// A line longer than MaxPathItems pixels keeps the walk's pixels at its step while they number at
+// most MaxPathItems; past that it is sampled with a larger step, so it keeps at most MaxPathItems
+// items and still runs from its start towards its end.
+TEST(PathObject, LongLinesKeepAtMostMaxPathItems)
+{
+    const int long3 = int(3 * MaxPathItems) - 1; // 3 x MaxPathItems pixels
+    struct Case { int x1, y1, x2, y2, step; };
+    const Case exact[] = {{0, 0, long3, 5000, 3}, {long3, 9, 0, -7000, 3}, {3, 0, -60000, long3, 3}, {0, long3, 1, 0, 4}};
+    for (const Case& c : exact) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        TXQPathObject path;
+        path.CreateLinear(c.x1, c.y1, c.x2, c.y2, c.step);
+        ExpectPoints(PointsOf(path), WalkedLine(c.x1, c.y1, c.x2, c.y2, c.step), "walk");
+    }
+    const Case huge[] = {{0, 0, 1000000, 300000, 1}, {1000000, 0, 0, 999999, 1}, {-5, 7, -5, -40000000, 2},
+                         {0, 0, 2000000000, 0, 1}, {-2000000000, 2000000000, 2000000000, -2000000000, 1}};
+    for (const Case& c : huge) {
+        SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2);
+        TXQPathObject path;
+        path.CreateLinear(c.x1, c.y1, c.x2, c.y2, c.step);
+        ASSERT_GT(path.MaxPoint(), 1);
+        EXPECT_LE(path.MaxPoint(), MaxPathItems);
+        const QPointF first = path.GetPoint(0), last = path.GetPoint(path.MaxPoint() - 1);
+        const double length = std::hypot(double(c.x2) - c.x1, double(c.y2) - c.y1);
+        // Both ends lie within one sampling step of the line's ends.
+        EXPECT_LE(std::hypot(first.x() - c.x1, first.y() - c.y1), 2 * length / double(MaxPathItems) + 2);
+        EXPECT_LE(std::hypot(last.x() - c.x2, last.y() - c.y2), 2 * length / double(MaxPathItems) + 2);
+    }
+    TXQPathObject sine;
+    sine.CreateSineLine(0, 0, 3e6f, 0, 10, 5, 1);
+    EXPECT_LE(sine.MaxPoint(), MaxPathItems);
+    EXPECT_EQ(sine.GetPoint(sine.MaxPoint() - 1), QPointF(3e6, 0));
 }
 
 TEST(PathObject, SineLineFollowsTheOffsetAndEndsOnTheTarget)

@@ -5,10 +5,13 @@
 #include "document/model/FEFonts.h"
 #include "document/model/FEProcs.h"
 #include "document/model/FETypes.h"
+#include "core/WorkLimits.h"
 #include "core/XQContext.h"
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace pimoli {
 
@@ -164,6 +167,14 @@ void TFontItem::PreviewFont(QPainter& ACanvas, int x, int y, const QString& st)
     TextOut(ACanvas, float(x), float(y) + Baseline(), st.constData(), int(st.size()));
 }
 
+namespace {
+
+// Leader dots drawn beyond each edge of the visible span, in dot widths: room for a glyph's
+// overhang and its shadow.
+constexpr double LeaderMargin = 4;
+
+} // namespace
+
 void TFontItem::DrawLeader(QPainter& Canvas, int x1, int x2, int y, uint8_t Style)
 {
     QChar c;
@@ -173,10 +184,30 @@ void TFontItem::DrawLeader(QPainter& Canvas, int x1, int x2, int y, uint8_t Styl
     case 3: c = QChar(u'_'); break;
     default: return;
     }
-    const float step = TextWidth(&c, 1);
-    if (step <= 0) return; // a leader that takes no room would never reach x2
-    for (float pen = float(x1) + step; pen < float(x2); pen += step)
-        if (pen + step < float(x2)) TextOut(Canvas, pen, float(y), &c, 1);
+    const double step = TextWidth(&c, 1);
+    if (!(step > 0)) return; // a leader that takes no room would never reach x2
+    // Dot i (from 0) sits at x1 + (i + 1) step and is drawn while it ends left of x2. Only the dots
+    // over the visible part of the canvas are drawn, counted as integers.
+    const double count = std::floor((double(x2) - x1) / step) - 1;
+    if (!(count >= 1)) return;
+    // The visible span: the device (when it has a size) within the clip (when there is one).
+    const QPaintDevice* device = Canvas.isActive() ? Canvas.device() : nullptr;
+    const bool sized = device && device->width() > 0 && device->height() > 0;
+    QRectF visible;
+    if (sized) visible = Canvas.worldTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+    if (Canvas.isActive() && Canvas.hasClipping())
+        visible = sized ? visible & Canvas.clipBoundingRect() : Canvas.clipBoundingRect();
+    double first = 0, last = std::min(count, double(MaxLeaderDots));
+    if (sized || (Canvas.isActive() && Canvas.hasClipping())) {
+        const double scale = Scale() > 0 ? Scale() : 1;
+        const double margin = LeaderMargin * step;
+        first = std::max(0.0, std::floor((visible.left() / scale - x1 - margin) / step) - 1);
+        last = std::min({count, std::ceil((visible.right() / scale - x1 + margin) / step), first + double(MaxLeaderDots)});
+    }
+    for (int64_t i = int64_t(first); double(i) < last; ++i) {
+        const double pen = double(x1) + double(i + 1) * step;
+        if (pen + step < double(x2)) TextOut(Canvas, float(pen), float(y), &c, 1);
+    }
 }
 
 namespace {
