@@ -240,7 +240,7 @@ TEST_F(ODFSeekTest, ScriptWritersAskThePathCheck)
     auto f = MakeNumbered("p.odf", {"a", "b"}, true);
     f->Go(1);
     ASSERT_EQ(f->SaveToMemo("DATA", "abc", 3, 1), 0);
-    SetODFPathCheck([this](const QString& P) { return !P.contains(QStringLiteral("outside")); });
+    SetODFPathCheck([](const QString& P) { return !P.contains(QStringLiteral("outside")); });
     EXPECT_EQ(f->IndexOn("NAME", Path("outside.idx"), 0), -1);
     EXPECT_FALSE(QFileInfo::exists(Path("outside.idx")));
     EXPECT_FALSE(f->CopyStructureTo(Path("outside.odf")));
