@@ -15,9 +15,11 @@ fi
 one() {
     local name=$1 dir="$build/fuzz/run/$1"
     mkdir -p "$dir/corpus" "$build/fuzz/artifacts/$name"
-    local extra=()
+    local extra=() opts=()
     [ -d "$src/regressions/$name" ] && extra+=("$src/regressions/$name")
-    "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
+    # Loaders whose bounds only inputs of a megabyte reach: packed pictures, fonts, tiled images.
+    case "$name" in dex|dibfont|fontpackage|tiled) opts+=(-max_len=1048576) ;; esac
+    "$build/fuzz/fuzz_$name" "${opts[@]}" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
         -print_final_stats=1 -artifact_prefix="$build/fuzz/artifacts/$name/" \
         "$dir/corpus" "$src/corpus/$name" "${extra[@]}" > "$dir/log" 2>&1
     local rc=$?
