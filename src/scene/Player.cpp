@@ -785,8 +785,11 @@ bool TXQPlayer::ResolveTaskScene(TXQSceneTaskInfo& Task, int ErrorCode)
 void TXQPlayer::RunSceneTasks()
 {
     // Each task leaves the queue before it runs: a frame nested inside it (a macro that waits in
-    // ProcessLoop) runs the tasks behind it, never the same one again.
-    while (FTaskList->Count() > 0) {
+    // ProcessLoop) runs the tasks behind it, never the same one again. Tasks the running ones add
+    // run in the same pass, up to a bound: past it they wait for the next frame, so a scene whose
+    // start asks to load itself goes on loading frame by frame instead of holding this one for ever.
+    constexpr int MaxTasksPerPass = 16;
+    for (int run = 0; run < MaxTasksPerPass && FTaskList->Count() > 0; ++run) {
         if (TaskMustWait(*FTaskList->GetItems(0))) break;
         std::unique_ptr<TXQSceneTaskInfo> task = FTaskList->TakeFirst();
         CarryOut(*task);

@@ -301,6 +301,32 @@ TEST_F(PlayerTasks, LoadAskedByTheInitMacroOfALoadRunsInTheSameFrame)
     EXPECT_TRUE(p.Active());
 }
 
+// A scene whose init macro asks to load itself again: each frame loads it a bounded number of
+// times and returns, and the next frame goes on with the load still queued.
+TEST_F(PlayerTasks, ASceneThatLoadsItselfFromItsInitMacroLetsEachFrameEnd)
+{
+    TXQPlayer p;
+    Open(p, false);
+    Write(QStringLiteral("again.gmf"), "again");
+    int loads = 0;
+    auto trace = p.MainScene()->OnMacroRun;
+    p.MainScene()->OnMacroRun = [&](TObject* Sender, TMacroList* L, TXQObjBase* O, uint8_t Style) {
+        trace(Sender, L, O, Style);
+        if (Style == 32 && Recorder(p.MainScene(), "again")) {
+            ++loads;
+            p.MainScene()->RaiseSceneTask(1, 0, 0, QStringLiteral("again"));
+        }
+    };
+    p.SceneTask(p.MainScene(), 1, 0, 0, QStringLiteral("again"));
+    p.RunFrame();   // never returned before
+    const int first = loads;
+    EXPECT_GT(first, 1) << "tasks added while the queue runs still run in the same pass";
+    EXPECT_EQ(p.TaskList()->Count(), 1) << "the load asked last waits for the next frame";
+    p.RunFrame();
+    EXPECT_EQ(loads, 2 * first);
+    EXPECT_TRUE(p.Active());
+}
+
 TEST_F(PlayerTasks, FailedLoadLeavesThePlayerStopped)
 {
     TXQPlayer p;
