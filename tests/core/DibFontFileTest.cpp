@@ -128,15 +128,15 @@ TEST(DibFontFile, SavesAndLoadsBackByteForByte)
 // or wider stored strip is refused rather than allocated.
 TEST(DibFontFile, StripsLargerThanTheGlyphsAddressAreRefused)
 {
-    TTestFontSpec spec;
-    spec.Height = 16;
-    spec.Outline = true;
-    const int W = StripWidth(spec), widest = 10;
+    TTestFontSpec shape;
+    shape.Height = 16;
+    shape.Outline = true;
+    const int W = StripWidth(shape), widest = 10;
     const QSize sizes[] = {{W, 2048}, {W, 17}, {0xFFFF + widest + 1, 16}, {16384, 512}};
     for (const QSize size : sizes) {
         for (int which : {0, 1}) {
             SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height() << " strip " << which);
-            auto made = MakeFont(spec);
+            auto made = MakeFont(shape);
             auto big = std::make_unique<QImage>(size, QImage::Format_ARGB32_Premultiplied);
             big->fill(0);
             if (which == 0) made->SetFontImage(std::move(big));
@@ -147,11 +147,11 @@ TEST(DibFontFile, StripsLargerThanTheGlyphsAddressAreRefused)
             EXPECT_FALSE(LoadFontBytes(f, bytes));
             const qint64 pixels = (f.FontBitmap() ? f.FontBitmap()->width() * qint64(f.FontBitmap()->height()) : 0)
                 + (f.OutlineBitmap() ? f.OutlineBitmap()->width() * qint64(f.OutlineBitmap()->height()) : 0);
-            EXPECT_LE(pixels, 2 * qint64(0xFFFF + widest) * spec.Height);
+            EXPECT_LE(pixels, 2 * qint64(0xFFFF + widest) * shape.Height);
         }
     }
     // The largest strips the glyphs address, with a glyph moved down a row band, load.
-    auto made = MakeFont(spec);
+    auto made = MakeFont(shape);
     made->Header().dfTable[40].Top = 16;
     made->SetFontImage(std::make_unique<QImage>(0xFFFF + widest, 32, QImage::Format_ARGB32_Premultiplied));
     made->FontBitmap()->fill(0);
