@@ -299,7 +299,10 @@ void TEQSimpleValueEx::Paint(TDibCanvas& ACanvas)
         int first = 0;
         if (d > 1) {
             const double below = (p.boundingRect().top() - ACanvas.CanvasHeight()) / (d - 1);
-            first = std::clamp(RoundBounded<int>(std::floor(below)) - 1, 0, std::max(FStyle, 0));
+            // Held in double before it becomes an int: a row far above the device gives a huge
+            // negative count, and one that is no number none.
+            const double skipped = std::floor(below) - 1;
+            first = skipped > 0 ? int(std::min(skipped, double(std::max(FStyle, 0)))) : 0;
             p.translate(0, -(d - 1) * first);
         }
         for (int i = first; i < FStyle && p.boundingRect().bottom() >= 0; ++i) {
