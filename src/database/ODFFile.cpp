@@ -656,6 +656,13 @@ bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
     return written;
 }
 
+bool TODFFile::OverwriteData(qint64 Pos, const void* Src, const void* Old, qint64 N)
+{
+    if (WriteData(Pos, Src, N)) return true;
+    WriteData(Pos, Old, N);
+    return false;
+}
+
 void TODFFile::ReadCurrent()
 {
     FMemoHeld.clear(); // changes not written back are dropped, and the saved record keeps these
@@ -711,7 +718,8 @@ bool TODFFile::WriteBack()
 {
     if (!Writable() || CurrentRecord < 1 || CurrentRecord > odfHeader.hdfRecNum) return true;
     if (odfBuffer == odfTempBuffer) return true;
-    if (!WriteData(RecordOffset(CurrentRecord), odfBuffer.data(), odfHeader.hdfRecSize)) return false;
+    if (!OverwriteData(RecordOffset(CurrentRecord), odfBuffer.data(), odfTempBuffer.data(), odfHeader.hdfRecSize))
+        return false;
     odfTempBuffer = odfBuffer;
     ReleaseHeldMemos();
     return true;
@@ -754,15 +762,11 @@ bool TODFFile::WriteHeader()
     // A header this object did not change is not written: another object of the process may
     // have counted records since.
     if (std::memcmp(&odfHeader, &FHeaderOnFile, sizeof odfHeader) == 0) return true;
-    const bool written = WriteHeaderBytes();
-    if (written) FHeaderOnFile = odfHeader;
-    return written;
-}
-
-bool TODFFile::WriteHeaderBytes()
-{
     const auto [at, bytes] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
-    return WriteData(at, bytes.constData(), bytes.size());
+    const QByteArray old = HeaderImage(odfVersion, FHeaderOnFile, odfOldHeader, FQJHeader).second;
+    if (!OverwriteData(at, bytes.constData(), old.constData(), bytes.size())) return false;
+    FHeaderOnFile = odfHeader;
+    return true;
 }
 
 bool TODFFile::Flush()

@@ -266,7 +266,6 @@ private:
     void ReadCurrent();
     bool WriteBack();
     bool WriteHeader();
-    bool WriteHeaderBytes();
     // Memo chains that the current record names on file but no longer in its buffer wait in
     // FMemoHeld until the record's write-back is on file; then (or at once, for chains that no
     // saved record names) they go to FMemoUnused, freed at the next write to the memo file. A
@@ -292,6 +291,9 @@ private:
     qint64 ArchiveMemoLength(const TMemoField& M) const;
     bool ReadData(qint64 Pos, void* Dst, qint64 N) const;
     bool WriteData(qint64 Pos, const void* Src, qint64 N);
+    // Writes Src over N saved bytes that Old holds; a write refused part-way puts Old back, so a
+    // refusal never leaves a record or the header half new.
+    bool OverwriteData(qint64 Pos, const void* Src, const void* Old, qint64 N);
 
     static inline const TODFFile* FHeldLast = nullptr; // the file Holds found last
     static inline uint64_t FHeldAt = 0;                // the count of ends it was found at

@@ -258,5 +258,111 @@ TEST_F(ODFRefusalTest, CompactIsRefusedWhileAnotherObjectHoldsTheFile)
     EXPECT_EQ(Names(d), (QStringList{"b2", "b3", "r4", "r5", "b6"}));
 }
 
+// A write that the file refuses part-way (a size limit that falls inside the bytes it writes
+// over) puts back what was there: for every such limit the header and the record are each
+// entirely as saved before or entirely as written, and the file keeps working once writes pass.
+TEST_F(ODFRefusalTest, AWriteRefusedPartWayLeavesTheHeaderAndTheRecordOldOrNew)
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i) names << QStringLiteral("n%1").arg(i);
+    qint64 recordAt = 0, recordSize = 0;
+    {
+        auto f = MakeNumbered("p.odf", names);
+        // 255 deleted records: the next deletion carries the count into its second byte.
+        for (uint32_t p = 1; p <= 255; ++p) {
+            f->Go(p);
+            f->SetDeleted(true);
+        }
+        ASSERT_TRUE(f->Flush());
+        recordSize = f->Header().hdfRecSize;
+        recordAt = f->FileSize() - recordSize;
+    }
+    const QByteArray before = ReadAll(Path("p.odf"));
+    // The edit: the last record renamed and deleted, which changes the header's deleted count.
+    const auto edit = [&](qint64 Limit) {
+        return InChild([&] {
+            TODFFile f(Path("p.odf"), 2);
+            if (f.State() != 0 || !f.Go(300)) return 10;
+            f.SetStringValue("NAME", "renamed");
+            f.SetDeleted(true);
+            if (Limit >= 0) LimitFileSize(rlim_t(Limit));
+            const bool flushed = f.Flush();
+            return flushed == (Limit < 0) ? 0 : 1;
+        });
+    };
+    ASSERT_EQ(edit(-1), 0);
+    const QByteArray after = ReadAll(Path("p.odf"));
+    ASSERT_NE(after.mid(0, sizeof(TODFHeader)), before.mid(0, sizeof(TODFHeader)));
+    ASSERT_NE(after.mid(recordAt, recordSize), before.mid(recordAt, recordSize));
+    const auto oldOrNew = [&](const QByteArray& Now, qint64 At, qint64 Size) {
+        const QByteArray piece = Now.mid(At, Size);
+        return piece == before.mid(At, Size) || piece == after.mid(At, Size);
+    };
+    std::vector<qint64> limits;
+    for (qint64 l = 0; l <= qint64(sizeof(TODFHeader)); ++l) limits.push_back(l);
+    for (qint64 l = recordAt; l < recordAt + recordSize; ++l) limits.push_back(l);
+    for (const qint64 limit : limits) {
+        WriteAll(Path("p.odf"), before);
+        EXPECT_EQ(edit(limit), 0) << "limit " << limit << ": the refused flush reported success";
+        const QByteArray now = ReadAll(Path("p.odf"));
+        EXPECT_TRUE(oldOrNew(now, 0, sizeof(TODFHeader))) << "limit " << limit << ": the header is half new";
+        EXPECT_TRUE(oldOrNew(now, recordAt, recordSize)) << "limit " << limit << ": the record is half new";
+        TODFFile g(Path("p.odf"), 2);
+        ASSERT_EQ(g.State(), 0) << "limit " << limit;
+        ASSERT_EQ(g.FullReccount(), 300u) << "limit " << limit;
+        ASSERT_TRUE(g.Go(300));
+        EXPECT_TRUE(g.GetStringValue("NAME") == "n299" || g.GetStringValue("NAME") == "renamed") << "limit " << limit;
+        g.SetStringValue("NAME", "again");
+        EXPECT_TRUE(g.Flush()) << "limit " << limit;
+    }
+}
+
+// The same for the memo file: a memo store refused part-way, for every limit over the memo file,
+// leaves each saved memo readable as it was, and later stores and reads work.
+TEST_F(ODFRefusalTest, AMemoStoreRefusedPartWayLeavesEverySavedMemo)
+{
+    const QByteArray first(30, 'a'), second(30, 'b'), third(30, 'c');
+    {
+        auto f = MakeNumbered("m.odf", {"x", "y", "z"}, true);
+        const QByteArray* memos[] = {&first, &second, &third};
+        for (uint32_t p = 1; p <= 3; ++p) {
+            ASSERT_TRUE(f->Go(p));
+            ASSERT_EQ(f->SaveToMemo("DATA", memos[p - 1]->constData(), uint32_t(memos[p - 1]->size()), 1), 0);
+        }
+        // The second memo's blocks become room that the next store splits.
+        ASSERT_TRUE(f->Go(2));
+        ASSERT_TRUE(f->DeleteMemo("DATA"));
+        ASSERT_TRUE(f->Flush());
+    }
+    const QByteArray data = ReadAll(Path("m.odf")), memo = ReadAll(Path("m.odm"));
+    const QByteArray fresh(12, 'n');
+    for (qint64 limit = 0; limit <= memo.size() + 64; ++limit) {
+        WriteAll(Path("m.odf"), data);
+        WriteAll(Path("m.odm"), memo);
+        // The object is left open as the child ends, so that only the store writes.
+        ASSERT_EQ(InChild([&] {
+            auto* f = new TODFFile(Path("m.odf"), 2);
+            if (f->State() != 0 || !f->Go(3)) return 10;
+            LimitFileSize(rlim_t(limit));
+            f->SaveToMemo("DATA", fresh.constData(), uint32_t(fresh.size()), 1);
+            return 0;
+        }), 0);
+        TODFFile g(Path("m.odf"), 2);
+        ASSERT_EQ(g.State(), 0) << "limit " << limit;
+        ASSERT_TRUE(g.Go(1));
+        EXPECT_EQ(g.ReadFromMemo("DATA"), first) << "limit " << limit;
+        ASSERT_TRUE(g.Go(3));
+        EXPECT_EQ(g.ReadFromMemo("DATA"), third) << "limit " << limit;
+        // Stores after it neither fail nor overwrite a saved memo.
+        ASSERT_TRUE(g.Go(2));
+        ASSERT_EQ(g.SaveToMemo("DATA", second.constData(), uint32_t(second.size()), 1), 0) << "limit " << limit;
+        ASSERT_TRUE(g.Flush());
+        for (uint32_t p = 1; p <= 3; ++p) {
+            ASSERT_TRUE(g.Go(p));
+            EXPECT_EQ(g.ReadFromMemo("DATA"), p == 1 ? first : p == 2 ? second : third) << "limit " << limit << " record " << p;
+        }
+    }
+}
+
 } // namespace
 } // namespace pimoli::test
