@@ -6,8 +6,13 @@
 #include <QFile>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 // Fields of packed records are compared as +(field): a copy, as a reference to them may be
 // misaligned.
@@ -24,6 +29,40 @@ inline void WriteAll(const QString& Path, const QByteArray& Bytes)
     QFile f(Path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(Bytes), Bytes.size());
+}
+
+// One round of a kill test: Writer runs in a child process and reports through its pipe end
+// (records of type Note), and is killed with SIGKILL after Delay microseconds. Gives the notes it
+// wrote, whether the kill found it still running, and else its exit code (-1: no child).
+template <class Note> struct TKillRound {
+    bool Killed = false;
+    int ExitCode = 0;
+    std::vector<Note> Notes;
+};
+template <class Note> TKillRound<Note> KillWriterAfter(useconds_t Delay, const std::function<void(int Pipe)>& Writer)
+{
+    TKillRound<Note> r;
+    int fds[2];
+    if (pipe(fds) != 0) return {false, -1, {}};
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        Writer(fds[1]);
+        _exit(0);
+    }
+    close(fds[1]);
+    if (child > 0) {
+        usleep(Delay);
+        kill(child, SIGKILL);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) r.ExitCode = -1;
+    else if (WIFSIGNALED(status)) r.Killed = true;
+    else r.ExitCode = WEXITSTATUS(status);
+    Note n;
+    while (read(fds[0], &n, sizeof n) == sizeof n) r.Notes.push_back(n);
+    close(fds[0]);
+    return r;
 }
 
 template <class T> T At(const QByteArray& Bytes, qsizetype Offset)

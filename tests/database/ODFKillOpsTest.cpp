@@ -306,23 +306,11 @@ TEST_P(ODFKillOpsTest, FlushedRecordsSurviveKillsInsideTheOperation)
     TFaults faults;
     int killed = 0, notes = 0;
     for (int round = 0; round < Kills; ++round) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            Writer(op, files, uint32_t(round), fds[1]);
-        }
-        close(fds[1]);
-        usleep(useconds_t(3000 + rng() % 30000));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status)) ++killed;
-        else ASSERT_EQ(WEXITSTATUS(status), 0) << OpNames[op] << ", round " << round;
-        TNote note;
-        while (read(fds[0], &note, sizeof note) == sizeof note) {
+        const auto r = KillWriterAfter<TNote>(useconds_t(3000 + rng() % 30000),
+                                              [&](int Pipe) { Writer(op, files, uint32_t(round), Pipe); });
+        if (r.Killed) ++killed;
+        else ASSERT_EQ(r.ExitCode, 0) << OpNames[op] << ", round " << round;
+        for (const TNote& note : r.Notes) {
             TNote& k = flushed[note.Id];
             k.Id = note.Id;
             k.Ver = std::max(k.Ver, note.Ver);
@@ -331,7 +319,6 @@ TEST_P(ODFKillOpsTest, FlushedRecordsSurviveKillsInsideTheOperation)
             k.Vanishes |= note.Vanishes;
             ++notes;
         }
-        close(fds[0]);
         Check(files, op, flushed, faults);
     }
     std::printf("%s: %d kills, %d flushes; lost %d, torn %d, duplicated %d, stale %d, unopened %d, bad made %d in %d runs\n",

@@ -126,28 +126,15 @@ TEST(ODFKillTest, RecordsFlushedBeforeAKillSurviveIt)
     int killedWhileWriting = 0;
     constexpr int Rounds = 30;
     for (int round = 0; round < Rounds; ++round) {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(fds[0]);
-            Writer(path, flushed, uint32_t(round), fds[1]);
-        }
-        close(fds[1]);
-        usleep(useconds_t(2000 + rng() % 60000));
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        if (WIFSIGNALED(status)) ++killedWhileWriting;
-        else ASSERT_EQ(WEXITSTATUS(status), 0) << "round " << round;
-        TFlushNote note;
-        while (read(fds[0], &note, sizeof note) == sizeof note) {
+        const auto r = KillWriterAfter<TFlushNote>(useconds_t(2000 + rng() % 60000),
+                                                   [&](int Pipe) { Writer(path, flushed, uint32_t(round), Pipe); });
+        if (r.Killed) ++killedWhileWriting;
+        else ASSERT_EQ(r.ExitCode, 0) << "round " << round;
+        for (const TFlushNote& note : r.Notes) {
             flushed = std::max(flushed, note.Count);
             for (int i = 0; i < 2; ++i)
                 if (note.Edited[i]) flushedVersion[note.Edited[i]] = note.Version[i];
         }
-        close(fds[0]);
 
         TODFFile f(path, 0);
         ASSERT_EQ(f.State(), 0) << "round " << round;
