@@ -15,6 +15,7 @@
 #include <unordered_set>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <cerrno>
@@ -293,7 +294,10 @@ void FinishInterruptedInsert(const QString& DataPath)
             } else {
                 QByteArray header(qsizetype(plan.HeaderLen), '\0');
                 const std::vector<uint8_t> zeros(size_t(std::min<uint64_t>(plan.Count, 1 << 20)), 0);
-                bool ok = ReadAllAt(j, header.data(), header.size(), InsertHeaderAt) &&
+                // The file takes its final size first, so that a replay stopped part-way leaves
+                // a size that the next open still knows the journal by.
+                bool ok = ::ftruncate(d, off_t(plan.OldSize + plan.Count)) == 0 &&
+                          ReadAllAt(j, header.data(), header.size(), InsertHeaderAt) &&
                           CopyBetween(j, InsertHeaderAt + plan.HeaderLen, d, qint64(plan.Pos + plan.Count),
                                       qint64(plan.OldSize - plan.Pos));
                 for (uint64_t at = 0; ok && at < plan.Count; at += zeros.size())
@@ -432,6 +436,24 @@ bool TODFFile::OpenElsewhere() const
     if (!FInode) return false;
     for (const TODFFile* f : LiveFiles())
         if (f != this && f->odfHandle && f->FInode == FInode && f->FDevice == FDevice) return true;
+    return false;
+}
+
+std::vector<TODFFile*> TODFFile::OthersOnThisFile() const
+{
+    std::vector<TODFFile*> out;
+    if (!FInode) return out;
+    for (const TODFFile* f : LiveFiles())
+        if (f != this && f->odfHandle && f->FInode == FInode && f->FDevice == FDevice) out.push_back(const_cast<TODFFile*>(f));
+    return out;
+}
+
+bool TODFFile::MemoNamedElsewhere(uint32_t Position) const
+{
+    for (const TODFFile* f : OthersOnThisFile())
+        if (f->odfStructure && (RecordNamesMemo(*f->odfStructure, f->odfBuffer, Position) ||
+                                RecordNamesMemo(*f->odfStructure, f->odfTempBuffer, Position)))
+            return true;
     return false;
 }
 
@@ -647,13 +669,51 @@ bool TODFFile::ReadData(qint64 Pos, void* Dst, qint64 N) const
     return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N, FPageCopy);
 }
 
+namespace {
+
+// Whether a write ending at End stays within the process's file-size limit. One that would cross
+// it is refused whole: the system would cut it at the limit, or end the process half way through
+// a record when the limit's signal is not ignored.
+bool WithinFileSizeLimit(qint64 End)
+{
+    rlimit limit{};
+    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || End <= qint64(limit.rlim_cur);
+}
+
+} // namespace
+
 bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
 {
-    const bool written = odfHandle->seek(Pos) && WriteBytes(*odfHandle, Src, N);
+    const bool written = WithinFileSizeLimit(Pos + N) && odfHandle->seek(Pos) && WriteBytes(*odfHandle, Src, N);
     if (!FInode) return written;
     if (written) TDataPages::Instance().Written(FDevice, FInode, Pos, Src, N);
     else DataChanged();
     return written;
+}
+
+void TODFFile::TakeInCountsOnFile()
+{
+    if (FArchived || !odfHandle) return;
+    uint32_t recNum = 0, deleteds = FHeaderOnFile.hdfDeleteds;
+    if (odfVersion == 3) {
+        TODFHeader h;
+        if (!ReadData(0, &h, sizeof h)) return;
+        recNum = h.hdfRecNum;
+        deleteds = h.hdfDeleteds;
+    } else {
+        TODFHeaderV2 h;
+        if (!ReadData(0, &h, sizeof h)) return;
+        recNum = h.hdfRecNum;
+        if (!FQJHeader) deleteds = h.hdfDeleteds;
+    }
+    if (recNum == FHeaderOnFile.hdfRecNum && deleteds == FHeaderOnFile.hdfDeleteds) return;
+    const auto moved = [](uint32_t Now, uint32_t Was, uint32_t Other) {
+        return uint32_t(std::clamp<int64_t>(int64_t(Other) + int64_t(Now) - int64_t(Was), 0, UINT32_MAX));
+    };
+    odfHeader.hdfRecNum = moved(odfHeader.hdfRecNum, FHeaderOnFile.hdfRecNum, recNum);
+    odfHeader.hdfDeleteds = std::min(moved(odfHeader.hdfDeleteds, FHeaderOnFile.hdfDeleteds, deleteds), odfHeader.hdfRecNum);
+    FHeaderOnFile.hdfRecNum = recNum;
+    FHeaderOnFile.hdfDeleteds = deleteds;
 }
 
 bool TODFFile::OverwriteData(qint64 Pos, const void* Src, const void* Old, qint64 N)
@@ -752,15 +812,19 @@ void TODFFile::FreeUnusedMemos(QFile* Memo)
         if (!OpenShared(own, QIODevice::ReadWrite | QIODevice::ExistingOnly, fmShareExclusive)) return;
         Memo = &own;
     }
-    for (const uint32_t p : FMemoUnused) FreeMemoChain(*Memo, p);
+    // A chain that another object's buffer still names is left in use: that object may write
+    // the reference back.
+    for (const uint32_t p : FMemoUnused)
+        if (!MemoNamedElsewhere(p)) FreeMemoChain(*Memo, p);
     FMemoUnused.clear();
 }
 
 bool TODFFile::WriteHeader()
 {
     if (ReadOnly() || !odfHandle) return true;
-    // A header this object did not change is not written: another object of the process may
-    // have counted records since.
+    // A header this object did not change is not written; one it changed carries the counts
+    // another object wrote since.
+    TakeInCountsOnFile();
     if (std::memcmp(&odfHeader, &FHeaderOnFile, sizeof odfHeader) == 0) return true;
     const auto [at, bytes] = HeaderImage(odfVersion, odfHeader, odfOldHeader, FQJHeader);
     const QByteArray old = HeaderImage(odfVersion, FHeaderOnFile, odfOldHeader, FQJHeader).second;
@@ -825,6 +889,8 @@ bool TODFFile::AppendBlank()
 {
     if (!Writable() || FArchived) return false;
     if (!WriteBack()) return false;
+    // After the records other objects appended.
+    TakeInCountsOnFile();
     // The blank record is written from zeros of its own: an append the file refuses leaves the
     // current record with its buffers, and the file at its old size.
     const uint32_t rec = odfHeader.hdfRecNum + 1;
@@ -860,6 +926,7 @@ bool TODFFile::InsertBlank()
     if (!Writable() || FArchived) return false;
     if (CurrentRecord == 0) return odfHeader.hdfRecNum == 0 && AppendBlank();
     if (!WriteBack()) return false;
+    TakeInCountsOnFile();
     const uint32_t rec = CurrentRecord;
     const qint64 size = odfHandle->size();
     odfHeader.hdfRecNum += 1;
@@ -884,6 +951,16 @@ bool TODFFile::InsertBlank()
         return false;
     }
     journal.Finished();
+    // The other objects on the file follow their records to the places they moved to, and count
+    // the new one, so that their write-backs land where the record now is.
+    for (TODFFile* f : OthersOnThisFile()) {
+        f->odfHeader.hdfRecNum += 1;
+        f->FHeaderOnFile.hdfRecNum += 1;
+        if (f->CurrentRecord >= rec) {
+            f->CurrentRecord += 1;
+            if (!f->odfIndexer && !(f->odfFilter && f->FUseFilter)) f->FPosition = f->CurrentRecord;
+        }
+    }
     ClearBuffers();
     // Every later record's number has grown by one: the index and the filter follow, and the
     // blank record takes the current position, ahead of the record that held it.
@@ -1120,9 +1197,10 @@ int TODFFile::SaveToMemo(const QString& AName, const void* p, uint32_t Size, uin
     if (!f || f->FieldType() != ftMemo) return -1;
     FreeUnusedMemos(&memo);
     TMemoField m = f->fm();
-    // A chain the saved record names stays until the record's new reference is on file; one
-    // that only the buffer names is replaced at once.
-    const bool had = m.mfStyle != 0 && m.mfPosition != 0, saved = had && SavedMemo(m.mfPosition);
+    // A chain the saved record (or another object's buffer) names stays until the record's new
+    // reference is on file; one that only the buffer names is replaced at once.
+    const bool had = m.mfStyle != 0 && m.mfPosition != 0,
+               saved = had && (SavedMemo(m.mfPosition) || MemoNamedElsewhere(m.mfPosition));
     uint32_t used = Size;
     const uint32_t first =
         had && !saved ? ReplaceMemoChain(memo, m.mfPosition, p, used) : WriteMemoChain(memo, p, used);
@@ -1193,7 +1271,7 @@ bool TODFFile::DeleteMemo(const QString& AName)
     FreeUnusedMemos(&memo);
     const TMemoField m = f->fm();
     if (m.mfStyle != 0 && m.mfPosition != 0) {
-        if (SavedMemo(m.mfPosition)) FMemoHeld.push_back(uint32_t{m.mfPosition});
+        if (SavedMemo(m.mfPosition) || MemoNamedElsewhere(m.mfPosition)) FMemoHeld.push_back(uint32_t{m.mfPosition});
         else if (!FreeMemoChain(memo, m.mfPosition)) return false;
     }
     f->SetFm(TMemoField{});

@@ -246,6 +246,14 @@ private:
     static bool HoldsAmongAll(const TODFFile* File);
     // Whether another file object of the process has this data file open.
     bool OpenElsewhere() const;
+    // Every other file object of the process open on this data file.
+    std::vector<TODFFile*> OthersOnThisFile() const;
+    // Takes in the record and deletion counts that another object wrote to the header since this
+    // one last read or wrote it, keeping this object's own pending change of each.
+    void TakeInCountsOnFile();
+    // Whether another file object of the process holds the memo chain at Position in its record
+    // buffers (changed or as read), so that it may still write a reference to it.
+    bool MemoNamedElsewhere(uint32_t Position) const;
     // For the length of an operation that keeps fields it found while it calls out to an event:
     // the structure stays as it is, Compact (which rebuilds it) refusing meanwhile.
     class TStructureHold {

@@ -14,6 +14,16 @@
 #include <unistd.h>
 #include <vector>
 
+// The AddressSanitizer build runs the kill and sweep tests on fewer rounds and offsets.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PIMOLI_DB_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define PIMOLI_DB_TESTS_UNDER_ASAN 1
+#endif
+
 // Fields of packed records are compared as +(field): a copy, as a reference to them may be
 // misaligned.
 namespace pimoli::test {

@@ -19,20 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIMOLI_KILL_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PIMOLI_KILL_UNDER_ASAN 1
-#endif
-
 namespace pimoli::test {
 namespace {
 
 // The sanitizer build kills less often, on a smaller file.
-#ifdef PIMOLI_KILL_UNDER_ASAN
+#ifdef PIMOLI_DB_TESTS_UNDER_ASAN
 constexpr int Kills = 6;
 constexpr uint32_t BaseRecords = 1000;
 #else
