@@ -85,8 +85,9 @@ struct TEffectRow {
 
 template <class F> void ExpectEffects(F Make, const std::vector<TEffectRow>& Rows)
 {
-    for (const TEffectRow& r : Rows) {
-        SCOPED_TRACE(::testing::Message() << "property " << r.Id << " := " << r.Write);
+    for (size_t i = 0; i < Rows.size(); ++i) {
+        const TEffectRow& r = Rows[i];
+        SCOPED_TRACE(::testing::Message() << "row " << i << ": property " << r.Id << " := " << r.Write);
         TXQObjListBox* with = Make();
         TXQObjListBox* without = Make();
         for (TXQObjListBox* l : {with, without})

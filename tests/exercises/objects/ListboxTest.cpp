@@ -93,6 +93,8 @@ TEST_F(ListBoxes, ItemsAppearAfterTheNextLayout)
 
 // Each property is checked by what it does: the list is drawn, or laid out, with and without the
 // write. Colours are written as scripts write them (blue, green, red bytes from high to low).
+// Settings that only store, or only ask for a repaint, show in rows laid out after them (the rows
+// drawn before keep their pictures): those rows load the items after the write.
 TEST_F(ListBoxes, NumberPropertiesShowInTheList)
 {
     const int red = Scene.AddDib(DibOf(StripImage(1, 12, 12)), QString());
@@ -112,7 +114,7 @@ TEST_F(ListBoxes, NumberPropertiesShowInTheList)
     const auto plainThree = Writes({{244, 0}, {267, 0, "WWW\r\nWWW\r\nWWW"}});
     const auto tenInColumns = Writes({{259, 100}, {267, 0, "W\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW"}});
     const auto itemRect = [](TXQObjListBox& L, int i) { return L.ListModel()->GetItemRect(i); };
-    // The text of the first row starts, ends: the list without numbers.
+    // Where the first row's ink starts: its text, in a list without numbers.
     const auto textStart = [](const QImage& P) { return FirstInkX(P, RowBox(0)); };
 
     ExpectEffects(make, {
@@ -129,7 +131,8 @@ TEST_F(ListBoxes, NumberPropertiesShowInTheList)
              EXPECT_LE(LastInkX(w, RowBox(0)), 270);
              EXPECT_LT(LastInkX(wo, RowBox(0)), 150);
          }},
-        {142, 7, 7, Writes({{142, 1}, {244, 0}, {267, 0, "WWW"}}), {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+        {142, 7, 7, Writes({{142, 1}, {244, 0}, {267, 0, "WWW"}}), {},
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
              EXPECT_GT(textStart(w), 120) << "still centred";
              EXPECT_EQ(w, wo);
          }},
@@ -219,11 +222,13 @@ TEST_F(ListBoxes, NumberPropertiesShowInTheList)
              EXPECT_GT(CountNear(w, RowBox(0), mark), 20);
              EXPECT_EQ(CountNear(wo, RowBox(0), mark), 0);
          }},
-        {382, green, green, Writes({{293, 1}}), Writes({{267, 0, "~MWWW~M\r\nW"}}), [&](auto&, auto&, const QImage& w, const QImage& wo) {
+        {382, green, green, Writes({{293, 1}}), Writes({{267, 0, "~MWWW~M\r\nW"}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
              EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
              EXPECT_GT(CountNear(wo, RowBox(0), mark), 20);
          }},
-        {383, green, green, Writes({{293, 1}}), Writes({{267, 0, "~NWWW~N\r\nW"}}), [&](auto&, auto&, const QImage& w, const QImage& wo) {
+        {383, green, green, Writes({{293, 1}}), Writes({{267, 0, "~NWWW~N\r\nW"}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
              EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
              EXPECT_GT(CountNear(wo, RowBox(0), violet), 20);
          }},
