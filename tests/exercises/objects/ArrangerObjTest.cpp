@@ -3,8 +3,7 @@
 #include "exercises/objects/ArrangerObj.h"
 
 #include "../../objects/ObjectRecords.h"
-#include "../../objects/motion/MotionTestUtil.h"
-#include "core/XQDibObj.h"
+#include "ListPictureUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -79,18 +78,73 @@ TEST_F(Arrangers, DataTextLoadsAndAppends)
     EXPECT_EQ(Arr->Count(), 5);
 }
 
-TEST_F(Arrangers, ScriptProperties)
+// Each property is checked by what it does to the arrangement, drawn or in its order, against an
+// arranger made the same way without the write.
+TEST_F(Arrangers, ScriptPropertiesShowInTheList)
 {
-    std::vector<std::unique_ptr<TXQObjArranger>> made;
-    auto make = [&]() -> TXQObjBase* {
-        auto* a = made.emplace_back(std::make_unique<TXQObjArranger>()).get();
+    int made = 0;
+    auto make = [&]() -> TXQObjListBox* {
+        auto* a = Place<TXQObjArranger>(QStringLiteral("A%1").arg(++made).toUtf8().constData());
         a->SetSize(300, 300);
-        a->ArrangerModel()->SetAutoNumbering(false);
+        a->ArrangerModel()->SetRandomSeed(5);
         return a;
     };
-    ExpectValues(make, {{287, 0, 0}, {287, 5, 1}, {292, 5.4, 5}, {292, -2.6, -3},
-                        {264, 0, 1}, // AutoNumber switches numbering on whatever the value
-                        {264, 1, 1}, {243, 40, 40}});
+    constexpr QRgb bar = 0xFF006CCB;
+    const auto order = [](TXQObjListBox& L) { return Order(static_cast<TXQObjArranger&>(L)); };
+    const auto five = Writes({{267, 0, "A\r\nB\r\nC\r\nD\r\nE"}});
+    const auto fiveAlike = Writes({{267, 0, "A\r\nA\r\nA\r\nA\r\nA"}});
+    // Rows numbered as added and not again (the property text can switch numbering off), in an
+    // order that is not the answer.
+    const auto unnumberedBA = [](TXQObjListBox& L) {
+        L.SetPropText(QStringLiteral("AutoNumber"), QStringLiteral("0"));
+        Writes({{287, 0}, {267, 0, "B\r\nA\\2,1"}})(L);
+    };
+    const auto answered = Writes({{312, 0, "Answer"}});
+    const auto renumbered = [](auto&, auto&, const QImage& w, const QImage& wo) {
+        EXPECT_EQ(NumberPicture(w, 0), NumberPicture(wo, 1)) << "the answered first row shows 1.";
+        EXPECT_NE(NumberPicture(w, 0), NumberPicture(wo, 0));
+    };
+
+    ExpectEffects(make, {
+        // AutoShuffle: the data loaded after it is shuffled or stays in its order.
+        {287, 0, 0, {}, five, [&](auto& w, auto& wo, auto&, auto&) {
+             EXPECT_EQ(order(w), QStringLiteral("ABCDE"));
+             EXPECT_NE(order(wo), QStringLiteral("ABCDE"));
+         }},
+        {287, 5, 1, Writes({{287, 0}}), five, [&](auto& w, auto& wo, auto&, auto&) {
+             EXPECT_NE(order(w), QStringLiteral("ABCDE"));
+             EXPECT_EQ(order(wo), QStringLiteral("ABCDE"));
+         }},
+        // StartNumber (rounded) numbers the rows from it: the first row of five shows what the
+        // fifth shows when they start at 1; numbers below 1 are not drawn.
+        {292, 5.4, 5, Writes({{287, 0}}), fiveAlike, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_TRUE(HasInk(w, NumberBox(0)));
+             EXPECT_EQ(NumberPicture(w, 0), NumberPicture(wo, 4));
+             EXPECT_NE(NumberPicture(w, 0), NumberPicture(wo, 0));
+         }},
+        {292, -2.6, -3, Writes({{287, 0}}), fiveAlike, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             for (int k = 0; k < 4; ++k) EXPECT_FALSE(HasInk(w, NumberBox(k))) << k;
+             EXPECT_EQ(NumberPicture(w, 4), NumberPicture(wo, 0));
+         }},
+        // AutoNumber switches numbering on whatever the value: the answered rows are numbered anew.
+        {264, 0, 1, unnumberedBA, answered, renumbered},
+        {264, 1, 1, unnumberedBA, answered, renumbered},
+        // Indent is given to the rows loaded after it: their text starts that far in.
+        {243, 40, 40, Writes({{244, 0}, {287, 0}}), Writes({{267, 0, "WWW\r\nWWW"}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_EQ(FirstInkX(w, RowBox(0)) - FirstInkX(wo, RowBox(0)), 10);
+         }},
+        // The current row is the one a hint puts in its place, which the score counts (less the
+        // hint); it stays current and draws chosen where it went. Without one the hint moves nothing.
+        {165, 1, 0, Writes({{287, 0}, {267, 0, "B\r\nA\r\nC\\2,1,3"}}), Writes({{312, 0, "Hint"}, {312, 0, "Done"}}),
+         [&](auto& w, auto& wo, const QImage& wp, auto&) {
+             EXPECT_EQ(order(w), QStringLiteral("ABC"));
+             EXPECT_EQ(order(wo), QStringLiteral("BAC"));
+             EXPECT_FLOAT_EQ(ReadNumber(&w, 314), 2.0f / 3);
+             EXPECT_FLOAT_EQ(ReadNumber(&wo, 314), 1.0f / 3);
+             EXPECT_TRUE(PixelIs(wp, 290, 22, bar));
+         }},
+    });
 }
 
 TEST_F(Arrangers, ListedPropertiesFollowTheListBox)

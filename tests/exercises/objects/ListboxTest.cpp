@@ -3,9 +3,7 @@
 #include "exercises/objects/Listbox.h"
 
 #include "../../objects/ObjectRecords.h"
-#include "../../objects/motion/MotionTestUtil.h"
-#include "../models/ExModelsTestUtil.h"
-#include "core/XQDibObj.h"
+#include "ListPictureUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -93,19 +91,203 @@ TEST_F(ListBoxes, ItemsAppearAfterTheNextLayout)
 
 // ---- script properties ----
 
-TEST_F(ListBoxes, NumberPropertiesReadBack)
+// Each property is checked by what it does: the list is drawn, or laid out, with and without the
+// write. Colours are written as scripts write them (blue, green, red bytes from high to low).
+// Settings that only store, or only ask for a repaint, show in rows laid out after them (the rows
+// drawn before keep their pictures): those rows load the items after the write.
+TEST_F(ListBoxes, NumberPropertiesShowInTheList)
 {
-    std::vector<std::unique_ptr<TXQObjListBox>> made;
-    auto make = [&]() -> TXQObjBase* {
-        auto* l = made.emplace_back(std::make_unique<TXQObjListBox>()).get();
+    const int red = Scene.AddDib(DibOf(StripImage(1, 12, 12)), QString());
+    QImage tallImage = Canvas(10, 100);
+    tallImage.fill(Blue);
+    const std::string tall = std::to_string(Scene.AddDib(DibOf(tallImage), QString()));
+    int made = 0;
+    auto make = [&]() {
+        TXQObjListBox* l = Place<TXQObjListBox>(QStringLiteral("L%1").arg(++made).toUtf8().constData());
         l->SetSize(300, 300);
         return l;
     };
-    ExpectValues(make, {{142, 1, 1}, {142, 7, 7}, {241, 255, 255}, {242, 0x10, 0x10}, {243, 40.4, 40},
-                        {244, 0, 0}, {245, 9, 9}, {246, 0, 0}, {248, 0, 0}, {258, 30, 30}, {259, 150, 150},
-                        {259, 250, 200}, {260, 70, 50}, {261, 0, 0}, {262, 5, 5}, {263, 6, 6}, {264, 0, 0},
-                        {293, 1, 1}, {382, 1, 1}, {383, 2, 2}, {384, 3, 3}, {385, 4, 4}, {434, 12, 12},
-                        {435, 8, 8}, {394, 3, 3}, {395, 4, 4}, {165, 3, -1}, {169, 0, 0}, {220, 0, 1}});
+    constexpr double green = 0x00FF00; // the script's colour value of Green
+    constexpr QRgb bar = 0xFF006CCB, line = 0xFFB0DAF2, mark = 0xFFC23600, violet = 0xFFBE0094; // the defaults
+    const auto three = Writes({{267, 0, "WWW\r\nWWW\r\nWWW"}});
+    const auto threeFirstChosen = Writes({{267, 0, "WWW\r\nWWW\r\nWWW"}, {165, 0}});
+    const auto plainThree = Writes({{244, 0}, {267, 0, "WWW\r\nWWW\r\nWWW"}});
+    const auto tenInColumns = Writes({{259, 100}, {267, 0, "W\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW"}});
+    const auto itemRect = [](TXQObjListBox& L, int i) { return L.ListModel()->GetItemRect(i); };
+    // Where the first row's ink starts: its text, in a list without numbers.
+    const auto textStart = [](const QImage& P) { return FirstInkX(P, RowBox(0)); };
+
+    ExpectEffects(make, {
+        // Alignment: 1 centres, 2 puts the text against the right less the indent, any other is kept
+        // without changing how the text stands.
+        {142, 1, 1, plainThree, {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(textStart(w), 120);
+             EXPECT_LT(textStart(w) + LastInkX(w, RowBox(0)), 2 * 165 + 4) << "centred in 30 .. 300";
+             EXPECT_GT(textStart(w) + LastInkX(w, RowBox(0)), 2 * 165 - 4);
+             EXPECT_LE(textStart(wo), 32);
+         }},
+        {142, 2, 2, plainThree, {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(LastInkX(w, RowBox(0)), 255);
+             EXPECT_LE(LastInkX(w, RowBox(0)), 270);
+             EXPECT_LT(LastInkX(wo, RowBox(0)), 150);
+         }},
+        {142, 7, 7, Writes({{142, 1}, {244, 0}, {267, 0, "WWW"}}), {},
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(textStart(w), 120) << "still centred";
+             EXPECT_EQ(w, wo);
+         }},
+        // The chosen row: its text, its bar and its number in their colours.
+        {241, green, green, {}, threeFirstChosen, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0).adjusted(30, 0, 0, 0), Green), 20);
+             EXPECT_EQ(CountNear(wo, RowBox(0), Green), 0);
+         }},
+        {242, green, green, {}, threeFirstChosen, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_TRUE(PixelIs(w, 290, 22, Green));
+             EXPECT_TRUE(PixelIs(wo, 290, 22, bar));
+             EXPECT_FALSE(HasInk(w, QRect(290, 66, 5, 5))) << "only the chosen row";
+         }},
+        {262, green, green, {}, threeFirstChosen, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, NumberBox(0), Green), 5);
+             EXPECT_EQ(CountNear(wo, NumberBox(0), Green), 0);
+             EXPECT_EQ(CountNear(w, NumberBox(1), Green), 0) << "a row not chosen";
+         }},
+        // Indent (rounded) is given to the items added after it: their text starts that far in.
+        {243, 40.4, 40, Writes({{244, 0}}), three, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_EQ(textStart(w) - textStart(wo), 10);
+         }},
+        // Numbers: shown or not, and their colour.
+        {244, 0, 0, three, {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             for (int k = 0; k < 3; ++k) {
+                 EXPECT_TRUE(HasInk(wo, NumberBox(k))) << k;
+                 EXPECT_FALSE(HasInk(w, NumberBox(k))) << k;
+             }
+             EXPECT_TRUE(HasInk(w, RowBox(0).adjusted(30, 0, 0, 0))) << "the text stays";
+         }},
+        {245, green, green, {}, three, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, NumberBox(1), Green), 5);
+             EXPECT_EQ(CountNear(wo, NumberBox(1), Green), 0);
+         }},
+        // Lines under the rows but the last: shown or not, and their colour.
+        {246, 0, 0, three, {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(wo, QRect(0, 42, 300, 3), line), 250);
+             EXPECT_EQ(CountNear(w, QRect(0, 42, 300, 3), line), 0);
+         }},
+        {263, green, green, {}, three, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, QRect(0, 86, 300, 3), Green), 250);
+             EXPECT_EQ(CountNear(wo, QRect(0, 86, 300, 3), Green), 0);
+             EXPECT_EQ(CountNear(w, QRect(0, 130, 300, 3), Green), 0) << "none under the last row";
+         }},
+        // AutoHeight: an image row is as high as its picture; measured from its text it is the
+        // minimum height (at the next layout).
+        {248, 1, 1, Writes({{332, 0, tall.c_str()}, {331, 1}}), Writes({{257, 0}, {257, 1}}),
+         [&](auto& w, auto& wo, auto&, auto&) {
+             EXPECT_EQ(itemRect(wo, 0).height(), 104);
+             EXPECT_EQ(itemRect(w, 0).height(), 44);
+         }},
+        // MinimumHeight shows at the next layout: rows of a short text take it.
+        {258, 60, 60, {}, three, [&](auto& w, auto& wo, const QImage& wp, auto&) {
+             EXPECT_EQ(itemRect(w, 1), QRectF(0, 60, 300, 60));
+             EXPECT_EQ(itemRect(wo, 1), QRectF(0, 44, 300, 44));
+             EXPECT_GT(CountNear(wp, QRect(0, 58, 300, 3), line), 250) << "the line under the first row";
+         }},
+        // Columns: their width (at most two thirds of the view), the gap and the line in it.
+        {259, 150, 150, Writes({{267, 0, "W\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW\r\nW"}}), {},
+         [&](auto& w, auto& wo, const QImage& wp, const QImage& wop) {
+             EXPECT_EQ(itemRect(w, 0), QRectF(0, 0, 150, 44));
+             EXPECT_EQ(itemRect(w, 6), QRectF(158, 0, 150, 44)) << "six rows fill a column";
+             EXPECT_EQ(itemRect(wo, 6), QRectF(0, 264, 300, 44));
+             EXPECT_TRUE(HasInk(wp, QRect(158, 0, 142, 42)));
+             EXPECT_FALSE(HasInk(wop, QRect(158, 0, 142, 42)));
+         }},
+        {259, 250, 200},
+        {260, 20, 20, tenInColumns, {}, [&](auto& w, auto& wo, const QImage& wp, const QImage& wop) {
+             EXPECT_EQ(itemRect(w, 6).left(), 120);
+             EXPECT_EQ(itemRect(wo, 6).left(), 108);
+             EXPECT_EQ(FirstInkX(wp, QRect(110, 0, 190, 42)) - FirstInkX(wop, QRect(110, 0, 190, 42)), 12);
+         }},
+        {260, 70, 50},
+        {261, 0, 0, tenInColumns, {}, [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(wo, QRect(101, 0, 6, 300), line), 250);
+             EXPECT_EQ(CountNear(w, QRect(101, 0, 6, 300), line), 0);
+         }},
+        // Without automatic numbering the rows keep their numbers when one is deleted: the first
+        // row then shows the number the second shows in a renumbered list.
+        {264, 0, 0, Writes({{267, 0, "W\r\nW\r\nW"}}), [](TXQObjListBox& L) { L.DeleteItem(0); },
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_EQ(NumberPicture(w, 0), NumberPicture(wo, 1));
+             EXPECT_NE(NumberPicture(w, 0), NumberPicture(wo, 0));
+         }},
+        // Formatted text: "~M" and "~N" mark text in their colours, others in the chosen row.
+        {293, 1, 1, {}, Writes({{267, 0, "~MWWW~M"}}), [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0), mark), 20);
+             EXPECT_EQ(CountNear(wo, RowBox(0), mark), 0);
+         }},
+        {382, green, green, Writes({{293, 1}}), Writes({{267, 0, "~MWWW~M\r\nW"}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
+             EXPECT_GT(CountNear(wo, RowBox(0), mark), 20);
+         }},
+        {383, green, green, Writes({{293, 1}}), Writes({{267, 0, "~NWWW~N\r\nW"}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
+             EXPECT_GT(CountNear(wo, RowBox(0), violet), 20);
+         }},
+        {384, green, green, Writes({{293, 1}}), Writes({{267, 0, "~MWWW~M\r\nW"}, {165, 0}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
+             EXPECT_EQ(CountNear(wo, RowBox(0), Green), 0);
+         }},
+        {385, green, green, Writes({{293, 1}}), Writes({{267, 0, "~NWWW~N\r\nW"}, {165, 0}}),
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_GT(CountNear(w, RowBox(0), Green), 20);
+             EXPECT_EQ(CountNear(wo, RowBox(0), Green), 0);
+         }},
+        // Spacing above the first row and below the last: the rows move down, the list scrolls
+        // further.
+        {435, 8, 8, three, {}, [&](auto& w, auto& wo, const QImage& wp, auto&) {
+             EXPECT_EQ(itemRect(w, 0), QRectF(0, 8, 300, 44));
+             EXPECT_EQ(itemRect(wo, 0), QRectF(0, 0, 300, 44));
+             EXPECT_GT(CountNear(wp, QRect(0, 50, 300, 3), line), 250);
+         }},
+        {434, 12, 12, Writes({{267, 0, "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10"}}),
+         [](TXQObjListBox& L) { L.VScroll(1000); }, [&](auto& w, auto& wo, auto&, auto&) {
+             EXPECT_EQ(w.ListModel()->Origin().y(), 440 + 12 - 300);
+             EXPECT_EQ(wo.ListModel()->Origin().y(), 440 - 300);
+         }},
+        // Icons: the picture's frame of a row's number before its text (when the rows are not
+        // numbered automatically), the trailing one at the row's end.
+        {394, double(red), double(red), Writes({{264, 0}, {267, 0, "WWW\r\nWWW"}}), {},
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_EQ(CountNear(w, QRect(14, 0, 16, 42), Red), 144);
+             EXPECT_EQ(CountNear(wo, RowBox(0), Red), 0);
+         }},
+        {395, double(red), double(red), Writes({{267, 0, "WWW\r\nWWW"}, {313, 0}, {397, 0}}), {},
+         [&](auto&, auto&, const QImage& w, const QImage& wo) {
+             EXPECT_EQ(CountNear(w, QRect(270, 0, 30, 42), Red), 144);
+             EXPECT_EQ(CountNear(w, RowBox(1), Red), 0) << "a row without a trailing icon";
+             EXPECT_EQ(CountNear(wo, RowBox(0), Red), 0);
+         }},
+        // The current item draws chosen and is what Text reads; beyond the list there is none.
+        {165, 1, 1, Writes({{267, 0, "a\r\nb\r\nc"}}), {}, [&](auto& w, auto&, const QImage& wp, const QImage& wop) {
+             EXPECT_TRUE(PixelIs(wp, 290, 44 + 22, bar));
+             EXPECT_FALSE(HasInk(wp, QRect(290, 22, 5, 5)));
+             EXPECT_FALSE(HasInk(wop, QRect(290, 44 + 22, 5, 5)));
+             EXPECT_EQ(ReadText(&w, 131), QStringLiteral("b"));
+         }},
+        {165, 3, -1},
+        // Count and ColCount are read only: the rows and the columns drawn.
+        {169, 0, 3, three, {}, [&](auto&, auto&, const QImage& w, auto&) {
+             int drawn = 0;
+             for (int k = 0; k < 6; ++k) drawn += HasInk(w, RowBox(k)) ? 1 : 0;
+             EXPECT_EQ(drawn, 3);
+         }},
+        {220, 0, 1},
+        {220, 0, 2, tenInColumns, {}, [&](auto&, auto&, const QImage& w, auto&) {
+             int drawn = 0;
+             for (int c = 0; c < 3; ++c) drawn += HasInk(w, QRect(108 * c, 0, 100, 300)) ? 1 : 0;
+             EXPECT_EQ(drawn, 2);
+         }},
+    });
 }
 
 TEST_F(ListBoxes, AlignmentOutsideTheThreeIsStoredOnly)
