@@ -391,6 +391,23 @@ TEST_F(Filling, EditContentsAndScores)
     EXPECT_EQ(M.GetItem(0)->frEditor->Text(), QStringLiteral("mèo"));
 }
 
+TEST_F(Filling, PunctuationBlanksCanBeAnswered)
+{
+    // A blank that asks for a sign takes that sign; signs all count alike, a word does not.
+    Lay(F::efsNormal, QStringLiteral("Who are you#?# I am Nam#.#"));
+    ASSERT_EQ(M.ItemCount(), 2);
+    struct Case {
+        const char* Typed;
+        float Score;
+    };
+    for (const Case& c : {Case{"?\r\n.", 1.0f}, Case{"!\r\n.", 1.0f}, Case{"?\r\nNam", 0.5f},
+                          Case{"\r\n.", 0.5f}}) {
+        M.ReDo();
+        M.SetEditContents(QString::fromUtf8(c.Typed));
+        EXPECT_FLOAT_EQ(M.Done(), c.Score) << c.Typed;
+    }
+}
+
 TEST_F(Filling, CheckStylesScoreTheirBoxes)
 {
     struct Case {
