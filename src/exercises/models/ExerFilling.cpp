@@ -98,6 +98,10 @@ void TExerFillingModel::SetFillingStyle(TExerciseFillingType Value)
 
 void TExerFillingModel::SetDataText(const QString& AText)
 {
+    // Closing the old cells' live field redraws the page, and a page without a picture lays
+    // itself out: the old cells go while the old text and picture stand, so no layout runs for
+    // cells about to be freed and the new cells meet a page that still has to be laid out.
+    ClearItems();
     FPicture.reset();
     FText = AText;
     BuildItems();

@@ -224,6 +224,57 @@ TEST_F(FillingScene, BlanksAskForFieldsAndDropThem)
     EXPECT_EQ(e->GetItem(0)->frEditor->Control(), nullptr);
 }
 
+TEST_F(FillingScene, NewTextWhileABlankIsOpenLaysOutItsBlanks)
+{
+    const QPointF at(40, 30);
+    TXQObjFilling* e = Add(float(at.x()), float(at.y()), 400, 300, QStringLiteral("Con #mèo# kêu"));
+    Step();
+    const TComplexRect old = e->GetItem(0)->frRegion;
+    Tap(float(at.x() + old.Left + old.Width() / 2), float(at.y() + old.Top + old.Height() / 2));
+    Step();
+    ASSERT_EQ(Fields().size(), 1u);
+    Fields()[0]->KeyPress(u'm');
+
+    // A script writes a new text while the child is typing in the blank.
+    const QString next = QStringLiteral("Con #chó# sủa\rCon #gà# gáy");
+    e->SetValue(267, 0, next, nullptr);
+    Step();
+    EXPECT_TRUE(Fields().empty()) << "the old blank's field goes with it";
+    ASSERT_EQ(e->ItemCount(), 2);
+
+    // The new blanks lie where a page given the same text at once puts them.
+    TXQObjFilling* fresh = Add(0, 0, 400, 300, next);
+    Step();
+    for (int i = 0; i < 2; ++i) {
+        const TComplexRect r = e->GetItem(i)->frRegion, want = fresh->GetItem(i)->frRegion;
+        EXPECT_GT(r.Width(), 0) << i;
+        EXPECT_EQ(r.Left, want.Left) << i;
+        EXPECT_EQ(r.Top, want.Top) << i;
+        EXPECT_EQ(r.Right, want.Right) << i;
+        EXPECT_EQ(r.Bottom, want.Bottom) << i;
+    }
+    ASSERT_GT(e->GetItem(1)->frRegion.Top, e->GetItem(0)->frRegion.Top);
+    Scene.DeleteThis(fresh); // it lies over the page
+    Step();
+
+    // A tap on the second drawn blank opens its field; what is typed there scores.
+    const TComplexRect r1 = e->GetItem(1)->frRegion;
+    Tap(float(at.x() + r1.Left + r1.Width() / 2), float(at.y() + r1.Top + r1.Height() / 2));
+    Step();
+    std::vector<TXQObjTextfield*> fields = Fields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0]->Tag(), 1);
+    EXPECT_EQ(fields[0]->Width(), int(r1.Width()));
+    fields[0]->KeyPress(u'g');
+    fields[0]->KeyPress(QChar(0x00E0));
+    Tap(float(at.x() + 390), float(at.y() + 290));
+    Step();
+    EXPECT_TRUE(Fields().empty());
+    EXPECT_EQ(e->GetItem(1)->frEditor->Text(), QStringLiteral("gà"));
+    e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Done"), nullptr);
+    EXPECT_FLOAT_EQ(e->ResultMark(), 0.5f);
+}
+
 TEST_F(FillingScene, RepairBoxesOpenTheirCorrectionWhenCrossed)
 {
     TXQObjFilling* e = Add(0, 0, 400, 200);
