@@ -275,6 +275,43 @@ TEST_F(FillingScene, NewTextWhileABlankIsOpenLaysOutItsBlanks)
     EXPECT_FLOAT_EQ(e->ResultMark(), 0.5f);
 }
 
+TEST_F(FillingScene, RevealedAnswerStaysWholeInANarrowBlank)
+{
+    const QString answer = QStringLiteral("elephants and giraffes");
+    TXQObjFilling* e = Add(0, 0, 100, 120, QStringLiteral("#") + answer + QStringLiteral("#"));
+    Step();
+    ASSERT_EQ(e->ItemCount(), 1);
+    const TComplexRect r = e->GetItem(0)->frRegion;
+    ASSERT_GT(r.Width(), 0);
+    ASSERT_LT(r.Width(), 80) << "the blank is narrower than its answer";
+    const float cx = float(r.Left + r.Width() / 2), cy = float(r.Top + r.Height() / 2);
+    TExerciseCommonEdit* cell = e->GetItem(0)->frEditor;
+
+    // The child opens the blank, types, then asks for a hint: the answer goes into the open field.
+    Tap(cx, cy);
+    Step();
+    ASSERT_EQ(Fields().size(), 1u);
+    Fields()[0]->KeyPress(u'x');
+    e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Hint"), nullptr);
+    Step();
+    EXPECT_TRUE(Fields().empty());
+    EXPECT_EQ(cell->Text(), answer);
+    EXPECT_TRUE(cell->ReadOnly());
+
+    // Too wide for its blank, the revealed answer still takes a tap and gets a field to show it;
+    // the field goes and the answer is whole, tap after tap.
+    for (int round = 0; round < 2; ++round) {
+        Tap(cx, cy);
+        Step();
+        EXPECT_EQ(Fields().size(), 1u) << round;
+        Tap(50, 115);
+        Step();
+        EXPECT_TRUE(Fields().empty()) << round;
+        EXPECT_EQ(cell->Text(), answer) << round;
+    }
+    EXPECT_EQ(cell->Status(), TExerciseStatus::exAnswered);
+}
+
 TEST_F(FillingScene, RepairBoxesOpenTheirCorrectionWhenCrossed)
 {
     TXQObjFilling* e = Add(0, 0, 400, 200);
