@@ -8,6 +8,7 @@
 #include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Textfield.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -310,6 +311,70 @@ TEST_F(FillingScene, RevealedAnswerStaysWholeInANarrowBlank)
         EXPECT_EQ(cell->Text(), answer) << round;
     }
     EXPECT_EQ(cell->Status(), TExerciseStatus::exAnswered);
+}
+
+TEST_F(FillingScene, ThreeStateStyleFromASceneFileAndFromAScript)
+{
+    // Tapping a three-state box cycles empty, tick, cross and back to empty: three taps on the
+    // second box leave it empty, which is its answer; a tick/cross box would hold the tick.
+    const auto playBoxes = [this](TXQScene& S, TXQObjFilling* e, const char* Route) {
+        ASSERT_EQ(e->ItemCount(), 2) << Route;
+        const auto tap = [&](int I, int Times) {
+            const TComplexRect b = e->GetItem(I)->frRegion;
+            const float x = e->XPos() + float(b.Left + b.Width() / 2), y = e->YPos() + float(b.Top + b.Height() / 2);
+            for (int k = 0; k < Times; ++k) {
+                TMouseGestureInfo info;
+                info.JustTapped = true;
+                S.MouseDown(x, y);
+                S.MouseUp(x, y, &info);
+                S.DoAction(&Context);
+            }
+        };
+        tap(0, 1);
+        tap(1, 3);
+        auto* box1 = dynamic_cast<TExerciseCheck*>(e->GetItem(1)->frEditor);
+        ASSERT_NE(box1, nullptr) << Route;
+        EXPECT_EQ(box1->Mode(), TExerciseCheckMode::cmThreeState) << Route;
+        EXPECT_EQ(box1->CheckValue(), 0) << Route;
+        e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Done"), nullptr);
+        EXPECT_FLOAT_EQ(e->ResultMark(), 1.0f) << Route;
+    };
+    const QString text = QStringLiteral("Mèo #X# bay #no#");
+
+    // From a scene file: the record's "ExerStyle" line, read by the scene's loader.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("filling.gmf"));
+    {
+        TXQScene maker;
+        maker.SetDibAttr(400, 300);
+        auto* e = new TXQObjFilling;
+        maker.AddObject(e);
+        e->SetParent(&maker);
+        e->SetObjName("DienTu");
+        e->SetSize(300, 120);
+        e->SetPropText(QStringLiteral("ExerStyle"), QStringLiteral("5"));
+        e->SetPropText(QStringLiteral("Text"), text);
+        ASSERT_TRUE(maker.SaveToFile(file));
+    }
+    TXQScene loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    auto* fromFile = dynamic_cast<TXQObjFilling*>(loaded.GetObjectName("DienTu"));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->ExerciseStyle(), 5);
+    EXPECT_TRUE(fromFile->GetPropText().contains(QStringLiteral("\rExerStyle:5\r")));
+    loaded.SetViewTo(400, 300);
+    loaded.SetSceneReady(true);
+    loaded.BeforePlay();
+    loaded.SetPlaying(true);
+    loaded.DoAction(&Context);
+    playBoxes(loaded, fromFile, "scene file");
+
+    // From a script: style 288 first, then the text.
+    TXQObjFilling* e = Add(0, 0, 300, 120);
+    e->SetValue(288, 5, QString(), nullptr);
+    e->SetValue(267, 0, text, nullptr);
+    Step();
+    playBoxes(Scene, e, "script");
 }
 
 TEST_F(FillingScene, RepairBoxesOpenTheirCorrectionWhenCrossed)
