@@ -111,10 +111,11 @@ QString ExpandContractions(const QString& Text)
 
 bool SameAnswerText(const QString& Typed, const QString& Expected)
 {
+    // Only the texts as given must be non-empty: two texts of signs alone are the same answer,
+    // so a blank whose answer is a punctuation mark can be answered.
+    if (Typed.isEmpty() || Expected.isEmpty()) return false;
     const auto normal = [](const QString& s) { return TrimControls(ExpandContractions(AsciiLower(RemoveSigns(s)))); };
-    const QString t = normal(Typed), e = normal(Expected);
-    // Text made only of signs is no answer at all.
-    return !t.isEmpty() && !e.isEmpty() && t == e;
+    return normal(Typed) == normal(Expected);
 }
 
 QString NormalizeEnglishAnswer(const QString& Text)
@@ -144,13 +145,9 @@ QString NormalizeEnglishAnswer(const QString& Text)
             r += c;
         }
     }
-    // Join a detached possessive to its word, whatever case the text was put in first.
-    for (qsizetype p = r.indexOf(QStringLiteral(" '")); p >= 0; p = r.indexOf(QStringLiteral(" '"), p)) {
-        if (p + 2 < r.size() && (r[p + 2] == u's' || r[p + 2] == u'S'))
-            r.remove(p, 1);
-        else
-            p += 2;
-    }
+    // Join a detached possessive to its word; only a lower-case s joins, so an answer upper-cased
+    // before this keeps its " 'S" apart.
+    r.replace(QStringLiteral(" 's"), QStringLiteral("'s"));
     return TrimControls(r);
 }
 
@@ -178,10 +175,9 @@ bool IsAnswerTextEqual(const QString& Typed, const QString& Expected, bool CaseS
         QString t = CaseSensitive ? Typed : AsciiUpper(Typed);
         QString e = CaseSensitive ? Expected : AsciiUpper(Expected);
         if (IgnoreSigns) {
+            // A typed text of signs alone equals an expected text that is empty or signs alone.
             t = RemoveSigns(t);
             e = RemoveSigns(e);
-            // Signs alone are no answer, even against an expected text of signs or nothing.
-            if (t.isEmpty()) return false;
         }
         return t == e;
     }

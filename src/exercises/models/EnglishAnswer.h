@@ -15,17 +15,18 @@ QString RemoveSigns(const QString& Text);
 QString ExpandContraction(const QString& Text);
 // ExpandContraction until nothing changes.
 QString ExpandContractions(const QString& Text);
-// True when the two count as the same answer. A text that is empty, or becomes empty once its
-// signs are gone, never matches anything.
+// True when the two count as the same answer. An empty text never matches; two texts that both
+// become empty once their signs are gone («?» and «!») do.
 bool SameAnswerText(const QString& Typed, const QString& Expected);
 
 // The English form of a typed or expected answer: signs between words become word breaks and a
-// detached " 's" (either case) joins the word before it.
+// detached " 's" (lower-case s only) joins the word before it.
 QString NormalizeEnglishAnswer(const QString& Text);
 // The alternatives of an expected answer: "\" and every line break separate them.
 QStringList SplitAnswerAlternatives(const QString& Expected);
 // The text field's answer check on texts: Typed against Expected with the field's switches.
-// A typed text that is empty, or empty once its signs are ignored, is refused.
+// An empty typed text is refused; with IgnoreSigns a typed text of signs alone equals an expected
+// text that is empty or signs alone.
 bool IsAnswerTextEqual(const QString& Typed, const QString& Expected, bool CaseSensitive, bool IgnoreSigns,
                        bool English);
 

@@ -22,6 +22,18 @@ enum class TFontKind { Normal, Label, Title, Bold, Slanted, Underlined };
 
 bool IsCheckKind(T S) { return S == T::efsCheck || S == T::efsOption || S == T::efs3States; }
 
+// How the boxes of a style check; none for the text styles.
+TExerComplexOptions StyleCheckOptions(T S)
+{
+    switch (S) {
+    case T::efsRepair:
+    case T::efsCheck: return dmNormalCheck;
+    case T::efsOption: return dmOptionCheck;
+    case T::efs3States: return dmThreeState;
+    default: return 0;
+    }
+}
+
 // Texts between pairs of one mark character, characters above 31 only.
 QStringList Enclosed(const QString& AText, QChar AMark)
 {
@@ -76,7 +88,11 @@ void TExerFillingModel::SetExerciseStyle(uint8_t Value)
     FExerStyle = Value;
     // Values past the known styles lay out as the plain style.
     FStyle = Value <= uint8_t(T::efsBlank) ? T(Value) : T::efsNormal;
-    if (FStyle == T::efsOption) Options = TExerComplexOptions((Options & ~dmNormalCheck) | dmOptionCheck);
+    // The boxes of a check style check as the style says, as through the Style setter; the other
+    // options stay. Text styles have no boxes and leave the options alone.
+    constexpr TExerComplexOptions checkModes = dmNormalCheck | dmOptionCheck | dmThreeState;
+    const TExerComplexOptions mode = StyleCheckOptions(FStyle);
+    if (mode != 0) Options = TExerComplexOptions((Options & ~checkModes) | mode);
 }
 
 void TExerFillingModel::SetFillingStyle(TExerciseFillingType Value)
@@ -84,13 +100,7 @@ void TExerFillingModel::SetFillingStyle(TExerciseFillingType Value)
     if (Value == FStyle) return;
     FStyle = Value;
     FExerStyle = uint8_t(Value);
-    switch (Value) {
-    case T::efsRepair:
-    case T::efsCheck: Options = dmNormalCheck; break;
-    case T::efsOption: Options = dmOptionCheck; break;
-    case T::efs3States: Options = dmThreeState; break;
-    default: Options = 0; break;
-    }
+    Options = StyleCheckOptions(Value);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -98,6 +108,10 @@ void TExerFillingModel::SetFillingStyle(TExerciseFillingType Value)
 
 void TExerFillingModel::SetDataText(const QString& AText)
 {
+    // Closing the old cells' live field redraws the page, and a page without a picture lays
+    // itself out: the old cells go while the old text and picture stand, so no layout runs for
+    // cells about to be freed and the new cells meet a page that still has to be laid out.
+    ClearItems();
     FPicture.reset();
     FText = AText;
     BuildItems();

@@ -156,14 +156,16 @@ bool TExerciseCommonEdit::MouseDown(Qt::KeyboardModifiers, float X, float Y) { r
 bool TExerciseCommonEdit::MouseMove(Qt::KeyboardModifiers, float, float) { return false; }
 bool TExerciseCommonEdit::MouseUp(Qt::KeyboardModifiers, float X, float Y) { return HitTest(X, Y); }
 
+// A read-only cell's field only shows its text, and a single-line field keeps no more than fits
+// its width: the cell keeps its own text, so a revealed or checked answer stays whole.
 void TExerciseCommonEdit::ControlDestroying(IDibCanvasControl* AControl)
 {
-    if (AControl) FCurrentText = AControl->ControlText();
+    if (AControl && !FReadOnly) FCurrentText = AControl->ControlText();
 }
 
 void TExerciseCommonEdit::DestroyControl()
 {
-    if (IDibCanvasControl* c = CanvasControl()) FCurrentText = c->ControlText();
+    if (IDibCanvasControl* c = CanvasControl(); c && !FReadOnly) FCurrentText = c->ControlText();
 }
 
 void TExerciseCommonEdit::UpdateControlText()

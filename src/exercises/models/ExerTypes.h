@@ -62,7 +62,8 @@ public:
     virtual bool MouseDown(Qt::KeyboardModifiers Shift, float X, float Y);
     virtual bool MouseMove(Qt::KeyboardModifiers Shift, float X, float Y);
     virtual bool MouseUp(Qt::KeyboardModifiers Shift, float X, float Y);
-    // The control is going away: its text becomes the cell's (without SetText).
+    // The control is going away: its text becomes the cell's (without SetText), unless the cell
+    // is read-only.
     virtual void ControlDestroying(IDibCanvasControl* AControl);
     virtual bool NeedScrolling() const { return false; }
 

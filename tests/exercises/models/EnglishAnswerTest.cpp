@@ -77,10 +77,14 @@ TEST(EnglishAnswerTest, SameAnswerTextTable)
         {u"", u"", false},
         {u"", u"x", false},
         {u"x", u"", false},
-        // Text of signs alone is no answer.
-        {u"?", u"!", false},
-        {u"?!", u".", false},
-        {u"\u201C\u201D", u"()", false},
+        // Both non-empty as given and empty once the signs are gone: the same answer.
+        {u"?", u"!", true},
+        {u"?", u"?", true},
+        {u"?!", u".", true},
+        {u"\u201C\u201D", u"()", true},
+        {u"?", u"a", false},
+        {u"", u"?", false},
+        {u"?", u"", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SameAnswerText(Q(c.typed), Q(c.expected)), c.same)
@@ -99,7 +103,7 @@ TEST(EnglishAnswerTest, NormalizeEnglishAnswerTurnsSignsIntoWordBreaks)
         {u"I\u2019m", u"I'm"},
         {u",start", u"start"},
         {u"john 's", u"john's"},
-        {u"JOHN 'S", u"JOHN'S"}, // joined in either case
+        {u"JOHN 'S", u"JOHN 'S"}, // only a lower-case s joins
         {u"a 'b", u"a 'b"},
     };
     ExpectEach(NormalizeEnglishAnswer, cases);
@@ -129,15 +133,19 @@ TEST(EnglishAnswerTest, AnswerCheckTable)
         {u"Hello,world.", u"Hello world", English, true},
         {u"Hello world?", u"Hello world", English, true},
         {u"it's john 's", u"It is John's", English | Case, true},
-        {u"it's john 's", u"It is John's", English, true}, // the join does not depend on case
+        {u"it's john 's", u"It is John's", English, false}, // upper-cased first: " 'S" stays apart
+        {u"IT'S JOHN'S", u"It is John's", English, true},
         {u"anything", u"", English, false},
         {u"?!", u"", English, false},
         {u"cat.", u"CAT", Signs, true},
         {u"m\u00E8o", u"M\u00C8O", Signs, false},
         {u"a\\b", u"a\\b", Signs, true},
         {u"a", u"a\\b", Signs, false},
-        {u"?!", u"", Signs, false}, // signs alone are no answer
-        {u"?", u"!", Signs, false},
+        {u"?!", u"", Signs, true}, // both sides empty once the signs are gone
+        {u"?", u"!", Signs, true},
+        {u"?!", u"", Signs | Case, true},
+        {u"?!", u"", 0, false},
+        {u"?!", u"a", Signs, false},
         {u"", u"", Signs, false},
         {u"Cat", u"cat", Case, false},
         {u"cat.", u"cat", Case, false},

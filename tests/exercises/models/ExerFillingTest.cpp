@@ -169,13 +169,22 @@ TEST_F(Filling, StyleSettersAndOptions)
     M.SetFillingStyle(F::efsNormalEx);
     EXPECT_EQ(M.Options, dmHighlight) << "the same style again leaves the options alone";
 
-    // The numeric setter touches the options only for the option style.
+    // The numeric setter gives each check style its check mode, as the Style setter does, and
+    // keeps the other options; the text styles leave the options alone. In a row, as a script or
+    // a record sets them one after another.
+    struct Step {
+        uint8_t Style;
+        TExerComplexOptions Options;
+    };
     M.Options = dmNormalCheck | dmHighlight;
-    M.SetExerciseStyle(3);
-    EXPECT_EQ(M.Options, dmNormalCheck | dmHighlight);
-    EXPECT_EQ(M.FillingStyle(), F::efsCheck);
-    M.SetExerciseStyle(4);
-    EXPECT_EQ(M.Options, dmOptionCheck | dmHighlight);
+    for (const Step& c : {Step{3, dmNormalCheck | dmHighlight}, Step{5, dmThreeState | dmHighlight},
+                          Step{0, dmThreeState | dmHighlight}, Step{4, dmOptionCheck | dmHighlight},
+                          Step{2, dmNormalCheck | dmHighlight}, Step{5, dmThreeState | dmHighlight},
+                          Step{6, dmThreeState | dmHighlight}, Step{3, dmNormalCheck | dmHighlight}}) {
+        M.SetExerciseStyle(c.Style);
+        EXPECT_EQ(M.Options, c.Options) << int(c.Style);
+        EXPECT_EQ(M.FillingStyle(), F(c.Style));
+    }
     M.SetExerciseStyle(9);
     EXPECT_EQ(M.ExerciseStyle(), 9) << "kept as given";
     EXPECT_EQ(M.FillingStyle(), F::efsNormal) << "an unknown style lays out as the plain one";
@@ -389,6 +398,23 @@ TEST_F(Filling, EditContentsAndScores)
     M.Answer();
     EXPECT_EQ(M.Status(), TExerciseState::esAnswered);
     EXPECT_EQ(M.GetItem(0)->frEditor->Text(), QStringLiteral("mèo"));
+}
+
+TEST_F(Filling, PunctuationBlanksCanBeAnswered)
+{
+    // A blank that asks for a sign takes that sign; signs all count alike, a word does not.
+    Lay(F::efsNormal, QStringLiteral("Who are you#?# I am Nam#.#"));
+    ASSERT_EQ(M.ItemCount(), 2);
+    struct Case {
+        const char* Typed;
+        float Score;
+    };
+    for (const Case& c : {Case{"?\r\n.", 1.0f}, Case{"!\r\n.", 1.0f}, Case{"?\r\nNam", 0.5f},
+                          Case{"\r\n.", 0.5f}}) {
+        M.ReDo();
+        M.SetEditContents(QString::fromUtf8(c.Typed));
+        EXPECT_FLOAT_EQ(M.Done(), c.Score) << c.Typed;
+    }
 }
 
 TEST_F(Filling, CheckStylesScoreTheirBoxes)

@@ -70,7 +70,8 @@ TEST(ExerciseTextCell, CheckTable)
     for (const Case& c : {Case{"cat\\cats", "cats", true}, Case{"cat\\cats", "cat", true},
                           Case{"cat\\cats", "dog", false}, Case{"", "", true}, Case{"", "x", false},
                           Case{"cat", "", false}, Case{"\\cat", "cat", true}, Case{"cat", "Cat ", true},
-                          Case{"a dog\\it is a cat", "It's a cat!", true}, Case{"?", "?", false}}) {
+                          Case{"a dog\\it is a cat", "It's a cat!", true}, Case{"?", "?", true},
+                          Case{"?", "!", true}, Case{"?", "a", false}, Case{"a\\?", "?", true}}) {
         TExerciseEdit cell(QRectF(0, 0, 50, 20));
         cell.SetAnswer(QString::fromUtf8(c.Answer));
         cell.SetText(QString::fromUtf8(c.Text));

@@ -8,6 +8,7 @@
 #include "exercises/objects/FillingObj.h"
 #include "exercises/objects/Textfield.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -222,6 +223,158 @@ TEST_F(FillingScene, BlanksAskForFieldsAndDropThem)
     Step();
     EXPECT_TRUE(Fields().empty());
     EXPECT_EQ(e->GetItem(0)->frEditor->Control(), nullptr);
+}
+
+TEST_F(FillingScene, NewTextWhileABlankIsOpenLaysOutItsBlanks)
+{
+    const QPointF at(40, 30);
+    TXQObjFilling* e = Add(float(at.x()), float(at.y()), 400, 300, QStringLiteral("Con #mèo# kêu"));
+    Step();
+    const TComplexRect old = e->GetItem(0)->frRegion;
+    Tap(float(at.x() + old.Left + old.Width() / 2), float(at.y() + old.Top + old.Height() / 2));
+    Step();
+    ASSERT_EQ(Fields().size(), 1u);
+    Fields()[0]->KeyPress(u'm');
+
+    // A script writes a new text while the child is typing in the blank.
+    const QString next = QStringLiteral("Con #chó# sủa\rCon #gà# gáy");
+    e->SetValue(267, 0, next, nullptr);
+    Step();
+    EXPECT_TRUE(Fields().empty()) << "the old blank's field goes with it";
+    ASSERT_EQ(e->ItemCount(), 2);
+
+    // The new blanks lie where a page given the same text at once puts them.
+    TXQObjFilling* fresh = Add(0, 0, 400, 300, next);
+    Step();
+    for (int i = 0; i < 2; ++i) {
+        const TComplexRect r = e->GetItem(i)->frRegion, want = fresh->GetItem(i)->frRegion;
+        EXPECT_GT(r.Width(), 0) << i;
+        EXPECT_EQ(r.Left, want.Left) << i;
+        EXPECT_EQ(r.Top, want.Top) << i;
+        EXPECT_EQ(r.Right, want.Right) << i;
+        EXPECT_EQ(r.Bottom, want.Bottom) << i;
+    }
+    ASSERT_GT(e->GetItem(1)->frRegion.Top, e->GetItem(0)->frRegion.Top);
+    Scene.DeleteThis(fresh); // it lies over the page
+    Step();
+
+    // A tap on the second drawn blank opens its field; what is typed there scores.
+    const TComplexRect r1 = e->GetItem(1)->frRegion;
+    Tap(float(at.x() + r1.Left + r1.Width() / 2), float(at.y() + r1.Top + r1.Height() / 2));
+    Step();
+    std::vector<TXQObjTextfield*> fields = Fields();
+    ASSERT_EQ(fields.size(), 1u);
+    EXPECT_EQ(fields[0]->Tag(), 1);
+    EXPECT_EQ(fields[0]->Width(), int(r1.Width()));
+    fields[0]->KeyPress(u'g');
+    fields[0]->KeyPress(QChar(0x00E0));
+    Tap(float(at.x() + 390), float(at.y() + 290));
+    Step();
+    EXPECT_TRUE(Fields().empty());
+    EXPECT_EQ(e->GetItem(1)->frEditor->Text(), QStringLiteral("gà"));
+    e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Done"), nullptr);
+    EXPECT_FLOAT_EQ(e->ResultMark(), 0.5f);
+}
+
+TEST_F(FillingScene, RevealedAnswerStaysWholeInANarrowBlank)
+{
+    const QString answer = QStringLiteral("elephants and giraffes");
+    TXQObjFilling* e = Add(0, 0, 100, 120, QStringLiteral("#") + answer + QStringLiteral("#"));
+    Step();
+    ASSERT_EQ(e->ItemCount(), 1);
+    const TComplexRect r = e->GetItem(0)->frRegion;
+    ASSERT_GT(r.Width(), 0);
+    ASSERT_LT(r.Width(), 80) << "the blank is narrower than its answer";
+    const float cx = float(r.Left + r.Width() / 2), cy = float(r.Top + r.Height() / 2);
+    TExerciseCommonEdit* cell = e->GetItem(0)->frEditor;
+
+    // The child opens the blank, types, then asks for a hint: the answer goes into the open field.
+    Tap(cx, cy);
+    Step();
+    ASSERT_EQ(Fields().size(), 1u);
+    Fields()[0]->KeyPress(u'x');
+    e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Hint"), nullptr);
+    Step();
+    EXPECT_TRUE(Fields().empty());
+    EXPECT_EQ(cell->Text(), answer);
+    EXPECT_TRUE(cell->ReadOnly());
+
+    // Too wide for its blank, the revealed answer still takes a tap and gets a field to show it;
+    // the field goes and the answer is whole, tap after tap.
+    for (int round = 0; round < 2; ++round) {
+        Tap(cx, cy);
+        Step();
+        EXPECT_EQ(Fields().size(), 1u) << round;
+        Tap(50, 115);
+        Step();
+        EXPECT_TRUE(Fields().empty()) << round;
+        EXPECT_EQ(cell->Text(), answer) << round;
+    }
+    EXPECT_EQ(cell->Status(), TExerciseStatus::exAnswered);
+}
+
+TEST_F(FillingScene, ThreeStateStyleFromASceneFileAndFromAScript)
+{
+    // Tapping a three-state box cycles empty, tick, cross and back to empty: three taps on the
+    // second box leave it empty, which is its answer; a tick/cross box would hold the tick.
+    const auto playBoxes = [this](TXQScene& S, TXQObjFilling* e, const char* Route) {
+        ASSERT_EQ(e->ItemCount(), 2) << Route;
+        const auto tap = [&](int I, int Times) {
+            const TComplexRect b = e->GetItem(I)->frRegion;
+            const float x = e->XPos() + float(b.Left + b.Width() / 2), y = e->YPos() + float(b.Top + b.Height() / 2);
+            for (int k = 0; k < Times; ++k) {
+                TMouseGestureInfo info;
+                info.JustTapped = true;
+                S.MouseDown(x, y);
+                S.MouseUp(x, y, &info);
+                S.DoAction(&Context);
+            }
+        };
+        tap(0, 1);
+        tap(1, 3);
+        auto* box1 = dynamic_cast<TExerciseCheck*>(e->GetItem(1)->frEditor);
+        ASSERT_NE(box1, nullptr) << Route;
+        EXPECT_EQ(box1->Mode(), TExerciseCheckMode::cmThreeState) << Route;
+        EXPECT_EQ(box1->CheckValue(), 0) << Route;
+        e->SetValue(exerprop::pnStatus, 0, QStringLiteral("Done"), nullptr);
+        EXPECT_FLOAT_EQ(e->ResultMark(), 1.0f) << Route;
+    };
+    const QString text = QStringLiteral("Mèo #X# bay #no#");
+
+    // From a scene file: the record's "ExerStyle" line, read by the scene's loader.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("filling.gmf"));
+    {
+        TXQScene maker;
+        maker.SetDibAttr(400, 300);
+        auto* e = new TXQObjFilling;
+        maker.AddObject(e);
+        e->SetParent(&maker);
+        e->SetObjName("DienTu");
+        e->SetSize(300, 120);
+        e->SetPropText(QStringLiteral("ExerStyle"), QStringLiteral("5"));
+        e->SetPropText(QStringLiteral("Text"), text);
+        ASSERT_TRUE(maker.SaveToFile(file));
+    }
+    TXQScene loaded;
+    ASSERT_TRUE(loaded.LoadFromFile(file));
+    auto* fromFile = dynamic_cast<TXQObjFilling*>(loaded.GetObjectName("DienTu"));
+    ASSERT_NE(fromFile, nullptr);
+    EXPECT_EQ(fromFile->ExerciseStyle(), 5);
+    EXPECT_TRUE(fromFile->GetPropText().contains(QStringLiteral("\rExerStyle:5\r")));
+    loaded.SetViewTo(400, 300);
+    loaded.SetSceneReady(true);
+    loaded.BeforePlay();
+    loaded.SetPlaying(true);
+    loaded.DoAction(&Context);
+    playBoxes(loaded, fromFile, "scene file");
+
+    // From a script: style 288 first, then the text.
+    TXQObjFilling* e = Add(0, 0, 300, 120);
+    e->SetValue(288, 5, QString(), nullptr);
+    e->SetValue(267, 0, text, nullptr);
+    Step();
+    playBoxes(Scene, e, "script");
 }
 
 TEST_F(FillingScene, RepairBoxesOpenTheirCorrectionWhenCrossed)

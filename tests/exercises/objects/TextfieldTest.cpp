@@ -553,8 +553,10 @@ TEST_F(Textfield, EqualComparesTheTypedTextWithTheAnswer)
         {"Con mèo!", "con mèo", false, true, false, 1},
         {"a\\b", "a\\b", false, true, false, 1},
         {"a", "a\\b", false, true, false, 0},
-        // Signs alone are no answer, even to an empty one.
-        {"?!", "", false, true, false, 0},
+        // Signs are ignored on both sides: signs alone equal an empty answer or other signs.
+        {"?!", "", false, true, false, 1},
+        {"?", "!", false, true, false, 1},
+        {"?!", "", false, false, false, 0},
         {"Cat", "cat", true, false, false, 0},
         {"cat.", "cat", true, false, false, 0},
         {"cat", "cat", true, false, false, 1},
@@ -565,8 +567,8 @@ TEST_F(Textfield, EqualComparesTheTypedTextWithTheAnswer)
         {"Hello,world.", "Hello world", false, true, true, 1},
         {"Hello world?", "Hello world", false, true, true, 1},
         {"it's john 's", "It is John's", true, true, true, 1},
-        // A detached 's joins its word in either letter case.
-        {"it's john 's", "It is John's", false, true, true, 1},
+        // Upper-cased before it is normalised, the detached 'S no longer joins its word.
+        {"it's john 's", "It is John's", false, true, true, 0},
         {"anything", "", false, true, true, 0},
     };
     for (const TEqualRow& r : rows) {
