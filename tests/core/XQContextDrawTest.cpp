@@ -904,7 +904,8 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
         const char* Name;
         std::function<void(TXQDibContext&)> Draw;
         TRef Ref;
-        QRect Clip; // empty: none
+        QRect Clip;         // empty: none
+        bool Blank = false; // the painter inks nothing
     };
     const auto Turn = [](double Cx, double Cy, QPointF Flip, double Angle, double X, double Y) {
         QTransform T = QTransform::fromTranslate(-Cx, -Cy) * QTransform::fromScale(Flip.x(), Flip.y());
@@ -979,6 +980,9 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
         {"frame 40,000 pixels wide, turned without a clip",
          [&](TXQDibContext& C) { C.DrawFrameRotate(Past.get(), 2, 30, 30, 24.0f, QPointF(0, 0.5), 100); },
          PastFrame(2, 30, 30, 1, 24.0, {0, 0.5}), {}},
+        {"frame 40,000 pixels wide, barely turned, the surface 33,000 pixels along it",
+         [&](TXQDibContext& C) { C.DrawFrameRotate(Past.get(), 2, -33000, 60, 0.05f, QPointF(0, 0.5), 100); },
+         PastFrame(2, -33000, 60, 1, 0.05, {0, 0.5}), {}, true},
     };
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -1005,7 +1009,10 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
                 for (int Shift : {0, 8, 16, 24})
                     Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
             }
-        EXPECT_GT(Changed, 300);
+        if (K.Blank)
+            EXPECT_EQ(Changed, 0);
+        else
+            EXPECT_GT(Changed, 300);
         EXPECT_LE(Worst, 8);
     }
 }
