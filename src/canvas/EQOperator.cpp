@@ -131,7 +131,7 @@ void TEQTripleExpression::Paint(TDibCanvas& ACanvas)
     SetCanvasFontSize(ACanvas, FFontSize);
 }
 
-QPainterPath TEQTripleExpression::ShapedSymbol(const TDibCanvas& ACanvas) const
+QPainterPath TEQTripleExpression::ShapedBy(const TDibCanvas& ACanvas, uint8_t Painter) const
 {
     const TEquation* main = Row(0);
     if (!FHasSymbol || !main) return {};
@@ -140,7 +140,7 @@ QPainterPath TEQTripleExpression::ShapedSymbol(const TDibCanvas& ACanvas) const
     const QRectF m = main->Region();
     QRectF r((m.left() - cx) * sf, m.top() * sf, (m.width() + cx) * sf, m.height() * sf);
     const double h = cy * sf;
-    switch (FCharCode) {
+    switch (Painter) {
     case CodeSum:
         return ReshapedGlyph(FSymbol.translated(r.left(), r.top() + (r.height() - h) / 2), 26, [&](TPathDataEx& p) {
             ShiftPointsTo(p, 16, r.top(), {{0, 0}, {15, 25}});
@@ -219,6 +219,11 @@ void TEQMultiIntegral::MeasureSymbol()
     if (FLevelCount > 1) cx -= w / 3 * (L - 1);
     FSymbolSize = QSizeF(cx, b.height() / FScaleFactor);
     FSymbol.translate(-b.left(), -b.top());
+}
+
+QPainterPath TEQMultiIntegral::ShapedSymbol(const TDibCanvas& ACanvas) const
+{
+    return ShapedBy(ACanvas, CodeIntegral);
 }
 
 void TEQMultiIntegral::DrawSymbol(TDibCanvas& ACanvas)

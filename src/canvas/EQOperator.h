@@ -60,9 +60,11 @@ public:
     // Fills the sign reshaped over the main row.
     virtual void DrawSymbol(TDibCanvas& ACanvas);
     // The sign as DrawSymbol fills it once, device pixels.
-    QPainterPath ShapedSymbol(const TDibCanvas& ACanvas) const;
+    virtual QPainterPath ShapedSymbol(const TDibCanvas& ACanvas) const { return ShapedBy(ACanvas, FCharCode); }
 
 protected:
+    // The glyph reshaped over the main row by the painter of operator code Painter.
+    QPainterPath ShapedBy(const TDibCanvas& ACanvas, uint8_t Painter) const;
     std::vector<TEQOwnField> OwnFields() override
     {
         return {TEQOwnField::U8(FCharCode), TEQOwnField::Flag(FSuper, false), TEQOwnField::Flag(FSub, false)};
@@ -103,6 +105,8 @@ public:
     void InitItem() override;
     void MeasureSymbol() override;
     void DrawSymbol(TDibCanvas& ACanvas) override;
+    // The integral painter's shape, whatever the stored code.
+    QPainterPath ShapedSymbol(const TDibCanvas& ACanvas) const override;
     void ApplyStyle() override {}
     int LevelCount() const { return FLevelCount; }
     void SetLevelCount(int Value);

@@ -259,7 +259,7 @@ QRect PixelsWithin(const QRectF& R, const QRect& Area, int Margin = 0)
     return Cut.toAlignedRect() & Area;
 }
 
-bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& Src)
+bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const QImage& Img, const QRectF& WholeSrc)
 {
     const QPainter::RenderHints Want = QPainter::Antialiasing | QPainter::SmoothPixmapTransform;
     QPaintDevice* Dev = P.device();
@@ -272,16 +272,23 @@ bool BlitTransformed(QPainter& P, const QTransform& T, const QRectF& Dst, const 
     auto* Surface = static_cast<QImage*>(Dev);
     if (Surface->format() != QImage::Format_ARGB32_Premultiplied || !Surface->isDetached())
         return false;
-    if (!(Src.width() > 0) || !(Src.height() > 0) || Dst.width() == 0 || Dst.height() == 0)
+    if (!(WholeSrc.width() > 0) || !(WholeSrc.height() > 0) || Dst.width() == 0 || Dst.height() == 0)
         return true; // the painter's draw would draw nothing either
-    // Picture pixels to the surface: Src onto Dst (a negative extent mirrors), then T.
-    const QTransform M = QTransform::fromTranslate(-Src.x(), -Src.y())
-        * QTransform::fromScale(Dst.width() / Src.width(), Dst.height() / Src.height())
+    // Picture pixels to the surface: the source onto Dst (a negative extent mirrors), then T.
+    const QTransform M = QTransform::fromTranslate(-WholeSrc.x(), -WholeSrc.y())
+        * QTransform::fromScale(Dst.width() / WholeSrc.width(), Dst.height() / WholeSrc.height())
         * QTransform::fromTranslate(Dst.x(), Dst.y()) * T;
+    // As the painter does, only the part of the source on the picture is drawn, where it would
+    // land: a frame reaching past its sheet inks no repeated edge pixels.
+    const QRectF Src = WholeSrc & QRectF(Img.rect());
+    if (Src.isEmpty())
+        return true;
     bool Invertible = false;
     const QTransform Inv = M.inverted(&Invertible);
     // Steps and positions are 16.16 and must not overflow: a picture shrunk to a sliver, or one
-    // tens of thousands of pixels across, is left to the painter.
+    // tens of thousands of pixels across, is left to the painter. Every position sampled lies
+    // within a pixel's reach of the source (under 1,500 source pixels at the steepest step), and
+    // the source lies on the picture, so none reaches 32,768 pixels.
     const auto Small = [](qreal v) { return std::abs(v) < 1024; };
     if (!Invertible || !Small(Inv.m11()) || !Small(Inv.m12()) || !Small(Inv.m21()) || !Small(Inv.m22())
         || Img.width() > 16384 || Img.height() > 16384)

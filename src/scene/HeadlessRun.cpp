@@ -219,7 +219,12 @@ void THeadlessRun::Schedule(const THeadlessInput& Given)
     case THeadlessInput::TKind::KeyDown: FEvents.push_back({K::KeyDown, Input.Frame, {}, Input.Key, QChar()}); break;
     case THeadlessInput::TKind::KeyUp: FEvents.push_back({K::KeyUp, Input.Frame, {}, Input.Key, QChar()}); break;
     case THeadlessInput::TKind::Text:
-        for (QChar c : Input.Text) FEvents.push_back({K::Char, Input.Frame, {}, 0, c});
+        // A typed key goes up again, as a keyboard's does: a typed space holds Space only until
+        // the next frame.
+        for (QChar c : Input.Text) {
+            FEvents.push_back({K::Char, Input.Frame, {}, 0, c});
+            FEvents.push_back({K::CharUp, Input.Frame + 1, {}, 0, c});
+        }
         break;
     }
 }
@@ -233,6 +238,7 @@ void THeadlessRun::Apply(const TEvent& Event)
     case TEvent::TKind::KeyDown: KeyDown(Event.Key); break;
     case TEvent::TKind::KeyUp: KeyUp(Event.Key); break;
     case TEvent::TKind::Char: KeyDown(0, Event.Char); break;
+    case TEvent::TKind::CharUp: KeyUp(0, Event.Char); break;
     }
 }
 
@@ -245,7 +251,7 @@ void THeadlessRun::RunFrames(int Count)
     for (int i = 0; i < Count; ++i) {
         while (!FEvents.empty() && FEvents.front().Frame <= FFrame) {
             const TEvent event = FEvents.front();
-            FEvents.erase(FEvents.begin());
+            FEvents.pop_front();
             Apply(event);
         }
         if (player) player->RunFrame();

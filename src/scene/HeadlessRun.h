@@ -8,6 +8,7 @@
 #include <QString>
 #include <cstdint>
 #include <array>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,7 +27,7 @@ struct THeadlessInput {
         Key,     // key down at Frame, up at Frame + 1
         KeyDown,
         KeyUp,
-        Text,    // each character typed at Frame
+        Text,    // each character typed at Frame, its key up at Frame + 1
     };
     TKind Kind = TKind::Tap;
     int Frame = 0;
@@ -103,7 +104,7 @@ public:
 private:
     // One scheduled pointer or key event, ordered by frame.
     struct TEvent {
-        enum class TKind : uint8_t { Press, Move, Release, KeyDown, KeyUp, Char };
+        enum class TKind : uint8_t { Press, Move, Release, KeyDown, KeyUp, Char, CharUp };
         TKind Kind;
         int Frame;
         QPointF Pt;
@@ -122,7 +123,7 @@ private:
     std::optional<int> FPendingPart;
     std::unique_ptr<TXQViewer> FViewer;
     std::vector<THeadlessInput> FInputs;
-    std::vector<TEvent> FEvents;
+    std::deque<TEvent> FEvents; // due first at the front
     size_t FScheduled = 0; // inputs already turned into events
     static constexpr int64_t MixRate = 44100;
     bool FOpen = false;

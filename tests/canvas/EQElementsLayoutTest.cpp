@@ -505,6 +505,70 @@ TEST(EquationOperators, MultipleIntegralWidthAndUnknownCodes)
     EXPECT_EQ(three->LevelCount(), 1);
 }
 
+// A multiple integral read with another operator's code keeps that code's glyph but is shaped
+// by the integral painter: the row's rectangle grown to the glyph's height, the glyph centred in
+// it, point 3 moved to its top and point 16 to its bottom (a glyph of fewer than 26 points stays
+// unstretched); the signs drawn are that shape.
+TEST(EquationOperators, MultipleIntegralOfAnyStoredCodeIsShapedByTheIntegralPainter)
+{
+    auto c = test::EquationCanvas();
+    const float sf = c->ScaleFactor();
+    for (uint8_t code : {242, 229, 213, 200, 199}) {
+        SCOPED_TRACE(int(code));
+        TEquation made;
+        auto* signs = Put(made, std::make_unique<TEQMultiIntegral>());
+        signs->AddMainExpr(test::Text(QStringLiteral("x")));
+        signs->SetLevelCount(1);
+        // The stored form ends with the code, two flags, Style, two flags and LevelCount.
+        QByteArray stored = test::StreamForm(made);
+        ASSERT_EQ(uint8_t(stored[stored.size() - 13]), 242);
+        stored[stored.size() - 13] = char(code);
+        TEquation eq;
+        ASSERT_TRUE(test::ReadStream(eq, stored));
+        auto* read = dynamic_cast<TEQMultiIntegral*>(eq.GetItem(0));
+        ASSERT_NE(read, nullptr);
+        ASSERT_EQ(read->CharID(), TEQTripleElementItem::GlyphOfCharCode(code));
+        test::Layout(eq, *c, QPointF(10, 50));
+        ASSERT_TRUE(read->HasSymbol());
+
+        const QRectF m = read->GetItem(0)->Region();
+        const QSizeF cs = read->SymbolSize();
+        QRectF r((m.left() - cs.width()) * sf, m.top() * sf, (m.width() + cs.width()) * sf, m.height() * sf);
+        const double grow = (cs.height() - m.height()) * sf;
+        if (grow > 0) r.adjust(0, -grow, 0, grow);
+        const QPainterPath sign = read->ShapedSymbol(*c);
+        TPathDataEx pts;
+        pts.PathFrom(sign);
+        if (pts.Count() >= 26) {
+            EXPECT_NEAR(pts.GetPoints(3).Point.Y, r.top(), 0.01);
+            EXPECT_NEAR(pts.GetPoints(16).Point.Y, r.bottom(), 0.01);
+        } else {
+            const double h = cs.height() * sf;
+            EXPECT_NEAR(sign.boundingRect().top(), r.top() + (r.height() - h) / 2, 0.01);
+            EXPECT_NEAR(sign.boundingRect().height(), h, 0.01);
+        }
+        EXPECT_NEAR(sign.boundingRect().left(), r.left(), 0.01);
+
+        // The ink left of the main row is the drawn sign: inside that shape, filling its height.
+        const QImage img = Render(eq, *c);
+        const QRect box = sign.boundingRect().toAlignedRect();
+        int top = img.height(), bottom = -1, outside = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < int(m.left() * sf) - 1; ++x) {
+                if (qAlpha(img.pixel(x, y)) == 0) continue;
+                if (!box.adjusted(-1, -1, 1, 1).contains(x, y)) {
+                    ++outside;
+                    continue;
+                }
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        EXPECT_EQ(outside, 0);
+        EXPECT_LE(std::abs(top - box.top()), 1);
+        EXPECT_LE(std::abs(bottom - box.bottom()), 1);
+    }
+}
+
 TEST(EquationOperators, EvaluationBarWithoutLimitsAddsOneLineWidthAndNoSpacing)
 {
     auto c = test::EquationCanvas();

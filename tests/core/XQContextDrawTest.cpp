@@ -892,19 +892,40 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
     auto Framed = MakeDib(Img);
     // A 24 x 20 frame at (6, 4) of the sheet, trimmed from a 30 x 26 cell at offset (2, 3).
     Framed->AddFrameInfo(QPoint(6, 4), QPoint(2, 3), QSize(24, 20), QSize(30, 26), "");
+    // Frames reaching past the sheet: one column past its right edge; past its right and bottom
+    // edges; 40,000 pixels wide.
+    auto Past = MakeDib(Img);
+    Past->AddFrameInfo(QPoint(18, 4), QPoint(2, 3), QSize(24, 20), QSize(30, 26), "");
+    Past->AddFrameInfo(QPoint(24, 14), QPoint(0, 0), QSize(24, 20), QSize(24, 20), "");
+    Past->AddFrameInfo(QPoint(0, 6), QPoint(0, 0), QSize(40000, 20), QSize(40000, 20), "");
     constexpr QRgb Ground = 0x80204060;
     using TRef = std::function<void(QPainter&)>;
     struct TCase {
         const char* Name;
         std::function<void(TXQDibContext&)> Draw;
         TRef Ref;
-        QRect Clip; // empty: none
+        QRect Clip;         // empty: none
+        bool Blank = false; // the painter inks nothing
     };
     const auto Turn = [](double Cx, double Cy, QPointF Flip, double Angle, double X, double Y) {
         QTransform T = QTransform::fromTranslate(-Cx, -Cy) * QTransform::fromScale(Flip.x(), Flip.y());
         QTransform R;
         R.rotate(Angle);
         return T * R * QTransform::fromTranslate(X + Cx, Y + Cy);
+    };
+    // Frame Idx of Past scaled by S and turned by Angle about Center of its cell, as the painter
+    // draws it: q + Offset - C, turned, scaled, moved to (x, y) + C.
+    const auto PastFrame = [&](int Idx, double X, double Y, double S, double Angle, QPointF Center) {
+        const TDexFrameItem& F = *Past->GetFrameInfo(Idx);
+        return [=](QPainter& P) {
+            const double Cx = Center.x() * F.OriginSize.width(), Cy = Center.y() * F.OriginSize.height();
+            QTransform R;
+            R.rotate(Angle);
+            P.setWorldTransform(QTransform::fromTranslate(F.Offset.x() - Cx, F.Offset.y() - Cy) * R
+                                * QTransform::fromScale(S, S) * QTransform::fromTranslate(X + Cx, Y + Cy));
+            P.drawImage(QRectF(0, 0, F.Size.width(), F.Size.height()), Img,
+                        QRectF(F.Position.x(), F.Position.y(), F.Size.width() - 1, F.Size.height() - 1));
+        };
     };
     const TCase Cases[] = {
         {"turned and mirrored about an off-centre point",
@@ -944,6 +965,24 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
              P.drawImage(QRectF(0, 0, 24, 20), Img, QRectF(6, 4, 23, 19));
          },
          QRect(35, 38, 50, 30)},
+        {"frame one column past the sheet, turned without a clip",
+         [&](TXQDibContext& C) { C.DrawFrameRotate(Past.get(), 0, 40, 40, 33.0f, QPointF(0.5, 0.5), 100); },
+         PastFrame(0, 40, 40, 1, 33.0, {0.5, 0.5}), {}},
+        {"frame past the sheet's right and bottom edges, scaled and turned without a clip",
+         [&](TXQDibContext& C) {
+             C.DrawFrameScaleRotate(Past.get(), 1, 30, 50, 1.3f, 1.3f, 290.0f, QPointF(0.5, 0.5), 80);
+         },
+         [&](QPainter& P) {
+             P.setOpacity(0.8);
+             PastFrame(1, 30, 50, 1.3, 290.0, {0.5, 0.5})(P);
+         },
+         {}},
+        {"frame 40,000 pixels wide, turned without a clip",
+         [&](TXQDibContext& C) { C.DrawFrameRotate(Past.get(), 2, 30, 30, 24.0f, QPointF(0, 0.5), 100); },
+         PastFrame(2, 30, 30, 1, 24.0, {0, 0.5}), {}},
+        {"frame 40,000 pixels wide, barely turned, the surface 33,000 pixels along it",
+         [&](TXQDibContext& C) { C.DrawFrameRotate(Past.get(), 2, -33000, 60, 0.05f, QPointF(0, 0.5), 100); },
+         PastFrame(2, -33000, 60, 1, 0.05, {0, 0.5}), {}, true},
     };
     for (const TCase& K : Cases) {
         SCOPED_TRACE(K.Name);
@@ -970,7 +1009,10 @@ TEST(XQContextSmoothDraws, TurnedScaledFramedAndClippedDrawsMatchThePainter)
                 for (int Shift : {0, 8, 16, 24})
                     Worst = std::max(Worst, std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)));
             }
-        EXPECT_GT(Changed, 300);
+        if (K.Blank)
+            EXPECT_EQ(Changed, 0);
+        else
+            EXPECT_GT(Changed, 300);
         EXPECT_LE(Worst, 8);
     }
 }

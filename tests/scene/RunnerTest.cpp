@@ -225,6 +225,30 @@ TEST_F(Runner, KeysAtGivenFramesReachTheKeyMacros)
     EXPECT_EQ(runs.join(QLatin1Char(' ')).toStdString(), "down1 down2 down3 up4 down6 up7");
 }
 
+// A typed space holds Space (scene key 5) for its frame only: its key goes up in the next frame,
+// as a keyboard's does, so each space typed is one press and the key is free between them.
+TEST_F(Runner, TypedSpacesReleaseSpaceInTheNextFrame)
+{
+    WriteStart(0, [](TXQScene& s) {
+        s.macroDownKeys[4] = ParseMacroText(QStringLiteral("Show red"));
+        s.macroUpKeys[4] = ParseMacroText(QStringLiteral("Hide red"));
+    });
+    THeadlessRun run;
+    ASSERT_TRUE(run.Open(QStringLiteral("Start.gmf"), DataDir, UserDir));
+    QStringList runs;
+    TXQScene* scene = run.Player()->MainScene();
+    scene->OnMacroRun = [&](TObject*, TMacroList* List, TXQObjBase*, uint8_t) {
+        if (List == scene->macroDownKeys[4].get() || List == scene->macroUpKeys[4].get())
+            runs << QStringLiteral("%1%2").arg(List == scene->macroDownKeys[4].get() ? "down" : "up").arg(run.FrameIndex());
+    };
+    std::vector<THeadlessInput> inputs;
+    QString error;
+    ASSERT_TRUE(ParseHeadlessScript(QStringLiteral("1 text a b\n4 text x y\n7 key Space"), inputs, error)) << error.toStdString();
+    run.AddInputs(inputs);
+    run.RunFrames(10);
+    EXPECT_EQ(runs.join(QLatin1Char(' ')).toStdString(), "down1 up2 down4 up5 down7 up8");
+}
+
 TEST_F(Runner, MissingSceneIsReported)
 {
     THeadlessRun run;

@@ -12,8 +12,10 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -23,6 +25,15 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <netdb.h>
+#include <optional>
+#include <sys/socket.h>
+#include <thread>
 
 #ifndef PIMOLI_REACH_HOST
 #define PIMOLI_REACH_HOST ""
@@ -421,6 +432,43 @@ void TXQObjDownloader::StopWorker()
 // ---------------------------------------------------------------------------------------------
 // Reachability
 
+namespace {
+
+// The addresses of a host name, looked up on a thread of its own; none when the lookup failed.
+// Empty optional when it has not ended within Ms (it ends later on its own, holding only its state).
+std::optional<QList<QHostAddress>> AddressesWithin(const QString& AHost, int Ms)
+{
+    if (QHostAddress literal; literal.setAddress(AHost)) return QList<QHostAddress>{literal};
+    struct TLookup {
+        std::mutex Lock;
+        std::condition_variable Ended;
+        bool Done = false;
+        QList<QHostAddress> Found;
+    };
+    auto state = std::make_shared<TLookup>();
+    std::thread([state, name = AHost.toStdString()] {
+        addrinfo hints{};
+        hints.ai_family = AF_UNSPEC;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* list = nullptr;
+        QList<QHostAddress> found;
+        if (getaddrinfo(name.c_str(), nullptr, &hints, &list) == 0) {
+            for (const addrinfo* a = list; a && found.size() < 8; a = a->ai_next)
+                if (const QHostAddress h(a->ai_addr); !h.isNull() && !found.contains(h)) found.push_back(h);
+            freeaddrinfo(list);
+        }
+        const std::lock_guard<std::mutex> hold(state->Lock);
+        state->Found = std::move(found);
+        state->Done = true;
+        state->Ended.notify_all();
+    }).detach();
+    std::unique_lock<std::mutex> hold(state->Lock);
+    if (!state->Ended.wait_for(hold, std::chrono::milliseconds(Ms), [&] { return state->Done; })) return std::nullopt;
+    return state->Found;
+}
+
+} // namespace
+
 void TXQObjDownloader::StartProbe()
 {
     const TDownloaderSettings& s = DownloaderSettings();
@@ -437,8 +485,43 @@ void TXQObjDownloader::StartProbe()
         FProbeTimer->setSingleShot(true);
         QObject::connect(FProbeTimer, &QTimer::timeout, FContext.get(), [this] { ProbeEnded(false); });
     }
+    const uint16_t port = uint16_t(reach.port(80));
+    const int timeout = std::max(0, s.ReachTimeout);
     FProbe = new QTcpSocket(FContext.get());
     QTcpSocket* probe = FProbe;
+    QElapsedTimer clock;
+    clock.start();
+    bool connecting = false;
+    if (FProbeEnded < 0) {
+        // No answer yet: the frame waits for this one, up to a short bound, so that a script
+        // reading once gets the right answer; a slower host's answer follows.
+        const int wait = std::clamp(s.ReachFirstWait, 0, timeout);
+        const std::optional<QList<QHostAddress>> addresses = AddressesWithin(reach.host(), wait);
+        if (addresses && addresses->isEmpty()) {
+            ProbeEnded(false);
+            return;
+        }
+        for (qsizetype i = 0; addresses && i < addresses->size(); ++i) {
+            probe->abort();
+            probe->connectToHost(addresses->at(i), port);
+            probe->waitForConnected(int(std::max<qint64>(0, wait - clock.elapsed())));
+            if (probe->state() == QAbstractSocket::ConnectedState) {
+                ProbeEnded(true);
+                return;
+            }
+            // Out of time (the socket gives up the attempt): the test goes on by name.
+            if (probe->state() != QAbstractSocket::UnconnectedState
+                || probe->error() == QAbstractSocket::SocketTimeoutError) {
+                connecting = probe->state() != QAbstractSocket::UnconnectedState;
+                break;
+            }
+            if (i + 1 == addresses->size()) {
+                ProbeEnded(false); // refused on every address
+                return;
+            }
+            if (clock.elapsed() >= wait) break; // the other addresses are tried by name
+        }
+    }
     QObject::connect(probe, &QTcpSocket::connected, FContext.get(), [this] { ProbeEnded(true); });
     QObject::connect(probe, &QTcpSocket::errorOccurred, FContext.get(), [this, probe](QAbstractSocket::SocketError) {
         // Deferred: the socket must not go inside its own signal.
@@ -446,8 +529,11 @@ void TXQObjDownloader::StartProbe()
             if (FProbe == probe) ProbeEnded(false);
         }, Qt::QueuedConnection);
     });
-    FProbeTimer->start(s.ReachTimeout);
-    probe->connectToHost(reach.host(), uint16_t(reach.port(80)));
+    FProbeTimer->start(int(std::max<qint64>(0, timeout - clock.elapsed())));
+    if (!connecting) {
+        probe->abort();
+        probe->connectToHost(reach.host(), port);
+    }
 }
 
 void TXQObjDownloader::ProbeEnded(bool AOnline)

@@ -33,6 +33,7 @@ struct TDownloaderSettings {
     int TotalTimeout = 600000;             // ms the whole transfer (both requests) may take
     QString ReachHost;                     // "host" or "host:port" (80) of CheckOnline; empty: offline
     int ReachTimeout = 2000;               // ms the reachability connection may take
+    int ReachFirstWait = 300;              // ms the first CheckOnline read waits for its answer
     QList<QSslCertificate> ExtraCaCertificates; // trusted besides the system's (loopback tests)
 };
 TDownloaderSettings DefaultDownloaderSettings(); // the build's reachability host, the limits above
@@ -125,7 +126,9 @@ public:
     bool Success() const { return FSuccess; }
     int DataID() const { return FDataID; }
     bool Transferring() const { return FWorker != nullptr; }
-    // The answer of the last finished reachability test; reading CheckOnline starts the next.
+    // The answer of the last finished reachability test. Reading CheckOnline starts the next; the
+    // first read waits for its answer up to ReachFirstWait, later ones give the last answer while
+    // a fresh test runs.
     bool Online() const { return FOnline; }
     bool Probing() const { return FProbe != nullptr; }
 

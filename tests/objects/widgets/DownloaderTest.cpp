@@ -15,8 +15,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace pimoli;
 using namespace pimoli::test;
@@ -448,7 +456,11 @@ TEST_F(Downloader, FileNamesLeavingTheSceneFolderAreRefused)
 // ---------------------------------------------------------------------------------------------
 // Reachability
 
-TEST_F(Downloader, CheckOnlineAnswersWithoutWaiting)
+// The first read of CheckOnline waits for its test, up to ReachFirstWait, so a script that
+// checks once gets the right answer; later reads give the last answer while a fresh test runs
+// behind them, so no frame waits again. A host that has not answered by the first wait's end
+// reads as 0, and its answer follows.
+TEST_F(Downloader, CheckOnlineFirstReadWaitsBrieflyForItsAnswer)
 {
     double v = 0;
     QString s;
@@ -458,25 +470,66 @@ TEST_F(Downloader, CheckOnlineAnswersWithoutWaiting)
     EXPECT_EQ(v, 0);
     EXPECT_FALSE(Obj->Probing()) << "no host set: offline, no connection";
 
+    // A listening host, by address and by name (localhost may list ::1 first, which refuses).
+    DownloaderSettings().ReachFirstWait = 5000;
+    DownloaderSettings().ReachTimeout = 5000;
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        SCOPED_TRACE(host);
+        DownloaderSettings().ReachHost = QStringLiteral("%1:%2").arg(QLatin1String(host)).arg(Server.Port());
+        TXQObjDownloader first;
+        first.GetValue(346, v, s, o);
+        EXPECT_EQ(v, 1) << "the first read has the answer";
+        EXPECT_FALSE(first.Probing());
+    }
     DownloaderSettings().ReachHost = QStringLiteral("127.0.0.1:%1").arg(Server.Port());
-    Obj->GetValue(346, v, s, o);
-    EXPECT_EQ(v, 0) << "the first read gives the last known answer";
-    EXPECT_TRUE(Obj->Probing());
-    ASSERT_TRUE(WaitFor([this] { return !Obj->Probing(); }));
     Obj->GetValue(346, v, s, o);
     EXPECT_EQ(v, 1);
 
-    // A closed port: the answer turns to 0 once a fresh test has run.
+    // The host goes away: once the answer is old, a read still gives it and starts a fresh test
+    // without waiting; the read after that test gives 0.
     const quint16 port = Server.Port();
     Server.Close();
     DownloaderSettings().ReachTimeout = 200;
-    DownloaderSettings().ReachHost = QStringLiteral("127.0.0.1:%1").arg(port);
-    TXQObjDownloader other;
-    other.GetValue(346, v, s, o);
-    ASSERT_TRUE(WaitFor([&] { return !other.Probing(); }));
-    other.GetValue(346, v, s, o);
+    QThread::msleep(250); // the answer is older than ReachTimeout
+    Obj->GetValue(346, v, s, o);
+    EXPECT_EQ(v, 1) << "the last answer, while the fresh test runs";
+    EXPECT_TRUE(Obj->Probing());
+    ASSERT_TRUE(WaitFor([this] { return !Obj->Probing(); }));
+    Obj->GetValue(346, v, s, o);
     EXPECT_EQ(v, 0);
-    EXPECT_FALSE(other.Online());
+
+    // A closed port refuses at once: the first read of a fresh object gives 0 and nothing runs on.
+    DownloaderSettings().ReachTimeout = 5000;
+    DownloaderSettings().ReachHost = QStringLiteral("127.0.0.1:%1").arg(port);
+    TXQObjDownloader refused;
+    refused.GetValue(346, v, s, o);
+    EXPECT_EQ(v, 0);
+    EXPECT_FALSE(refused.Probing());
+
+    // A host whose queue of connections is full answers no new one: the first read waits only
+    // ReachFirstWait and gives 0 with the test still running; it ends offline at ReachTimeout.
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t atSize = sizeof at;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &atSize), 0);
+    QTcpSocket queued; // fills the queue
+    queued.connectToHost(QHostAddress::LocalHost, ntohs(at.sin_port));
+    ASSERT_TRUE(queued.waitForConnected(2000));
+    DownloaderSettings().ReachFirstWait = 50;
+    DownloaderSettings().ReachTimeout = 400;
+    DownloaderSettings().ReachHost = QStringLiteral("127.0.0.1:%1").arg(ntohs(at.sin_port));
+    TXQObjDownloader stalled;
+    stalled.GetValue(346, v, s, o);
+    EXPECT_EQ(v, 0);
+    EXPECT_TRUE(stalled.Probing()) << "the answer follows";
+    ASSERT_TRUE(WaitFor([&] { return !stalled.Probing(); }));
+    EXPECT_FALSE(stalled.Online());
+    ::close(listener);
 }
 
 // A progress report comes from the event queue, outside the scene's step. Its macro buries the
