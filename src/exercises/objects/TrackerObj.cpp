@@ -469,7 +469,8 @@ void TXQObjTracker::SetValue(uint16_t pn, double IValue, const QString& SValue, 
         break;
     case pnData:
         if (FParent)
-            if (const TXQData* d = FParent->ObjectManager()->GetData(RoundInt(IValue)); d && d->Buffer())
+            if (const TXQData* d = FParent->ObjectManager()->GetData(RoundBounded<int>(std::trunc(IValue)));
+                d && d->Buffer())
                 SetDataBuffer(d->Bytes());
         break;
     case pnColor: m->SetHotColor(TColor(RoundInt(IValue))); break;

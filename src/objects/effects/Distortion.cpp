@@ -556,7 +556,8 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
     int lo = 0, hi = 0;
     bool any = false;
     for (int i = 0; i < count; ++i) {
-        shift[size_t(i)] = StripEntry(i) + RoundBounded<int>(std::clamp(ShearTan * (i - shearCentre), -MaxShearShift, MaxShearShift));
+        shift[size_t(i)] =
+            StripEntry(i) + RoundBounded<int>(std::clamp(ShearTan * (i - shearCentre), -MaxShearShift, MaxShearShift));
         const float o = Opacity * FMask.GetValue(float(i) / float(count));
         factor[size_t(i)] = o > 0 ? uint32_t(std::lround(std::min(o, 1.0f) * 256.0f)) : 0;
         if (factor[size_t(i)] == 0) continue; // a skipped strip widens nothing
