@@ -700,7 +700,9 @@ TEST_F(PlayerTasks, CursorNumbersAtTheEndsOfTheIntegerRange)
             p.DibCursor()->Action(&ctx);
             EXPECT_LE(p.DibCursor()->CurrentFrame(), 1);
         }
-        if (row.HotX[0] != '0') EXPECT_EQ(ink(), 0) << "the picture lies far outside";
+        if (row.HotX[0] != '0') {
+            EXPECT_EQ(ink(), 0) << "the picture lies far outside";
+        }
 
         pimoli::test::RunSceneMacro(*main, "$c := REPLACECURSOR($c, 0, 2, 1, 0, 0)");
         p.DibCursor()->SetX(20);
