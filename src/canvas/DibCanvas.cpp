@@ -286,7 +286,7 @@ TDibCanvas::TDibCanvas(TCanvasQuality AQuality)
     AdoptContextSize();
     FFont = QGuiApplication::font();
     FFont.setPointSizeF(12);
-    FCurrentFontSize = int(std::trunc(FFont.pointSizeF()));
+    FCurrentFontSize = RoundBounded<int>(std::trunc(FFont.pointSizeF()));
     FCurrentFontName = FFont.family();
     FCurrentFontStyle = FontStyles(FFont);
     SetCanvasSize(20, 20);
@@ -498,7 +498,7 @@ void TDibCanvas::FontChanged()
         return;
     }
     if (UsingExternalDibFont && FCurrentDibFont) return;
-    const int size = int(std::trunc(FFont.pointSizeF()));
+    const int size = RoundBounded<int>(std::trunc(FFont.pointSizeF()));
     const TFontStyles style = FontStyles(FFont);
     const bool sizeOrFamily = size != FCurrentFontSize || FFont.family() != FCurrentFontName;
     if (sizeOrFamily || style != FCurrentFontStyle || !FCurrentDibFont) {
@@ -527,8 +527,8 @@ void TDibCanvas::SelectDibFont()
     const bool bold = style & fsBold, italic = style & fsItalic;
     TDibFont*& slot = bold ? (italic ? FDFBoldItalic : FDFBold) : (italic ? FDFItalic : FDFRegular);
     if (!slot)
-        slot = DibFontManager->CreateFont(FFont.family(), int(std::trunc(FFont.pointSizeF() * FScale)), bold,
-                                          italic);
+        slot = DibFontManager->CreateFont(FFont.family(), RoundBounded<int>(std::trunc(FFont.pointSizeF() * FScale)),
+                                          bold, italic);
     FCurrentDibFont = slot;
     if (slot) {
         slot->SetScripMode(FScriptMode);
@@ -560,7 +560,7 @@ void TDibCanvas::SelectLayoutFont()
     f.setUnderline(FFont.underline());
     f.setStrikeOut(FFont.strikeOut());
     FTextLayout->SetFont(f);
-    FBaseline = int(std::trunc(FTextLayout->Ascent()));
+    FBaseline = RoundBounded<int>(std::trunc(FTextLayout->Ascent()));
     FSpaceWidth = float(FTextLayout->SpaceWidth());
 }
 
@@ -1264,7 +1264,7 @@ TDibCanvas::TFormatLine TDibCanvas::MeasureFormatLine(const QChar* p, float L, f
 {
     if (FScriptMode != 0) SetScriptMode(0);
     FMarkState = MarkStateOf(FTextColor);
-    const int eqSize = int(std::trunc(FFont.pointSizeF()));
+    const int eqSize = RoundBounded<int>(std::trunc(FFont.pointSizeF()));
     const float s = FScale;
     TFormatLine line;
     line.Height = RoundInt(LineHeight() * s);

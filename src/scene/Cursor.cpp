@@ -38,12 +38,15 @@ void TDibCursor::SetCursor(TDibCursorInfoItem* AInfo)
 void TDibCursor::Action(TXQDibContext* ADib)
 {
     if (!FInfo) return;
-    if (--FCount <= 0) {
+    // A replaced speed has no lower limit: the count is tested before it is lowered, so it never
+    // runs below the integer range.
+    if (FCount <= 1) {
         // A description of 0 frames wraps at once, like one of a single frame.
         const int next = FCurrentFrame + 1;
         FCurrentFrame = uint16_t(next > int(FInfo->dciFrames) - 1 ? 0 : next);
         FCount = FInfo->dciSpeed;
-    }
+    } else
+        --FCount;
     DrawOn(ADib);
 }
 
@@ -51,7 +54,7 @@ void TDibCursor::DrawOn(TXQDibContext* ADib)
 {
     if (!ADib || !HasPicture(FInfo)) return;
     const TDibObject* dib = FInfo->dciDib;
-    const QPointF pt(FX - FInfo->dciHotX, FY - FInfo->dciHotY);
+    const QPointF pt(double(FX) - FInfo->dciHotX, double(FY) - FInfo->dciHotY);
     if (HasFrameList(dib))
         ADib->DrawFrame(dib, pt, FCurrentFrame, QPointF(1, 1), 100);
     else

@@ -4,8 +4,11 @@
 // application variables.
 #include "SceneTestKinds.h"
 
+#include "core/XQContext.h"
+#include "core/XQDibObj.h"
 #include "scene/Player.h"
 #include "scripting/Macros.h"
+#include "scripting/SceneMacroRun.h"
 #include "scripting/Variables.h"
 
 #include <QDir>
@@ -651,6 +654,63 @@ TEST_F(PlayerTasks, CursorTable)
     EXPECT_EQ(sub->CursorCount(), 2);
     EXPECT_EQ(sub->AddCursor(0, 1, 1, 0, 0), -1);
     EXPECT_EQ(p.CursorCount(), 3);
+}
+
+// Speeds and hot spots that a script rounds to the ends of the integer range: the cursor counts
+// its frames and places its picture without overflow, and a later ordinary entry draws again.
+TEST_F(PlayerTasks, CursorNumbersAtTheEndsOfTheIntegerRange)
+{
+    TXQPlayer p;
+    Open(p);
+    TXQScene* main = p.MainScene();
+    const struct {
+        const char* Speed;
+        const char* HotX;
+        const char* HotY;
+        int X, Y;
+    } rows[] = {
+        {"-99999999999", "-99999999999", "99999999999", 10, -10},
+        {"-99999999999", "99999999999", "-99999999999", -10, 10},
+        {"-2147483648", "-2147483648", "-2147483648", 0, 0},
+        {"99999999999", "0", "0", 20, 20},
+    };
+    TXQDibContext ctx(64, 40);
+    auto ink = [&] {
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 64; ++x) n += qAlpha(ctx.Bitmap()->pixel(x, y)) > 128;
+        return n;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Speed << " " << row.HotX << " " << row.HotY);
+        pimoli::test::RunSceneMacro(*main, QStringLiteral("AppVar $c Number\n$c := ADDCURSOR(0, 2, 1, %2, %3)\n"
+                                            "$c := REPLACECURSOR($c, 0, 2, %1, %2, %3)")
+                                 .arg(QString::fromUtf8(row.Speed), QString::fromUtf8(row.HotX),
+                                      QString::fromUtf8(row.HotY))
+                                 .toUtf8()
+                                 .constData());
+        const int id = p.CursorCount() - 1;
+        ASSERT_GE(id, 2);
+        p.SelectCursor(id);
+        ASSERT_EQ(p.DibCursor()->Info(), p.CursorItem(id));
+        p.DibCursor()->SetX(row.X);
+        p.DibCursor()->SetY(row.Y);
+        for (int i = 0; i < 3; ++i) {
+            ctx.Clear();
+            p.DibCursor()->Action(&ctx);
+            EXPECT_LE(p.DibCursor()->CurrentFrame(), 1);
+        }
+        if (row.HotX[0] != '0') {
+            EXPECT_EQ(ink(), 0) << "the picture lies far outside";
+        }
+
+        pimoli::test::RunSceneMacro(*main, "$c := REPLACECURSOR($c, 0, 2, 1, 0, 0)");
+        p.DibCursor()->SetX(20);
+        p.DibCursor()->SetY(20);
+        ctx.Clear();
+        p.DibCursor()->Action(&ctx);
+        EXPECT_EQ(ink(), 2 * 4) << "one 2 x 4 frame of the strip at the pointer";
+    }
 }
 
 TEST_F(PlayerTasks, ApplicationVariablesTakeValuesOfTheirOwnKind)

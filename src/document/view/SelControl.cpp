@@ -1,6 +1,7 @@
 // The draggable, resizable, skewable frame control.
 #include "document/view/SelControl.h"
 
+#include "core/GeneralTypes.h"
 #include "exercises/models/DEXCtrls.h"
 
 #include <QMouseEvent>
@@ -16,6 +17,9 @@
 namespace pimoli {
 
 namespace {
+
+// The most room the widget leaves on each side for a sheared face.
+constexpr qreal MaxShearRoom = 1 << 22;
 
 // Where each handle sits on a rectangle.
 QPointF HandlePoint(TGrabHandle H, const QRectF& R)
@@ -91,7 +95,9 @@ TSelectionControl::~TSelectionControl() = default;
 float TSelectionControl::SkewTan() const
 {
     if (!FSkew || FSkewDistance == 0) return 0;
-    return float(std::tan(double(FSkewDistance) * std::numbers::pi / 180.0));
+    // An angle that is no number shears nothing.
+    const double t = std::tan(double(FSkewDistance) * std::numbers::pi / 180.0);
+    return std::isfinite(t) ? float(t) : 0.0f;
 }
 
 QPointF TSelectionControl::SkewPoint(const QPointF& P) const
@@ -112,8 +118,11 @@ QPointF TSelectionControl::WidgetOffset() const
 {
     // Room for the handles (as far as the update area reaches) and for the sheared face.
     const qreal grip = std::ceil(FGripSize) + 1;
-    const qreal shear = std::ceil(std::abs(SkewTan()) * (FSkewOrient == TSkewOrientation::skewHorizontal
-                                                             ? Height() / 2.0 : Width() / 2.0));
+    // Near 90 and 270 degrees the sheared face reaches past any widget: its room is held so that
+    // the widget's geometry stays within the integer range.
+    const qreal shear = std::min(std::ceil(std::abs(SkewTan()) * (FSkewOrient == TSkewOrientation::skewHorizontal
+                                                                      ? Height() / 2.0 : Width() / 2.0)),
+                                 MaxShearRoom);
     const bool horz = FSkewOrient == TSkewOrientation::skewHorizontal;
     const QPointF corner(std::floor(FPosition.x() - grip - (horz ? shear : 0)),
                          std::floor(FPosition.y() - grip - (horz ? 0 : shear)));
@@ -124,9 +133,10 @@ void TSelectionControl::UpdateGeometry()
 {
     const QPointF off = WidgetOffset();
     const QPointF topLeft = FPosition - off;
-    const int w = int(std::ceil(off.x() * 2 + FSize.width()));
-    const int h = int(std::ceil(off.y() * 2 + FSize.height()));
-    setGeometry(int(topLeft.x()), int(topLeft.y()), std::max(w, 1), std::max(h, 1));
+    const int w = RoundBounded<int>(std::ceil(off.x() * 2 + FSize.width()));
+    const int h = RoundBounded<int>(std::ceil(off.y() * 2 + FSize.height()));
+    setGeometry(RoundBounded<int>(std::trunc(topLeft.x())), RoundBounded<int>(std::trunc(topLeft.y())), std::max(w, 1),
+                std::max(h, 1));
     update();
 }
 

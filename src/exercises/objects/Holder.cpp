@@ -863,7 +863,7 @@ void TXQObjExerHolder::SetSoundPos(double APos)
         SetSelText(QString());
         return;
     }
-    const TWaveSentence* s = FSentences->ItemInTime(uint32_t(std::min(APos, 4294967295.0)));
+    const TWaveSentence* s = FSentences->ItemInTime(RoundBounded<uint32_t>(std::trunc(APos)));
     if (!s || s == FCurrSent) return;
     FCurrSent = s;
     SetSelText(s->Content);

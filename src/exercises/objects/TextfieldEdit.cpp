@@ -443,7 +443,10 @@ QRect TXQObjTextfield::CaretRect() const
     const QPointF p = t.map(local);
     const int h = FParent && FParent->Caret() && FParent->Caret()->Owner() == this ? FParent->Caret()->Height()
                                                                                     : FHeight;
-    return QRect(QPoint(RoundInt(p.x()), RoundInt(p.y())), QSize(2, std::max(1, RoundInt(h * FScaleY))));
+    // Held within 2^24 of the origin: the rectangle's far edge, and the viewer's scaled copy of
+    // it, stay in the integer range wherever a script moves the field.
+    const auto held = [](double V) { return RoundInt(std::clamp(V, -16777216.0, 16777216.0)); };
+    return QRect(QPoint(held(p.x()), held(p.y())), QSize(2, std::max(1, held(h * FScaleY))));
 }
 
 void TXQObjTextfield::PlaceSceneCaret()

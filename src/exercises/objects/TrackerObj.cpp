@@ -323,7 +323,7 @@ void TXQObjTracker::ModelOriginChanged()
 
 void TXQObjTracker::SetSoundPos(double t)
 {
-    const int64_t pos = int64_t(std::nearbyint(t));
+    const int64_t pos = RoundBounded<int64_t>(t);
     if (pos < 0) {
         FCurrSent = nullptr;
         TrackerModel()->SetSelText(QString());
@@ -469,7 +469,8 @@ void TXQObjTracker::SetValue(uint16_t pn, double IValue, const QString& SValue, 
         break;
     case pnData:
         if (FParent)
-            if (const TXQData* d = FParent->ObjectManager()->GetData(int(IValue)); d && d->Buffer())
+            if (const TXQData* d = FParent->ObjectManager()->GetData(RoundBounded<int>(std::trunc(IValue)));
+                d && d->Buffer())
                 SetDataBuffer(d->Bytes());
         break;
     case pnColor: m->SetHotColor(TColor(RoundInt(IValue))); break;

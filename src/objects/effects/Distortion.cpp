@@ -31,6 +31,10 @@ enum : uint16_t {
 
 constexpr qint64 LineBytes = qint64(LinePointCount) * 2;
 
+// A strip's shear shift in the buffer is held within this many pixels either way, so that the
+// buffer's side stays in the integer range; a shear that steep is drawn strip by strip anyway.
+constexpr double MaxShearShift = double(1 << 28);
+
 // Restores the flag on every way out of a draw.
 class TFlagScope {
 public:
@@ -552,7 +556,8 @@ bool TXQObjDistort::DrawStripBuffer(QPainter& P, const QImage& Src, float Opacit
     int lo = 0, hi = 0;
     bool any = false;
     for (int i = 0; i < count; ++i) {
-        shift[size_t(i)] = StripEntry(i) + int(std::lround(ShearTan * (i - shearCentre)));
+        shift[size_t(i)] =
+            StripEntry(i) + RoundBounded<int>(std::clamp(ShearTan * (i - shearCentre), -MaxShearShift, MaxShearShift));
         const float o = Opacity * FMask.GetValue(float(i) / float(count));
         factor[size_t(i)] = o > 0 ? uint32_t(std::lround(std::min(o, 1.0f) * 256.0f)) : 0;
         if (factor[size_t(i)] == 0) continue; // a skipped strip widens nothing

@@ -23,11 +23,6 @@ int16_t ToInt16(int Value)
     return int16_t(std::clamp<int>(Value, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
 }
 
-int RoundToInt(double Value)
-{
-    return int(std::clamp(std::nearbyint(Value), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
-}
-
 } // namespace
 
 TXQObjFloat::TXQObjFloat() : TXQEffectMover(QRectF(), 0.0f)
@@ -157,9 +152,9 @@ void TXQObjFloat::SetValue(uint16_t pn, double IValue, const QString& SValue, TO
     case pnFlip: FFlip = on; break;
     case pnEnableFlipX: FEnableFlipX = on; break;
     case pnEnableFlipY: FEnableFlipY = on; break;
-    case pnSpeed: SetSpeed(RoundToInt(IValue)); break;
+    case pnSpeed: SetSpeed(RoundInt(IValue)); break;
     case pnBouncing: FEnableBouncing = on; break;
-    case pnSourceFrame: SetSourceFrame(RoundToInt(IValue)); break;
+    case pnSourceFrame: SetSourceFrame(RoundInt(IValue)); break;
     default:
         if (!SetMoveValue(pn, IValue)) TXQScaledObject::SetValue(pn, IValue, SValue, ObjValue);
         break;

@@ -166,7 +166,7 @@ void TXQObjSquares::SetValue(uint16_t pn, double IValue, const QString& SValue, 
     case pnRandom: FRandomColor = IValue != 0; break;
     case pnSpeed: FSpeed = ToSmallInt(RoundInt(IValue)); break;
     case pnMaximum: SetNumSquare(RoundInt(IValue)); break;
-    case pnColor: SetColor(TColor(uint32_t(int64_t(std::llround(IValue))))); break;
+    case pnColor: SetColor(TColor(uint32_t(RoundBounded<int64_t>(IValue)))); break;
     case pnThickness: FThick = ToSmallInt(RoundInt(IValue)); break;
     case pnHasShading: FMerge = IValue != 0; break;
     default: TXQObjBase::SetValue(pn, IValue, SValue, ObjValue); break;

@@ -511,7 +511,7 @@ void TXQObjStars::SetValue(uint16_t pn, double IValue, const QString& SValue, TO
     const bool flag = IValue != 0;
     switch (pn) {
     case pnMaximum: SetNumStar(RoundInt(IValue)); break;
-    case pnColor: SetColor(TColor(uint32_t(int64_t(std::llround(IValue))))); break;
+    case pnColor: SetColor(TColor(uint32_t(RoundBounded<int64_t>(IValue)))); break;
     case pnOrientation: SetOrientation(RoundInt(IValue)); break;
     case pnSpeed: FSpeed = float(IValue); break;
     case pnMinScale: SetMinScale(float(IValue)); break;

@@ -479,7 +479,7 @@ void TXQObjLabel::RenderText()
         if (FShadow) {
             C.SetTextColor(FShadColor);
             C.SetOpacity(uint16_t(FShadOpacity));
-            pass(1 + FShadOffs, 1 + FShadOffs);
+            pass(1.0f + float(FShadOffs), 1.0f + float(FShadOffs));
             C.SetOpacity(100);
         }
         if (FOutline) {

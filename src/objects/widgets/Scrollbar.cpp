@@ -181,7 +181,7 @@ void TXQObjScrollbar::PaintTrack()
 void TXQObjScrollbar::UpdateThumbSize()
 {
     const int l = Length() - 1;
-    FThumbSize = l > FMax ? l - FMax + 1 : 50;
+    FThumbSize = l > FMax ? ClampToInt(int64_t(l) - FMax + 1) : 50;
     if (FThumbSize < 50) FThumbSize = 50;
     PaintThumb();
 }

@@ -13,6 +13,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace pimoli {
@@ -343,6 +344,33 @@ TEST_F(SelControl, ASkewedControlKeepsItsFixedCornerWhileResizing)
     const QPointF moved = corner({40, 40});
     EXPECT_NEAR(moved.x(), 90, 1e-4) << "the dragged corner follows the pointer";
     EXPECT_NEAR(moved.y(), 70, 1e-4);
+}
+
+// Skews whose tangent has no bound (90 and 270 degrees) or is no number: the widget still holds
+// the control, it paints and takes a press, and a plain angle afterwards gives the plain geometry.
+TEST_F(SelControl, SkewsAtRightAnglesKeepTheWidgetInRange)
+{
+    const QRect plain = Ctl->geometry();
+    Ctl->SetSkew(true);
+    Ctl->SetSkewDistance(45);
+    const QRect at45 = Ctl->geometry();
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (const TSkewOrientation orient : {TSkewOrientation::skewHorizontal, TSkewOrientation::skewVertical})
+        for (const float degrees : {90.0f, 270.0f, -90.0f, 89.9999f, nan, inf}) {
+            SCOPED_TRACE(testing::Message() << int(orient) << " at " << degrees);
+            Ctl->SetSkewOrientation(orient);
+            Ctl->SetSkewDistance(degrees);
+            EXPECT_TRUE(Ctl->geometry().contains(QRect(20, 30, 40, 20)));
+            Paint();
+            Send(QEvent::MouseButtonPress, QPointF(40, 40));
+            Send(QEvent::MouseButtonRelease, QPointF(40, 40));
+            EXPECT_EQ(Ctl->BoundsRect(), QRectF(20, 30, 40, 20)) << "a press without a move changes nothing";
+            Ctl->SetSkewOrientation(TSkewOrientation::skewHorizontal);
+            Ctl->SetSkewDistance(45);
+            EXPECT_EQ(Ctl->geometry(), at45);
+        }
+    Ctl->SetSkew(false);
+    EXPECT_EQ(Ctl->geometry(), plain);
 }
 
 TEST_F(SelControl, TheHotHandleFollowsThePointerAndIsPaintedInSelColor)

@@ -6,6 +6,7 @@
 #include "exercises/objects/MultiCheckerObj.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -22,6 +23,28 @@ template <class T> std::vector<int> PropTail(T& Obj, size_t Count)
 }
 
 // ---- multi-checker ------------------------------------------------------------------------------
+
+// Header font sizes that a script gives past every font (an infinite single among them): the
+// table is laid out and drawn, and the ordinary size afterwards draws the same picture as before.
+TEST_F(ChoiceScene, MultiCheckerHeaderFontSizesPastTheRange)
+{
+    constexpr uint16_t pnHeaderFontSize = 300;
+    auto* e = Add<TXQObjMultiChecker>(10, 10, 400, 200);
+    e->SetDataText(TableText);
+    e->SetValue(pnHeaderFontSize, 13.5, QString(), nullptr);
+    Play();
+    Step();
+    const QImage plain = Render();
+    for (const double size : {1e300, std::numeric_limits<double>::infinity(), 2147483647.0, 3e9}) {
+        SCOPED_TRACE(size);
+        e->SetValue(pnHeaderFontSize, size, QString(), nullptr);
+        Step();
+        Render();
+        e->SetValue(pnHeaderFontSize, 13.5, QString(), nullptr);
+        Step();
+        EXPECT_EQ(Render(), plain);
+    }
+}
 
 TEST_F(ChoiceScene, MultiCheckerRecordKeepsTextModeAndHeader)
 {

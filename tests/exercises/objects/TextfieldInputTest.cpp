@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -118,6 +119,25 @@ TEST_F(TextfieldInput, CursorRectangleFollowsTheCaret)
     EXPECT_GT(after.x(), before.x());
     EXPECT_EQ(after.y(), before.y());
     EXPECT_GT(after.height(), 0);
+}
+
+// The cursor rectangle of a field that a script moved past the integer range stays a rectangle
+// on the caret's side of the view; back in place the field gives its former rectangle again.
+TEST_F(TextfieldInput, CursorRectangleOfAFieldMovedFarAway)
+{
+    constexpr uint16_t pnXPos = 5, pnYPos = 6;
+    const QRect home = View.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    for (const double far : {1e30, -1e30, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(far);
+        Field->SetValue(pnXPos, far, QString(), nullptr);
+        Field->SetValue(pnYPos, far, QString(), nullptr);
+        const QRect r = View.inputMethodQuery(Qt::ImCursorRectangle).toRect();
+        EXPECT_GT(r.width(), 0);
+        EXPECT_EQ(r.x() > 0, far > 0);
+        Field->SetValue(pnXPos, 20, QString(), nullptr);
+        Field->SetValue(pnYPos, 40, QString(), nullptr);
+        EXPECT_EQ(View.inputMethodQuery(Qt::ImCursorRectangle).toRect(), home);
+    }
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -382,6 +383,28 @@ TEST_F(Textfield, CaretFollowsTheTextAndTheScenePlacesIt)
     EXPECT_GT(f->CaretPos().x(), 0);
     EXPECT_EQ(Scene.Caret()->X(), f->CaretRect().x());
     EXPECT_EQ(Scene.Caret()->X(), 10 + 1 + 2 + f->CaretPos().x());
+}
+
+// A focused field that a script moves past the integer range keeps typing, and its caret
+// follows it back once it returns.
+TEST_F(Textfield, AFieldMovedPastTheIntegerRangeKeepsItsCaret)
+{
+    constexpr uint16_t pnXPos = 5, pnYPos = 6;
+    for (const double far : {1e30, -1e30, 3e9, -3e9, std::numeric_limits<double>::infinity()}) {
+        SCOPED_TRACE(far);
+        TXQObjTextfield* f = Field(400, 30);
+        f->SetValue(pnXPos, far, QString(), nullptr);
+        f->SetValue(pnYPos, far, QString(), nullptr);
+        Type(f, QStringLiteral("ab"));
+        const QRect r = f->CaretRect();
+        EXPECT_EQ(r.width(), 2);
+        EXPECT_GT(r.height(), 0);
+        f->SetValue(pnXPos, 10, QString(), nullptr);
+        f->SetValue(pnYPos, 10, QString(), nullptr);
+        Type(f, QStringLiteral("c"));
+        EXPECT_EQ(f->Text(), QStringLiteral("abc"));
+        EXPECT_EQ(Scene.Caret()->X(), 10 + 1 + 2 + f->CaretPos().x());
+    }
 }
 
 TEST_F(Textfield, PressesPutTheCaretUnderThePointer)

@@ -11,6 +11,7 @@
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace pimoli::test {
 namespace {
@@ -188,6 +189,35 @@ TEST_F(TrackerScene, SoundPosFollowsTheNarration)
     EXPECT_EQ(m->SelItem(), nullptr);
     e->SetValue(321, 150, QString(), nullptr);
     EXPECT_EQ(m->SelItem(), m->GetItem(1)) << "after deselecting the sentence is taken again";
+}
+
+// Sound positions and data handles past every integer range: each row is written after the first
+// sentence was selected, and a later ordinary position still selects the second one.
+TEST_F(TrackerScene, SoundPosAndDataBeyondTheIntegerRange)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        uint16_t Id;
+        double Value;
+        bool Deselects;
+    } rows[] = {
+        {321, 1e33, false}, {321, inf, false}, {321, 9.3e18, false}, {321, 4294967296.0, false}, {321, nan, false},
+        {321, -1e33, true}, {321, -inf, true},
+        {115, 1e33, false}, {115, -1e33, false}, {115, inf, false}, {115, nan, false}, {115, 2147483648.0, false},
+    };
+    const QByteArray buffer = TrackBuffer(100, 600, {{{0, 10, 50, 30}, "1:100-900"}, {{0, 400, 50, 430}, "2:1000-2000"}});
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Id << " := " << row.Value);
+        auto* e = AddTracker(0, 0, 100, 100, buffer);
+        TTrackerModel* m = e->TrackerModel();
+        e->SetValue(321, 150, QString(), nullptr);
+        ASSERT_EQ(m->SelItem(), m->GetItem(0));
+        e->SetValue(row.Id, row.Value, QString(), nullptr);
+        EXPECT_EQ(m->SelItem(), row.Deselects ? nullptr : m->GetItem(0));
+        EXPECT_EQ(ReadNumber(e, 169), 2) << "the regions stay";
+        e->SetValue(321, 1500, QString(), nullptr);
+        EXPECT_EQ(m->SelItem(), m->GetItem(1));
+    }
 }
 
 TEST_F(TrackerScene, TapsReportTheRegion)

@@ -415,6 +415,32 @@ TEST_F(DistortionTest, SteepShearDrawsStripByStrip)
     EXPECT_EQ(qAlpha(img.pixel(331, 146)), 0);
 }
 
+// Stored skew angles whose tangent has no bound or is no number (a stored line is not held to
+// the script's -89 .. 89): the middle strip, which the shear never moves, is drawn in its place,
+// and an ordinary angle afterwards shears again.
+TEST_F(DistortionTest, StoredRightAngleSkewsDrawTheMiddleStrip)
+{
+    for (const char* angle : {"90", "270", "-90", "1e30", "1e300"}) {
+        for (const bool columns : {true, false}) {
+            SCOPED_TRACE(testing::Message() << angle << (columns ? " columns" : " rows"));
+            TXQObjDistort* obj = columns ? static_cast<TXQObjDistort*>(PlaceProbe<TXQObjDistortX>(64, 2, 300, 200, TLinePoint{}, 2))
+                                         : PlaceProbe<TXQObjDistortY>(2, 64, 300, 100, TLinePoint{}, 2);
+            obj->SetPropText(QStringLiteral("Skew"), QStringLiteral("1"));
+            obj->SetPropText(QStringLiteral("SkewDis"), QString::fromLatin1(angle));
+            Play();
+            QImage img = Render();
+            const QPoint middle = columns ? QPoint(332, 200) : QPoint(300, 132);
+            const QRgb got = img.pixel(middle), want = columns ? Probe(32, 0) : Probe(0, 32);
+            EXPECT_LE(std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want))
+                          + std::abs(qBlue(got) - qBlue(want)), 6);
+            obj->SetSkewDistance(45);
+            img = Render();
+            EXPECT_GT(qAlpha(columns ? img.pixel(300, 200 - 32) : img.pixel(300 - 32, 100)), 0) << "sheared by 45 degrees";
+            Reset();
+        }
+    }
+}
+
 // The buffer fill against a column-by-column copy, pixel for pixel: waves smooth and jagged,
 // a shear's ramp, columns empty, faded and full side by side, a buffer left dirty by a former
 // frame and taller than the columns reach.

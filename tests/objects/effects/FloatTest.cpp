@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <functional>
+#include <limits>
 #include <gtest/gtest.h>
 
 namespace pimoli::test {
@@ -168,6 +169,7 @@ TEST_F(FloatObject, NewFromCopiesEverySettingButNotTheStepState)
 TEST_F(FloatObject, ScriptProperties)
 {
     auto* f = Place<TXQObjFloat>(Picture(MakeSheet(2, 30, 10)), QStringLiteral("F"));
+    constexpr double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
         uint16_t Pn;
         double Value, Expected;
@@ -178,6 +180,8 @@ TEST_F(FloatObject, ScriptProperties)
         {30, 3.5, 4},     {30, 0, 1},     {30, -3, 1},      {125, 45, 45},   {216, 7, 5},      {216, -1, 0},
         {217, 2.5, 2.5},  {355, 0.1, 0.1}, {356, 0.9, 0.9}, {365, 1, 1},     {375, 0, 0},      {411, 1, 1},
         {414, 0, 0},      {421, 2, 2},    {421, 3, 2},      {421, -1, 2},    {421, 0, 0},
+        // Numbers past the integer range: NaN counts as 0, the rest are held at the ends.
+        {30, nan, 1},     {30, 1e300, 32767}, {30, -inf, 1},  {421, 2, 2},     {421, inf, 2},   {421, nan, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Pn << " := " << c.Value);

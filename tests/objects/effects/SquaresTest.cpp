@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 using namespace pimoli;
@@ -78,7 +79,10 @@ TEST_F(Squares, ScriptProperties)
     std::unique_ptr<TXQObjSquares> fresh;
     ExpectValues([&] { return (fresh = std::make_unique<TXQObjSquares>()).get(); },
                  {{29, 0, 0},   {29, 0.5, 1}, {30, -3.4, -3}, {30, 2.5, 2}, {90, 7, 7},      {90, 2, 4},
-                  {136, 255, 255}, {228, 4.6, 5}, {228, 0, 0}, {229, 0, 0}, {229, -1, 1}});
+                  {136, 255, 255}, {228, 4.6, 5}, {228, 0, 0}, {229, 0, 0}, {229, -1, 1},
+                  // A colour past the range is held at its end; one that is no number is 0.
+                  {136, 4294967295.0, 4294967295.0}, {136, 1e300, 4294967295.0},
+                  {136, std::numeric_limits<double>::quiet_NaN(), 0}});
     TXQObjSquares s;
     TPropertyList own, base;
     s.GetPropsToList(own);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace pimoli;
 using namespace pimoli::test;
@@ -524,7 +525,10 @@ TEST_F(Stars, ScriptProperties)
                   {347, 0, 0},      {347, 7, 1},        {331, 1, 1},      {348, 0, 1},        {348, 3.5, 4},
                   {193, 1, 1},      {360, 1, 2},        {360, 9, 9},      {361, 0.1, 0.5},    {361, 4, 4},
                   {125, 12.5, 12.5}, {368, 0, 0},       {234, 1, 1},      {369, 1, 1},        {370, 1, 1},
-                  {371, 0, 0},      {372, 1, 1},        {176, 1, 1}});
+                  {371, 0, 0},      {372, 1, 1},        {176, 1, 1},
+                  // A colour past the range is held at its end; one that is no number is 0.
+                  {136, 4294967295.0, 4294967295.0}, {136, 1e300, 4294967295.0},
+                  {136, std::numeric_limits<double>::quiet_NaN(), 0}});
     TXQObjStars s;
     const TPropertyList own = OwnProps(s);
     std::vector<int> ids;

@@ -13,6 +13,7 @@
 #include "kinds/KindList.h"
 
 #include <cmath>
+#include <limits>
 
 using namespace pimoli;
 using namespace pimoli::test;
@@ -424,6 +425,44 @@ TEST_F(LabelLayout, OutlineAndShadowShowInTheirColours)
         l->SetOutline(false);
         l->SetShadow(true);
         EXPECT_GT(count(Picture(*l), green), 50);
+    }
+}
+
+// Shadow offsets at the ends of the range, from a script (rounded and held) or a stored line: the
+// shadow falls outside the picture, the text itself is drawn, and an ordinary offset afterwards
+// shows the shadow again.
+TEST_F(LabelLayout, ShadowOffsetsAtTheEndsOfTheRange)
+{
+    constexpr uint16_t pnShadowOffset = 418;
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Script;    // written as ShadowOffset when Line is empty
+        const char* Line; // a stored "SOffset" value
+    } rows[] = {{1e300, ""}, {inf, ""}, {2147483647.0, ""}, {-1e300, ""}, {-inf, ""},
+                {0, "2147483647"}, {0, "-2147483648"}};
+    auto green = [](const QImage& Img) {
+        int n = 0;
+        for (int y = 0; y < Img.height(); ++y)
+            for (int x = 0; x < Img.width(); ++x)
+                if (const QRgb p = Img.pixel(x, y); qAlpha(p) > 100 && qGreen(p) > 150 && qBlue(p) < 100) ++n;
+        return n;
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Script << " / " << row.Line);
+        auto l = Make(TFontKind::System, 240, 60, QStringLiteral("Ổ bánh mì"));
+        l->SetFontColor(0xFF0000); // blue as TColor
+        l->SetShadowColor(0x00FF00);
+        l->SetShadow(true);
+        if (*row.Line)
+            l->SetPropText(QStringLiteral("SOffset"), QString::fromUtf8(row.Line));
+        else
+            l->SetValue(pnShadowOffset, row.Script, QString(), nullptr);
+        l->Changed();
+        const QImage far = Picture(*l);
+        EXPECT_EQ(green(far), 0);
+        EXPECT_FALSE(InkBox(far).isEmpty()) << "the text is drawn";
+        l->SetValue(pnShadowOffset, 2, QString(), nullptr);
+        EXPECT_GT(green(Picture(*l)), 50);
     }
 }
 

@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -224,6 +226,42 @@ TEST_F(ScrollScene, ThumbOnATrackNoLongerThanItselfDoesNotDivide)
     EXPECT_EQ(b->Position(), 0);
     EXPECT_TRUE(t->Calls.empty());
     EXPECT_FALSE(std::isnan(b->Position()));
+}
+
+// Max at the ends of the integer range, from a script (rounded and held) or a stored line: the
+// painted thumb length is worked out without overflow, the bar draws and takes a drag, and an
+// ordinary Max afterwards gives the ordinary thumb again.
+TEST_F(ScrollScene, MaxAtTheEndsOfTheIntegerRange)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const struct {
+        double Script;        // written as Max when Line is empty
+        const char* Line;     // a stored "Max" value
+        int ThumbSize;
+    } rows[] = {
+        {-2147483648.0, "", INT_MAX}, {-1e300, "", INT_MAX}, {-inf, "", INT_MAX},
+        {2147483647.0, "", 50}, {1e300, "", 50}, {inf - inf, "", 150},
+        {0, "-2147483648", INT_MAX}, {0, "-2147483647", INT_MAX}, {0, "2147483647", 50},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.Script << " / " << row.Line);
+        TXQObjScrollbar* b = Bar("Bar", 0, 0);
+        Play();
+        if (*row.Line)
+            b->SetPropText("Max", QString::fromUtf8(row.Line));
+        else
+            Set(b, 103, row.Script);
+        b->UpdateLinks();
+        EXPECT_EQ(b->ThumbSize(), row.ThumbSize);
+        Render();
+        EXPECT_TRUE(b->MouseDown(6, 10));
+        b->MouseMove(6, 40);
+        b->MouseUp(6, 40, nullptr);
+        Step();
+        Set(b, 103, 100);
+        EXPECT_EQ(b->ThumbSize(), 50) << "a 150-long bar with Max 100";
+        Reset();
+    }
 }
 
 TEST_F(ScrollScene, ImportedBarIsAlwaysPainted)
