@@ -10,6 +10,8 @@
 
 #include <QImage>
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
 
 using namespace pimoli;
 
@@ -275,6 +277,43 @@ TEST(ObjBaseState, ParentLinksByName)
 
     child->BeforeFree();
     EXPECT_TRUE(root->Children()->empty()) << "a removed object leaves its parent's list";
+}
+
+// A scene file may name a ring of parents in its Parent lines; placing the objects links every
+// line but the one that closes the ring, whichever object is placed first.
+TEST(ObjBaseState, ARingOfStoredParentLinesIsNotLinked)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::pair<const char*, const char*>> Lines;   // object, its Parent line, in placing order
+        const char* Closing;                                      // the object whose link is refused
+    };
+    const Case cases[] = {
+        {"two naming each other", {{"A", "B"}, {"B", "A"}}, "B"},
+        {"three in a ring", {{"A", "B"}, {"B", "C"}, {"C", "A"}}, "C"},
+        {"three, placed from the end", {{"C", "A"}, {"B", "C"}, {"A", "B"}}, "A"},
+        {"one naming itself in other letters", {{"A", "a"}}, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        TXQScene scene;
+        for (const char* name : {"A", "B", "C"}) AddTo(scene, name);
+        for (const auto& [name, parent] : c.Lines)
+            scene.GetObjectName(QString::fromLatin1(name))->SetPropText(QStringLiteral("Parent"), QString::fromLatin1(parent));
+        for (const auto& [name, parent] : c.Lines) scene.GetObjectName(QString::fromLatin1(name))->UpdateParent();
+
+        for (const auto& [name, parent] : c.Lines) {
+            TXQObjBase* obj = scene.GetObjectName(QString::fromLatin1(name));
+            EXPECT_EQ(obj->ParentObjName(), QString::fromLatin1(parent)) << "the stored name is kept";
+            const std::vector<TXQObjBase*>* under = scene.GetObjectName(QString::fromLatin1(parent))->Children();
+            const bool linked = under && std::find(under->begin(), under->end(), obj) != under->end();
+            ASSERT_EQ(linked, std::strcmp(name, c.Closing) != 0) << name << " under " << parent;
+        }
+        // With the ring open, a move reaches the end of the chain once.
+        TXQObjBase* closing = scene.GetObjectName(QString::fromLatin1(c.Closing));
+        closing->SetXPos(40);
+        for (const auto& [name, parent] : c.Lines) EXPECT_EQ(scene.GetObjectName(QString::fromLatin1(name))->XPos(), 40) << name;
+    }
 }
 
 TEST(ObjBaseState, CopiesOfAnObject)

@@ -202,30 +202,48 @@ TEST(InterpreterFastPath, RandomLoopBodiesLeaveTheGeneralState)
 
 TEST(InterpreterFastPath, EdgesOfTheNumericForm)
 {
-    const char* const texts[] = {
-        "$a := 3+(2>1)",                      // a boolean after '+' adds nothing
-        "$a := 5>3+1",                        // (5 > 3) + 1, boolean kind
-        "$a := (1>0)>(2>1)",                  // a boolean compared keeps the number
-        "$a := 7/0",                          // division by zero leaves the number
-        "$a := 7%0|$b := 7:0|$c := -7%3",     // modulo and integer division
-        "$a := 0/0|If $a|$b := 1|EndIf",      // a NaN condition is true
-        "$a := $nope + 1",                    // a missing variable is reported once per reading
-        "$a := 1+($nope>1)",                  // also where the fold ignores the operand
-        "$a := $s + 1",                       // a text variable
-        "$a := 2^3",                          // power takes the general path
-        "Var $k0 Number|For $i = 1 to 3|$a := $a + $nope|EndFor",
-        "Var $k0 Number|For $i = 1 to 3|$a := $a + $i|Var $x Number|EndFor",
-        "Var $k0 Number|For $i = 3 to 1|For $k0 = 1 to $i|$a := $a*10 + $k0|EndFor|EndFor",
-        "Var $k0 Number|For $i = 1 to 5|If $i = 3|Break|EndIf|$a := $a + $i|EndFor|$b := 9",
-        "Var $k0 Number|For $i = 1 to 2|If $i = 1|$a := 1|Else|$a := 2|Else|$a := 3|EndIf|EndFor",
-        "Var $k0 Number|For $i = 1 to 2|EndIf|$a := $a + 1|EndFor",
-        "Var $k0 Number|For $i = 1 to 2|While $a < 5|$a := $a + 1|EndFor|EndWhile",
+    // Each row runs both ways; both must agree with each other and, where the row names them, with
+    // the values of $a, $b and $c after the run (all start at 0) and the number of log lines that
+    // report the missing variable.
+    struct Case {
+        const char* Text;
+        bool Named;        // false: a misnested body, only the two paths are compared
+        double A, B, C;
+        int Missing;       // "Variable not found: $nope" lines
     };
-    for (const char* t : texts) {
-        const QString text = QString::fromLatin1(t).replace(u'|', u'\n');
+    const Case cases[] = {
+        {"$a := 3+(2>1)", true, 3, 0, 0, 0},                              // a boolean after '+' adds nothing
+        {"$a := 5>3+1", true, 2, 0, 0, 0},                                // (5 > 3) + 1, boolean kind
+        {"$a := (1>0)>(2>1)", true, 1, 0, 0, 0},                          // a boolean compared keeps the number
+        {"$a := 7/0", true, 7, 0, 0, 0},                                  // division by zero leaves the number
+        {"$a := 7%0|$b := 7:0|$c := -7%3", true, 7, 7, -1, 0},            // modulo and integer division
+        {"$a := 0/0|If $a|$b := 1|EndIf", true, 0, 0, 0, 0},              // 0/0 leaves 0: the If does not hold
+        {"$a := $nope + 1", true, 1, 0, 0, 1},                            // a missing variable is reported once
+        {"$a := 1+($nope>1)", true, 1, 0, 0, 1},                          // also where the fold ignores the operand
+        {"$a := $s + 1", true, 0, 0, 0, 0},                               // a text variable: the sum stays a text
+        {"$a := 2^3", true, 8, 0, 0, 0},                                  // power takes the general path
+        {"Var $k0 Number|For $i = 1 to 3|$a := $a + $nope|EndFor", true, 0, 0, 0, 3},   // once per evaluation
+        {"Var $k0 Number|For $i = 1 to 3|$a := $a + $i|Var $x Number|EndFor", true, 6, 0, 0, 0},
+        {"Var $k0 Number|For $i = 3 to 1|For $k0 = 1 to $i|$a := $a*10 + $k0|EndFor|EndFor", true, 123121, 0, 0, 0},
+        // Break ends the whole run, not only the loop: $b is never set.
+        {"Var $k0 Number|For $i = 1 to 5|If $i = 3|Break|EndIf|$a := $a + $i|EndFor|$b := 9", true, 3, 0, 0, 0},
+        {"Var $k0 Number|For $i = 1 to 2|If $i = 1|$a := 1|Else|$a := 2|Else|$a := 3|EndIf|EndFor", false, 0, 0, 0, 0},
+        {"Var $k0 Number|For $i = 1 to 2|EndIf|$a := $a + 1|EndFor", false, 0, 0, 0, 0},
+        {"Var $k0 Number|For $i = 1 to 2|While $a < 5|$a := $a + 1|EndFor|EndWhile", false, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromLatin1(c.Text).replace(u'|', u'\n');
+        SCOPED_TRACE(c.Text);
         const auto [fast, general] = TTwoWays::Run(text, {{QStringLiteral("$a"), 0}, {QStringLiteral("$b"), 0},
                                                           {QStringLiteral("$c"), 0}},
                                                    QStringLiteral("$s"));
         ExpectSame(fast, general, text);
+        if (!c.Named) continue;
+        ASSERT_GE(fast.Values.size(), 3u);
+        const double expected[] = {c.A, c.B, c.C};
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_TRUE(SameNumber(fast.Values[i].second, expected[i]))
+                << fast.Values[i].first.toStdString() << " = " << fast.Values[i].second << ", expected " << expected[i];
+        EXPECT_EQ(fast.Log.filter(QStringLiteral("Variable not found: $nope")).size(), c.Missing);
     }
 }

@@ -178,9 +178,10 @@ TEST_F(ComplexScene, TrackingTapsRunTheUserMacro)
     e->ComplexModel()->SetPicture(PagePicture(300, 400));
     e->AddItem({10, 10, 60, 40}, QStringLiteral("12"), T::diTrack, 0);
     e->AddItem({100, 10, 160, 40}, QStringLiteral("cat"), T::diTrack, 0);
-    Macro(e->macroOnUser, "Log 'hottrack'");
+    // The macro reports the values it was given and leaves its mark in the second event value.
+    Macro(e->macroOnUser, "RaiseEvent THIS @EventValue1 + 1000, @EventValue2 + Len(@EventString)\n@EventValue2 := 3");
     AnalyzeMacroList(&Scene, e, e->macroOnUser.get());
-    // The scene's event values as the macro saw them, read when the object reports the tap next.
+    // The scene's event values after the macro ran, read when the object reports the tap next.
     std::vector<std::tuple<QString, double, double>> seen;
     e->OnHottrack = [&](TObject* S, const TComplexRect& R, const QString& ID) {
         EXPECT_EQ(S, e);
@@ -190,9 +191,10 @@ TEST_F(ComplexScene, TrackingTapsRunTheUserMacro)
     Scene.SetEventValue2(5);
     Tap(40, 40);
     Tap(140, 40);
-    const std::vector<std::tuple<QString, double, double>> expected = {{QStringLiteral("12"), 12, 0},
-                                                                         {QStringLiteral("cat"), 0, 0}};
+    const std::vector<std::tuple<QString, double, double>> expected = {{QStringLiteral("12"), 12, 3},
+                                                                         {QStringLiteral("cat"), 0, 3}};
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(TakeEvents(), (TEvents{{1012, 2}, {1000, 3}})) << "the macro ran once per tap, with ID and value";
 }
 
 TEST_F(ComplexScene, WheelScrollsTwelvePixels)

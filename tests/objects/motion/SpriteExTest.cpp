@@ -5,6 +5,7 @@
 #include "SpriteFixture.h"
 
 #include "objects/motion/SpriteEx.h"
+#include "objects/widgets/DrawObj.h"
 #include "scripting/FormulaRandom.h"
 
 #include <string>
@@ -408,6 +409,59 @@ TEST_F(SpriteExPlay, AutoMoveWandersAndRetargetsOnPositionSets)
     EXPECT_FALSE(s->AutoMoving());
     s->SetMoving(true);
     EXPECT_TRUE(s->AutoMoving()) << "the trip resumes";
+}
+
+TEST_F(SpriteExPlay, AutoMoveSetsItselfBesideAnObjectItHitsAndHeadsBack)
+{
+    // A wandering sprite on its way towards a wall is told of the hit (as the collision test
+    // after a move tells it): it runs OnCollide, stands beside the wall on the side it came from,
+    // and its next trip stays on that side of the region.
+    struct Case {
+        const char* What;
+        float FromX, ToX;
+        TCollideEdge Edge;  // the sprite's edge that met the wall
+        int EdgeCode;       // as OnCollide sees it
+        float PlacedX;      // beside the wall: 80 - 10 on its left, 80 + 20 on its right
+        float MinX, MaxX;   // where the new trip may end
+    };
+    const Case cases[] = {
+        {"heading right", 20, 200, TCollideEdge::ceRight, 2, 70, 0, 70},
+        {"heading left", 200, 20, TCollideEdge::ceLeft, 1, 100, 100, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        RandSeed(11);
+        auto* wall = Place<TXQObjDraw>(Picture(MakeStrip(1, 20, 200)), QStringLiteral("Wall"), 80, 0);
+        wall->SetCollision(true);
+        TXQObjSpriteEx* s =
+            Posed(1, {{1, 1, 0, 0}}, {{"Located", "0"}, {"AutoMove", "1"}, {"Region", "0,0,300,150"}}, c.FromX, 50);
+        s->SetCollision(true);
+        Macro(s->macroOnCollide, "RaiseEvent THIS 6, $CollidedEdge");
+        Play();
+        s->MoveTo(c.ToX, 50);
+        Step(5);
+        TCollideEdges edges;
+        edges.Include(c.Edge);
+        s->CollideAction(wall, edges);
+        EXPECT_EQ(TakeEvents(), (TEvents{{6, c.EdgeCode}}));
+        EXPECT_FLOAT_EQ(s->XPos(), c.PlacedX);
+        EXPECT_GE(s->YPos(), 0);
+        EXPECT_LE(s->YPos(), 150);
+        ASSERT_TRUE(s->AutoMoving());
+        TXQPathObject* trip = s->PathObject();
+        EXPECT_EQ(trip->Index(), 0);
+        EXPECT_EQ(trip->GetPoint(0).x(), c.PlacedX) << "the new trip starts beside the wall";
+        const float endX = float(trip->GetPoint(trip->MaxPoint() - 1).x());
+        EXPECT_GE(endX, c.MinX);
+        EXPECT_LE(endX, c.MaxX);
+        // Walking that trip, it stays on its side of the wall.
+        while (s->AutoMoving() && trip->Index() < trip->MaxPoint() - 1) {
+            Step();
+            EXPECT_GE(s->XPos(), std::min(c.MinX, c.PlacedX));
+            EXPECT_LE(s->XPos(), std::max(c.MaxX, c.PlacedX));
+        }
+        Reset();
+    }
 }
 
 TEST_F(SpriteExPlay, ScriptPropertiesAndSetters)
