@@ -78,9 +78,9 @@ inline std::function<void(TXQObjListBox&)> Writes(std::initializer_list<TWrite> 
 struct TEffectRow {
     uint16_t Id;
     double Write, Read;
-    std::function<void(TXQObjListBox&)> Before, After;
+    std::function<void(TXQObjListBox&)> Before = {}, After = {};
     std::function<void(TXQObjListBox& With, TXQObjListBox& Without, const QImage& WithPic, const QImage& WithoutPic)>
-        Check;
+        Check = {};
 };
 
 template <class F> void ExpectEffects(F Make, const std::vector<TEffectRow>& Rows)
