@@ -13,41 +13,62 @@ namespace {
 
 QString ViewText(TDocumentView& V) { return QString::fromUtf16(V.TextBuffer(), qsizetype(V.TextLength())); }
 
-class DocMemo : public DatabaseTest {};
+QByteArray Packed(const QByteArray& B)
+{
+    QByteArray out;
+    ZCompressBuffer(B.constData(), B.size(), out);
+    return out;
+}
 
-// Record 1 holds the document as stored (style 2), record 2 packed (style 4), record 3 a text memo.
-TEST_F(DocMemo, LoadMemoDocumentShowsTheStoredDocumentInTheView)
+// A three-line document in its stored form.
+QByteArray StoredDocument()
 {
     TViewDoc source(300, 200);
     source.SetLines(3);
     QBuffer stored;
     stored.open(QIODevice::WriteOnly);
-    ASSERT_GT(source.V().SaveDataToStream(&stored), 0u);
-    const QByteArray doc = stored.data();
-    QByteArray packed;
-    ZCompressBuffer(doc.constData(), doc.size(), packed);
+    EXPECT_GT(source.V().SaveDataToStream(&stored), 0u);
+    return stored.data();
+}
 
-    auto f = TODFFile::CreateNew(Path("docs.odf"), MakeStructure({{ftMemo, "M", 0, 0}}));
-    const struct { uint16_t Style; QByteArray Data; } memos[] = {{2, doc}, {4, packed}, {1, QByteArray("Hello")}};
-    for (const auto& m : memos) {
-        f->AppendBlank();
-        ASSERT_EQ(f->SaveToMemo("M", m.Data.constData(), uint32_t(m.Data.size()), m.Style), 0);
+const QString StoredText = QStringLiteral("ab\r\nab\r\nab");
+
+struct TMemo {
+    uint16_t Style;
+    QByteArray Data;
+};
+
+class DocMemo : public DatabaseTest {
+protected:
+    // "docs.odf" with one record per memo in field M, opened by Obj.
+    void OpenMemos(std::initializer_list<TMemo> Memos)
+    {
+        auto f = TODFFile::CreateNew(Path("docs.odf"), MakeStructure({{ftMemo, "M", 0, 0}}));
+        for (const TMemo& m : Memos) {
+            f->AppendBlank();
+            ASSERT_EQ(f->SaveToMemo("M", m.Data.constData(), uint32_t(m.Data.size()), m.Style), 0);
+        }
+        f->Flush();
+        f.reset();
+        Obj.SetFilename(Path("docs.odf"));
+        Obj.SetActive(true);
+        ASSERT_TRUE(Obj.Active());
     }
-    f->Flush();
-    f.reset();
+    TODFObj Obj;
+};
 
-    TODFObj obj;
-    obj.SetFilename(Path("docs.odf"));
-    obj.SetActive(true);
-    ASSERT_TRUE(obj.Active());
-    const QString expected = QStringLiteral("ab\r\nab\r\nab");
+// Record 1 holds the document as stored (style 2), record 2 packed (style 4), record 3 a text memo.
+TEST_F(DocMemo, LoadMemoDocumentShowsTheStoredDocumentInTheView)
+{
+    const QByteArray doc = StoredDocument();
+    ASSERT_NO_FATAL_FAILURE(OpenMemos({{2, doc}, {4, Packed(doc)}, {1, QByteArray("Hello")}}));
     for (int record : {1, 2}) {
         TViewDoc view(300, 200);
         ASSERT_EQ(view.V().TextLength(), 0u);
-        LoadMemoDocument(&obj, record, view.View.get(), "M");
-        EXPECT_EQ(ViewText(view.V()), expected) << "record " << record;
+        LoadMemoDocument(&Obj, record, view.View.get(), "M");
+        EXPECT_EQ(ViewText(view.V()), StoredText) << "record " << record;
         EXPECT_EQ(view.Lines().Count(), 3) << "record " << record; // laid out as shown
-        LoadMemoDocument(&obj, 3, view.View.get(), "M"); // a text memo is no document: cleared
+        LoadMemoDocument(&Obj, 3, view.View.get(), "M"); // a text memo is no document: cleared
         EXPECT_EQ(view.V().TextLength(), 0u) << "record " << record;
     }
 }
@@ -57,46 +78,21 @@ TEST_F(DocMemo, LoadMemoDocumentShowsTheStoredDocumentInTheView)
 // padding still shows.
 TEST_F(DocMemo, PackedDocumentInflatesNoFurtherThanTheBound)
 {
-    TViewDoc source(300, 200);
-    source.SetLines(3);
-    QBuffer stored;
-    stored.open(QIODevice::WriteOnly);
-    ASSERT_GT(source.V().SaveDataToStream(&stored), 0u);
-    const QByteArray doc = stored.data();
-    auto pack = [](const QByteArray& B) {
-        QByteArray out;
-        ZCompressBuffer(B.constData(), B.size(), out);
-        return out;
-    };
-    const QByteArray bomb = pack(doc + QByteArray(qsizetype(MaxPackedRecordSize), '\0'));
+    const QByteArray doc = StoredDocument();
+    const QByteArray bomb = Packed(doc + QByteArray(qsizetype(MaxPackedRecordSize), '\0'));
     ASSERT_LT(bomb.size(), 1 << 20);
-
-    auto f = TODFFile::CreateNew(Path("docs.odf"), MakeStructure({{ftMemo, "M", 0, 0}}));
-    const struct { uint16_t Style; QByteArray Data; } memos[] = {
-        {4, pack(doc)}, {4, bomb}, {10, bomb}, {10, pack(doc + QByteArray(100, '\0'))}};
-    for (const auto& m : memos) {
-        f->AppendBlank();
-        ASSERT_EQ(f->SaveToMemo("M", m.Data.constData(), uint32_t(m.Data.size()), m.Style), 0);
-    }
-    f->Flush();
-    f.reset();
-
-    TODFObj obj;
-    obj.SetFilename(Path("docs.odf"));
-    obj.SetActive(true);
-    ASSERT_TRUE(obj.Active());
-    const QString expected = QStringLiteral("ab\r\nab\r\nab");
+    ASSERT_NO_FATAL_FAILURE(OpenMemos({{4, Packed(doc)}, {4, bomb}, {10, bomb}, {10, Packed(doc + QByteArray(100, '\0'))}}));
     const struct { int Record; bool Shown; qsizetype Size; } steps[] = {
         {1, true, doc.size()}, {2, false, 0}, {4, true, doc.size() + 100}, {3, false, 0}};
     TViewDoc view(300, 200);
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Record);
         QByteArray data;
-        EXPECT_EQ(ReadMemoDocument(&obj, s.Record, "M", data), s.Shown ? TMemoDocument::mdShow : TMemoDocument::mdClear);
+        EXPECT_EQ(ReadMemoDocument(&Obj, s.Record, "M", data), s.Shown ? TMemoDocument::mdShow : TMemoDocument::mdClear);
         EXPECT_EQ(data.size(), s.Size);
         data = QByteArray();
-        LoadMemoDocument(&obj, s.Record, view.View.get(), "M");
-        EXPECT_EQ(ViewText(view.V()), s.Shown ? expected : QString());
+        LoadMemoDocument(&Obj, s.Record, view.View.get(), "M");
+        EXPECT_EQ(ViewText(view.V()), s.Shown ? StoredText : QString());
     }
 }
 
