@@ -449,8 +449,9 @@ void FontPackageBombSeeds()
                                {{16, false, false}, HugeStripFont()}}));
 }
 
-// Tiled large images: eight 4096 x 2048 one-colour tiles (twice the whole-image bound), and an
-// old packed 1 x 1 tile whose bitmap inflates to 64 MB before a good one.
+// Tiled large images: six 4096 x 2048 one-colour JPEG tiles (half as much again as the whole-image
+// bound, within a megabyte), and an old packed 1 x 1 tile whose bitmap inflates to 64 MB before a
+// good one.
 void TiledBombSeeds()
 {
     QImage tile(4096, 2048, QImage::Format_ARGB32_Premultiplied);
@@ -459,7 +460,7 @@ void TiledBombSeeds()
     one.SplitFromBitmap(tile);
     QByteArray single;
     TByteWriter sw(single);
-    one.SaveToBuffer(sw, 100);
+    one.SaveToBuffer(sw, 80); // JPEG tiles: the cheapest to decode
     const QByteArray good = single.mid(10); // the tile after the image's head
     auto tiled = [](int32_t W, int32_t H, const std::vector<QByteArray>& Tiles) {
         QByteArray b;
@@ -470,7 +471,7 @@ void TiledBombSeeds()
         for (const QByteArray& t : Tiles) w.Write(t);
         return b;
     };
-    Seed("tiled", "whole_past_bound.bin", tiled(4096 * 8, 2048, std::vector<QByteArray>(8, good)));
+    Seed("tiled", "whole_past_bound.bin", tiled(4096 * 6, 2048, std::vector<QByteArray>(6, good)));
     QByteArray bomb = OldPackedDex(PackedWithZeros(DibInfoHeader(1, 1, 24) + QByteArray(4, '\0'), 64 << 20), {});
     TByteWriter bw(bomb);
     for (int32_t v : {0, 0, 1, 1}) bw.Put<int32_t>(v); // its region
