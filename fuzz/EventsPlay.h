@@ -105,8 +105,12 @@ inline constexpr int MaxObjects = 256; // top-level objects of the playing scene
 //     opFonts   -                  the document's fonts rebuilt, its first document again
 //     opClean   -                  the scenes let their pictures go
 //     opMacro   an assignment      the slot of the playing object changed (object byte as above)
+//     opRename  a, b, variant      steps::Rename (ScenePlay.h) of objects a and b
+//     opPicture variant            steps::KeepPicture
+//     opPad     key, variant       steps::PadLeaves
 enum TOp : uint8_t {
-    opFrames, opTap, opDrag, opPick, opKey, opHold, opLine, opDraw, opCollide, opFonts, opClean, opMacro, opCount
+    opFrames, opTap, opDrag, opPick, opKey, opHold, opLine, opDraw, opCollide, opFonts, opClean, opMacro,
+    opRename, opPicture, opPad, opCount
 };
 inline constexpr uint8_t EverySlot = 0xFF;
 
@@ -188,6 +192,9 @@ public:
     TScript& Collide(const QString& Mover, const QString& Other) { return Add({opCollide, Object_(Mover), Object_(Other)}); }
     TScript& Fonts() { return Add({opFonts}); }
     TScript& Clean() { return Add({opClean}); }
+    TScript& Rename(const QString& A, const QString& B, uint8_t Variant) { return Add({opRename, Object_(A), Object_(B), Variant}); }
+    TScript& KeepPicture(uint8_t Variant) { return Add({opPicture, Variant}); }
+    TScript& PadLeaves(uint8_t Key, uint8_t Variant) { return Add({opPad, Key, Variant}); }
     const QByteArray& Bytes() const { return FBytes; }
     bool Ok() const { return FOk; }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "core/XQDibObj.h"
+#include "scene/HeadlessRun.h"
+#include "scene/Player.h"
 #include "scene/ObjBase.h"
 #include "scene/Scene.h"
 #include "scene/SceneKinds.h"
@@ -89,7 +91,16 @@ template <class F> void AddEveryKind(TXQScene& Scene, int Pic, F&& Each)
     }
 }
 
-// A small sub scene: a picture that closes it when tapped.
+// The key regions of a key pad of the play scenes: keys 1 and 2 side by side over its left 20 x 10.
+inline void GiveKeyRegions(TXQObjBase* Pad)
+{
+    Pad->SetPropText(QStringLiteral("Region"), QStringLiteral("0,0,10,10\t1"));
+    Pad->SetPropText(QStringLiteral("Region"), QStringLiteral("10,0,20,10\t2"));
+}
+
+inline constexpr const char* SubPad = "SubPad";
+
+// A small sub scene: a picture that closes it when tapped, and a key pad (SubPad) below it.
 inline void BuildClosingSubScene(TXQScene& Scene)
 {
     Scene.SetDibAttr(120, 80);
@@ -103,7 +114,106 @@ inline void BuildClosingSubScene(TXQScene& Scene)
     o->SetID(int16_t(pic));
     Scene.AssignDibToObject(o, pic);
     o->macroOnClick = ParseMacroText(QStringLiteral("ClearSubScene"));
+    if (const TSceneObjectKind* kind = FindSceneObjectKind(61); kind && kind->Create) {
+        auto padObj = kind->Create();
+        TXQObjBase* pad = padObj.get();
+        pad->SetObjName(QLatin1String(SubPad));
+        pad->SetParent(&Scene);
+        Scene.AddObject(std::move(padObj));
+        pad->SetSize(20, 10);
+        pad->SetPosition(0, 40);
+        GiveKeyRegions(pad);
+    }
 }
+
+// Steps both play targets take, each from its own action byte; Play(Count) plays frames.
+//   Rename(a, b, variant)    a.Parent := b, then b renamed and made a's parent (a ring that only
+//                            the links show), then both moved, turned and flipped; an odd variant
+//                            gives b its name back
+//   KeepPicture(variant)     a script picture kept in an application variable while its scene
+//                            ends, then measured (GETDIBWIDTH): variant % 3 is 0 a LoadScene of
+//                            the sub scene and back, 1 a LoadScene of the playing scene, 2 the
+//                            picture made in the sub scene, which is then cleared
+//   PadLeaves(key, variant)  a key pad's key 1 + key % 2 held by the pointer while the pad goes:
+//                            variant % 6 is 0 buried, 1 killed, 2 deleted, 3 hidden, 4 the sub
+//                            scene's pad with its sub scene cleared, 5 that pad buried
+namespace steps {
+
+inline TXQScene* MainOf(THeadlessRun& Run) { return Run.Player() ? Run.Player()->MainScene() : nullptr; }
+inline TXQScene* SubOf(THeadlessRun& Run) { return Run.Player() ? Run.Player()->SubScene() : nullptr; }
+
+// Text run as a macro of no object in Scene (none: nothing runs).
+inline void Run(TXQScene* Scene, const QString& Text)
+{
+    if (Scene) RunMacroText(Scene, nullptr, Text);
+}
+
+template <class FPlay> void Rename(THeadlessRun& R, const QString& A, const QString& B, uint8_t Variant, FPlay&& Play)
+{
+    const QString ring = B + QStringLiteral("Ring");
+    Run(MainOf(R), QStringLiteral("%1.Parent := \"%2\"\r\n%2.Name := \"%3\"\r\n%3.Parent := \"%1\"").arg(A, B, ring));
+    Play(1);
+    Run(MainOf(R), QStringLiteral("%1.XPos := %1.XPos + 5\r\n%2.YPos := %2.YPos + 3\r\n%1.Angle := 30\r\n"
+                                  "%2.Angle := 15\r\n%1.Flip := 1\r\n%2.Flip := 0").arg(A, ring));
+    Play(1);
+    if (Variant % 2) Run(MainOf(R), QStringLiteral("%1.Name := \"%2\"").arg(ring, B));
+}
+
+template <class FPlay> void KeepPicture(THeadlessRun& R, const QString& PlayScene, uint8_t Variant, FPlay&& Play)
+{
+    const QString keep = QStringLiteral("AppVar $k Object\r\n$k := SCALEDIBID(1, 8, 9)");
+    const QString measure = QStringLiteral("AppVar $k Object\r\nAppVar $kw Number\r\n$kw := GETDIBWIDTH($k) + GETDIBHEIGHT($k)");
+    const QString load = QStringLiteral("LoadScene \"%1\"");
+    switch (Variant % 3) {
+    case 0:
+        Run(MainOf(R), keep);
+        Run(MainOf(R), load.arg(QStringLiteral("Sub")));
+        Play(2);
+        Run(MainOf(R), measure);
+        Run(MainOf(R), load.arg(PlayScene));
+        Play(2);
+        break;
+    case 1:
+        Run(MainOf(R), keep);
+        Run(MainOf(R), load.arg(PlayScene));
+        Play(2);
+        break;
+    default:
+        Run(MainOf(R), QStringLiteral("LoadSubScene \"Sub\""));
+        Play(1);
+        Run(SubOf(R), keep);
+        Run(MainOf(R), QStringLiteral("ClearSubScene"));
+        Play(1);
+        break;
+    }
+    Run(MainOf(R), measure);
+    Play(1);
+}
+
+template <class FPlay> void PadLeaves(THeadlessRun& R, uint8_t Key, uint8_t Variant, FPlay&& Play)
+{
+    const int how = Variant % 6;
+    const bool inSub = how >= 4;
+    if (inSub) {
+        Run(MainOf(R), QStringLiteral("LoadSubScene \"Sub\""));
+        Play(1);
+    }
+    const QString name = inSub ? QLatin1String(SubPad) : KindObjectName(61);
+    TXQScene* scene = inSub ? SubOf(R) : MainOf(R);
+    const TXQObjBase* pad = scene ? scene->GetObjectName(name) : nullptr;
+    if (!pad) return;
+    const QPointF at(pad->XPos() + 2 + 10 * (Key % 2), pad->YPos() + 2);
+    pad = nullptr; // the frames below may free it
+    R.Press(at);
+    Play(2);
+    static const char* const leave[] = {"Bury %1", "Die %1", "%1.Deleted := 1", "Hide %1", "ClearSubScene", "Bury %1"};
+    Run(how == 5 ? SubOf(R) : MainOf(R), QString::fromLatin1(leave[how]).arg(name));
+    Play(2);
+    R.Release(at);
+    Play(1);
+}
+
+} // namespace steps
 
 namespace play {
 
@@ -125,7 +235,10 @@ inline constexpr const char* BoxSkew = "BoxSkew";
 //   opKey      key                      key down and up (Keys), or a typed character
 //   opFrames   count                    1 + count % 8 frames
 //   opClean    -                        every scene lets its decoded pictures go (the background)
-enum TOp : uint8_t { opCommand, opSet, opTap, opDrag, opKey, opFrames, opClean, opCount };
+//   opRename   a, b, variant            steps::Rename of targets a and b
+//   opPicture  variant                  steps::KeepPicture
+//   opPad      key, variant             steps::PadLeaves
+enum TOp : uint8_t { opCommand, opSet, opTap, opDrag, opKey, opFrames, opClean, opRename, opPicture, opPad, opCount };
 
 inline constexpr int MaxActions = 48;
 inline constexpr int MaxFrames = 160;
@@ -191,6 +304,9 @@ public:
     TScript& Key(uint8_t Index) { return Add({opKey, Index}); }
     TScript& Frames(int Count) { return Add({opFrames, uint8_t(Count - 1)}); }
     TScript& Clean() { return Add({opClean}); }
+    TScript& Rename(const QString& A, const QString& B, uint8_t Variant) { return Add({opRename, Target_(A), Target_(B), Variant}); }
+    TScript& KeepPicture(uint8_t Variant) { return Add({opPicture, Variant}); }
+    TScript& PadLeaves(uint8_t Key, uint8_t Variant) { return Add({opPad, Key, Variant}); }
     const QByteArray& Bytes() const { return FBytes; }
     bool Ok() const { return FOk; }
 

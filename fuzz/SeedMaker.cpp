@@ -64,6 +64,7 @@
 #include <QtEndian>
 #include <cstdio>
 #include <cstring>
+#include <zlib.h>
 
 using namespace pimoli;
 
@@ -262,12 +263,11 @@ void FontSeeds()
     Seed("dibfont", "old_unicode.dfu", test::OldFontBytes(3, SmallFont(QStringLiteral("Old"), 10), dfcReadable));
 }
 
-// Font package: header, directory, then the fonts (layout in core/DibFont.h).
-QByteArray FontPackage(const QByteArray& Names, const std::vector<std::tuple<uint16_t, bool, bool>>& Entries)
+// Font package: header, directory, then the fonts (layout in core/DibFont.h); each entry is a
+// size, bold and italic with its font's bytes.
+using TPackageEntry = std::pair<std::tuple<uint16_t, bool, bool>, QByteArray>;
+QByteArray FontPackageOf(const QByteArray& Names, const std::vector<TPackageEntry>& Entries)
 {
-    std::vector<QByteArray> fonts;
-    for (const auto& [size, bold, italic] : Entries)
-        fonts.push_back(test::FontFileBytes(SmallFont(QStringLiteral("Fam %1%2%3").arg(size).arg(bold ? "b" : "").arg(italic ? "i" : ""), size)));
     QByteArray out;
     TByteWriter w(out);
     w.Put<uint16_t>(DibFontPackageHeaderSize);
@@ -276,17 +276,27 @@ QByteArray FontPackage(const QByteArray& Names, const std::vector<std::tuple<uin
     w.Put<uint16_t>(0);
     w.Put<uint16_t>(uint16_t(Entries.size()));
     uint32_t pos = DibFontPackageHeaderSize + DibFontPackageEntrySize * uint32_t(Entries.size());
-    for (size_t i = 0; i < Entries.size(); ++i) {
-        w.Put<uint16_t>(std::get<0>(Entries[i]));
-        w.Put<uint8_t>(std::get<1>(Entries[i]));
-        w.Put<uint8_t>(std::get<2>(Entries[i]));
+    for (const auto& [style, font] : Entries) {
+        w.Put<uint16_t>(std::get<0>(style));
+        w.Put<uint8_t>(std::get<1>(style));
+        w.Put<uint8_t>(std::get<2>(style));
         w.Put<uint32_t>(0);
         w.Put<uint32_t>(pos);
-        w.Put<uint32_t>(uint32_t(fonts[i].size()));
-        pos += uint32_t(fonts[i].size());
+        w.Put<uint32_t>(uint32_t(font.size()));
+        pos += uint32_t(font.size());
     }
-    for (const QByteArray& f : fonts) w.Write(f);
+    for (const auto& e : Entries) w.Write(e.second);
     return out;
+}
+
+// A package of small fonts, one for each size and style.
+QByteArray FontPackage(const QByteArray& Names, const std::vector<std::tuple<uint16_t, bool, bool>>& Entries)
+{
+    std::vector<TPackageEntry> fonts;
+    for (const auto& [size, bold, italic] : Entries)
+        fonts.push_back({{size, bold, italic},
+                         test::FontFileBytes(SmallFont(QStringLiteral("Fam %1%2%3").arg(size).arg(bold ? "b" : "").arg(italic ? "i" : ""), size))});
+    return FontPackageOf(Names, fonts);
 }
 
 void FontPackageSeeds()
@@ -307,6 +317,165 @@ void FontPackageSeeds()
         if (c.open(QIODevice::ReadOnly)) bytes = c.readAll();
     }
     Seed("fontpackage", "container.cpfd", bytes);
+}
+
+// ---- inflate bombs: small streams that inflate far past what their headers need --------------
+
+// Head followed by Zeros zero bytes as one zlib stream, written without holding the zeros.
+QByteArray PackedWithZeros(const QByteArray& Head, qint64 Zeros)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) return {};
+    static const QByteArray zeros(1 << 20, '\0');
+    QByteArray out;
+    char chunk[1 << 16];
+    auto pump = [&](const char* Data, qsizetype Size, int Flush) {
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(Data));
+        zs.avail_in = uInt(Size);
+        do {
+            zs.next_out = reinterpret_cast<Bytef*>(chunk);
+            zs.avail_out = sizeof(chunk);
+            deflate(&zs, Flush);
+            out.append(chunk, qsizetype(sizeof(chunk) - zs.avail_out));
+        } while (zs.avail_out == 0);
+    };
+    pump(Head.constData(), Head.size(), Z_NO_FLUSH);
+    for (; Zeros > 0; Zeros -= zeros.size()) pump(zeros.constData(), qsizetype(std::min<qint64>(Zeros, zeros.size())), Z_NO_FLUSH);
+    pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&zs);
+    return out;
+}
+
+// The info header of a headerless bottom-up DIB without a colour table.
+QByteArray DibInfoHeader(int32_t W, int32_t H, uint16_t Bits)
+{
+    QByteArray b;
+    TByteWriter w(b);
+    w.Put<uint32_t>(40);
+    w.Put<int32_t>(W);
+    w.Put<int32_t>(H);
+    w.Put<uint16_t>(1);
+    w.Put<uint16_t>(Bits);
+    w.Put<uint32_t>(0);
+    w.Put<uint32_t>(uint32_t(DibRowStride(int64_t(W) * Bits) * H));
+    for (int i = 0; i < 4; ++i) w.Put<uint32_t>(0);
+    return b;
+}
+
+// A version 2.0 DEX picture: packed bitmap, packed alpha plane (may be empty), no frames.
+QByteArray OldPackedDex(const QByteArray& Picture, const QByteArray& Alpha)
+{
+    QByteArray b;
+    TByteWriter w(b);
+    w.Put<uint16_t>(0xDE0A);
+    w.Put<uint16_t>(0);
+    w.Put<uint32_t>(0x00020000u);
+    w.Put<uint32_t>(0); // width, depth: not read in this version
+    w.Put<uint16_t>(0);
+    w.Put<uint32_t>(uint32_t(Picture.size()));
+    w.Put<uint32_t>(uint32_t(Alpha.size()));
+    w.Put<uint8_t>(24);
+    w.Put<uint8_t>(0);
+    w.Write(Picture);
+    w.Write(Alpha);
+    return b;
+}
+
+// Old packed pictures: a 1 x 1 bitmap or plane followed by 64 MB of zeros, and a 4096 x 2048
+// black bitmap whose 24 MB the header does need.
+void DexBombSeeds()
+{
+    const QByteArray pixel = DibInfoHeader(1, 1, 24) + QByteArray(4, '\x7f');
+    QByteArray plane = DibInfoHeader(1, 1, 8); // 0 colours used: a grey table of 256
+    for (int i = 0; i < 256; ++i) plane += QByteArray(3, char(i)) + '\0';
+    plane += QByteArray(4, '\x40');
+    Seed("dex", "bomb_bitmap.dex", OldPackedDex(PackedWithZeros(pixel, 64 << 20), {}));
+    Seed("dex", "bomb_plane.dex", OldPackedDex(PackedWithZeros(pixel, 0), PackedWithZeros(plane, 64 << 20)));
+    Seed("dex", "bitmap_4096x2048.dex", OldPackedDex(PackedWithZeros(DibInfoHeader(4096, 2048, 24), 4096 * 2048 * 3), {}));
+}
+
+// Font bytes with the mask strip stored as W0 x H0 replaced by one stored as W x H whose packed
+// coverage is Coverage zero bytes.
+QByteArray WithStrip(const QByteArray& Font, int32_t W0, int32_t H0, int32_t W, int32_t H, qint64 Coverage)
+{
+    QByteArray size(8, '\0');
+    qToLittleEndian<int32_t>(W0, size.data());
+    qToLittleEndian<int32_t>(H0, size.data() + 4);
+    const qsizetype at = Font.indexOf(size);
+    if (at < 4) return {};
+    const uint32_t packed = qFromLittleEndian<uint32_t>(Font.constData() + at - 4);
+    const QByteArray coverage = PackedWithZeros({}, Coverage);
+    QByteArray strip(12, '\0');
+    qToLittleEndian<uint32_t>(uint32_t(coverage.size()), strip.data());
+    qToLittleEndian<int32_t>(W, strip.data() + 4);
+    qToLittleEndian<int32_t>(H, strip.data() + 8);
+    return Font.left(at - 4) + strip + coverage + Font.mid(at + 8 + qsizetype(packed));
+}
+
+// Bitmap fonts of height 16: a strip of 16384 x 8192 (128 MB of coverage in a 128 KB stream), a
+// strip of its stored size whose coverage inflates to 64 MB, and the widest and tallest strip
+// its glyphs address (the 16-bit left reach, a glyph one band down).
+QByteArray HugeStripFont()
+{
+    test::TTestFontSpec spec = SmallFont(QStringLiteral("Huge"), 12);
+    spec.Height = 16;
+    spec.Baseline = 12;
+    const int w = test::StripWidth(spec);
+    return WithStrip(test::FontFileBytes(spec), w, 16, 16384, 8192, qint64(16384) * 8192);
+}
+
+void FontBombSeeds()
+{
+    Seed("dibfont", "huge_strip.dfu", HugeStripFont());
+    test::TTestFontSpec spec = SmallFont(QStringLiteral("Bomb"), 12);
+    spec.Height = 16;
+    const int w = test::StripWidth(spec);
+    Seed("dibfont", "bomb_strip.dfu", WithStrip(test::FontFileBytes(spec), w, 16, w, 16, 64 << 20));
+    auto widest = test::MakeFont(spec);
+    widest->Header().dfTable[40].Top = 16;
+    int wide = 0;
+    for (const auto& g : widest->Header().dfTable) wide = std::max(wide, int(g.Width));
+    auto strip = std::make_unique<QImage>(0xFFFF + wide, 32, QImage::Format_ARGB32_Premultiplied);
+    strip->fill(0);
+    widest->SetFontImage(std::move(strip));
+    Seed("dibfont", "widest_strip.dfu", test::SaveFontBytes(*widest));
+}
+
+// A font package of a plain font and the font with the huge strip.
+void FontPackageBombSeeds()
+{
+    Seed("fontpackage", "huge_strip.dfp",
+         FontPackageOf("Fam", {{{12, false, false}, test::FontFileBytes(SmallFont(QStringLiteral("Fam 12"), 12))},
+                               {{16, false, false}, HugeStripFont()}}));
+}
+
+// Tiled large images: six 4096 x 2048 one-colour JPEG tiles (half as much again as the whole-image
+// bound, within a megabyte), and an old packed 1 x 1 tile whose bitmap inflates to 64 MB before a
+// good one.
+void TiledBombSeeds()
+{
+    QImage tile(4096, 2048, QImage::Format_ARGB32_Premultiplied);
+    tile.fill(qRgba(10, 20, 30, 255));
+    TLargeImage one(4096);
+    one.SplitFromBitmap(tile);
+    QByteArray single;
+    TByteWriter sw(single);
+    one.SaveToBuffer(sw, 80); // JPEG tiles: the cheapest to decode
+    const QByteArray good = single.mid(10); // the tile after the image's head
+    auto tiled = [](int32_t W, int32_t H, const std::vector<QByteArray>& Tiles) {
+        QByteArray b;
+        TByteWriter w(b);
+        w.Put<int32_t>(W);
+        w.Put<int32_t>(H);
+        w.Put<uint16_t>(uint16_t(Tiles.size()));
+        for (const QByteArray& t : Tiles) w.Write(t);
+        return b;
+    };
+    Seed("tiled", "whole_past_bound.bin", tiled(4096 * 6, 2048, std::vector<QByteArray>(6, good)));
+    QByteArray bomb = OldPackedDex(PackedWithZeros(DibInfoHeader(1, 1, 24) + QByteArray(4, '\0'), 64 << 20), {});
+    TByteWriter bw(bomb);
+    for (int32_t v : {0, 0, 1, 1}) bw.Put<int32_t>(v); // its region
+    Seed("tiled", "bomb_tile.bin", tiled(4096 + 1, 2048, {bomb, good}));
 }
 
 using fuzz::EveryKind;
@@ -1046,6 +1215,35 @@ void EventsSeeds()
                                   .Frames(2));
 }
 
+// The steps both play targets share (fuzz/ScenePlay.h): a rename that makes a parent ring, a
+// picture kept across its scene's end, a key pad that goes while its key is held, one seed for
+// each variant.
+template <class TScript, class FSeed> void StepSeeds(const QString& A, const QString& B, FSeed&& Seed_)
+{
+    for (uint8_t v : {0, 1})
+        Seed_(QStringLiteral("rename_ring_%1.bin").arg(v), TScript().Frames(1).Rename(A, B, v).Frames(2).Tap(10, 10).Frames(1));
+    for (uint8_t v : {0, 1, 2})
+        Seed_(QStringLiteral("picture_across_%1.bin").arg(v), TScript().Frames(1).KeepPicture(v).Frames(2));
+    for (uint8_t v : {0, 1, 2, 3, 4, 5})
+        Seed_(QStringLiteral("pad_leaves_%1.bin").arg(v), TScript().Frames(1).PadLeaves(v % 2, v).Frames(2).Key(0).Frames(1));
+}
+
+void ScenePlayStepSeeds()
+{
+    StepSeeds<fuzz::play::TScript>(fuzz::KindObjectName(1), fuzz::KindObjectName(29), [](const QString& Name, const fuzz::play::TScript& S) {
+        if (!S.Ok()) std::fprintf(stderr, "seedmaker: sceneplay/%s names what the play scene lacks\n", qPrintable(Name));
+        Seed("sceneplay", qPrintable(Name), S.Ok() ? S.Bytes() : QByteArray());
+    });
+}
+
+void EventsStepSeeds()
+{
+    StepSeeds<fuzz::events::TScript>(fuzz::KindObjectName(1), fuzz::KindObjectName(29), [](const QString& Name, const fuzz::events::TScript& S) {
+        if (!S.Ok()) std::fprintf(stderr, "seedmaker: events/%s names what the events scene lacks\n", qPrintable(Name));
+        Seed("events", qPrintable(Name), S.Ok() ? S.Bytes() : QByteArray());
+    });
+}
+
 // Step lists of the database operations target (fuzz_odfops.cpp decodes them): the first byte
 // sizes the follower file, then each step is its kind byte and its arguments.
 void OdfOpsSeeds()
@@ -1089,6 +1287,7 @@ int main(int argc, char** argv)
     Root.mkpath(QStringLiteral("."));
     RegisterSceneObjectKinds();
     DexSeeds();
+    DexBombSeeds();
     FrameSeeds();
     SentenceSeeds();
     QuestionSeeds();
@@ -1097,9 +1296,12 @@ int main(int argc, char** argv)
     FillingSeeds();
     PicMatchSeeds();
     TiledSeeds();
+    TiledBombSeeds();
     ResourceSeeds();
     FontSeeds();
+    FontBombSeeds();
     FontPackageSeeds();
+    FontPackageBombSeeds();
     ObjectSeeds();
     SceneSeeds();
     EntrySeeds();
@@ -1116,7 +1318,9 @@ int main(int argc, char** argv)
     DocumentSeeds();
     DocViewSeeds();
     ScenePlaySeeds();
+    ScenePlayStepSeeds();
     EventsSeeds();
+    EventsStepSeeds();
     VersionReplySeeds();
     AuthoringSeeds();
     OdfOpsSeeds();

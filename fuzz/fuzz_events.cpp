@@ -121,6 +121,7 @@ void BuildScene(TXQScene& Scene)
             break;
         }
         case 45: o->SetPropText(QStringLiteral("SoundName"), QStringLiteral("beep")); break;
+        case 61: fuzz::GiveKeyRegions(o); break;
         case 46:
             o->SetPosition(250, 150);
             o->SetSize(150, 100);
@@ -364,6 +365,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
                 Assign(obj, slot, text);
                 obj->AnalyzeMacros();
             }
+            break;
+        }
+        case opRename: {
+            const QString a = objectName(in.Byte()), b = objectName(in.Byte());
+            fuzz::steps::Rename(run, a, b, in.Byte(), play);
+            break;
+        }
+        case opPicture: fuzz::steps::KeepPicture(run, QLatin1String(SceneName), in.Byte(), play); break;
+        case opPad: {
+            const uint8_t key = in.Byte();
+            fuzz::steps::PadLeaves(run, key, in.Byte(), play);
             break;
         }
         }

@@ -76,6 +76,7 @@ void BuildPlayScene(TXQScene& Scene)
             break;
         case 36: AddSkewChild(Scene, o, GroupSkew, groupPic, o->XPos(), o->YPos()); break;
         case 57: AddSkewChild(Scene, o, BoxSkew, boxPic, 0, 0); break;
+        case 61: fuzz::GiveKeyRegions(o); break;
         default: break;
         }
     });
@@ -189,6 +190,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             player->Clean();
             player->Resume();
             break;
+        case opRename: {
+            const QString a = names[in.Byte() % names.size()], b = names[in.Byte() % names.size()];
+            fuzz::steps::Rename(run, a, b, in.Byte(), play);
+            break;
+        }
+        case opPicture: fuzz::steps::KeepPicture(run, QStringLiteral("Play"), in.Byte(), play); break;
+        case opPad: {
+            const uint8_t key = in.Byte();
+            fuzz::steps::PadLeaves(run, key, in.Byte(), play);
+            break;
+        }
         }
     }
     run.RunFrames(2); // what the last action started is drawn

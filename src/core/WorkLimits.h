@@ -21,6 +21,11 @@ inline constexpr int64_t MaxPathItems = int64_t(1) << 16;
 inline constexpr int64_t MaxLeaderDots = int64_t(1) << 16;
 // Pixels a drop test looks at in the overlap of two objects; a larger overlap is sampled.
 inline constexpr int64_t MaxDropScanPixels = int64_t(1) << 20;
+// Bytes a packed memo document or exercise record may inflate to (64 MB): a document's parts
+// carry no total of their own; an exercise record is held to its header's lengths besides.
+inline constexpr int64_t MaxPackedRecordSize = int64_t(1) << 26;
+// Bytes an exercise record may inflate to beyond the lengths its header gives.
+inline constexpr int64_t ExerRecordSlack = 4096;
 
 // Inflates Size bytes at Buffer as one zlib stream of at most Limit bytes (and at most
 // MaxInflatedSize); empty when it fails or would inflate past Limit.

@@ -2,6 +2,7 @@
 #include "database/ODFComps.h"
 
 #include "core/PathAlias.h"
+#include "core/WorkLimits.h"
 #include "core/XQDibObj.h"
 #include "database/ODFProcs.h"
 #include <QFileInfo>
@@ -230,7 +231,7 @@ TMemoDocument ReadMemoDocument(TODFObj* ODF, int Num, const QString& AName, QByt
         return TMemoDocument::mdClear;
     Data = ODF->ODF()->ReadFromMemo(AName);
     if (Data.isEmpty()) return TMemoDocument::mdClear;
-    if (m.mfStyle != msFmtText) ZDecompressBuffer(Data);
+    if (m.mfStyle != msFmtText) Data = ZDecompressWithin(Data.constData(), Data.size(), MaxPackedRecordSize);
     // A view reads the block's length from the block itself: one that did not inflate is no document.
     return Data.isEmpty() ? TMemoDocument::mdClear : TMemoDocument::mdShow;
 }

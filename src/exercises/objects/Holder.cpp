@@ -2,6 +2,7 @@
 #include "exercises/objects/Holder.h"
 
 #include "core/Stream.h"
+#include "core/WorkLimits.h"
 #include "database/ODFComps.h"
 #include "database/ODFField.h"
 #include "database/ODFFile.h"
@@ -36,6 +37,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <algorithm>
 #include <cstring>
 
 namespace pimoli {
@@ -89,6 +91,17 @@ QString RecordText(const QByteArray& AData)
     }
     s.truncate(n);
     return s;
+}
+
+// The packed record inflated no further than the lengths in its header need; empty when it would
+// inflate past that or fails.
+QByteArray InflateExerRecord(const QByteArray& Packed)
+{
+    const QByteArray head = ZInflatePrefix(Packed.constData(), Packed.size(), ExerRecordHeaderSize);
+    if (head.size() < ExerRecordHeaderSize) return {};
+    const uint64_t need = uint64_t(ExerRecordHeaderSize) + ReadU32(head.constData() + 26) + ReadU32(head.constData() + 30);
+    const uint64_t limit = std::min<uint64_t>(need + uint64_t(ExerRecordSlack), uint64_t(MaxPackedRecordSize));
+    return ZDecompressWithin(Packed.constData(), Packed.size(), qsizetype(limit));
 }
 } // namespace
 
@@ -375,9 +388,10 @@ TObject* TXQObjExerHolder::AddExerciseFromID(int DataID, const QString& AHelpTex
 TXQExerciseItem* TXQObjExerHolder::AddExerciseEx(QByteArray& AData, const QString& AHelpText)
 {
     if (AData.isEmpty()) return nullptr;
-    QByteArray block;
-    block.swap(AData);
-    ZDecompressBuffer(block);
+    QByteArray packed;
+    packed.swap(AData);
+    const QByteArray block = InflateExerRecord(packed);
+    packed = QByteArray();
     TExerRecordHeader h;
     if (!ReadExerRecordHeader(block, h)) return nullptr;
     const auto* request = reinterpret_cast<const uint8_t*>(block.constData()) + ExerRecordHeaderSize + h.DataLength;

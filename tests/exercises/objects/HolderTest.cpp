@@ -4,6 +4,7 @@
 #include "ExerciseScene.h"
 #include "../../scripting/SceneMacroRun.h"
 #include "core/GeneralTypes.h"
+#include "core/WorkLimits.h"
 #include "document/model/FEDocFile.h"
 #include "document/model/FEMarkup.h"
 #include "document/scene/Document.h"
@@ -354,6 +355,49 @@ TEST_F(HolderScene, CutAndLyingRecordsAddNothingAndChangeNothing)
     Step();
     EXPECT_TRUE(Scene.ObjectAlive(first->Exercise()));
     EXPECT_NE(AddRecord(h, Packed(good)), nullptr) << "the same record, whole";
+}
+
+// A packed record inflates no further than its header's lengths (and MaxPackedRecordSize): 64 MB
+// of zeros behind a checker record, or a record whose own data length claims 96 MB, is refused
+// with the holder as it was; a little padding still builds.
+TEST_F(HolderScene, PackedRecordInflatesOnlyWhatItsHeaderNeeds)
+{
+    const QByteArray good = MakeExerRecord(3, 0, ExerRecordText(CheckText), QByteArray(8, 'r'));
+    const QByteArray behind = Packed(good + QByteArray(64 << 20, '\0'));
+    const QByteArray claims = Packed(MakeExerRecord(2, 0, QByteArray(96 << 20, '\0')));
+    ASSERT_LT(behind.size(), 1 << 20);
+    ASSERT_LT(claims.size(), 1 << 20);
+    TXQObjExerHolder* h = AddHolder();
+    TXQExerciseItem* first = AddRecord(h, TextRecord(2, QAText));
+    ASSERT_NE(first, nullptr);
+    const struct {
+        const char* Name;
+        QByteArray Block;
+        bool Builds;
+    } steps[] = {
+        {"zeros behind the record", behind, false},
+        {"a data length past the bound", claims, false},
+        {"padding within the slack", Packed(good + QByteArray(100, '\0')), true},
+        {"zeros behind the record, again", behind, false},
+    };
+    const TXQExerciseItem* shown = first;
+    const TXQObjBase* shownObj = first->Exercise();
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Name);
+        TXQExerciseItem* item = AddRecord(h, s.Block);
+        Step();
+        ASSERT_EQ(item != nullptr, s.Builds);
+        if (item) {
+            // One exercise at a time: the new one replaces the one shown.
+            EXPECT_FALSE(Scene.ObjectAlive(shownObj));
+            EXPECT_EQ(item->Style, 3);
+            shown = item;
+            shownObj = item->Exercise();
+        }
+        EXPECT_EQ(h->Count(), 1);
+        EXPECT_EQ(h->CurrentExer(), shown);
+        EXPECT_TRUE(Scene.ObjectAlive(shownObj));
+    }
 }
 
 // An exercise a script deletes while its holder keeps the item: the item and the holder's hiding
