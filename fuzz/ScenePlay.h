@@ -91,9 +91,11 @@ template <class F> void AddEveryKind(TXQScene& Scene, int Pic, F&& Each)
     }
 }
 
-// The key regions of a key pad of the play scenes: keys 1 and 2 side by side over its left 20 x 10.
+// The key regions of a key pad of the play scenes: keys 1 and 2 side by side over its left 20 x 10,
+// the pad at least that large.
 inline void GiveKeyRegions(TXQObjBase* Pad)
 {
+    if (Pad->Width() < 20 || Pad->Height() < 10) Pad->SetSize(std::max(Pad->Width(), 20), std::max(Pad->Height(), 10));
     Pad->SetPropText(QStringLiteral("Region"), QStringLiteral("0,0,10,10\t1"));
     Pad->SetPropText(QStringLiteral("Region"), QStringLiteral("10,0,20,10\t2"));
 }
@@ -135,7 +137,7 @@ inline void BuildClosingSubScene(TXQScene& Scene)
 //                            the sub scene and back, 1 a LoadScene of the playing scene, 2 the
 //                            picture made in the sub scene, which is then cleared
 //   PadLeaves(key, variant)  a key pad's key 1 + key % 2 held by the pointer while the pad goes:
-//                            variant % 6 is 0 buried, 1 killed, 2 deleted, 3 hidden, 4 the sub
+//                            variant % 6 is 0 buried, 1 killed, 2 made inactive, 3 hidden, 4 the sub
 //                            scene's pad with its sub scene cleared, 5 that pad buried
 namespace steps {
 
@@ -206,7 +208,7 @@ template <class FPlay> void PadLeaves(THeadlessRun& R, uint8_t Key, uint8_t Vari
     pad = nullptr; // the frames below may free it
     R.Press(at);
     Play(2);
-    static const char* const leave[] = {"Bury %1", "Die %1", "%1.Deleted := 1", "Hide %1", "ClearSubScene", "Bury %1"};
+    static const char* const leave[] = {"Bury %1", "Die %1", "%1.Active := 0", "Hide %1", "ClearSubScene", "Bury %1"};
     Run(how == 5 ? SubOf(R) : MainOf(R), QString::fromLatin1(leave[how]).arg(name));
     Play(2);
     R.Release(at);
