@@ -379,6 +379,9 @@ TEST_F(ODFBreakTest, SequencesKilledAtRandomMomentsKeepEveryFlushedRecord)
             const int32_t id = g.GetFl("NUM");
             if (id == 0) continue; // a blank inserted or appended and not yet filled
             ++seen[id];
+            // Deleted on file, whether or not its note came before the kill: a later compaction
+            // may take it away.
+            if (g.Deleted()) flushed[id].Deleted = 1;
             const QByteArray m = g.ReadFromMemo("DATA");
             const int32_t ver = m.mid(m.indexOf('v') + 1, m.indexOf(':') - m.indexOf('v') - 1).toInt();
             const auto k = flushed.find(id);

@@ -77,7 +77,11 @@ void TXQObjButton::CopyFrom(const TXQObjBase* AObj)
     const auto* src = dynamic_cast<const TXQObjButton*>(AObj);
     if (!src || src == this) return;
     CopyButtonFrom(src);
+    // The copy is in no scene yet: its range starts without its state macro, which could copy
+    // it again (NewFrom THIS) at every level down to the run-depth limit.
+    FCopying = true;
     SetNormal();
+    FCopying = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -93,7 +97,7 @@ void TXQObjButton::SetState(uint8_t s)
     case bsPressed: StartRange(FPStart, FPEnd); break;
     default: break;
     }
-    if (macroOnStateChanged) {
+    if (macroOnStateChanged && !FCopying) {
         TVariableList vars;
         vars.AddVar(QStringLiteral("$State"), vkNumber, s, QString(), nullptr);
         macroOnStateChanged->ExecuteCustom(this, &vars);

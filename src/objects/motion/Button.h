@@ -134,6 +134,7 @@ private:
     // Every button of the scene, also inside groups, goes back to normal.
     void ResetAllButtons();
     int ClampedFrame() const; // CurrentFrame held in 1 .. Frames
+    bool FCopying = false;    // CopyFrom sets the state without raising the state macro
 };
 
 // The registration line of the scene's kind list: type byte 25, which receives its picture.

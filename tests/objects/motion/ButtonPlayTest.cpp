@@ -281,3 +281,27 @@ TEST_F(ButtonPlay, AutoMovingButtonTurnsItsFlipsAwayFromAHit)
     ASSERT_GT(path->MaxPoint(), 0);
     EXPECT_LE(path->GetPoint(path->MaxPoint() - 1).x(), 300) << "the new target lies on the free side";
 }
+
+// A copy made by NewFrom starts its range without raising its state macro: a macro that copies
+// the button again (NewFrom THIS) makes one copy per NewFrom, not one at every level of macro runs
+// down to the run-depth limit (with two such lines, twice as many at every level: no end).
+TEST_F(ButtonPlay, ACopyStartsWithoutItsStateMacro)
+{
+    for (const bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving button" : "button");
+        Reset();
+        TXQObjButton* b = moving ? Button<TXQObjButtonEx>(QStringLiteral("A"), 0) : Button(QStringLiteral("A"), 0);
+        Play();
+        Macro(b->macroOnStateChanged, "NewFrom THIS\r\nRaiseEvent THIS $State, 0");
+        const int before = Scene.ObjectCount();
+        RunMacroText(&Scene, nullptr, QStringLiteral("NewFrom A"));
+        Step(1);
+        EXPECT_EQ(Scene.ObjectCount(), before + 1);
+        EXPECT_TRUE(TakeEvents().empty());
+        // The copy keeps the macro for its own state changes.
+        const auto* copy = dynamic_cast<const TXQObjButton*>(Scene.ObjectList()->Items(Scene.ObjectCount() - 1));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_NE(copy, b);
+        EXPECT_TRUE(copy->macroOnStateChanged);
+    }
+}
