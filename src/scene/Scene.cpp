@@ -486,6 +486,11 @@ std::unique_ptr<TXQObjBase> TXQScene::CreateNewFrom(const TXQObjBase* Obj) const
 
 TXQObjBase* TXQScene::NewFrom(TXQObjBase* Obj)
 {
+    const TXQObjList* into = Obj && Obj->FGroup && Obj->FGroup->ObjectList() ? Obj->FGroup->ObjectList() : &FObjList;
+    if (into->Count() >= MaxCopiedListObjects) {
+        CurrentObj = nullptr;
+        return nullptr;
+    }
     std::unique_ptr<TXQObjBase> made = CreateNewFrom(Obj);
     if (!made) {
         CurrentObj = nullptr;

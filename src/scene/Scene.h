@@ -119,6 +119,9 @@ enum class TSceneSaveError : uint8_t {
 //                        the record of the kind the byte names (no length is stored)
 // The largest zoom factor: a view of the largest picture side zoomed by it is 2^24 pixels wide.
 inline constexpr float MaxSceneZoom = 4096;
+// The most objects one list (the scene's or a group's) takes through NewFrom: copies that copy
+// themselves (NewFrom THIS in a step macro) would otherwise double the scene every frame.
+inline constexpr int MaxCopiedListObjects = 4096;
 
 class TXQScene : public TObject, public TSceneLibraryHost {
 public:

@@ -305,3 +305,23 @@ TEST_F(ButtonPlay, ACopyStartsWithoutItsStateMacro)
         EXPECT_TRUE(copy->macroOnStateChanged);
     }
 }
+
+// An object whose step macro copies it (NewFrom THIS) doubles its list every frame until the list
+// holds MaxCopiedListObjects; from then on NewFrom makes nothing, in a macro and from a script.
+TEST_F(ButtonPlay, SelfCopyingObjectsStopAtTheListBound)
+{
+    TXQObjButton* b = Button(QStringLiteral("A"), 0);
+    Macro(b->macroOnAction, "NewFrom THIS");
+    Play();
+    int count = Scene.ObjectCount();
+    for (int frame = 0; frame < 13; ++frame) {
+        Step(1);
+        const int now = Scene.ObjectCount();
+        EXPECT_EQ(now, std::min(2 * count, MaxCopiedListObjects)) << "frame " << frame;
+        count = now;
+    }
+    RunMacroText(&Scene, nullptr, QStringLiteral("NewFrom A"));
+    EXPECT_EQ(Scene.CurrentObj, nullptr);
+    Step(1);
+    EXPECT_EQ(Scene.ObjectCount(), MaxCopiedListObjects);
+}
