@@ -417,21 +417,21 @@ QByteArray WithStrip(const QByteArray& Font, int32_t W0, int32_t H0, int32_t W, 
 // its glyphs address (the 16-bit left reach, a glyph one band down).
 QByteArray HugeStripFont()
 {
-    test::TTestFontSpec spec = SmallFont(QStringLiteral("Huge"), 12);
-    spec.Height = 16;
-    spec.Baseline = 12;
-    const int w = test::StripWidth(spec);
-    return WithStrip(test::FontFileBytes(spec), w, 16, 16384, 8192, qint64(16384) * 8192);
+    test::TTestFontSpec shape = SmallFont(QStringLiteral("Huge"), 12);
+    shape.Height = 16;
+    shape.Baseline = 12;
+    const int w = test::StripWidth(shape);
+    return WithStrip(test::FontFileBytes(shape), w, 16, 16384, 8192, qint64(16384) * 8192);
 }
 
 void FontBombSeeds()
 {
     Seed("dibfont", "huge_strip.dfu", HugeStripFont());
-    test::TTestFontSpec spec = SmallFont(QStringLiteral("Bomb"), 12);
-    spec.Height = 16;
-    const int w = test::StripWidth(spec);
-    Seed("dibfont", "bomb_strip.dfu", WithStrip(test::FontFileBytes(spec), w, 16, w, 16, 64 << 20));
-    auto widest = test::MakeFont(spec);
+    test::TTestFontSpec shape = SmallFont(QStringLiteral("Bomb"), 12);
+    shape.Height = 16;
+    const int w = test::StripWidth(shape);
+    Seed("dibfont", "bomb_strip.dfu", WithStrip(test::FontFileBytes(shape), w, 16, w, 16, 64 << 20));
+    auto widest = test::MakeFont(shape);
     widest->Header().dfTable[40].Top = 16;
     int wide = 0;
     for (const auto& g : widest->Header().dfTable) wide = std::max(wide, int(g.Width));
