@@ -431,13 +431,7 @@ bool ODFFileInUse(const QString& Path)
     return false;
 }
 
-bool TODFFile::OpenElsewhere() const
-{
-    if (!FInode) return false;
-    for (const TODFFile* f : LiveFiles())
-        if (f != this && f->odfHandle && f->FInode == FInode && f->FDevice == FDevice) return true;
-    return false;
-}
+bool TODFFile::OpenElsewhere() const { return !OthersOnThisFile().empty(); }
 
 std::vector<TODFFile*> TODFFile::OthersOnThisFile() const
 {
