@@ -5,6 +5,7 @@
 #include "database/ODFFormula.h"
 #include "database/ODFMemo.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
@@ -204,26 +205,6 @@ std::pair<qint64, QByteArray> HeaderImage(uint16_t Version, const TODFHeader& He
     return {0, QByteArray(reinterpret_cast<const char*>(&Old), sizeof Old)};
 }
 
-// All N bytes at At: read into Buf, or written from it when it is const.
-template <class T> bool AllAt(int Fd, T* Buf, qint64 N, qint64 At)
-{
-    constexpr bool writes = std::is_const_v<T>;
-    auto* p = reinterpret_cast<std::conditional_t<writes, const uint8_t, uint8_t>*>(Buf);
-    while (N > 0) {
-        ssize_t done;
-        if constexpr (writes) done = ::pwrite(Fd, p, size_t(N), off_t(At));
-        else done = ::pread(Fd, p, size_t(N), off_t(At));
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
-        p += done;
-        At += done;
-        N -= done;
-    }
-    return true;
-}
-
-bool ReadAllAt(int Fd, void* Dst, qint64 N, qint64 At) { return AllAt(Fd, Dst, N, At); }
-bool WriteAllAt(int Fd, const void* Src, qint64 N, qint64 At) { return AllAt(Fd, Src, N, At); }
 
 // N bytes from From in one file to To in another, in pieces.
 bool CopyBetween(int InFd, qint64 From, int OutFd, qint64 To, qint64 N)
@@ -483,7 +464,12 @@ void TODFFile::OpenAt(const QString& AFile, uint16_t AMode, qint64 AtPosition, b
     odfState = -1;
     odfFileName = QFileInfo(AFile).absoluteFilePath();
     odfMemoFile = MemoPathOf(odfFileName);
-    if (!InFile) FinishInterruptedInsert(odfFileName);
+    if (!InFile) {
+        // A write a kill cut short is undone before anything reads the files.
+        FinishInterruptedOverwrite(odfFileName);
+        if (FinishInterruptedOverwrite(odfMemoFile)) MemoFileChanged(odfMemoFile);
+        FinishInterruptedInsert(odfFileName);
+    }
     auto handle = std::make_unique<QFile>(odfFileName);
     const uint16_t share = (AMode & 0x70) ? (AMode & 0x70) : fmShareDenyNone;
     if (AtPosition < 0 || !OpenShared(*handle, AccessOf(AMode) | QIODevice::ExistingOnly, share)) return;
@@ -610,7 +596,10 @@ std::unique_ptr<TODFFile> TODFFile::CreateNew(const QString& AFile, std::unique_
     if (ODFFileInUse(file->odfFileName) || (s->HasMemo() && ODFFileInUse(file->odfMemoFile))) return file;
     auto handle = std::make_unique<QFile>(file->odfFileName);
     if (!OpenShared(*handle, QIODevice::ReadWrite | QIODevice::Truncate, fmShareDenyNone)) return file;
-    ::unlink(InsertJournalOf(file->odfFileName).constData()); // an old file's unfinished insert
+    // An old file's unfinished insert or overwrite.
+    ::unlink(InsertJournalOf(file->odfFileName).constData());
+    DropOverwriteNote(file->odfFileName);
+    if (s->HasMemo()) DropOverwriteNote(file->odfMemoFile);
     if (!WriteBytes(*handle, &h, sizeof h) || !s->Write(*handle)) return file;
     file->FHeaderOnFile = h;
     file->odfHandle = std::move(handle);
@@ -663,19 +652,6 @@ bool TODFFile::ReadData(qint64 Pos, void* Dst, qint64 N) const
     return TDataPages::Instance().Read(*odfHandle, FDevice, FInode, Pos, Dst, N, FPageCopy);
 }
 
-namespace {
-
-// Whether a write ending at End stays within the process's file-size limit. One that would cross
-// it is refused whole: the system would cut it at the limit, or end the process half way through
-// a record when the limit's signal is not ignored.
-bool WithinFileSizeLimit(qint64 End)
-{
-    rlimit limit{};
-    return getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || End <= qint64(limit.rlim_cur);
-}
-
-} // namespace
-
 bool TODFFile::WriteData(qint64 Pos, const void* Src, qint64 N)
 {
     const bool written = WithinFileSizeLimit(Pos + N) && odfHandle->seek(Pos) && WriteBytes(*odfHandle, Src, N);
@@ -712,6 +688,8 @@ void TODFFile::TakeInCountsOnFile()
 
 bool TODFFile::OverwriteData(qint64 Pos, const void* Src, const void* Old, qint64 N)
 {
+    const TOverwriteNote note(odfFileName, Pos, Old, Src, N);
+    if (!note.Ok()) return false;
     if (WriteData(Pos, Src, N)) return true;
     WriteData(Pos, Old, N);
     return false;

@@ -3,6 +3,7 @@
 
 #include "core/Stream.h"
 #include "database/ODFProcs.h"
+#include "database/ODFReplace.h"
 #include <QFile>
 #include <algorithm>
 #include <cstring>
@@ -46,9 +47,16 @@ bool ReadBlock(QIODevice& S, qint64 FileSize, qint64 Pos, TMemoBlock& B)
            (B.mbUsed == 0 || B.mbUsed >= MemoBlockHeaderSize);
 }
 
+// A block header that crosses a page is noted before it changes, so that a kill cannot leave it
+// half written (see TOverwriteNote); one beyond the end is new and needs no note.
 bool WriteBlock(QIODevice& S, qint64 Pos, const TMemoBlock& B)
 {
-    return WriteAt(S, Pos, &B, sizeof B);
+    auto* file = qobject_cast<QFileDevice*>(&S);
+    TMemoBlock old{};
+    if (!file || !CrossesPage(Pos, sizeof B) || Pos + qint64(sizeof B) > S.size() || !ReadAt(S, Pos, &old, sizeof old))
+        return WriteAt(S, Pos, &B, sizeof B);
+    const TOverwriteNote note(file->fileName(), Pos, &old, &B, sizeof B);
+    return note.Ok() && WriteAt(S, Pos, &B, sizeof B);
 }
 
 // Where allocation ends: the header's end when it lies within the file, else the file's size.
@@ -147,6 +155,15 @@ public:
         FMaps[key] = std::move(Map);
     }
 
+    // Forgets what it knew of the file at Path.
+    void Forget(const QString& Path)
+    {
+        struct stat st {};
+        if (::stat(QFile::encodeName(Path).constData(), &st) != 0) return;
+        std::lock_guard<std::mutex> lock(FLock);
+        FMaps.erase({uint64_t(st.st_dev), uint64_t(st.st_ino)});
+    }
+
 private:
     static std::pair<uint64_t, uint64_t> KeyOf(QIODevice& S)
     {
@@ -181,6 +198,11 @@ qint64 FirstFit(QIODevice& S, qint64 FileSize, qint64 End, TMemoBlock& Found, TR
 }
 
 } // namespace
+
+void MemoFileChanged(const QString& Path)
+{
+    TRoomMaps::Instance().Forget(Path);
+}
 
 bool CreateMemoFile(const QString& Path)
 {

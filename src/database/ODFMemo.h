@@ -38,6 +38,8 @@ static_assert(sizeof(TMemoBlock) == 12);
 // interrupted allocation left and are written over.
 
 bool CreateMemoFile(const QString& Path);
+// Drops what this process knew of the file's free room, after its blocks were changed behind it.
+void MemoFileChanged(const QString& Path);
 bool ReadMemoHeader(QIODevice& Stream, TMemoHeader& Header);
 
 // Stores Size bytes as a new chain; gives its first block (0 when the file refuses the write)
