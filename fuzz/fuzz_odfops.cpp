@@ -358,10 +358,18 @@ private:
             std::vector<uint32_t> order;
             for (uint32_t p = 1; p <= count; ++p) order.push_back(MapPosition(p));
             bool copied = false;
-            WritingBack([&] {
-                copied = F->CopyTo(PathOf("c.odf"));
-                return !copied;
-            });
+            if (count > 0) {
+                WritingBack([&] {
+                    copied = F->CopyTo(PathOf("c.odf"));
+                    return !copied;
+                });
+            } else {
+                // No position to go to, so nothing is written back: the buffer keeps its changes.
+                const QByteArray row = Row();
+                const uint32_t at = F->Position();
+                Limited(PathOf("m.odf"), [&] { copied = F->CopyTo(PathOf("c.odf")); }, true);
+                Expect(F->Position() == at && Row() == row, "a copy of no records changed the record buffer");
+            }
             if (!copied) break;
             TODFFile c(PathOf("c.odf"), 0);
             Expect(c.State() == 0 && c.FullReccount() == count, "the copy does not open", long(c.FullReccount()));
