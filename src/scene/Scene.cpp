@@ -487,7 +487,14 @@ std::unique_ptr<TXQObjBase> TXQScene::CreateNewFrom(const TXQObjBase* Obj) const
 TXQObjBase* TXQScene::NewFrom(TXQObjBase* Obj)
 {
     const TXQObjList* into = Obj && Obj->FGroup && Obj->FGroup->ObjectList() ? Obj->FGroup->ObjectList() : &FObjList;
-    if (into->Count() >= MaxCopiedListObjects) {
+    const auto area = [](const TXQObjBase* O) { return O ? double(std::max(O->Width(), 0)) * std::max(O->Height(), 0) : 0.0; };
+    const auto full = [&] {
+        if (into->Count() >= MaxCopiedListObjects) return true;
+        double covered = area(Obj);
+        for (const TXQObjBase* o : *into) covered += area(o);
+        return covered > MaxCopiedListArea;
+    };
+    if (full()) {
         CurrentObj = nullptr;
         return nullptr;
     }

@@ -325,3 +325,24 @@ TEST_F(ButtonPlay, SelfCopyingObjectsStopAtTheListBound)
     Step(1);
     EXPECT_EQ(Scene.ObjectCount(), MaxCopiedListObjects);
 }
+
+// Copies of a screen-sized object stop once the list's objects would cover more than
+// MaxCopiedListArea: 64 screens, not the thousands of copies the count bound lets small ones make.
+TEST_F(ButtonPlay, SelfCopyingLargeObjectsStopAtTheAreaBound)
+{
+    TXQObjButton* b = Button(QStringLiteral("A"), 0);
+    b->SetSize(1024, 768);
+    Macro(b->macroOnAction, "NewFrom THIS");
+    Play();
+    double others = 0;
+    for (const TXQObjBase* o : *Scene.ObjectList())
+        if (o != b) others += double(o->Width()) * o->Height();
+    ASSERT_LT(others, 1024.0 * 768);
+    for (int frame = 0; frame < 10; ++frame) Step(1);
+    int copies = 0;
+    for (const TXQObjBase* o : *Scene.ObjectList()) copies += o->Width() == 1024 && o->Height() == 768;
+    EXPECT_EQ(copies, 64);
+    const int count = Scene.ObjectCount();
+    Step(1);
+    EXPECT_EQ(Scene.ObjectCount(), count);
+}
