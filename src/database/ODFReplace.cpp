@@ -91,9 +91,12 @@ int LockedNote(const QByteArray& Name, int Flags, int Wait)
     }
 }
 
+enum class TSettled { Unchanged, Changed, Blocked };
+
 // Puts back the old bytes of the write a complete note describes when the file holds part of
-// it; a file that holds all of it, none of it, or other bytes is left as it is.
-bool Settle(int Note, const QByteArray& Path)
+// it; a file that holds all of it, none of it, or other bytes is left as it is. Blocked: the file
+// cannot be written now, so the note must stay.
+TSettled Settle(int Note, const QByteArray& Path)
 {
     char mark[8] = {};
     uint64_t at = 0, n = 0;
@@ -101,13 +104,13 @@ bool Settle(int Note, const QByteArray& Path)
     if (::fstat(Note, &ns) != 0 || !AllAt(Note, mark, 8, 0) || std::memcmp(mark, OverwriteMark, 8) != 0 ||
         !AllAt(Note, &at, 8, 8) || !AllAt(Note, &n, 8, 16) || n == 0 || n > uint64_t(MaxNoted) ||
         at > uint64_t(INT64_MAX / 2) || qint64(ns.st_size) != NoteBody + 2 * qint64(n))
-        return false;
+        return TSettled::Unchanged; // incomplete: the write never started
     QByteArray old(qsizetype(n), '\0'), now(qsizetype(n), '\0'), file(qsizetype(n), '\0');
     if (!AllAt(Note, old.data(), qint64(n), NoteBody) || !AllAt(Note, now.data(), qint64(n), NoteBody + qint64(n)))
-        return false;
+        return TSettled::Blocked;
     const int fd = ::open(Path.constData(), O_RDWR | O_CLOEXEC);
-    if (fd < 0) return false;
-    bool changed = false;
+    if (fd < 0) return errno == ENOENT ? TSettled::Unchanged : TSettled::Blocked;
+    TSettled settled = TSettled::Unchanged;
     if (AllAt(fd, file.data(), qint64(n), qint64(at)) && file != old && file != now) {
         // A torn write holds, page by page, either bytes.
         bool torn = true;
@@ -117,10 +120,12 @@ bool Settle(int Note, const QByteArray& Path)
             torn = piece(file) == piece(old) || piece(file) == piece(now);
             from = to;
         }
-        changed = torn && AllAt(fd, static_cast<const char*>(old.constData()), qint64(n), qint64(at));
+        if (torn)
+            settled = AllAt(fd, static_cast<const char*>(old.constData()), qint64(n), qint64(at)) ? TSettled::Changed
+                                                                                                   : TSettled::Blocked;
     }
     ::close(fd);
-    return changed;
+    return settled;
 }
 
 } // namespace
@@ -148,7 +153,11 @@ TOverwriteNote::TOverwriteNote(const QString& Path, qint64 Pos, const void* Old,
     FFd = LockedNote(FName, O_RDWR | O_CREAT, 1000);
     if (FFd < 0) return;
     // A note a killed writer left is settled first: its write may lie under this one.
-    Settle(FFd, QFile::encodeName(Path));
+    if (Settle(FFd, QFile::encodeName(Path)) == TSettled::Blocked) {
+        ::close(FFd);
+        FFd = -1;
+        return;
+    }
     const uint64_t where = uint64_t(Pos), count = uint64_t(N);
     QByteArray body(qsizetype(NoteBody), '\0');
     std::memcpy(body.data() + 8, &where, 8);
@@ -170,10 +179,10 @@ bool FinishInterruptedOverwrite(const QString& Path)
     const QByteArray name = NoteOf(Path);
     const int fd = LockedNote(name, O_RDWR, 0);
     if (fd < 0) return false;
-    const bool changed = Settle(fd, QFile::encodeName(Path));
-    ::unlink(name.constData());
+    const TSettled settled = Settle(fd, QFile::encodeName(Path));
+    if (settled != TSettled::Blocked) ::unlink(name.constData());
     ::close(fd);
-    return changed;
+    return settled == TSettled::Changed;
 }
 
 void DropOverwriteNote(const QString& Path)

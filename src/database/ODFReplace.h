@@ -65,7 +65,8 @@ private:
 // Whether N bytes at Pos lie in more than one page.
 bool CrossesPage(qint64 Pos, qint64 N);
 // Settles a note that a killed writer left for Path (none while its writer lives): a write found
-// half done is undone. True when it changed the file.
+// half done is undone. True when it changed the file. A note stays while the file cannot be
+// written (an open that can settles it).
 bool FinishInterruptedOverwrite(const QString& Path);
 // Removes a note left for a file that is being made anew.
 void DropOverwriteNote(const QString& Path);
