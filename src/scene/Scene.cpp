@@ -489,7 +489,17 @@ TXQObjBase* TXQScene::NewFrom(TXQObjBase* Obj)
     const TXQObjList* into = Obj && Obj->FGroup && Obj->FGroup->ObjectList() ? Obj->FGroup->ObjectList() : &FObjList;
     const auto area = [](const TXQObjBase* O) { return O ? double(std::max(O->Width(), 0)) * std::max(O->Height(), 0) : 0.0; };
     const auto full = [&] {
-        if (into->Count() >= MaxCopiedListObjects) return true;
+        // The scene's objects, and the copy with its children.
+        int objects = 1;
+        auto count = [&objects](auto& self, const TXQObjList* List) -> void {
+            for (const TXQObjBase* o : *List) {
+                ++objects;
+                if (const TXQObjList* children = o->ObjectList()) self(self, children);
+            }
+        };
+        count(count, &FObjList);
+        if (Obj && Obj->ObjectList()) count(count, Obj->ObjectList());
+        if (objects > MaxCopiedSceneObjects) return true;
         double covered = area(Obj);
         for (const TXQObjBase* o : *into) covered += area(o);
         return covered > MaxCopiedListArea;

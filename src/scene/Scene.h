@@ -119,11 +119,12 @@ enum class TSceneSaveError : uint8_t {
 //                        the record of the kind the byte names (no length is stored)
 // The largest zoom factor: a view of the largest picture side zoomed by it is 2^24 pixels wide.
 inline constexpr float MaxSceneZoom = 4096;
-// The most objects one list (the scene's or a group's) takes through NewFrom, and the most area
-// its objects may cover together once NewFrom has added one (64 screens of 1024 x 768): copies
-// that copy themselves (NewFrom THIS in a step macro) would otherwise double the scene, with its
-// surfaces and its drawing, every frame.
-inline constexpr int MaxCopiedListObjects = 1024;
+// NewFrom copies only while the scene holds fewer than MaxCopiedSceneObjects objects (its own
+// and those of every group and scroll box in it), and while the objects of the list the copy
+// joins cover at most MaxCopiedListArea together with it (64 screens of 1024 x 768): copies that
+// copy themselves (NewFrom THIS in a step macro) would otherwise double the scene, with its
+// surfaces, its drawing and its name look-ups, every frame.
+inline constexpr int MaxCopiedSceneObjects = 1024;
 inline constexpr double MaxCopiedListArea = 64.0 * 1024 * 768;
 
 class TXQScene : public TObject, public TSceneLibraryHost {

@@ -49,6 +49,7 @@ thread_local uint64_t GVarEpoch = 1;
 inline void VariablesMayChange() { ++GVarEpoch; }
 
 thread_local int GRunDepth = 0;
+thread_local int GEventNesting = 0;
 
 struct TDepthGuard {
     TDepthGuard() { ++GRunDepth; }
@@ -1891,7 +1892,11 @@ void TMacroList::AddEventVariables(uint8_t Style, TVariableList* Vars)
 void TMacroList::Execute(TXQObjBase* Obj, uint8_t Style)
 {
     TXQScene* scene = FParent;
-    if (!scene || scene->Designing) return;
+    if (!scene || scene->Designing || GEventNesting >= MaxEventMacroNesting) return;
+    struct TNesting {
+        TNesting() { ++GEventNesting; }
+        ~TNesting() { --GEventNesting; }
+    } nesting;
     TVariableList locals;
     AddEventVariables(Style, &locals);
     const bool init = !Obj && scene->macroOnInit.get() == this;

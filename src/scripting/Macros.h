@@ -211,7 +211,7 @@ public:
     uint32_t Version() const { return FVersion; }
 
     // Runs the macro for Obj (none for scene macros) with event id Style and its implicit
-    // variables; nothing without a scene or in design mode.
+    // variables; nothing without a scene, in design mode, or past MaxEventMacroNesting.
     void Execute(TXQObjBase* Obj, uint8_t Style);
     // Runs the macro with the caller's variables as its locals (none: a fresh list).
     void ExecuteCustom(TXQObjBase* Obj, TVariableList* VarList);
@@ -303,6 +303,10 @@ void LogMacroLine(TXQScene* Scene, const QString& Text, double Number = 0);
 // Nested runs (procedure calls, events raised by commands, texts run by Execute) deeper than
 // this end early instead of exhausting the stack.
 inline constexpr int MaxMacroRunDepth = 200;
+// Event macros raised while this many are running (a move in OnMoved that moves again, objects
+// whose events act on each other) are not run: a chain of events ends there, not at the run
+// depth, so that each event costs at most this many nested runs.
+inline constexpr int MaxEventMacroNesting = 16;
 
 // The numeric forms of lines and For bodies (on by default). Off, every line takes the general
 // path; the results are the same, which tests and measurements compare.

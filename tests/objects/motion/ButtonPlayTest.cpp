@@ -306,9 +306,9 @@ TEST_F(ButtonPlay, ACopyStartsWithoutItsStateMacro)
     }
 }
 
-// An object whose step macro copies it (NewFrom THIS) doubles its list every frame until the list
-// holds MaxCopiedListObjects; from then on NewFrom makes nothing, in a macro and from a script.
-TEST_F(ButtonPlay, SelfCopyingObjectsStopAtTheListBound)
+// An object whose step macro copies it (NewFrom THIS) doubles its list every frame until the scene
+// holds MaxCopiedSceneObjects; from then on NewFrom makes nothing, in a macro and from a script.
+TEST_F(ButtonPlay, SelfCopyingObjectsStopAtTheSceneBound)
 {
     TXQObjButton* b = Button(QStringLiteral("A"), 0);
     Macro(b->macroOnAction, "NewFrom THIS");
@@ -317,13 +317,27 @@ TEST_F(ButtonPlay, SelfCopyingObjectsStopAtTheListBound)
     for (int frame = 0; frame < 13; ++frame) {
         Step(1);
         const int now = Scene.ObjectCount();
-        EXPECT_EQ(now, std::min(2 * count, MaxCopiedListObjects)) << "frame " << frame;
+        EXPECT_EQ(now, std::min(2 * count, MaxCopiedSceneObjects)) << "frame " << frame;
         count = now;
     }
     RunMacroText(&Scene, nullptr, QStringLiteral("NewFrom A"));
     EXPECT_EQ(Scene.CurrentObj, nullptr);
     Step(1);
-    EXPECT_EQ(Scene.ObjectCount(), MaxCopiedListObjects);
+    EXPECT_EQ(Scene.ObjectCount(), MaxCopiedSceneObjects);
+}
+
+// A move inside OnMove moves again: the chain of events ends after MaxEventMacroNesting nested
+// runs, each of which moved the button once; a later move runs the chain again from the start.
+TEST_F(ButtonPlay, AMoveInsideOnMoveEndsAtTheEventNestingBound)
+{
+    TXQObjButton* b = Button(QStringLiteral("A"), 0);
+    Macro(b->macroOnMove, "THIS.XPos := THIS.XPos + 7");
+    Play();
+    for (int round = 1; round <= 2; ++round) {
+        const float x = b->XPos();
+        b->SetXPos(x + 1);
+        EXPECT_EQ(b->XPos(), x + 1 + 7 * MaxEventMacroNesting) << "round " << round;
+    }
 }
 
 // Copies of a screen-sized object stop once the list's objects would cover more than

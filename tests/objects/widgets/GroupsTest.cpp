@@ -232,6 +232,34 @@ TEST_F(GroupScene, CopiesCloneChildrenUnderDuplicateNames)
     EXPECT_EQ(cg->Items(1)->XPos(), 20);
 }
 
+// Copies made inside a group and copies of the group with its children all count towards the
+// scene's bound: the scene never holds more than MaxCopiedSceneObjects through NewFrom.
+TEST_F(GroupScene, CopiesInsideGroupsAndOfGroupsStopAtTheSceneBound)
+{
+    const int pic = SpriteScene::Picture(MakeStrip(1, 10, 10));
+    TXQObjGroup* g = Group("G");
+    TXQObjDraw* star = Picture(g, pic, "Star", 0, 0);
+    const auto objects = [this] {
+        int n = 0;
+        auto count = [&n](auto& self, const TXQObjList* List) -> void {
+            for (const TXQObjBase* o : *List) {
+                ++n;
+                if (o->ObjectList()) self(self, o->ObjectList());
+            }
+        };
+        count(count, Scene.ObjectList());
+        return n;
+    };
+    for (int i = 0; i < 300; ++i) ASSERT_TRUE(Scene.NewFrom(star));
+    int groups = 0;
+    while (Scene.NewFrom(g)) ++groups;
+    EXPECT_EQ(groups, 2); // each copy brings 301 children
+    EXPECT_LE(objects(), MaxCopiedSceneObjects);
+    while (Scene.NewFrom(star)) {}
+    EXPECT_EQ(objects(), MaxCopiedSceneObjects);
+    EXPECT_EQ(Scene.CurrentObj, nullptr);
+}
+
 TEST_F(GroupScene, ForwardsMovesStepsDrawingAndInputInOrder)
 {
     TXQObjGroup* g = Group("G");
