@@ -689,6 +689,7 @@ void TODFFile::TakeInCountsOnFile()
 bool TODFFile::OverwriteData(qint64 Pos, const void* Src, const void* Old, qint64 N)
 {
     const TOverwriteNote note(odfFileName, Pos, Old, Src, N);
+    if (note.Settled()) DataChanged();
     if (!note.Ok()) return false;
     if (WriteData(Pos, Src, N)) return true;
     WriteData(Pos, Old, N);

@@ -56,6 +56,7 @@ bool WriteBlock(QIODevice& S, qint64 Pos, const TMemoBlock& B)
     if (!file || !CrossesPage(Pos, sizeof B) || Pos + qint64(sizeof B) > S.size() || !ReadAt(S, Pos, &old, sizeof old))
         return WriteAt(S, Pos, &B, sizeof B);
     const TOverwriteNote note(file->fileName(), Pos, &old, &B, sizeof B);
+    if (note.Settled()) MemoFileChanged(file->fileName());
     return note.Ok() && WriteAt(S, Pos, &B, sizeof B);
 }
 

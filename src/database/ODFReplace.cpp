@@ -61,9 +61,14 @@ template <class T> bool AllAt(int Fd, T* Buf, qint64 N, qint64 At)
 constexpr qint64 Page = 4096;
 
 // The note: 0 8 mark "ODFOVW01" (zeros while the rest is written), 8 8 where, 16 8 how many
-// bytes (N), 24 N the old bytes, 24+N N the new ones.
-constexpr char OverwriteMark[8] = {'O', 'D', 'F', 'O', 'V', 'W', '0', '1'};
-constexpr qint64 NoteBody = 24, MaxNoted = 1 << 20;
+// bytes (N), 24 8 the file's device, 32 8 its inode, 40 8 its size, 48 N the old bytes, 48+N N
+// the new ones.
+constexpr char OverwriteMark[8] = {'O', 'D', 'F', 'O', 'V', 'W', '0', '2'};
+constexpr qint64 NoteBody = 48, MaxNoted = 1 << 20;
+struct TNoted {
+    uint64_t At, Count, Device, Inode, Size;
+};
+static_assert(sizeof(TNoted) == NoteBody - 8);
 
 QByteArray NoteOf(const QString& Path)
 {
@@ -93,36 +98,38 @@ int LockedNote(const QByteArray& Name, int Flags, int Wait)
 
 enum class TSettled { Unchanged, Changed, Blocked };
 
-// Puts back the old bytes of the write a complete note describes when the file holds part of
-// it; a file that holds all of it, none of it, or other bytes is left as it is. Blocked: the file
-// cannot be written now, so the note must stay.
+// Puts back the old bytes of the write a complete note describes when the file is still the one
+// the note was made for (same inode and size) and holds part of it; anything else is left as it
+// is. Blocked: the file cannot be written now, so the note must stay.
 TSettled Settle(int Note, const QByteArray& Path)
 {
     char mark[8] = {};
-    uint64_t at = 0, n = 0;
+    TNoted w{};
     struct stat ns {};
     if (::fstat(Note, &ns) != 0 || !AllAt(Note, mark, 8, 0) || std::memcmp(mark, OverwriteMark, 8) != 0 ||
-        !AllAt(Note, &at, 8, 8) || !AllAt(Note, &n, 8, 16) || n == 0 || n > uint64_t(MaxNoted) ||
-        at > uint64_t(INT64_MAX / 2) || qint64(ns.st_size) != NoteBody + 2 * qint64(n))
+        !AllAt(Note, &w, sizeof w, 8) || w.Count == 0 || w.Count > uint64_t(MaxNoted) ||
+        w.At > uint64_t(INT64_MAX / 2) || qint64(ns.st_size) != NoteBody + 2 * qint64(w.Count))
         return TSettled::Unchanged; // incomplete: the write never started
+    const qint64 at = qint64(w.At), n = qint64(w.Count);
     QByteArray old(qsizetype(n), '\0'), now(qsizetype(n), '\0'), file(qsizetype(n), '\0');
-    if (!AllAt(Note, old.data(), qint64(n), NoteBody) || !AllAt(Note, now.data(), qint64(n), NoteBody + qint64(n)))
-        return TSettled::Blocked;
+    if (!AllAt(Note, old.data(), n, NoteBody) || !AllAt(Note, now.data(), n, NoteBody + n)) return TSettled::Blocked;
     const int fd = ::open(Path.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? TSettled::Unchanged : TSettled::Blocked;
+    struct stat fs {};
+    const bool same = ::fstat(fd, &fs) == 0 && uint64_t(fs.st_dev) == w.Device && uint64_t(fs.st_ino) == w.Inode &&
+                      uint64_t(fs.st_size) == w.Size;
     TSettled settled = TSettled::Unchanged;
-    if (AllAt(fd, file.data(), qint64(n), qint64(at)) && file != old && file != now) {
-        // A torn write holds, page by page, either bytes.
+    if (same && AllAt(fd, file.data(), n, at) && file != old && file != now) {
+        // A cut write holds, page by page, either bytes (a settle cut in turn too).
         bool torn = true;
-        for (qint64 from = 0; torn && from < qint64(n);) {
-            const qint64 to = std::min<qint64>(qint64(n), (qint64(at) + from) / Page * Page + Page - qint64(at));
+        for (qint64 from = 0; torn && from < n;) {
+            const qint64 to = std::min<qint64>(n, (at + from) / Page * Page + Page - at);
             const auto piece = [&](const QByteArray& B) { return QByteArrayView(B).sliced(from, to - from); };
             torn = piece(file) == piece(old) || piece(file) == piece(now);
             from = to;
         }
         if (torn)
-            settled = AllAt(fd, static_cast<const char*>(old.constData()), qint64(n), qint64(at)) ? TSettled::Changed
-                                                                                                   : TSettled::Blocked;
+            settled = AllAt(fd, old.constData(), n, at) ? TSettled::Changed : TSettled::Blocked;
     }
     ::close(fd);
     return settled;
@@ -153,15 +160,18 @@ TOverwriteNote::TOverwriteNote(const QString& Path, qint64 Pos, const void* Old,
     FFd = LockedNote(FName, O_RDWR | O_CREAT, 1000);
     if (FFd < 0) return;
     // A note a killed writer left is settled first: its write may lie under this one.
-    if (Settle(FFd, QFile::encodeName(Path)) == TSettled::Blocked) {
+    const TSettled earlier = Settle(FFd, QFile::encodeName(Path));
+    if (earlier == TSettled::Blocked) {
         ::close(FFd);
         FFd = -1;
         return;
     }
-    const uint64_t where = uint64_t(Pos), count = uint64_t(N);
+    FSettled = earlier == TSettled::Changed;
+    struct stat fs {};
+    if (::stat(QFile::encodeName(Path).constData(), &fs) != 0) return;
+    const TNoted w{uint64_t(Pos), uint64_t(N), uint64_t(fs.st_dev), uint64_t(fs.st_ino), uint64_t(fs.st_size)};
     QByteArray body(qsizetype(NoteBody), '\0');
-    std::memcpy(body.data() + 8, &where, 8);
-    std::memcpy(body.data() + 16, &count, 8);
+    std::memcpy(body.data() + 8, &w, sizeof w);
     body.append(static_cast<const char*>(Old), qsizetype(N)).append(static_cast<const char*>(New), qsizetype(N));
     FOk = ::ftruncate(FFd, 0) == 0 && AllAt(FFd, body.constData(), body.size(), 0) && AllAt(FFd, OverwriteMark, 8, 0);
 }

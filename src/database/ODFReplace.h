@@ -55,11 +55,14 @@ public:
     TOverwriteNote& operator=(const TOverwriteNote&) = delete;
     // Whether the write may start: false when a note was needed and could not be made.
     bool Ok() const { return FOk; }
+    // Whether an earlier writer's cut write was put back first: the file changed behind any copy
+    // of its bytes.
+    bool Settled() const { return FSettled; }
 
 private:
     QByteArray FName;
     int FFd = -1;
-    bool FOk = true;
+    bool FOk = true, FSettled = false;
 };
 
 // Whether N bytes at Pos lie in more than one page.

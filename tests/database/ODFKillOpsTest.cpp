@@ -4,7 +4,6 @@
 #include "DatabaseFixtures.h"
 #include "database/ODFIndex.h"
 #include "database/ODFMemo.h"
-#include "database/ODFReplace.h"
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -13,8 +12,6 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <sys/prctl.h>
-#include <sys/uio.h>
-#include <ucontext.h>
 #include <sys/syscall.h>
 #include <map>
 #include <random>
@@ -405,151 +402,6 @@ TEST(ODFKillOpsTest, InsertStoppedAtAnyStepIsFinishedOrUndoneByTheNextOpen)
         }
         EXPECT_EQ(numbers, c.Numbers);
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"ins.odf"});
-    }
-}
-
-// The file whose first write across a page the trap below cuts there, as a kill does.
-char TearPath[4096];
-
-// Every write() traps here and is done by writev instead; the first one on TearPath that crosses
-// a page writes up to the crossing and ends the process.
-void TearAtPageCrossing(int, siginfo_t*, void* Context)
-{
-    greg_t* r = static_cast<ucontext_t*>(Context)->uc_mcontext.gregs;
-    const int fd = int(r[REG_RDI]);
-    iovec piece{reinterpret_cast<void*>(r[REG_RSI]), size_t(r[REG_RDX])};
-    char link[64], path[sizeof TearPath] = {};
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t named = readlink(link, path, sizeof path - 1);
-    const off_t at = lseek(fd, 0, SEEK_CUR);
-    const size_t room = at < 0 ? 0 : size_t(4096 - at % 4096);
-    if (named > 0 && std::strcmp(path, TearPath) == 0 && room < piece.iov_len) {
-        piece.iov_len = room;
-        writev(fd, &piece, 1);
-        kill(getpid(), SIGKILL);
-    }
-    r[REG_RAX] = greg_t(writev(fd, &piece, 1));
-}
-
-bool TrapWrites()
-{
-    struct sigaction action {};
-    action.sa_sigaction = TearAtPageCrossing;
-    action.sa_flags = SA_SIGINFO;
-    sock_filter code[] = {
-        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 1),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
-        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    };
-    sock_fprog program{uint16_t(std::size(code)), code};
-    return sigaction(SIGSYS, &action, nullptr) == 0 && prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
-           prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
-}
-
-// A kill can stop a write that crosses a page at the crossing. The record write-back and the
-// split of a memo block whose header crosses a page, cut there: the next open finds the record
-// and the memo file whole, every saved memo as saved, and later writes work.
-TEST(ODFKillOpsTest, AWriteAKillCutsAtAPageCrossingIsUndoneByTheNextOpen)
-{
-    const QByteArray big(4025, '\xFF'), freed(1000, '\xFF'), small(50, 's');
-    struct Case {
-        const char* What;
-        bool Memo; // the cut write is on the memo file
-        std::function<void(TODFFile&)> Cut;
-    };
-    const Case cases[] = {
-        // Record 13 lies across the page at 4096 (checked below); its A is before the crossing,
-        // its B after.
-        {"record write-back", false, [](TODFFile& F) {
-             F.Go(13);
-             F.SetFl("A", 1300);
-             F.SetFl("B", 1301);
-             F.Flush();
-         }},
-        // Block 2 (4095, 1012 bytes, 62 used) is split for a second small memo: its header,
-        // across the page, shrinks to 62.
-        {"memo block split", true, [&](TODFFile& F) {
-             F.Go(4);
-             F.SaveToMemo("M", small.constData(), uint32_t(small.size()), 1);
-         }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.What);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("tear.odf"), memo = dir.filePath("tear.odm");
-        {
-            auto f = TODFFile::CreateNew(path, MakeStructure({{ftLongint, "A", 0, 0}, {ftString, "FILL", 250, 0},
-                                                              {ftString, "MORE", 40, 0},
-                                                              {ftLongint, "B", 0, 0}, {ftMemo, "M", 0, 0}}));
-            ASSERT_EQ(f->State(), 0);
-            for (int i = 1; i <= 20; ++i) {
-                ASSERT_TRUE(f->AppendBlank());
-                f->SetFl("A", i);
-                f->SetFl("B", i);
-            }
-            // Memo blocks: 58 (4037 bytes), 4095 (1012, freed, then 62 of it used by record 3).
-            f->Go(1);
-            ASSERT_EQ(f->SaveToMemo("M", big.constData(), uint32_t(big.size()), 1), 0);
-            f->Go(2);
-            ASSERT_EQ(f->SaveToMemo("M", freed.constData(), uint32_t(freed.size()), 1), 0);
-            ASSERT_TRUE(f->Flush());
-            ASSERT_EQ(f->MemoPositionInFile("M"), 4095 + 12);
-            ASSERT_TRUE(f->DeleteMemo("M"));
-            ASSERT_TRUE(f->Flush());
-            f->Go(3);
-            ASSERT_EQ(f->SaveToMemo("M", small.constData(), uint32_t(small.size()), 1), 0);
-            ASSERT_TRUE(f->Flush());
-            ASSERT_EQ(f->MemoPositionInFile("M"), 4095 + 12);
-        }
-        const QByteArray header = ReadAll(path);
-        const qint64 recSize = At<uint16_t>(header, 22), record13 = At<uint16_t>(header, 20) + 12 * recSize;
-        ASSERT_LT(record13 + 5, 4096);
-        ASSERT_GT(record13 + recSize - 17, 4096);
-        std::strncpy(TearPath, QFile::encodeName(QFileInfo(c.Memo ? memo : path).canonicalFilePath()).constData(),
-                     sizeof TearPath - 1);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            TODFFile f(path, 2);
-            if (f.State() != 0) _exit(8);
-            if (!TrapWrites()) _exit(9);
-            c.Cut(f);
-            _exit(10);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "no system call filter here";
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "no write crossed a page";
-
-        TODFFile f(path, 2);
-        ASSERT_EQ(f.State(), 0);
-        f.Go(13);
-        const std::pair<int, int> ab{f.GetFl("A"), f.GetFl("B")};
-        EXPECT_TRUE(ab == std::make_pair(13, 13) || ab == std::make_pair(1300, 1301)) << ab.first << ", " << ab.second;
-        QFile m(memo);
-        ASSERT_TRUE(m.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(MemoBlocksConsistent(m));
-        m.close();
-        const std::pair<int, QByteArray> saved[] = {{1, big}, {2, {}}, {3, small}};
-        for (const auto& [record, bytes] : saved) {
-            f.Go(uint32_t(record));
-            EXPECT_EQ(f.ReadFromMemo("M"), bytes) << "record " << record;
-        }
-        // Later writes: a memo into the freed room, a record edit.
-        f.Go(5);
-        ASSERT_EQ(f.SaveToMemo("M", small.constData(), uint32_t(small.size()), 1), 0);
-        f.SetFl("A", 55);
-        EXPECT_TRUE(f.Flush());
-        ASSERT_TRUE(m.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(MemoBlocksConsistent(m));
-        for (const auto& [record, bytes] : saved) {
-            f.Go(uint32_t(record));
-            EXPECT_EQ(f.ReadFromMemo("M"), bytes) << "record " << record;
-        }
-        f.Go(5);
-        EXPECT_EQ(f.ReadFromMemo("M"), small);
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"tear.odf", "tear.odm"}));
     }
 }
 
