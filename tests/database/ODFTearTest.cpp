@@ -58,6 +58,14 @@ struct TTornFile {
     }
 
     // The first record from From on that crosses a page between its A and its B.
+    // Record 3's memo deleted, so that block 4095 is free.
+    void FreeBlock4095() const
+    {
+        TODFFile f(Data, 2);
+        f.Go(3);
+        EXPECT_TRUE(f.DeleteMemo("M"));
+        EXPECT_TRUE(f.Flush());
+    }
     uint32_t Crossing(uint32_t From = 2) const
     {
         for (uint32_t i = From; i < Records; ++i) {
@@ -197,12 +205,7 @@ TEST(ODFTearTest, EveryWriteAcrossAPageCutThereIsUndoneByTheNextOpen)
 TEST(ODFTearTest, AFreeBlockTakenWholeCutAtItsHeaderIsUndone)
 {
     TTornFile t;
-    {
-        TODFFile f(t.Data, 2);
-        f.Go(3);
-        ASSERT_TRUE(f.DeleteMemo("M"));
-        ASSERT_TRUE(f.Flush());
-    }
+    t.FreeBlock4095();
     const QByteArray fits(990, 'w');
     KilledWhile(t.Data, t.Memo, TKill::Tear, 1, [&](TODFFile& F) {
         F.Go(4);
@@ -433,12 +436,7 @@ TEST(ODFTearTest, ACompactThatReplacesTheMemoFileOutlivesItsNote)
 TEST(ODFTearTest, TheGiveBackOfARefusedStoreCutAtTheCrossingIsUndone)
 {
     TTornFile t;
-    {
-        TODFFile f(t.Data, 2);
-        f.Go(3);
-        ASSERT_TRUE(f.DeleteMemo("M"));
-        ASSERT_TRUE(f.Flush());
-    }
+    t.FreeBlock4095();
     const qint64 memoSize = QFileInfo(t.Memo).size();
     const QByteArray wide(3000, 'g');
     KilledWhile(t.Data, t.Memo, TKill::Tear, 1, [&](TODFFile& F) {
