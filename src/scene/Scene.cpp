@@ -490,16 +490,15 @@ TXQObjBase* TXQScene::NewFrom(TXQObjBase* Obj)
     const auto area = [](const TXQObjBase* O) { return O ? double(std::max(O->Width(), 0)) * std::max(O->Height(), 0) : 0.0; };
     const auto full = [&] {
         // The scene's objects, and the copy with its children.
-        int objects = 1;
-        auto count = [&objects](auto& self, const TXQObjList* List) -> void {
-            for (const TXQObjBase* o : *List) {
-                ++objects;
-                if (const TXQObjList* children = o->ObjectList()) self(self, children);
-            }
+        int objects = 0;
+        ForEachObjectInTree([&objects](TXQObjBase*) { ++objects; });
+        const auto copied = [](auto& self, const TXQObjBase* O) -> int {
+            int n = 1;
+            if (const TXQObjList* children = O->ObjectList())
+                for (const TXQObjBase* child : *children) n += self(self, child);
+            return n;
         };
-        count(count, &FObjList);
-        if (Obj && Obj->ObjectList()) count(count, Obj->ObjectList());
-        if (objects > MaxCopiedSceneObjects) return true;
+        if (objects + (Obj ? copied(copied, Obj) : 1) > MaxCopiedSceneObjects) return true;
         double covered = area(Obj);
         for (const TXQObjBase* o : *into) covered += area(o);
         return covered > MaxCopiedListArea;
